@@ -1,0 +1,25 @@
+#pragma once
+// The message routines every part of the system calls. Each goes through the
+// suite's message dialog (TFConfirmMsgForm); nothing shows a box any other way.
+#include <QString>
+#include <QVariantList>
+
+void ShowMsg(const QString& text);
+void ShowMsgFmt(const QString& format, const QVariantList& args);
+void ShowWarningMsg(const QString& text);
+// The error box; ends the current operation with the silent abort. Never returns.
+[[noreturn]] void ShowErrorAbort(const QString& text);
+// The error box with "Program Akışı Durduruldu" for an empty text; never returns.
+[[noreturn]] void AbortWithMessage(const QString& text);
+[[noreturn]] void AbortWithMessageFmt(const QString& format, const QVariantList& args);
+// Yes/No/Cancel system box; true only for Yes. The text is not translated.
+bool AskYesNoCancel(const QString& text);
+bool ConfirmMsg(const QString& text);
+bool ConfirmMsgFmt(const QString& format, const QVariantList& args);
+
+// Wait form, wait cursor.
+void ShowWaitForm(const QString& text);
+void SetWaitFormText(const QString& text);
+void CloseWaitForm();
+void BeginWaitCursor();
+void EndWaitCursor();

@@ -1,0 +1,7 @@
+#include "ProgramValues.h"
+
+TProgramValues& Program()
+{
+    static TProgramValues values;
+    return values;
+}

@@ -1,0 +1,260 @@
+#include "ConnString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+// Canonical key for the synonyms that turn up in stored strings.
+QString canonicalKey(const QString& key)
+{
+    const QString k = key.trimmed().toLower();
+    if (k == "user id" || k == "uid" || k == "user")
+        return "user id";
+    if (k == "password" || k == "pwd")
+        return "password";
+    if (k == "initial catalog" || k == "database")
+        return "initial catalog";
+    if (k == "data source" || k == "server" || k == "address" || k == "addr")
+        return "data source";
+    return k;
+}
+
+bool needsQuoting(const QString& v)
+{
+    return v.contains(';') || v.contains('"') || v.contains('\'') || v != v.trimmed();
+}
+
+} // namespace
+
+TOleDbConnString TOleDbConnString::Parse(const QString& text)
+{
+    TOleDbConnString cs;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ';' || text[i].isSpace()))
+            ++i;
+        if (i >= n)
+            break;
+        const int eq = text.indexOf('=', i);
+        if (eq < 0)
+            break;   // a trailing word without '=' carries nothing
+        const QString key = text.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && text[i] == ' ')
+            ++i;
+        QString value;
+        if (i < n && (text[i] == '"' || text[i] == '\'')) {
+            const QChar q = text[i++];
+            while (i < n) {
+                if (text[i] == q) {
+                    if (i + 1 < n && text[i + 1] == q) {
+                        value += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            while (i < n && text[i] != ';')
+                ++i;
+        } else {
+            const int semi = text.indexOf(';', i);
+            const int end = semi < 0 ? n : semi;
+            value = text.mid(i, end - i).trimmed();
+            i = end;
+        }
+        if (!key.isEmpty() && !cs.has(key))
+            cs.m_items.append({key, value});
+    }
+    return cs;
+}
+
+QString TOleDbConnString::value(const QString& key) const
+{
+    const QString k = canonicalKey(key);
+    for (const auto& it : m_items)
+        if (canonicalKey(it.first) == k)
+            return it.second;
+    return QString();
+}
+
+bool TOleDbConnString::has(const QString& key) const
+{
+    const QString k = canonicalKey(key);
+    for (const auto& it : m_items)
+        if (canonicalKey(it.first) == k)
+            return true;
+    return false;
+}
+
+void TOleDbConnString::set(const QString& key, const QString& value)
+{
+    const QString k = canonicalKey(key);
+    for (auto& it : m_items)
+        if (canonicalKey(it.first) == k) {
+            it.second = value;
+            return;
+        }
+    m_items.append({key, value});
+}
+
+void TOleDbConnString::remove(const QString& key)
+{
+    const QString k = canonicalKey(key);
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [&](const auto& it) { return canonicalKey(it.first) == k; }),
+                  m_items.end());
+}
+
+QString TOleDbConnString::userId() const { return value("User ID"); }
+QString TOleDbConnString::password() const { return value("Password"); }
+QString TOleDbConnString::initialCatalog() const { return value("Initial Catalog"); }
+QString TOleDbConnString::dataSource() const { return value("Data Source"); }
+
+QString TOleDbConnString::toString() const
+{
+    QStringList parts;
+    for (const auto& it : m_items) {
+        QString v = it.second;
+        if (needsQuoting(v))
+            v = '"' + v.replace('"', "\"\"") + '"';
+        parts << it.first + '=' + v;
+    }
+    return parts.join(';');
+}
+
+QString OdbcQuote(const QString& value)
+{
+    QString v = value;
+    v.replace('}', "}}");
+    return '{' + v + '}';
+}
+
+QString FreeTdsDriver()
+{
+    static const QString driver = [] {
+        for (const QString& ini : {QStringLiteral("/etc/odbcinst.ini"), QStringLiteral("/usr/local/etc/odbcinst.ini")}) {
+            QFile f(ini);
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            if (text.contains(QRegularExpression(R"(^\s*\[FreeTDS\]\s*$)",
+                                                 QRegularExpression::MultilineOption |
+                                                     QRegularExpression::CaseInsensitiveOption)))
+                return QStringLiteral("FreeTDS");
+        }
+        for (const QString& lib : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"),
+                                   QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"),
+                                   QStringLiteral("/usr/lib/odbc/libtdsodbc.so")})
+            if (QFileInfo::exists(lib))
+                return lib;
+        return QStringLiteral("FreeTDS");
+    }();
+    return driver;
+}
+
+QString BuildFreeTdsConnectString(const QString& server, const QString& database, const QString& login,
+                                  const QString& password)
+{
+    QString host = server.trimmed();
+    QString port;
+    QString instance;
+    const int comma = host.indexOf(',');
+    if (comma >= 0) {
+        port = host.mid(comma + 1).trimmed();
+        host = host.left(comma).trimmed();
+    }
+    const int bs = host.indexOf('\\');
+    if (bs >= 0) {
+        instance = host.mid(bs + 1).trimmed();
+        host = host.left(bs).trimmed();
+    }
+    if (host == "." || host.compare("(local)", Qt::CaseInsensitive) == 0)
+        host = "127.0.0.1";
+
+    QStringList parts;
+    parts << "DRIVER=" + OdbcQuote(FreeTdsDriver());
+    // FreeTDS finds a named instance through the browser service from "host\instance".
+    parts << "SERVER=" + OdbcQuote(instance.isEmpty() ? host : host + '\\' + instance);
+    if (!port.isEmpty())
+        parts << "PORT=" + OdbcQuote(port);
+    parts << "DATABASE=" + OdbcQuote(database);
+    parts << "UID=" + OdbcQuote(login);
+    if (!password.isEmpty())
+        parts << "PWD=" + OdbcQuote(password);
+    parts << "TDS_Version=7.4" << "ClientCharset=UTF-8";
+    return parts.join(';');
+}
+
+TConnectionTarget ResolveConnectionString(const QString& text)
+{
+    TConnectionTarget t;
+    const TOleDbConnString cs = TOleDbConnString::Parse(text);
+    const QString provider = cs.provider().trimmed().toLower();
+    if (text.trimmed().isEmpty()) {
+        t.error = QStringLiteral("Bağlantı bilgisi boş");
+        return t;
+    }
+    if (provider.startsWith("sqloledb") || provider.startsWith("sqlncli") || provider.startsWith("msoledbsql")) {
+        t.kind = TConnectionTarget::SqlServerOdbc;
+        t.dialect = SqlDialect::SqlServer;
+        t.database = cs.initialCatalog();
+        t.odbcConnect = BuildFreeTdsConnectString(cs.dataSource(), cs.initialCatalog(), cs.userId(), cs.password());
+        return t;
+    }
+    if (provider == "sqlite") {
+        t.kind = TConnectionTarget::SqliteFile;
+        t.dialect = SqlDialect::Sqlite;
+        t.sqliteFile = QDir::fromNativeSeparators(cs.dataSource());
+        t.sqliteFile.replace('\\', '/');
+        t.database = QFileInfo(t.sqliteFile).completeBaseName().toUpper();
+        if (t.sqliteFile.isEmpty()) {
+            t.kind = TConnectionTarget::Invalid;
+            t.error = QStringLiteral("Veri tabanı dosyası belirtilmemiş");
+        }
+        return t;
+    }
+    if (provider == "odbc") {
+        t.kind = TConnectionTarget::RawOdbc;
+        t.dialect = cs.value("Dialect").compare("Sqlite", Qt::CaseInsensitive) == 0 ? SqlDialect::Sqlite
+                                                                                      : SqlDialect::SqlServer;
+        TOleDbConnString rest = cs;
+        rest.remove("Provider");
+        rest.remove("Dialect");
+        t.database = rest.initialCatalog();
+        if (t.dialect == SqlDialect::Sqlite && t.database.isEmpty())
+            t.database = QFileInfo(rest.value("Database")).completeBaseName().toUpper();
+        // The driver's own attribute syntax: braces for values that need them.
+        QStringList parts;
+        for (const auto& it : rest.items())
+            parts << it.first + '=' + (it.second.contains(';') || it.second.contains('}') ? OdbcQuote(it.second) : it.second);
+        t.odbcConnect = parts.join(';');
+        return t;
+    }
+    t.error = QStringLiteral("Desteklenmeyen veri sağlayıcı: %1").arg(cs.provider());
+    return t;
+}
+
+QString MaskConnectionString(const QString& text)
+{
+    TOleDbConnString cs = TOleDbConnString::Parse(text);
+    if (!cs.has("Password"))
+        return text;
+    cs.set("Password", QStringLiteral("*****"));
+    return cs.toString();
+}
+
+QString SqliteConnectionString(const QString& file)
+{
+    TOleDbConnString cs;
+    cs.set("Provider", "SQLite");
+    cs.set("Data Source", file);
+    return cs.toString();
+}

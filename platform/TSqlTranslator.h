@@ -1,0 +1,25 @@
+#pragma once
+// Turns the T-SQL text that the system (and users' stored report SQL) writes into
+// SQLite text. Only constructs that can be rewritten safely as text are handled here;
+// string concatenation with '+' is composed through the dialect helpers by the callers.
+// CONVERT/CAST with the usual types and date styles, and DATEADD/DATEDIFF/DATEPART
+// (run by the functions of SqliteExtensions), are rewritten; a conversion without a safe
+// form is left as written so that it fails instead of giving a wrong value.
+// A statement with no meaning on SQLite (SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL,
+// SET DATEFORMAT, ...) translates to an empty text, which the caller skips.
+#include <QString>
+#include <QStringList>
+
+class TSqlTranslator {
+public:
+    // ownDatabase: the database name the connection itself is (e.g. "ZOZIDEDORE" on the
+    // setup connection). "X..T" becomes "T" when X is the own database, else "X.T"
+    // (an attached schema). Results are cached per (ownDatabase, text).
+    static QString toSqlite(const QString& tsql, const QString& ownDatabase = QString());
+
+    // Splits a batch into its statements at top-level ';' and at lines holding only "GO".
+    // Strings, bracketed names and comments are respected. Empty statements are dropped.
+    static QStringList splitBatch(const QString& sql);
+
+    static void clearCache();
+};

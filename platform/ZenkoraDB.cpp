@@ -1,0 +1,547 @@
+#include "ZenkoraDB.h"
+
+#include "SqlDialectOps.h"
+#include "SqliteExtensions.h"
+#include "TSqlTranslator.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+// The declared type of a column decides how a stored SQLite value is read back, so
+// that both engines give the layers above the same value types.
+enum class ColumnClass { Dynamic, DateTime, Bit, Integer, Real, Text, Blob };
+
+ColumnClass classify(const char* declType)
+{
+    if (!declType)
+        return ColumnClass::Dynamic;
+    const QByteArray t = QByteArray(declType).toUpper();
+    if (t.contains("DATE") || t.contains("TIME"))
+        return ColumnClass::DateTime;
+    if (t.startsWith("BIT") || t.startsWith("BOOL"))
+        return ColumnClass::Bit;
+    if (t.contains("INT"))
+        return ColumnClass::Integer;
+    if (t.contains("FLOAT") || t.contains("REAL") || t.contains("MONEY") || t.contains("DECIMAL") ||
+        t.contains("NUMERIC") || t.contains("DOUBLE"))
+        return ColumnClass::Real;
+    if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB") || t.contains("UNIQUEIDENTIFIER"))
+        return ColumnClass::Text;
+    if (t.contains("BLOB") || t.contains("IMAGE") || t.contains("BINARY"))
+        return ColumnClass::Blob;
+    return ColumnClass::Dynamic;
+}
+
+QMetaType metaTypeOf(ColumnClass c, const QMetaType& fallback)
+{
+    switch (c) {
+    case ColumnClass::DateTime: return QMetaType(QMetaType::QDateTime);
+    case ColumnClass::Bit: return QMetaType(QMetaType::Bool);
+    case ColumnClass::Integer: return QMetaType(QMetaType::LongLong);
+    case ColumnClass::Real: return QMetaType(QMetaType::Double);
+    case ColumnClass::Text: return QMetaType(QMetaType::QString);
+    case ColumnClass::Blob: return QMetaType(QMetaType::QByteArray);
+    case ColumnClass::Dynamic: break;
+    }
+    return fallback;
+}
+
+QDateTime parseSqliteDateTime(const QString& s)
+{
+    static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
+                                    "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd"};
+    for (const char* f : formats) {
+        const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDateTime();
+}
+
+QVariant convertValue(const QVariant& v, ColumnClass c)
+{
+    if (c == ColumnClass::Dynamic)
+        return v;
+    if (v.isNull())
+        return QVariant(metaTypeOf(c, v.metaType()));
+    switch (c) {
+    case ColumnClass::DateTime: {
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v;
+        const QDateTime d = parseSqliteDateTime(v.toString().trimmed());
+        return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDateTime));
+    }
+    case ColumnClass::Bit: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            return QVariant(s == "1" || s == "true" || s == "-1");
+        }
+        return QVariant(v.toLongLong() != 0);
+    }
+    case ColumnClass::Integer: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok)
+            return QVariant(n);
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(qlonglong(d)) : v;
+    }
+    case ColumnClass::Real: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : v;
+    }
+    case ColumnClass::Text:
+        return QVariant(v.toString());
+    default:
+        return v;
+    }
+}
+
+// SQLite keeps date-times as text in one form; Qt would bind its ISO form with a 'T'.
+QVariant bindValue(const QVariant& v, SqlDialect d)
+{
+    if (d != SqlDialect::Sqlite || v.isNull())
+        return v;
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime: return v.toDateTime().toString(QString::fromLatin1(kSqliteDateTimeFormat));
+    case QMetaType::QDate: return v.toDate().toString("yyyy-MM-dd") + " 00:00:00";
+    case QMetaType::QTime: return "1899-12-30 " + v.toTime().toString("HH:mm:ss");
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.data());
+    return nullptr;
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt* const*>(h.data());
+    return nullptr;
+}
+
+bool isSelectLike(const QString& engineSql)
+{
+    const QString t = engineSql.trimmed().left(12).toUpper();
+    return t.startsWith("SELECT") || t.startsWith("WITH") || t.startsWith("PRAGMA") || t.startsWith("VALUES");
+}
+
+} // namespace
+
+TZenkoraDB::TZenkoraDB(QObject* parent, const QString& objectName)
+    : QObject(parent)
+{
+    setObjectName(objectName);
+    m_connName = QStringLiteral("ZenkoraDB#%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+}
+
+TZenkoraDB::~TZenkoraDB()
+{
+    Close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connName))
+        QSqlDatabase::removeDatabase(m_connName);
+}
+
+void TZenkoraDB::SetConnectionString(const QString& text)
+{
+    if (text == m_connectionString)
+        return;
+    Close();
+    m_connectionString = text;
+    m_target = ResolveConnectionString(text);
+}
+
+bool TZenkoraDB::Connected() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+SqlDialect TZenkoraDB::Dialect() const
+{
+    return m_target.dialect;
+}
+
+QString TZenkoraDB::DatabaseName() const
+{
+    return m_target.database;
+}
+
+QStringList TZenkoraDB::EmbeddedSiblingDatabases()
+{
+    return {QStringLiteral("ZOZIDEDORE")};
+}
+
+void TZenkoraDB::Open()
+{
+    if (Connected())
+        return;
+    if (m_connecting)
+        return;   // a before-connect handler that touches the connection must not recurse
+    m_connecting = true;
+    struct Reset { bool& flag; ~Reset() { flag = false; } } reset{m_connecting};
+
+    emit beforeConnect();
+    if (m_target.kind == TConnectionTarget::Invalid) {
+        TDbError e;
+        e.source = objectName();
+        e.description = m_target.error.isEmpty() ? QStringLiteral("Bağlantı bilgisi geçersiz") : m_target.error;
+        e.connectionFailure = true;
+        throw EDatabaseError(e, QString());
+    }
+    if (m_target.kind == TConnectionTarget::SqliteFile)
+        openSqlite(m_target);
+    else
+        openOdbc(m_target);
+    m_transLevel = 0;
+    m_connecting = false;
+    emit afterConnect();
+}
+
+void TZenkoraDB::openSqlite(const TConnectionTarget& t)
+{
+    const QString file = t.sqliteFile;
+    if (!CreateIfMissing && !QFileInfo::exists(file)) {
+        TDbError e;
+        e.source = objectName();
+        e.number = SQLITE_CANTOPEN;
+        e.description = QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(QFileInfo(file).fileName());
+        e.connectionFailure = true;
+        throw EDatabaseError(e, QString());
+    }
+    if (CreateIfMissing)
+        QDir().mkpath(QFileInfo(file).absolutePath());
+    m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
+                                              : QSqlDatabase::addDatabase("QSQLITE", m_connName);
+    m_db.setDatabaseName(file);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, CommandTimeout) * 1000));
+    if (!m_db.open())
+        fail(m_db.lastError(), QString());
+    sqlite3* h = sqliteHandle(m_db);
+    if (!h || !RegisterSqliteExtensions(h)) {
+        TDbError e;
+        e.source = objectName();
+        e.description = QStringLiteral("SQLite işlevleri kaydedilemedi");
+        m_db.close();
+        throw EDatabaseError(e, QString());
+    }
+    QSqlQuery q(m_db);
+    // WAL lets the scanner read while a till writes, which the server's dirty reads gave.
+    q.exec("PRAGMA journal_mode=WAL");
+    q.exec("PRAGMA synchronous=NORMAL");
+    const QString dir = QFileInfo(file).absolutePath();
+    for (const QString& name : EmbeddedSiblingDatabases()) {
+        if (name.compare(t.database, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString path = dir + '/' + name + ".db";
+        QSqlQuery a(m_db);
+        a.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name));
+        a.addBindValue(path);
+        if (!a.exec()) {
+            const QSqlError err = a.lastError();
+            m_db.close();
+            fail(err, QString());
+        }
+        QSqlQuery w(m_db);
+        w.exec(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(name));
+    }
+}
+
+void TZenkoraDB::openOdbc(const TConnectionTarget& t)
+{
+    m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
+                                              : QSqlDatabase::addDatabase("QODBC", m_connName);
+    m_db.setDatabaseName(t.odbcConnect);
+    m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                               .arg(ConnectionTimeout)
+                               .arg(ConnectionTimeout));
+    if (!m_db.open())
+        fail(m_db.lastError(), QString());
+}
+
+void TZenkoraDB::Close()
+{
+    if (m_db.isValid() && m_db.isOpen()) {
+        if (m_transLevel > 0)
+            m_db.rollback();
+        m_db.close();
+    }
+    m_transLevel = 0;
+}
+
+QSqlDatabase& TZenkoraDB::Handle()
+{
+    ensureOpen();
+    return m_db;
+}
+
+TSqlDialectOps& TZenkoraDB::Ops()
+{
+    if (!m_ops || m_ops->dialect() != Dialect())
+        m_ops = TSqlDialectOps::Create(*this);
+    return *m_ops;
+}
+
+void TZenkoraDB::ensureOpen()
+{
+    if (!Connected())
+        Open();
+    if (!Connected()) {
+        TDbError e;
+        e.source = objectName();
+        e.description = QStringLiteral("Bağlantı açılamadı");
+        e.connectionFailure = true;
+        throw EDatabaseError(e, QString());
+    }
+}
+
+bool TZenkoraDB::IsConnectionFailure(const QSqlError& e)
+{
+    if (e.type() == QSqlError::ConnectionError)
+        return true;
+    const QString code = e.nativeErrorCode();
+    if (code.startsWith("08") || code == QString::number(SQLITE_CANTOPEN) || code == QString::number(SQLITE_NOTADB))
+        return true;
+    const QString text = e.databaseText() + ' ' + e.driverText();
+    static const char* markers[] = {"Bağlantı ",         "Unable to connect",  "Adaptive Server is unavailable",
+                                    "Communication link", "unable to open database", "Login timeout",
+                                    "Connection refused", "Server does not exist"};
+    for (const char* m : markers)
+        if (text.contains(QString::fromUtf8(m), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source)
+{
+    TDbError d;
+    d.source = source;
+    d.description = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    if (d.description.isEmpty())
+        d.description = e.text();
+    const QString code = e.nativeErrorCode();
+    // ODBC reports "SQLSTATE" codes; SQLite its own numbers.
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    if (numeric)
+        d.number = n;
+    else
+        d.sqlState = code;
+    d.connectionFailure = IsConnectionFailure(e);
+    return d;
+}
+
+void TZenkoraDB::fail(const QSqlError& e, const QString& sql)
+{
+    const TDbError d = ToDbError(e, objectName());
+    if (d.connectionFailure && Connected()) {
+        // Drop the broken connection so that the next use reconnects (and runs the
+        // before-connect work again). The statement itself is not retried.
+        m_db.close();
+        m_transLevel = 0;
+    }
+    throw EDatabaseError(d, sql);
+}
+
+QString TZenkoraDB::EngineSql(const QString& sql) const
+{
+    if (Dialect() == SqlDialect::Sqlite)
+        return TSqlTranslator::toSqlite(sql, DatabaseName());
+    return sql;
+}
+
+TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, bool wantRows)
+{
+    ensureOpen();
+    emit willExecute(sql);
+    TQueryResult result;
+    const SqlDialect dialect = Dialect();
+
+    QStringList statements;
+    if (dialect == SqlDialect::Sqlite && params.isEmpty())
+        statements = TSqlTranslator::splitBatch(sql);
+    else
+        statements << sql;
+
+    QSqlError error;
+    bool failed = false;
+    QString failedSql;
+    for (int s = 0; s < statements.size() && !failed; ++s) {
+        const QString engine = EngineSql(statements[s]).trimmed();
+        if (engine.isEmpty())
+            continue;   // a statement with no meaning on this engine (isolation level, ...)
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(engine);
+        } else {
+            ok = q.prepare(engine);
+            if (ok) {
+                for (const QVariant& p : params)
+                    q.addBindValue(bindValue(p, dialect));
+                ok = q.exec();
+            }
+        }
+        if (!ok) {
+            error = q.lastError();
+            failed = true;
+            failedSql = statements[s];
+            break;
+        }
+        // A batch on the server may give counts before its rows: skip to the first result set.
+        if (dialect == SqlDialect::SqlServer && wantRows)
+            while (!q.isSelect() && q.nextResult()) {
+            }
+        result.rowsAffected = q.numRowsAffected();
+        if (wantRows && (q.isSelect() || isSelectLike(engine))) {
+            result.rows.clear();
+            result.record = q.record();
+            const int cols = result.record.count();
+            QVector<ColumnClass> classes(cols, ColumnClass::Dynamic);
+            if (sqlite3_stmt* st = sqliteStatement(q))
+                for (int c = 0; c < cols; ++c)
+                    classes[c] = classify(sqlite3_column_decltype(st, c));
+            for (int c = 0; c < cols; ++c) {
+                QSqlField f = result.record.field(c);
+                f.setMetaType(metaTypeOf(classes[c], f.metaType()));
+                result.record.replace(c, f);
+            }
+            while (q.next()) {
+                QVector<QVariant> row(cols);
+                for (int c = 0; c < cols; ++c)
+                    row[c] = convertValue(q.value(c), classes[c]);
+                result.rows.append(std::move(row));
+            }
+            if (q.lastError().isValid()) {
+                error = q.lastError();
+                failed = true;
+                failedSql = statements[s];
+            }
+        }
+    }
+    m_lastRowsAffected = result.rowsAffected;
+    if (failed) {
+        const TDbError d = ToDbError(error, objectName());
+        emit executeComplete(sql, -1, &d);
+        fail(error, failedSql);
+    }
+    emit executeComplete(sql, result.rowsAffected, nullptr);
+    return result;
+}
+
+int TZenkoraDB::ExecSql(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, false).rowsAffected;
+}
+
+TQueryResult TZenkoraDB::OpenQuery(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, true);
+}
+
+QVariant TZenkoraDB::LastInsertId()
+{
+    ensureOpen();
+    QSqlQuery q(m_db);
+    const QString text = Dialect() == SqlDialect::Sqlite ? QStringLiteral("SELECT last_insert_rowid()")
+                                                         : QStringLiteral("SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    if (!q.exec(text) || !q.next())
+        fail(q.lastError(), text);
+    return q.value(0);
+}
+
+void TZenkoraDB::runTransactionStatement(const QString& sqlServerText, const QString& sqliteText)
+{
+    QSqlQuery q(m_db);
+    const QString text = Dialect() == SqlDialect::Sqlite ? sqliteText : sqlServerText;
+    if (!q.exec(text))
+        fail(q.lastError(), text);
+}
+
+void TZenkoraDB::BeginTrans()
+{
+    ensureOpen();
+    if (m_transLevel == 0) {
+        if (!m_db.transaction())
+            fail(m_db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+        m_transLevel = 1;
+        emit beginTransComplete();
+        return;
+    }
+    const QString sp = QStringLiteral("sp%1").arg(m_transLevel);
+    runTransactionStatement("SAVE TRANSACTION " + sp, "SAVEPOINT " + sp);
+    ++m_transLevel;
+}
+
+void TZenkoraDB::CommitTrans()
+{
+    if (m_transLevel <= 0)
+        return;
+    if (m_transLevel > 1) {
+        --m_transLevel;
+        // The server has no release of a savepoint: its work joins the outer transaction.
+        if (Dialect() == SqlDialect::Sqlite)
+            runTransactionStatement(QString(), QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_transLevel));
+        return;
+    }
+    m_transLevel = 0;
+    if (!m_db.commit()) {
+        const QSqlError err = m_db.lastError();
+        const TDbError d = ToDbError(err, objectName());
+        m_db.rollback();
+        emit commitTransComplete(&d);
+        fail(err, QStringLiteral("COMMIT"));
+    }
+    emit commitTransComplete(nullptr);
+}
+
+void TZenkoraDB::RollbackTrans()
+{
+    if (m_transLevel <= 0)
+        return;
+    if (m_transLevel > 1) {
+        --m_transLevel;
+        const QString sp = QStringLiteral("sp%1").arg(m_transLevel);
+        runTransactionStatement("ROLLBACK TRANSACTION " + sp,
+                                "ROLLBACK TO SAVEPOINT " + sp);
+        if (Dialect() == SqlDialect::Sqlite)
+            runTransactionStatement(QString(), "RELEASE SAVEPOINT " + sp);
+        return;
+    }
+    m_transLevel = 0;
+    if (!m_db.rollback()) {
+        const QSqlError err = m_db.lastError();
+        const TDbError d = ToDbError(err, objectName());
+        emit rollbackTransComplete(&d);
+        fail(err, QStringLiteral("ROLLBACK"));
+    }
+    emit rollbackTransComplete(nullptr);
+}
+
+int TZenkoraDB::StartTrans()
+{
+    if (!InTransaction())
+        BeginTrans();
+    return 0;
+}

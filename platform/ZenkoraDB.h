@@ -1,0 +1,109 @@
+#pragma once
+// The suite's connection. Every statement of the program goes through one of these:
+// it opens lazily (running its before-connect handlers, which may set the string),
+// translates T-SQL for the embedded engine, fires the statement and transaction
+// events, and classifies failures.
+#include "ConnString.h"
+#include "DbTypes.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <memory>
+
+class TSqlDialectOps;
+
+class TZenkoraDB : public QObject {
+    Q_OBJECT
+public:
+    explicit TZenkoraDB(QObject* parent = nullptr, const QString& objectName = QString());
+    ~TZenkoraDB() override;
+
+    // Identity of the logged-in user, read by the dataset rules; empty until a login.
+    QString eUserCode;
+    QString eUserLang;
+    QString eSUBEID;
+    int eUserID = 0;
+
+    // Time-outs in seconds. The command time-out is also SQLite's busy wait.
+    int CommandTimeout = 30;
+    int ConnectionTimeout = 15;
+
+    // When true an embedded database file that does not exist yet is created on open;
+    // otherwise opening a missing file fails like an unreachable server.
+    bool CreateIfMissing = false;
+
+    QString ConnectionString() const { return m_connectionString; }
+    // Closes the connection when the string changes; the next use opens it again.
+    void SetConnectionString(const QString& text);
+
+    bool Connected() const;
+    void Open();    // throws EDatabaseError
+    void Close();
+
+    // The engine behind the current string (known before opening).
+    SqlDialect Dialect() const;
+    bool IsSqlite() const { return Dialect() == SqlDialect::Sqlite; }
+    // The catalog the connection is in ("ZOZIDEDORE" for the setup database).
+    QString DatabaseName() const;
+
+    // Runs a statement (a batch is split where the engine needs it). Returns the rows
+    // affected by the last statement. Positional '?' parameters bind params.
+    int ExecSql(const QString& sql, const QVariantList& params = {});
+    // Runs a query and fetches all its rows.
+    TQueryResult OpenQuery(const QString& sql, const QVariantList& params = {});
+    // The identity value of the last inserted row on this connection.
+    QVariant LastInsertId();
+
+    // Transactions. A nested begin is a savepoint; its commit releases it and its
+    // rollback rolls back to it. Events fire for the outermost level only.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int StartTrans();   // begins unless a transaction is open; the result carries no meaning
+    bool InTransaction() const { return m_transLevel > 0; }
+    int TransactionLevel() const { return m_transLevel; }
+
+    TSqlDialectOps& Ops();
+
+    // The text that actually goes to the engine for a statement of the system.
+    QString EngineSql(const QString& sql) const;
+
+    // For the dataset layer only: the open Qt connection (opens it when needed).
+    QSqlDatabase& Handle();
+
+    // Number of rows affected by the last statement (the long-statement log reads it).
+    int LastRowsAffected() const { return m_lastRowsAffected; }
+
+    static bool IsConnectionFailure(const QSqlError& e);
+    static TDbError ToDbError(const QSqlError& e, const QString& source);
+
+    // Database names attached beside an embedded company file (the setup database).
+    static QStringList EmbeddedSiblingDatabases();
+
+signals:
+    void beforeConnect();
+    void afterConnect();
+    void willExecute(const QString& sql);
+    void executeComplete(const QString& sql, int rowsAffected, const TDbError* error);
+    void beginTransComplete();
+    void commitTransComplete(const TDbError* error);
+    void rollbackTransComplete(const TDbError* error);
+
+private:
+    void ensureOpen();
+    void openSqlite(const TConnectionTarget& t);
+    void openOdbc(const TConnectionTarget& t);
+    [[noreturn]] void fail(const QSqlError& e, const QString& sql);
+    TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows);
+    void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
+
+    QString m_connName;
+    QString m_connectionString;
+    TConnectionTarget m_target;
+    QSqlDatabase m_db;
+    bool m_connecting = false;
+    int m_transLevel = 0;
+    int m_lastRowsAffected = -1;
+    std::unique_ptr<TSqlDialectOps> m_ops;
+};

@@ -1,0 +1,263 @@
+#include "StatementRecorder.h"
+#include "TestDatabase.h"
+
+#include <QDateTime>
+#include <QSqlField>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TColumnDef> lineColumns()
+{
+    return {Col("COUNTER", TColumnDef::AutoInc), Col("ADI", TColumnDef::String, 50), Col("SIP", TColumnDef::Bit),
+            Col("SIPSAAT", TColumnDef::DateTime), Col("ADET", TColumnDef::Float)};
+}
+
+} // namespace
+
+TEST(ZenkoraDB, OpensLazilyThroughItsBeforeConnectHandler)
+{
+    TTestDatabase t;
+    TZenkoraDB db(nullptr, "DB");
+    int before = 0, after = 0;
+    QObject::connect(&db, &TZenkoraDB::beforeConnect, [&] {
+        ++before;
+        db.SetConnectionString(t.companyConnectionString());
+    });
+    QObject::connect(&db, &TZenkoraDB::afterConnect, [&] { ++after; });
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.OpenQuery("SELECT 1").value(0, 0).toInt(), 1);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    db.OpenQuery("SELECT 2");
+    EXPECT_EQ(before, 1) << "an open connection is not configured again";
+
+    db.Close();
+    db.ExecSql("SELECT 3");
+    EXPECT_EQ(before, 2) << "a reopened connection runs its before-connect work again";
+}
+
+TEST(ZenkoraDB, MissingEmbeddedFileIsAConnectionFailure)
+{
+    QTemporaryDir dir;
+    TZenkoraDB db;
+    db.SetConnectionString(SqliteConnectionString(dir.path() + "/yok.db"));
+    try {
+        db.Open();
+        FAIL() << "opening a missing database file must fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.isConnectionFailure());
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/yok.db")) << "no empty database is left behind";
+}
+
+TEST(ZenkoraDB, StatementEventsCarryTheTextAndTheError)
+{
+    TTestDatabase t;
+    t.table("STOK", {Col("STOKID", TColumnDef::Integer), Col("ADI", TColumnDef::String, 40)}, {"STOKID"});
+    QStringList will;
+    QObject::connect(&t.company(), &TZenkoraDB::willExecute, [&](const QString& s) { will << s; });
+    TStatementRecorder rec(t.company());
+
+    t.company().ExecSql("INSERT INTO STOK (STOKID, ADI) VALUES (1, N'Çay')");
+    EXPECT_THROW(t.company().ExecSql("INSERT INTO STOK (STOKID, ADI) VALUES (1, 'Kahve')"), EDatabaseError);
+    try {
+        t.company().OpenQuery("SELECT NOPE FROM STOK");
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(QString(e.what()).contains("NOPE"));
+        EXPECT_FALSE(e.isConnectionFailure());
+        EXPECT_EQ(e.sql, "SELECT NOPE FROM STOK");
+    }
+    ASSERT_EQ(rec.count(), 3);
+    EXPECT_EQ(will.size(), 3);
+    EXPECT_EQ(will[0], "INSERT INTO STOK (STOKID, ADI) VALUES (1, N'Çay')") << "handlers see the system's own text";
+    EXPECT_FALSE(rec.entries()[0].failed);
+    EXPECT_EQ(rec.entries()[0].rowsAffected, 1);
+    EXPECT_TRUE(rec.entries()[1].failed);
+    EXPECT_FALSE(rec.entries()[1].error.isEmpty());
+    EXPECT_TRUE(rec.entries()[2].failed);
+    EXPECT_TRUE(t.company().Connected()) << "an ordinary statement error keeps the connection";
+}
+
+TEST(ZenkoraDB, DateTimesAndBitsReadBackAsTheirTypesAndAreStoredInOneTextForm)
+{
+    TTestDatabase t;
+    t.table("FSSTRARV", lineColumns(), {"COUNTER"});
+    const QDateTime when(QDate(2024, 3, 9), QTime(7, 5, 3));
+    t.company().ExecSql("INSERT INTO FSSTRARV (ADI, SIP, SIPSAAT, ADET) VALUES (?, ?, ?, ?)",
+                        {QString("Köfte"), true, when, 2.5});
+    t.company().ExecSql("INSERT INTO FSSTRARV (ADI, SIP, SIPSAAT, ADET) VALUES ('Su', 0, NULL, NULL)");
+
+    const TQueryResult r = t.company().OpenQuery("SELECT ADI, SIP, SIPSAAT, ADET, COUNTER FROM FSSTRARV ORDER BY COUNTER");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, "SIPSAAT").toDateTime(), when);
+    EXPECT_EQ(r.value(0, "SIP").metaType().id(), QMetaType::Bool);
+    EXPECT_TRUE(r.value(0, "SIP").toBool());
+    EXPECT_FALSE(r.value(1, "SIP").toBool());
+    EXPECT_DOUBLE_EQ(r.value(0, "ADET").toDouble(), 2.5);
+    EXPECT_TRUE(r.value(1, "SIPSAAT").isNull());
+    EXPECT_EQ(r.value(1, "SIPSAAT").metaType().id(), QMetaType::QDateTime) << "a NULL keeps its column's type";
+    EXPECT_EQ(r.record.field("SIPSAAT").metaType().id(), QMetaType::QDateTime);
+
+    const TQueryResult raw = t.company().OpenQuery("SELECT CAST(SIPSAAT AS TEXT) FROM FSSTRARV WHERE COUNTER = 1");
+    EXPECT_EQ(raw.value(0, 0).toString(), "2024-03-09 07:05:03");
+    // Comparisons on the stored text behave like the server's date comparisons.
+    EXPECT_EQ(t.company()
+                  .OpenQuery("SELECT COUNT(*) FROM FSSTRARV WHERE SIPSAAT BETWEEN '2024-03-09 00:00:00' AND "
+                             "'2024-03-09 23:59:59'")
+                  .value(0, 0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(t.company().LastInsertId().toInt(), 2);
+}
+
+TEST(ZenkoraDB, SetupDatabaseIsReachableByItsNameFromTheCompanyConnection)
+{
+    TTestDatabase t;
+    t.table("LANGCODE", {Col("KODU", TColumnDef::String, 5), Col("ADI", TColumnDef::String, 30)}, {"KODU"}, true);
+    t.setup().ExecSql("INSERT INTO ZOZIDEDORE..LANGCODE (KODU, ADI) VALUES ('tr', 'Türkçe')");
+    EXPECT_TRUE(t.company().Ops().TableExists("ZOZIDEDORE..LANGCODE"));
+    EXPECT_FALSE(t.company().Ops().TableExists("LANGCODE"));
+    EXPECT_TRUE(t.setup().Ops().TableExists("LANGCODE"));
+    EXPECT_EQ(t.company().OpenQuery("SELECT ADI FROM ZOZIDEDORE.dbo.LANGCODE WITH (NOLOCK) WHERE KODU = 'TR'").value(0, 0),
+              "Türkçe")
+        << "three-part names and the case-insensitive collation work across the attached file";
+}
+
+TEST(ZenkoraDB, NestedTransactionsAreSavepointsAndEventsFireForTheOutermost)
+{
+    TTestDatabase t;
+    t.table("T", {Col("ID", TColumnDef::Integer)}, {"ID"});
+    TZenkoraDB& db = t.company();
+    int begins = 0, commits = 0, rollbacks = 0;
+    QObject::connect(&db, &TZenkoraDB::beginTransComplete, [&] { ++begins; });
+    QObject::connect(&db, &TZenkoraDB::commitTransComplete, [&](const TDbError* e) {
+        EXPECT_EQ(e, nullptr);
+        ++commits;
+    });
+    QObject::connect(&db, &TZenkoraDB::rollbackTransComplete, [&](const TDbError*) { ++rollbacks; });
+
+    db.BeginTrans();
+    db.ExecSql("INSERT INTO T VALUES (1)");
+    db.BeginTrans();
+    db.ExecSql("INSERT INTO T VALUES (2)");
+    db.RollbackTrans();   // only the inner work goes
+    db.BeginTrans();
+    db.ExecSql("INSERT INTO T VALUES (3)");
+    db.CommitTrans();
+    EXPECT_TRUE(db.InTransaction());
+    db.CommitTrans();
+    EXPECT_FALSE(db.InTransaction());
+
+    const TQueryResult r = db.OpenQuery("SELECT ID FROM T ORDER BY ID");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, 0).toInt(), 1);
+    EXPECT_EQ(r.value(1, 0).toInt(), 3);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(rollbacks, 0);
+
+    db.StartTrans();
+    db.StartTrans();   // already in one: no second level
+    EXPECT_EQ(db.TransactionLevel(), 1);
+    db.ExecSql("DELETE FROM T");
+    db.RollbackTrans();
+    EXPECT_EQ(rollbacks, 1);
+    EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM T").value(0, 0).toInt(), 2);
+}
+
+TEST(ZenkoraDB, OdbcRoadRunsTranslatedQueriesThroughTheSqliteOdbcDriver)
+{
+    // The ODBC driver has none of our SQL functions or collations: a plain table.
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/odbc.db";
+    {
+        TZenkoraDB make;
+        make.CreateIfMissing = true;
+        make.SetConnectionString(SqliteConnectionString(file));
+        make.ExecSql("CREATE TABLE STOK (STOKID INT PRIMARY KEY, ADI NVARCHAR(40))");
+        make.ExecSql("INSERT INTO STOK VALUES (1, 'Ayran'), (2, 'Börek'), (3, 'Çorba')");
+    }
+    TZenkoraDB db(nullptr, "ODBC");
+    db.SetConnectionString("Provider=ODBC;Driver=SQLite3;Database=" + file + ";Dialect=Sqlite");
+    const TQueryResult r =
+        db.OpenQuery("SELECT TOP 2 ADI FROM STOK WITH (NOLOCK) WHERE ISNULL(ADI, '') <> N'' ORDER BY STOKID DESC");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, 0).toString(), "Çorba");
+    EXPECT_EQ(r.value(1, 0).toString(), "Börek");
+    EXPECT_EQ(db.ExecSql("UPDATE STOK SET ADI = ? WHERE STOKID = ?", {QString("Şalgam"), 1}), 1);
+    EXPECT_EQ(db.OpenQuery("SELECT ADI FROM STOK WHERE STOKID = 1").value(0, 0).toString(), "Şalgam");
+}
+
+TEST(DialectOps, SchemaWorkOnTheEmbeddedEngine)
+{
+    TTestDatabase t;
+    TSqlDialectOps& ops = t.company().Ops();
+    ops.CreateTable("MASALAR", {Col("MASAID", TColumnDef::AutoInc), Col("MASANO", TColumnDef::String, 10),
+                                Col("STATU", TColumnDef::Integer)},
+                    {"MASAID"});
+    EXPECT_TRUE(ops.TableExists("MASALAR"));
+    EXPECT_TRUE(ops.TableExists("[dbo].[MASALAR]"));
+    EXPECT_TRUE(ops.ColumnExists("MASALAR", "masano"));
+    EXPECT_FALSE(ops.ColumnExists("MASALAR", "DEPKODU"));
+
+    TColumnDef dep = Col("DEPKODU", TColumnDef::String, 10);
+    dep.defaultSql = "''";
+    ops.AddColumn("MASALAR", dep);
+    ops.WidenColumn("MASALAR", Col("MASANO", TColumnDef::String, 20));
+    const QList<TColumnInfo> cols = ops.Columns("MASALAR");
+    ASSERT_EQ(cols.size(), 4);
+    EXPECT_EQ(cols[1].typeName, "NVARCHAR");
+    EXPECT_EQ(cols[1].size, 10);
+    EXPECT_EQ(cols[3].name, "DEPKODU");
+
+    t.exec("INSERT INTO MASALAR (MASANO, STATU) VALUES ('İ5', 0)");
+    EXPECT_EQ(t.company().OpenQuery("SELECT MASAID, DEPKODU FROM MASALAR WHERE MASANO = 'i5 '").rowCount(), 1)
+        << "text columns compare like the server: Turkish case folding, trailing blanks ignored";
+
+    ops.CreateOrReplaceView("V_MASA", "SELECT TOP 100 PERCENT MASANO FROM MASALAR WITH (NOLOCK)");
+    ops.CreateOrReplaceView("V_MASA", "SELECT MASANO, STATU FROM MASALAR");
+    EXPECT_TRUE(ops.IsView("V_MASA"));
+    EXPECT_EQ(t.company().OpenQuery("SELECT * FROM V_MASA").columnCount(), 2);
+
+    EXPECT_FALSE(ops.IndexExists("MASALAR", "IX_MASANO"));
+    ops.CreateIndex("MASALAR", "IX_MASANO", {"MASANO"}, true);
+    EXPECT_TRUE(ops.IndexExists("MASALAR", "IX_MASANO"));
+
+    EXPECT_TRUE(ops.DatabaseExists("ZOZIDEDORE"));
+    EXPECT_FALSE(ops.DatabaseExists("AUTOLOG"));
+    ops.CreateDatabase("AUTOLOG");
+    EXPECT_TRUE(ops.DatabaseExists("AUTOLOG"));
+    EXPECT_TRUE(QFile::exists(t.dir() + "/DB/AUTOLOG.db"));
+    EXPECT_THROW(ops.CreateDatabase("x'; DROP"), EDatabaseError);
+}
+
+TEST(DialectOps, ExpressionsAndLiteralsPerEngine)
+{
+    TTestDatabase t;
+    TSqlDialectOps& lite = t.company().Ops();
+    TZenkoraDB server;
+    server.SetConnectionString("Provider=SQLOLEDB;User ID=sa;Initial Catalog=OTEL;Data Source=h");
+    TSqlDialectOps& srv = server.Ops();   // text composition needs no connection
+
+    const QDateTime m(QDate(2020, 8, 7), QTime(14, 5, 0));
+    EXPECT_EQ(srv.DateLiteral(m.date()), "'2020-08-07'");
+    EXPECT_EQ(srv.DateTimeLiteral(m), "'08.07.2020 14:05:00'");
+    EXPECT_EQ(lite.DateLiteral(m.date()), "'2020-08-07 00:00:00'");
+    EXPECT_EQ(lite.DateTimeLiteral(m), "'2020-08-07 14:05:00'");
+    EXPECT_EQ(srv.Concat({"ADI", "' - '", "KODU"}), "ADI + ' - ' + KODU");
+    EXPECT_EQ(srv.DateAddDays("TARIH", "-1"), "DATEADD(day, -1, TARIH)");
+    EXPECT_EQ(srv.ColumnSql(Col("ADI", TColumnDef::String, 30)), "[ADI] NVARCHAR(30)");
+    EXPECT_EQ(srv.ColumnSql(Col("ID", TColumnDef::AutoInc)), "[ID] INT IDENTITY(1,1)");
+
+    // The embedded forms are checked by running them.
+    TZenkoraDB& db = t.company();
+    EXPECT_EQ(db.OpenQuery("SELECT " + lite.Concat({"'a'", "'b'", "'c'"})).value(0, 0).toString(), "abc");
+    EXPECT_EQ(db.OpenQuery("SELECT " + lite.DateAddDays(lite.DateTimeLiteral(m), "-8")).value(0, 0).toString(),
+              "2020-07-30 14:05:00");
+    EXPECT_EQ(db.OpenQuery("SELECT " + lite.DatePart(lite.DateTimeLiteral(m))).value(0, 0).toString(),
+              "2020-08-07 00:00:00");
+    EXPECT_EQ(db.OpenQuery("SELECT " + lite.TimeLiteral("hh:nn", m)).value(0, 0).toString(), "1899-12-30 14:05:00");
+}
