@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+class TDDSet;
+
 class TFSDM : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +21,17 @@ public:
     TZenkoraDB* DBSetup = nullptr;     // setup database "ZOZIDEDORE"
     TZenkoraDB* DBAutoLog = nullptr;   // auto-log database
     TZenkoraDB* dbZENKORA = nullptr;   // the maker's central database
+
+    // Shared datasets of the statement and query runners (SqlHelpers.h); each holds
+    // the rows of its runner's last call.
+    TDDSet* q = nullptr;
+    TDDSet* qL = nullptr;
+    TDDSet* q2 = nullptr;
+    TDDSet* q3 = nullptr;
+    TDDSet* q5 = nullptr;
+    TDDSet* q6 = nullptr;
+    TDDSet* qRapor = nullptr;
+    TDDSet* qRaporTarih = nullptr;
 
     // Fields of the logged-in user and the run.
     QString TransLogId;

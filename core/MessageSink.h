@@ -17,10 +17,21 @@ struct TMsgRequest {
     QStringList buttons; // captions, left to right
 };
 
+class QDialog;
+
 class IMessageSink {
 public:
     virtual ~IMessageSink() = default;
     virtual TMsgAnswer Answer(const TMsgRequest& request) = 0;
+    // A modal dialog that would wait for the user (a prompt, a number pad, a file
+    // chooser), run through ExecModalDialog (PromptDialogs.h). The sink gets it shown
+    // without a modal loop, may fill it and press its buttons, and returns its modal
+    // result. A sink that does not handle dialogs declines them (result 0).
+    virtual int AnswerDialog(QDialog& dialog)
+    {
+        (void)dialog;
+        return 0;
+    }
 };
 
 // nullptr restores the real modal dialogs.

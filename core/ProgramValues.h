@@ -29,6 +29,8 @@ struct TProgramValues {
     bool TranslateOn = false;      // on exactly when the language code is not "tr"
     bool SolarCalendar = false;
     bool RightsOn = false;
+    QString RightsFormColumn = QStringLiteral(" FORM ");   // the USERD column holding form captions
+    QString RightsFormCaption;     // the form whose rights the rights-definition list shows
     bool CacheSettings = true;     // "Sistem"/"Parametreleri Hafızada Tut"
 
     // Output.
@@ -39,8 +41,15 @@ struct TProgramValues {
     QString ReportTitle1;
     QString ReportTitle2;
     QString ReportConditions;
+    QString ReportFilterText;      // the report filter form's text; nothing in this program sets it
+    bool EditionSwitch = false;    // the product word of report headings is "Zenkora"
     QString ReportTitle;
     QString CurrentReportFile;
+    // Report folder names under the application folder (a language suffix is added while
+    // translating).
+    QString RprFolderName = QStringLiteral("RPR");
+    QString Fr3FolderName = QStringLiteral("FR3");
+    QString FrfFolderName = QStringLiteral("FRF");
     QString StdRowCount = QStringLiteral("1000");
     QString SelectedRecordValue;
     bool MdiOn = false;
@@ -50,6 +59,10 @@ struct TProgramValues {
     int ListColorIndex = 0;
     bool SqlDebugOn = false;       // the SQL log of the shared data module; never switched on here
     int LastRowsAffected = 0;
+
+    // E-invoice working mode, read once at start-up: 0 none, 1 integrator, 2 portal,
+    // 3 direct connection.
+    int EFaturaCalismaYontemi = 0;
 };
 
 TProgramValues& Program();

@@ -683,7 +683,7 @@ void rewriteDataChanges(Tokens& t)
             int k = nextSig(t, i);
             if (k < 0)
                 continue;
-            if (isIdentifier(t[k]) && !isWord(t[k], u"INTO") && !isWord(t[k], u"OR")) {
+            if (isIdentifier(t[k]) && !isWord(t[k], u"INTO") && !isWord(t[k], u"OR") && !isWord(t[k], u"ON")) {
                 t[i].text += u" INTO"_qs;  // the server allows INSERT without INTO
             } else if (isWord(t[k], u"INTO")) {
                 k = nextSig(t, k);

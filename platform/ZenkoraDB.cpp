@@ -315,24 +315,33 @@ void TZenkoraDB::ensureOpen()
     }
 }
 
-bool TZenkoraDB::IsConnectionFailure(const QSqlError& e)
+bool TZenkoraDB::IsConnectionFailure(const QSqlError& e, bool embedded)
 {
+    const QString code = e.nativeErrorCode();
+    const QString text = e.databaseText() + ' ' + e.driverText();
+    if (text.contains(QStringLiteral("Bağlantı ")))
+        return true;
+    if (embedded) {
+        // The embedded driver reports constraint and trigger failures of a running
+        // statement as connection errors; only a file that cannot be opened is one.
+        const int n = code.toInt();
+        return n == SQLITE_CANTOPEN || n == SQLITE_NOTADB ||
+               text.contains(QStringLiteral("unable to open database"), Qt::CaseInsensitive);
+    }
     if (e.type() == QSqlError::ConnectionError)
         return true;
-    const QString code = e.nativeErrorCode();
-    if (code.startsWith("08") || code == QString::number(SQLITE_CANTOPEN) || code == QString::number(SQLITE_NOTADB))
+    if (code.startsWith("08"))
         return true;
-    const QString text = e.databaseText() + ' ' + e.driverText();
-    static const char* markers[] = {"Bağlantı ",         "Unable to connect",  "Adaptive Server is unavailable",
-                                    "Communication link", "unable to open database", "Login timeout",
-                                    "Connection refused", "Server does not exist"};
+    static const char* markers[] = {"Unable to connect",  "Adaptive Server is unavailable", "Communication link",
+                                    "Login timeout",      "Connection refused",             "Server does not exist",
+                                    "unable to open database"};
     for (const char* m : markers)
         if (text.contains(QString::fromUtf8(m), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source)
+TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source, bool embedded)
 {
     TDbError d;
     d.source = source;
@@ -347,13 +356,13 @@ TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source)
         d.number = n;
     else
         d.sqlState = code;
-    d.connectionFailure = IsConnectionFailure(e);
+    d.connectionFailure = IsConnectionFailure(e, embedded);
     return d;
 }
 
 void TZenkoraDB::fail(const QSqlError& e, const QString& sql)
 {
-    const TDbError d = ToDbError(e, objectName());
+    const TDbError d = ToDbError(e, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
     if (d.connectionFailure && Connected()) {
         // Drop the broken connection so that the next use reconnects (and runs the
         // before-connect work again). The statement itself is not retried.
@@ -442,7 +451,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     }
     m_lastRowsAffected = result.rowsAffected;
     if (failed) {
-        const TDbError d = ToDbError(error, objectName());
+        const TDbError d = ToDbError(error, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
         emit executeComplete(sql, -1, &d);
         fail(error, failedSql);
     }
@@ -508,7 +517,7 @@ void TZenkoraDB::CommitTrans()
     m_transLevel = 0;
     if (!m_db.commit()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName());
+        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
         m_db.rollback();
         emit commitTransComplete(&d);
         fail(err, QStringLiteral("COMMIT"));
@@ -532,7 +541,7 @@ void TZenkoraDB::RollbackTrans()
     m_transLevel = 0;
     if (!m_db.rollback()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName());
+        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
         emit rollbackTransComplete(&d);
         fail(err, QStringLiteral("ROLLBACK"));
     }

@@ -75,8 +75,10 @@ public:
     // Number of rows affected by the last statement (the long-statement log reads it).
     int LastRowsAffected() const { return m_lastRowsAffected; }
 
-    static bool IsConnectionFailure(const QSqlError& e);
-    static TDbError ToDbError(const QSqlError& e, const QString& source);
+    // embedded: the error came from the embedded engine, whose driver labels every
+    // failed step a "connection" error; there only the engine's own codes count.
+    static bool IsConnectionFailure(const QSqlError& e, bool embedded = false);
+    static TDbError ToDbError(const QSqlError& e, const QString& source, bool embedded = false);
 
     // Database names attached beside an embedded company file (the setup database).
     static QStringList EmbeddedSiblingDatabases();

@@ -261,3 +261,23 @@ TEST(DialectOps, ExpressionsAndLiteralsPerEngine)
               "2020-08-07 00:00:00");
     EXPECT_EQ(db.OpenQuery("SELECT " + lite.TimeLiteral("hh:nn", m)).value(0, 0).toString(), "1899-12-30 14:05:00");
 }
+
+TEST(ZenkoraDB, AFailingStatementInsideATransactionKeepsConnectionAndTransaction)
+{
+    TTestDatabase t;
+    t.table("T", {Col("ID", TColumnDef::Integer)}, {"ID"});
+    TZenkoraDB& db = t.company();
+    db.ExecSql("CREATE TRIGGER T_NO_NEG BEFORE INSERT ON T WHEN NEW.ID < 0 BEGIN SELECT RAISE(ABORT, 'negatif'); END");
+    db.BeginTrans();
+    db.ExecSql("INSERT INTO T VALUES (1)");
+    try {
+        db.ExecSql("INSERT INTO T VALUES (-1)");
+        FAIL() << "the trigger must refuse the row";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.isConnectionFailure()) << e.what();
+    }
+    EXPECT_TRUE(db.Connected());
+    EXPECT_TRUE(db.InTransaction());
+    db.CommitTrans();
+    EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM T").value(0, 0).toInt(), 1) << "the first insert was not rolled back";
+}

@@ -1,0 +1,989 @@
+#include "SchemaUpkeep.h"
+
+#include "Abort.h"
+#include "AppPaths.h"
+#include "ConnString.h"
+#include "ErrorRouter.h"
+#include "FSDM.h"
+#include "Folders.h"
+#include "Helpers.h"
+#include "Lookups.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "SchemaObjects.h"
+#include "Settings.h"
+#include "SqlHelpers.h"
+#include "ZenkoraDB.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <memory>
+
+namespace {
+
+const QString kSetupDatabase = QStringLiteral("ZOZIDEDORE");
+
+TZenkoraDB& companyDb()
+{
+    if (!FSDM || !FSDM->DB)
+        throw std::runtime_error("The shared data module is not created");
+    return *FSDM->DB;
+}
+
+TZenkoraDB& dbOf(TZenkoraDB* conn)
+{
+    return conn ? *conn : companyDb();
+}
+
+bool isServer(TZenkoraDB& db)
+{
+    return db.Dialect() == SqlDialect::SqlServer;
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const EDatabaseError*>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+// Runs a statement whose failure does not matter (the next step checks the outcome).
+void execIgnoring(TZenkoraDB& db, const QString& sql)
+{
+    try {
+        db.ExecSql(sql);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+bool loudSchemaErrors()
+{
+    return ReadPcSetting("Database Islemleri", "Teknik Hata Mesajlarini Uyar", "0") == "1";
+}
+
+// The embedded engine cannot default a column to the server's newid(); a built-in
+// expression gives the same "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" text and keeps
+// the file readable by any SQLite tool.
+QList<TColumnDef> embeddedColumns(const QList<TColumnDef>& columns)
+{
+    static const QString guidDefault = QStringLiteral(
+        "('{' || upper(hex(randomblob(4))) || '-' || upper(hex(randomblob(2))) || '-' || "
+        "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(6))) || '}')");
+    QList<TColumnDef> out = columns;
+    for (TColumnDef& c : out)
+        if (c.defaultSql.contains("newid", Qt::CaseInsensitive))
+            c.defaultSql = guidDefault;
+    return out;
+}
+
+bool keyCreatesTable(const TColumnDef& key)
+{
+    return !SchemaSql::KeyColumnText(key).isEmpty();
+}
+
+// A column definition from the T-SQL type text a caller gives ("NVARCHAR(50)", "INT").
+bool parseSqlType(const QString& text, TColumnDef& c)
+{
+    static const QRegularExpression rx(R"(^\s*\[?([A-Za-z]+)\]?\s*(?:\(\s*(\d+|MAX)\s*(?:,\s*(\d+)\s*)?\))?\s*$)",
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = rx.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QString t = m.captured(1).toUpper();
+    const int size = m.captured(2).toInt();
+    c.size = size;
+    c.scale = m.captured(3).toInt();
+    if (t == "INT" || t == "INTEGER")
+        c.kind = TColumnDef::Integer;
+    else if (t == "SMALLINT" || t == "TINYINT")
+        c.kind = TColumnDef::SmallInt;
+    else if (t == "BIGINT")
+        c.kind = TColumnDef::BigInt;
+    else if (t == "BIT")
+        c.kind = TColumnDef::Bit;
+    else if (t == "FLOAT" || t == "REAL")
+        c.kind = TColumnDef::Float;
+    else if (t == "MONEY" || t == "SMALLMONEY")
+        c.kind = TColumnDef::Money;
+    else if (t == "DECIMAL" || t == "NUMERIC")
+        c.kind = TColumnDef::Decimal;
+    else if (t == "NVARCHAR" || t == "VARCHAR")
+        c.kind = size > 0 ? TColumnDef::String : TColumnDef::WideMemo;
+    else if (t == "NCHAR" || t == "CHAR")
+        c.kind = TColumnDef::FixedString;
+    else if (t == "NTEXT")
+        c.kind = TColumnDef::WideMemo;
+    else if (t == "TEXT")
+        c.kind = TColumnDef::Memo;
+    else if (t == "DATETIME" || t == "DATE" || t == "SMALLDATETIME" || t == "DATETIME2")
+        c.kind = TColumnDef::DateTime;
+    else if (t == "UNIQUEIDENTIFIER")
+        c.kind = TColumnDef::Guid;
+    else if (t == "IMAGE" || t == "VARBINARY" || t == "BINARY")
+        c.kind = TColumnDef::Blob;
+    else
+        return false;
+    return true;
+}
+
+// Creates a table from its definition on the embedded engine, key inline.
+void createEmbeddedTable(TZenkoraDB& db, const TTableDef& def)
+{
+    db.Ops().CreateTable(def.name, embeddedColumns(def.columns), {def.key().name});
+}
+
+void ensureEmbeddedKeyIndex(TZenkoraDB& db, const TTableDef& def)
+{
+    const QString index = "IX_" + def.name;
+    if (!db.Ops().IndexExists(def.name, index))
+        db.Ops().CreateIndex(def.name, index, {def.key().name}, true);
+}
+
+// A table made by a fixed statement at start-up.
+void createFixedTable(TZenkoraDB& db, const TTableDef& def)
+{
+    if (isServer(db)) {
+        for (const QString& sql :
+             SchemaSql::CreateTableIfMissing(def.name, def.key().name, SchemaSql::FixedColumnText(def)))
+            execIgnoring(db, sql);
+        return;
+    }
+    try {
+        if (!db.Ops().TableExists(def.name))
+            createEmbeddedTable(db, def);
+        ensureEmbeddedKeyIndex(db, def);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // Creation failures are ignored here, as on the server; the next start tries again.
+    }
+}
+
+} // namespace
+
+// --- T-SQL texts -------------------------------------------------------------------------
+
+namespace SchemaSql {
+
+QString KeyColumnText(const TColumnDef& key)
+{
+    switch (key.kind) {
+    case TColumnDef::Guid: return " [uniqueidentifier] NOT NULL DEFAULT (newid())) ON [PRIMARY] ";
+    case TColumnDef::Integer: return " INT NOT NULL ) ON [PRIMARY] ";
+    case TColumnDef::BigInt: return " BIGINT NOT NULL ) ON [PRIMARY] ";
+    case TColumnDef::SmallInt: return " SMALLINT NOT NULL ) ON [PRIMARY] ";
+    case TColumnDef::AutoInc: return " INT IDENTITY(1,1) NOT NULL ) ON [PRIMARY] ";
+    case TColumnDef::DateTime: return " DATETIME NOT NULL ) ON [PRIMARY] ";
+    case TColumnDef::String:
+    case TColumnDef::FixedString:
+        return " NVARCHAR(" + QString::number(key.size) + ") NOT NULL ) ON [PRIMARY] ";
+    default: return QString();
+    }
+}
+
+QStringList CreateTableIfMissing(const QString& t, const QString& k, const QString& c)
+{
+    const QString objectName = "N" + SqlQuote("[dbo].[" + t + "]");
+    return {
+        "if not exists (select * from sysobjects where id = object_id(" + objectName + ") " +
+            "and OBJECTPROPERTY(id, N'IsUserTable') = 1)" + " CREATE TABLE [dbo].[" + t + "] ( " + c,
+        "IF  NOT EXISTS (SELECT * FROM sys.indexes WHERE object_id = OBJECT_ID(N" + SqlQuote(t) +
+            ") AND name = N" + SqlQuote("PK_" + t) + ")  " + " ALTER TABLE [dbo].[" + t +
+            "] WITH NOCHECK ADD CONSTRAINT [PK_" + t + "] PRIMARY KEY  CLUSTERED " + "\t" + "( [" + k +
+            "] )  ON [PRIMARY] ," + "\t" + "CONSTRAINT [IX_" + t + "] UNIQUE  NONCLUSTERED " + "\t" + "(" + "\t\t" +
+            "[" + k + "] " + "\t" + ")  ON [PRIMARY] ",
+    };
+}
+
+QString FixedColumnText(const TTableDef& def)
+{
+    QStringList parts;
+    for (int i = 0; i < def.columns.size(); ++i) {
+        const TColumnDef& c = def.columns[i];
+        QString type;
+        switch (c.kind) {
+        case TColumnDef::AutoInc: type = "INT IDENTITY (1, 1) NOT NULL"; break;
+        case TColumnDef::Integer: type = "int"; break;
+        case TColumnDef::SmallInt: type = "smallint"; break;
+        case TColumnDef::DateTime: type = "datetime"; break;
+        case TColumnDef::String: type = "nvarchar (" + QString::number(c.size) + ")"; break;
+        default: type = QStringLiteral("nvarchar (50)"); break;
+        }
+        if (c.kind != TColumnDef::AutoInc)
+            type += (i == 0 || c.notNull) ? " NOT NULL" : " NULL";
+        parts << "[" + c.name + "] " + type;
+    }
+    return parts.join(" ,\r\n\t") + " ) ON [PRIMARY]";
+}
+
+QString TableExists(const QString& t)
+{
+    return "select * from sysobjects where id = object_id(N" + SqlQuote("[dbo].[" + t + "]") +
+           ") and OBJECTPROPERTY(id, N'IsUserTable') = 1";
+}
+
+QString HasObjectProperty(const QString& name, const QString& property)
+{
+    return "select OBJECTPROPERTY(id, N" + SqlQuote(property) + ") SONUC  from dbo.sysobjects where id = object_id(N" +
+           SqlQuote("[" + name + "]") + ")";
+}
+
+QString AddColumnIfMissing(const QString& t, const QString& c, const QString& y)
+{
+    return "IF NOT EXISTS (SELECT * FROM syscolumns INNER JOIN sysobjects ON sysobjects.id = SYSCOLUMNS.id  WHERE "
+           "SYSCOLUMNS.NAME = " +
+           SqlQuote(c) + " AND sysobjects.name = " + SqlQuote(t) + ") " + " ALTER TABLE [" + t + "] ADD [" + c + "] " +
+           y;
+}
+
+QString AddMissingColumnType(const TColumnDef& c)
+{
+    switch (c.kind) {
+    case TColumnDef::Guid: return "uniqueidentifier";
+    case TColumnDef::String:
+    case TColumnDef::FixedString: return "NVarChar (" + QString::number(c.size) + ")";
+    case TColumnDef::Memo:
+    case TColumnDef::WideMemo: return "NText";
+    case TColumnDef::Blob: return "IMAGE";
+    case TColumnDef::AutoInc: return " INT IDENTITY(1,1) NOT NULL ";
+    case TColumnDef::Integer:
+    case TColumnDef::SmallInt: return "INTEGER";
+    case TColumnDef::BigInt: return "BIGINT";
+    case TColumnDef::Float:
+    case TColumnDef::Money: return "FLOAT";
+    case TColumnDef::DateTime: return "DATETIME";
+    case TColumnDef::Bit: return "BIT";
+    case TColumnDef::Decimal: return "DECIMAL(18,2)";
+    }
+    return QString();
+}
+
+QString AddMissingColumn(const QString& table, const TColumnDef& c)
+{
+    return "ALTER TABLE [" + table + "] ADD " + c.name + " " + AddMissingColumnType(c);
+}
+
+QString DeleteCounterRow(const QString& t)
+{
+    return "DELETE FROM SAYACLAR WHERE [TABLENAME]=" + SqlQuote(t);
+}
+
+QString SayacBul(const QString& table, const QString& keyField)
+{
+    return "DECLARE @ID INT\rEXEC SPREADID2 " + SqlQuote(table) + "," + SqlQuote(keyField) + ", @ID OUTPUT\rSELECT @ID";
+}
+
+QString SpreadId2Body()
+{
+    // One transaction with a range lock on the counter row: a caller that finds no row
+    // keeps others from inserting one until its own row is stored. Names reach the
+    // dynamic statement only through QUOTENAME.
+    return QStringLiteral(
+        "@TNAME nvarchar(255),@FIELDNAME NVARCHAR(50) = '' , @NEWID int OUTPUT\r\n"
+        "AS\r\n"
+        "BEGIN\r\n"
+        "  SET NOCOUNT ON\r\n"
+        "  DECLARE @SQL NVARCHAR(1000)\r\n"
+        "  SET @NEWID = NULL\r\n"
+        "  BEGIN TRAN\r\n"
+        "  UPDATE SAYACLAR WITH (UPDLOCK, HOLDLOCK) set @NEWID = SIRANO, SIRANO =SIRANO+1 where TABLENAME=@TNAME\r\n"
+        "  IF @NEWID IS NULL\r\n"
+        "  BEGIN\r\n"
+        "    IF ISNULL(@FIELDNAME,'') = '' OR OBJECT_ID(QUOTENAME(@TNAME)) IS NULL\r\n"
+        "      SET @NEWID = 1\r\n"
+        "    ELSE\r\n"
+        "    BEGIN\r\n"
+        "      SET @SQL = N'SELECT @OUTVALUE_OUT = ISNULL(MAX(' + QUOTENAME(@FIELDNAME) + N'),0) + 1 FROM ' + "
+        "QUOTENAME(@TNAME)\r\n"
+        "      EXEC sp_executesql @SQL, N'@OUTVALUE_OUT INT OUTPUT', @OUTVALUE_OUT = @NEWID OUTPUT\r\n"
+        "    END\r\n"
+        "    DELETE FROM SAYACLAR WHERE TABLENAME = @TNAME\r\n"
+        "    INSERT INTO SAYACLAR (TABLENAME, SIRANO) VALUES (@TNAME, @NEWID + 1)\r\n"
+        "  END\r\n"
+        "  COMMIT TRAN\r\n"
+        "END");
+}
+
+QString NextCounterValue(const QString& t)
+{
+    const QString q = SqlQuote(t);
+    return "SET NOCOUNT ON\r\n"
+           "DECLARE @N INT\r\n"
+           "BEGIN TRAN\r\n"
+           "UPDATE SAYACLAR WITH (UPDLOCK, HOLDLOCK) SET @N = ISNULL(SIRANO,1), SIRANO = ISNULL(SIRANO,1) + 1 "
+           "WHERE [TABLENAME] = " +
+           q +
+           "\r\n"
+           "IF @N IS NULL\r\n"
+           "BEGIN\r\n"
+           "  SET @N = 1\r\n"
+           "  INSERT INTO SAYACLAR ([TABLENAME],SIRANO) VALUES(" +
+           q +
+           ",2)\r\n"
+           "END\r\n"
+           "COMMIT TRAN\r\n"
+           "SELECT @N AS SIRANO";
+}
+
+QStringList CreateSetupDatabase()
+{
+    return {"CREATE DATABASE [ZOZIDEDORE] COLLATE Turkish_CI_AS", "ALTER  DATABASE [ZOZIDEDORE] SET RECOVERY SIMPLE",
+            "ALTER  DATABASE [ZOZIDEDORE] MODIFY FILE (NAME = ZOZIDEDORE    , SIZE = 30MB, FILEGROWTH = 10%)",
+            "ALTER  DATABASE [ZOZIDEDORE] MODIFY FILE (NAME = ZOZIDEDORE_log, SIZE =  5MB, FILEGROWTH = 10%)"};
+}
+
+QString CreateSetupDatabaseFallback()
+{
+    return "CREATE DATABASE ZOZIDEDORE";
+}
+
+QString CreateSetupSayaclar()
+{
+    return " CREATE TABLE [dbo].[SAYACLAR]( \r\n"
+           "\t[TABLENAME] [nvarchar](50) NOT NULL,\r\n"
+           "\t[SIRANO] [int] NULL,\r\n"
+           " CONSTRAINT [PK_SAYACLAR] PRIMARY KEY CLUSTERED \r\n"
+           "(\r\n"
+           "\t[TABLENAME] ASC\r\n"
+           ") ON [PRIMARY]\r\n"
+           ") ON [PRIMARY]";
+}
+
+QString LangCodeObjectId()
+{
+    return "SELECT ISNULL(object_id(N'ZOZIDEDORE.DBO.LANGCODE'),0) ";
+}
+
+QString LangDictIndex()
+{
+    return "CREATE UNIQUE INDEX LANGDICT_IDX ON [LANGDICT] ([APPNAME],[TYPE],[TR])\r    WITH (IGNORE_DUP_KEY = ON);";
+}
+
+QString LangCodeRows()
+{
+    QString sql = "IF NOT EXISTS(SELECT TOP 1 * FROM LANGCODE) BEGIN ";
+    for (const auto& row : LanguageRows())
+        sql += "\rINSERT INTO LANGCODE (LANGCODE,LANGNAME) VALUES (" + SqlQuote(row.first) + "," +
+               SqlQuote(row.second) + ")";
+    return sql + "\rEND";
+}
+
+QString DatabaseExists(const QString& name)
+{
+    return "SELECT * FROM master.dbo.sysdatabases WHERE name=" + SqlQuote(name);
+}
+
+QString MasterConnectionString()
+{
+    const TProgramValues& p = Program();
+    TOleDbConnString cs;
+    cs.set("Provider", "SQLOLEDB");
+    cs.set("User ID", p.LoginName.isEmpty() ? QStringLiteral("SA") : p.LoginName);
+    if (!p.Password.isEmpty()) {
+        cs.set("Password", p.Password);
+        cs.set("Persist Security Info", "True");
+    } else {
+        cs.set("Persist Security Info", "False");
+    }
+    cs.set("Initial Catalog", "master");
+    cs.set("Data Source", p.ServerName);
+    return cs.toString();
+}
+
+QStringList CreateCompanyDatabase(const QString& n)
+{
+    const QString q = QuoteIdent(n);
+    return {"CREATE DATABASE " + q + " COLLATE Turkish_CI_AS ", "ALTER  DATABASE " + q + "  SET RECOVERY SIMPLE   "};
+}
+
+QString StoredConnectionString(const QString& connectionString)
+{
+    TOleDbConnString cs = TOleDbConnString::Parse(connectionString);
+    cs.remove("Password");
+    return cs.toString();
+}
+
+QString InsertCompanyRow(const QString& n, const QString& cs, int v, int m)
+{
+    return "IF (SELECT COUNT(*) FROM master.dbo.SYSDATABASES WHERE name='ZOZIDEDORE')=1 \r INSERT INTO "
+           "ZOZIDEDORE.DBO.SIRKETLER (SIRKETADI,SIRKETCS,VORELVERSION,MODUL) VALUES (" +
+           SqlQuote(n) + "," + SqlQuote(cs) + "," + QString::number(v) + "," + QString::number(m) + ")";
+}
+
+} // namespace SchemaSql
+
+QList<QPair<QString, QString>> LanguageRows()
+{
+    return {{"TR", "TURKCE"}, {"EN", "ENGLISH"}, {"DE", "DEUTSCH"}, {"NL", "DUTCH"},  {"FR", "FRENCH"},
+            {"RU", "RUSSIAN"}, {"IT", "ITALIAN"}, {"AR", "ARABIC"},  {"TH", "THAI"}, {"FA", "PERSIAN"}};
+}
+
+// --- Catalogue --------------------------------------------------------------------------------
+
+bool HasObjectProperty(const QString& name, const QString& property)
+{
+    TZenkoraDB& db = companyDb();
+    if (isServer(db))
+        return SqlLookupInt(SchemaSql::HasObjectProperty(name, property)) == 1;
+    try {
+        if (property.compare("IsView", Qt::CaseInsensitive) == 0)
+            return db.Ops().IsView(name);
+        if (property.compare("IsUserTable", Qt::CaseInsensitive) == 0)
+            return db.Ops().TableExists(name) && !db.Ops().IsView(name);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    // The embedded engine has no procedures, functions or other object kinds.
+    return false;
+}
+
+bool IsView(const QString& name)
+{
+    return HasObjectProperty(name, "IsView");
+}
+
+bool TableExists(const QString& table)
+{
+    TZenkoraDB& db = companyDb();
+    if (isServer(db))
+        return !db.OpenQuery(SchemaSql::TableExists(table)).isEmpty();
+    return db.Ops().TableExists(table) && !db.Ops().IsView(table);
+}
+
+// --- Tables and columns ----------------------------------------------------------------------
+
+bool CreateTableIfMissing(const TTableDef& def, TZenkoraDB* conn)
+{
+    TZenkoraDB& db = dbOf(conn);
+    if (def.columns.isEmpty() || !keyCreatesTable(def.key()))
+        return false;
+    if (isServer(db)) {
+        for (const QString& sql :
+             SchemaSql::CreateTableIfMissing(def.name, def.key().name, def.key().name + SchemaSql::KeyColumnText(def.key())))
+            execIgnoring(db, sql);
+    } else {
+        try {
+            if (!db.Ops().TableExists(def.name))
+                createEmbeddedTable(db, def);
+            ensureEmbeddedKeyIndex(db, def);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            // As on the server: the outcome is checked below.
+        }
+    }
+    try {
+        return db.Ops().TableExists(def.name);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void AddColumnIfMissing(const QString& table, const QString& column, const QString& sqlType, TZenkoraDB* conn)
+{
+    const QString flagKey = table + " " + column + " Eklendi";
+    if (ReadSetting("Guncelleme YeniAlanlar", flagKey, "0") != "0")
+        return;
+    TZenkoraDB& db = dbOf(conn);
+    const bool loud = loudSchemaErrors();
+    if (isServer(db)) {
+        const QString sql = SchemaSql::AddColumnIfMissing(table, column, sqlType);
+        if (loud)
+            ExecSqlTimed(sql, &db);
+        else
+            ExecSqlQuiet(sql, &db);
+    } else {
+        QString sql;
+        try {
+            if (!db.Ops().ColumnExists(table, column)) {
+                TColumnDef c;
+                c.name = column;
+                if (parseSqlType(sqlType, c)) {
+                    sql = "ALTER TABLE " + QuoteIdent(table) + " ADD " + db.Ops().ColumnSql(c);
+                    db.Ops().AddColumn(table, c);
+                } else {
+                    sql = "ALTER TABLE " + QuoteIdent(table) + " ADD COLUMN " + QuoteIdent(column) + " " + sqlType;
+                    db.ExecSql(sql);
+                }
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (loud)
+                ReportError(messageOf(e) + " " + sql);
+            else
+                WriteSqlLog(QStringLiteral("***********************          Hata : ") + messageOf(e) + '\r' + sql,
+                            true);
+        }
+    }
+    // The flag follows the catalogue, not the statement: a failed addition stays due.
+    bool present = false;
+    try {
+        present = db.Ops().ColumnExists(table, column);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        present = false;
+    }
+    if (present)
+        WriteSetting("Guncelleme YeniAlanlar", flagKey, "1");
+}
+
+void AddMissingColumns(const TTableDef& def, TZenkoraDB* conn)
+{
+    TZenkoraDB& db = dbOf(conn);
+    QSet<QString> have;
+    for (const TColumnInfo& info : db.Ops().Columns(def.name))
+        have.insert(info.name.toUpper());
+    for (const TColumnDef& c : def.columns) {
+        if (have.contains(c.name.toUpper()))
+            continue;
+        if (isServer(db)) {
+            db.ExecSql(SchemaSql::AddMissingColumn(def.name, c));
+        } else {
+            TColumnDef e = embeddedColumns({c}).first();
+            // An added column cannot take a non-constant default or NOT NULL without one.
+            if (e.kind == TColumnDef::Guid || e.defaultSql.contains("getdate", Qt::CaseInsensitive))
+                e.defaultSql.clear();
+            e.notNull = false;
+            db.Ops().AddColumn(def.name, e);
+        }
+    }
+}
+
+namespace {
+
+void widenNarrowColumns(TZenkoraDB& db, const TTableDef& def)
+{
+    const QList<TColumnInfo> columns = db.Ops().Columns(def.name);
+    for (const TColumnDef& c : def.columns) {
+        if (c.kind != TColumnDef::String || c.size <= 0)
+            continue;
+        for (const TColumnInfo& info : columns)
+            if (info.name.compare(c.name, Qt::CaseInsensitive) == 0 && info.size > 0 && info.size < c.size)
+                db.Ops().WidenColumn(def.name, c);
+    }
+}
+
+void maintainTableSteps(TZenkoraDB& db, const TTableDef& def)
+{
+    ShowWaitForm(def.name + " is checked now...");
+    CreateTableIfMissing(def, &db);
+    if (!db.Ops().TableExists(def.name))
+        return;   // a key type that makes no table: nothing to bring in line
+    if (def.key().kind == TColumnDef::Integer) {
+        // The counter starts again after the highest key in the table.
+        db.ExecSql(SchemaSql::DeleteCounterRow(def.name));
+        NextCounterForKey(db, def.name, def.key().name);
+    }
+    AddMissingColumns(def, &db);
+    widenNarrowColumns(db, def);
+}
+
+} // namespace
+
+void MaintainTable(const TTableDef& def, TZenkoraDB* conn)
+{
+    if (def.name.isEmpty() || def.columns.isEmpty())
+        return;
+    try {
+        maintainTableSteps(dbOf(conn), def);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString text = messageOf(e);
+        if (!text.contains("expecting:", Qt::CaseInsensitive))
+            ShowMsg(text);
+    }
+}
+
+void MaintainModuleTables(const TSchemaModuleDef& module, TZenkoraDB* conn)
+{
+    TZenkoraDB* db = conn;
+    if (!db) {
+        if (!FSDM)
+            throw std::runtime_error("The shared data module is not created");
+        db = module.onSetup ? FSDM->DBSetup : FSDM->DB;
+    }
+    for (const TTableDef& t : module.tables) {
+        bool view = false;
+        try {
+            view = IsView(t.name);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            view = false;
+        }
+        if (!view)
+            MaintainTable(t, db);
+        if (t.name.compare("SAYACLAR", Qt::CaseInsensitive) == 0)
+            CreateSpreadId2Proc(db);
+    }
+    CloseWaitForm();
+}
+
+// --- Counters ---------------------------------------------------------------------------
+
+void CreateSpreadId2Proc(TZenkoraDB* conn)
+{
+    TZenkoraDB& db = dbOf(conn);
+    // Procedures exist on the server only; the embedded engine's counters are
+    // NextCounterForKey in C++, which every caller of SPREADID2 here goes through.
+    if (!isServer(db))
+        return;
+    CreateSqlProcedure("SPREADID2", "2 " + db.objectName(), SchemaSql::SpreadId2Body(), &db, true, false);
+}
+
+int NextCounterForKey(TZenkoraDB& db, const QString& table, const QString& keyField)
+{
+    if (isServer(db)) {
+        const TQueryResult r = db.OpenQuery(SchemaSql::SayacBul(table, keyField));
+        if (r.isEmpty() || r.value(0, 0).isNull())
+            throw ECounterError("SPREADID2 : " + table);
+        return r.value(0, 0).toInt();
+    }
+    // SQLite: the UPDATE takes the write lock first, so two connections are served one
+    // after the other; the savepoint nests inside a caller's transaction.
+    const QString sp = QStringLiteral("COUNTER_STEP");
+    db.ExecSql("SAVEPOINT " + sp);
+    try {
+        int n = 0;
+        const TQueryResult r =
+            db.OpenQuery("UPDATE SAYACLAR SET SIRANO = SIRANO + 1 WHERE TABLENAME = ? AND SIRANO IS NOT NULL "
+                         "RETURNING SIRANO - 1",
+                         {table});
+        if (!r.isEmpty()) {
+            n = r.value(0, 0).toInt();
+        } else {
+            n = 1;
+            if (!keyField.isEmpty() && db.Ops().TableExists(table)) {
+                const TQueryResult m = db.OpenQuery("SELECT IFNULL(MAX(" + QuoteIdent(keyField) + "),0) + 1 FROM " +
+                                                    QuoteIdent(table));
+                if (!m.isEmpty())
+                    n = m.value(0, 0).toInt();
+            }
+            db.ExecSql("DELETE FROM SAYACLAR WHERE TABLENAME = ?", {table});
+            db.ExecSql("INSERT INTO SAYACLAR (TABLENAME, SIRANO) VALUES (?, ?)", {table, n + 1});
+        }
+        db.ExecSql("RELEASE " + sp);
+        return n;
+    } catch (...) {
+        try {
+            db.ExecSql("ROLLBACK TO " + sp);
+            db.ExecSql("RELEASE " + sp);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+int NextCounterValue(const QString& table, TZenkoraDB* conn)
+{
+    TZenkoraDB& db = dbOf(conn);
+    QString message;
+    try {
+        if (isServer(db)) {
+            const TQueryResult r = db.OpenQuery(SchemaSql::NextCounterValue(table));
+            if (!r.isEmpty() && !r.value(0, 0).isNull())
+                return r.value(0, 0).toInt();
+            message = "SAYACLAR : " + table;
+        } else {
+            return NextCounterForKey(db, table, QString());
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        message = messageOf(e);
+    }
+    const QString text = "Sıradaki Fis No Okunamıyor; Sayaclar Dosyasına Bakım Yaptırınız.(" + message + ")";
+    ReportError(text);
+    throw ECounterError(text);
+}
+
+// --- Start-up tables -------------------------------------------------------------------
+
+void CreateErisimAndOtelTables()
+{
+    TZenkoraDB& db = companyDb();
+    createFixedTable(db, ErisimTableDef());
+    createFixedTable(db, OtelTableDef());
+}
+
+void CreateMenuTables()
+{
+    TZenkoraDB& db = companyDb();
+    createFixedTable(db, TdMenuTableDef());
+    createFixedTable(db, TdConnStrTableDef());
+}
+
+// --- Setup database and new companies ----------------------------------------------------
+
+namespace {
+
+QString embeddedSiblingFile(TZenkoraDB& db, const QString& name)
+{
+    const TConnectionTarget t = ResolveConnectionString(db.ConnectionString());
+    return QFileInfo(t.sqliteFile).absolutePath() + '/' + name.toUpper() + ".db";
+}
+
+// Opening a connection leaves an empty file behind (and attaching the setup database
+// creates it), so on the embedded engine a database exists once its file holds a table.
+bool embeddedDatabaseExists(TZenkoraDB& db, const QString& name)
+{
+    if (!db.Ops().DatabaseExists(name))
+        return false;
+    const QString file = embeddedSiblingFile(db, name);
+    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
+        return false;
+    TZenkoraDB probe(nullptr, "ADOdb");
+    probe.SetConnectionString(SqliteConnectionString(file));
+    return !probe.OpenQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1").isEmpty();
+}
+
+} // namespace
+
+bool DatabaseExists(const QString& name)
+{
+    try {
+        TZenkoraDB& db = companyDb();
+        if (!isServer(db))
+            return embeddedDatabaseExists(db, name);
+        // The server's "master" database through a plain connection of its own, so that
+        // the question can be asked before a company database is chosen.
+        TZenkoraDB master(nullptr, "ADOdb");
+        master.ConnectionTimeout = db.ConnectionTimeout;
+        master.SetConnectionString(SchemaSql::MasterConnectionString());
+        return master.OpenQuery(SchemaSql::DatabaseExists(name)).rowCount() == 1;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CreateSetupDatabase()
+{
+    DbSqlFolder();
+    TZenkoraDB& db = companyDb();
+    if (isServer(db)) {
+        QString failure;
+        for (const QString& sql : SchemaSql::CreateSetupDatabase()) {
+            try {
+                db.ExecSql(sql);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                failure = messageOf(e);
+                break;
+            }
+        }
+        if (!failure.isEmpty() && !DatabaseExists(kSetupDatabase)) {
+            try {
+                db.ExecSql(SchemaSql::CreateSetupDatabaseFallback());
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                ShowMsg("Can not create ZOZIDEDORE Database. " + messageOf(e));
+            }
+        }
+    } else {
+        try {
+            db.Ops().CreateDatabase(kSetupDatabase);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ShowMsg("Can not create ZOZIDEDORE Database. " + messageOf(e));
+        }
+    }
+
+    TZenkoraDB& setup = *FSDM->DBSetup;
+    try {
+        setup.Open();
+        if (isServer(setup))
+            setup.ExecSql(SchemaSql::CreateSetupSayaclar());
+        else if (!setup.Ops().TableExists("SAYACLAR"))
+            setup.Ops().CreateTable("SAYACLAR", SayaclarTableDef().columns, {"TABLENAME"});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ShowMsg(messageOf(e));
+    }
+    MaintainModuleTables(TFDMSETUPTABLO(), &setup);
+    SetupLanguageTables();
+}
+
+void SetupLanguageTables()
+{
+    TZenkoraDB& db = companyDb();
+    bool present = false;
+    if (isServer(db)) {
+        present = SqlLookupInt(SchemaSql::LangCodeObjectId()) != 0;
+    } else {
+        try {
+            present = db.Ops().TableExists(kSetupDatabase + "..LANGCODE");
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            present = false;
+        }
+    }
+    if (!present)
+        ShowErrorAbort("Tablo bulunamadı önce genel bakımı çalıştırınız.");
+
+    TZenkoraDB& setup = *FSDM->DBSetup;
+    if (isServer(setup)) {
+        execIgnoring(setup, SchemaSql::LangDictIndex());
+        execIgnoring(setup, SchemaSql::LangCodeRows());
+        return;
+    }
+    try {
+        if (setup.Ops().TableExists("LANGDICT") && !setup.Ops().IndexExists("LANGDICT", "LANGDICT_IDX"))
+            setup.Ops().CreateIndex("LANGDICT", "LANGDICT_IDX", {"APPNAME", "TYPE", "TR"}, true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // Existing duplicate rows keep the index from being made; the dictionary works without it.
+    }
+    try {
+        setup.BeginTrans();
+        try {
+            if (setup.OpenQuery("SELECT 1 FROM LANGCODE LIMIT 1").isEmpty())
+                for (const auto& row : LanguageRows())
+                    setup.ExecSql("INSERT INTO LANGCODE (LANGCODE,LANGNAME) VALUES (?,?)", {row.first, row.second});
+            setup.CommitTrans();
+        } catch (...) {
+            setup.RollbackTrans();
+            throw;
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // Failures ignored, as the server's batch: the next start tries again.
+    }
+}
+
+void EnsureSetupDatabase()
+{
+    if (!DatabaseExists(kSetupDatabase))
+        CreateSetupDatabase();
+}
+
+bool IsValidDatabaseName(const QString& name)
+{
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
+    return name.size() <= 100 && plain.match(name).hasMatch();
+}
+
+namespace {
+
+// The connection string of another database on the company connection's server or
+// beside its file.
+QString companyConnectionStringFor(TZenkoraDB& db, const QString& name)
+{
+    if (!isServer(db))
+        return SqliteConnectionString(embeddedSiblingFile(db, name));
+    TOleDbConnString cs = TOleDbConnString::Parse(db.ConnectionString().isEmpty() ? SchemaSql::MasterConnectionString()
+                                                                                 : db.ConnectionString());
+    cs.set("Initial Catalog", name);
+    return cs.toString();
+}
+
+
+} // namespace
+
+bool DMDatabaseYarat(const QString& companyName, int version, int module)
+{
+    QString n = companyName;
+    if (n.isEmpty())
+        n = AskInfoText("Şirket Adını Giriniz ");
+    n = n.trimmed();
+    if (n.isEmpty())
+        return false;
+    if (!IsValidDatabaseName(n)) {
+        ShowMsg("Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: " + n);
+        return false;
+    }
+    TZenkoraDB& db = companyDb();
+    if (DatabaseExists(n))
+        ShowErrorAbort("Bu veritabanı zaten mevcut!");
+
+    const QString newString = companyConnectionStringFor(db, n);
+    if (isServer(db)) {
+        TZenkoraDB master(nullptr, "ADOdb");
+        master.SetConnectionString(SchemaSql::MasterConnectionString());
+        for (const QString& sql : SchemaSql::CreateCompanyDatabase(n))
+            master.ExecSql(sql);
+    } else {
+        TZenkoraDB file(nullptr, "ADOdb");
+        file.CreateIfMissing = true;
+        file.SetConnectionString(newString);
+        file.Open();
+        file.ExecSql("PRAGMA user_version = 1");
+    }
+
+    // The company connection works on the new database while its tables are made, so
+    // that the settings and version flags are those of the new database.
+    const QString oldString = db.ConnectionString();
+    db.Close();
+    Program().ExplicitConnectionString.clear();
+    Program().ChosenDatabaseName = n;
+    db.SetConnectionString(newString);
+    ClearSettingCache();
+    struct Restore {
+        TZenkoraDB& db;
+        QString text;
+        ~Restore()
+        {
+            db.Close();
+            db.SetConnectionString(text);
+            Program().ChosenDatabaseName.clear();
+            ClearSettingCache();
+        }
+    } restore{db, oldString};
+
+    MaintainTable(SayaclarTableDef(), &db);
+    MaintainTable(*TFDMSTDTABLO().table("CONFIG"), &db);
+    MaintainModuleTables(TFDMSTDTABLO(), &db);
+    if (FSDM)
+        FSDM->DatabaseGenelBakimYapilmali = true;
+    // The sibling accounting (1024) and spa (4096) programs bring their own modules;
+    // this suite has none of their tables.
+    if (module <= 8) {
+        MaintainModuleTables(TFDMONTABLO(), &db);
+        MaintainModuleTables(TFDMONSATISTABLO(), &db);
+        MaintainModuleTables(TFDMPOSTABLO(), &db);
+    }
+
+    if (!DatabaseExists(kSetupDatabase))
+        CreateSetupDatabase();
+    MaintainModuleTables(TFDMSETUPTABLO(), FSDM->DBSetup);
+
+    const QString stored = SchemaSql::StoredConnectionString(newString);
+    if (isServer(db)) {
+        db.ExecSql(SchemaSql::InsertCompanyRow(n, stored, version, module));
+    } else {
+        FSDM->DBSetup->ExecSql("INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS,VORELVERSION,MODUL) VALUES (?,?,?,?)",
+                               {n, stored, version, module});
+    }
+
+    if (isServer(db)) {
+        if (ReadIniSetting("SQL Server Params", "Database Name", QString()).isEmpty() ||
+            ConfirmMsg("Bu veritabanının açılışta otomatik olarak gelmesini ister misiniz.?"))
+            WriteIniSetting("SQL Server Params", "Database Name", n);
+    } else {
+        // The embedded database is named by its file, relative to the application folder.
+        const QString section = Program().AccessSection;
+        if (ConfirmMsg("Bu veritabanının açılışta otomatik olarak gelmesini ister misiniz.?")) {
+            const TConnectionTarget t = ResolveConnectionString(newString);
+            WriteIniSetting(section, "Veri Tabanı Dosyası", QDir(AppPaths::AppDir()).relativeFilePath(t.sqliteFile));
+        }
+    }
+    return true;
+}

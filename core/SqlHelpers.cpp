@@ -1,0 +1,430 @@
+#include "SqlHelpers.h"
+
+#include "Abort.h"
+#include "DDSet.h"
+#include "ErrorRouter.h"
+#include "FSDM.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "Settings.h"
+#include "SqlDialectOps.h"
+#include "SqliteExtensions.h"
+#include "StatusText.h"
+#include "Translate.h"
+#include "ZenkoraDB.h"
+
+namespace {
+
+constexpr int kOwnQueryTimeout = 3000;
+
+std::function<QDate()>& programDateSource()
+{
+    static std::function<QDate()> source;
+    return source;
+}
+
+TSqlDialectOps* literalOps()
+{
+    return FSDM && FSDM->DB ? &FSDM->DB->Ops() : nullptr;
+}
+
+bool serverLiterals()
+{
+    return Program().SqlServerMode;
+}
+
+TFSDM& sdm()
+{
+    if (!FSDM)
+        throw std::logic_error("The shared data module does not exist yet");
+    return *FSDM;
+}
+
+TZenkoraDB& connectionOrCompany(TZenkoraDB* conn)
+{
+    return conn ? *conn : *sdm().DB;
+}
+
+// The SQL-wait cursor for the runner's lifetime; the arrow again however it ends.
+struct TWaitCursorScope {
+    TWaitCursorScope() { BeginWaitCursor(); }
+    ~TWaitCursorScope() { EndWaitCursor(); }
+    TWaitCursorScope(const TWaitCursorScope&) = delete;
+    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+};
+
+// "SELECT" at the first, second or third character (a line break or two may lead).
+bool isQueryText(const QString& prepared)
+{
+    const qsizetype at = prepared.indexOf(QLatin1String("SELECT"));
+    return at >= 0 && at <= 2;
+}
+
+struct TFailure {
+    QString message;
+    bool connection = false;
+};
+
+TFailure describe(const std::exception& e)
+{
+    TFailure f;
+    if (const auto* dbe = dynamic_cast<const EDatabaseError*>(&e)) {
+        f.message = dbe->message();
+        f.connection = dbe->isConnectionFailure();
+    } else {
+        f.message = QString::fromUtf8(e.what());
+    }
+    // The provider's wording of a lost connection, wherever the error came from.
+    if (f.message.contains(QStringLiteral("Bağlantı ")))
+        f.connection = true;
+    return f;
+}
+
+QString queryFailedText(const QString& message)
+{
+    return TranslateText(QStringLiteral("Query Calismadi"), 1) + QStringLiteral(" : ") + message;
+}
+
+void prepareQuery(TDDSet& ds, TZenkoraDB& db, const QString& sql)
+{
+    ds.Connection = &db;
+    // Runner texts are composed whole: a ':' in them is never a parameter.
+    ds.ParamCheck = false;
+    ds.CommandText = sql;
+}
+
+// The frame of OpenQueryQ2..Q6.
+void openQueryOn(TDDSet& ds, const QString& sql, bool timed)
+{
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = *sdm().DB;
+    const int timeout = timed ? QueryTimeoutSeconds() : 0;
+    if (isQueryText(sql)) {
+        prepareQuery(ds, db, sql);
+        if (timed)
+            ds.CommandTimeout = timeout;
+        try {
+            ds.Open();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ds.Close();
+            ShowMsg(queryFailedText(describe(e).message));
+        }
+    } else {
+        if (timed)
+            db.CommandTimeout = timeout;
+        db.ExecSql(sql);
+    }
+}
+
+// The query part of QueryHasRows and QueryHasRowsDate.
+bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
+{
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = connectionOrCompany(conn);
+    prepareQuery(ds, db, sql);
+    try {
+        ds.Open();
+        return !ds.IsEmpty();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ds.Close();
+        const TFailure f = describe(e);
+        if (f.connection)
+            db.Close();   // the next use reconnects
+        else
+            ReportError(queryFailedText(f.message));
+        return false;
+    }
+}
+
+} // namespace
+
+// --- Text ------------------------------------------------------------------------------
+
+QString SqlQuote(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString SqlDate(const QDate& date)
+{
+    if (TSqlDialectOps* ops = literalOps())
+        return ops->DateLiteral(date);
+    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+                            : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
+QString SqlDate(const QDateTime& value)
+{
+    return SqlDate(value.date());
+}
+
+QString SqlProgramDate()
+{
+    return SqlDate(CurrentProgramDate());
+}
+
+QString SqlTime(const QString& format, const QDateTime& value)
+{
+    const QString formatted = value.toString(format);
+    if (TSqlDialectOps* ops = literalOps())
+        return ops->TimeLiteral(formatted, value);
+    return serverLiterals() ? SqlQuote(formatted)
+                            : QStringLiteral("'1899-12-30 ") + value.time().toString(QStringLiteral("HH:mm:ss")) +
+                                  QLatin1Char('\'');
+}
+
+QString SqlDateTime(const QDateTime& value)
+{
+    if (TSqlDialectOps* ops = literalOps())
+        return ops->DateTimeLiteral(value);
+    return QLatin1Char('\'') +
+           value.toString(serverLiterals() ? QStringLiteral("MM.dd.yyyy HH:mm:ss")
+                                           : QString::fromLatin1(kSqliteDateTimeFormat)) +
+           QLatin1Char('\'');
+}
+
+void SetProgramDateSource(std::function<QDate()> source)
+{
+    programDateSource() = std::move(source);
+}
+
+QDate CurrentProgramDate()
+{
+    const auto& source = programDateSource();
+    return source ? source() : QDate::currentDate();
+}
+
+qlonglong SqlNumber(const QString& text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
+int QueryTimeoutSeconds()
+{
+    QString value;
+    ReadSettingCore(QStringLiteral("Raporlar"), QStringLiteral("Zaman Asimi Suresi"), QStringLiteral("300"), QString(),
+                    value);
+    bool ok = false;
+    const int seconds = value.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    return seconds;
+}
+
+// --- Own datasets ------------------------------------------------------------------------
+
+std::unique_ptr<TDDSet> OpenSql(const QString& sql, TZenkoraDB* conn)
+{
+    TZenkoraDB& db = connectionOrCompany(conn);
+    auto ds = std::make_unique<TDDSet>();
+    ds->CommandTimeout = kOwnQueryTimeout;
+    if (!db.Connected())
+        db.Open();
+    prepareQuery(*ds, db, sql);
+    ds->Open();
+    return ds;
+}
+
+int ExecSql(const QString& sql, TZenkoraDB* conn)
+{
+    TZenkoraDB& db = connectionOrCompany(conn);
+    if (!db.Connected())
+        db.Open();
+    // The statement's own time-out; the connection's stays as it was for everyone else.
+    struct TTimeoutScope {
+        TZenkoraDB& db;
+        int saved;
+        ~TTimeoutScope() { db.CommandTimeout = saved; }
+    } scope{db, db.CommandTimeout};
+    db.CommandTimeout = kOwnQueryTimeout;
+    return db.ExecSql(sql);
+}
+
+// --- Runners on the shared datasets ------------------------------------------------------
+
+void ExecSqlTimed(const QString& sql, TZenkoraDB* conn)
+{
+    TDDSet& ds = *sdm().q;
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = connectionOrCompany(conn);
+    const bool timed = !Program().CurrentDatabaseName.isEmpty();
+    const int timeout = timed ? QueryTimeoutSeconds() : 0;
+    if (isQueryText(sql.toUpper())) {
+        prepareQuery(ds, db, sql);
+        if (timed) {
+            ds.CommandTimeout = timeout;
+            db.CommandTimeout = timeout;
+        }
+        try {
+            ds.Open();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ds.Close();
+            const TFailure f = describe(e);
+            if (f.connection)
+                db.Close();
+            else
+                ReportError(queryFailedText(f.message));
+        }
+    } else {
+        if (timed)
+            db.CommandTimeout = timeout;
+        try {
+            db.ExecSql(sql);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ReportError(describe(e).message + QLatin1Char(' ') + sql);
+        }
+    }
+}
+
+void ExecSqlQL(const QString& sql, TZenkoraDB* conn)
+{
+    TDDSet& ds = *sdm().qL;
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = connectionOrCompany(conn);
+    if (isQueryText(sql.trimmed().toUpper())) {
+        prepareQuery(ds, db, sql);
+        try {
+            ds.Open();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ds.Close();
+            const TFailure f = describe(e);
+            if (f.connection)
+                db.Close();
+            else
+                ReportError(queryFailedText(f.message));
+            ReportError(f.message);
+        }
+    } else {
+        try {
+            db.ExecSql(sql);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ReportError(describe(e).message + QLatin1Char(' ') + sql);
+        }
+    }
+}
+
+void ExecSqlQuiet(const QString& sql, TZenkoraDB* conn)
+{
+    TDDSet& ds = *sdm().q;
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = connectionOrCompany(conn);
+    if (isQueryText(sql.toUpper())) {
+        prepareQuery(ds, db, sql);
+        try {
+            ds.Open();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            ds.Close();
+        }
+    } else {
+        try {
+            db.ExecSql(sql);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            WriteSqlLog(QStringLiteral("***********************          Hata : ") + describe(e).message +
+                            QLatin1Char('\r') + sql,
+                        true);
+        }
+    }
+}
+
+void OpenQueryQ2(const QString& sql)
+{
+    openQueryOn(*sdm().q2, sql, true);
+}
+
+void OpenQueryQ3(const QString& sql)
+{
+    openQueryOn(*sdm().q3, sql, true);
+}
+
+void OpenQueryQ5(const QString& sql)
+{
+    openQueryOn(*sdm().q5, sql, false);
+}
+
+void OpenQueryQ6(const QString& sql)
+{
+    openQueryOn(*sdm().q6, sql, false);
+}
+
+bool QueryHasRows(const QString& sql, TZenkoraDB* conn)
+{
+    return hasRowsRouted(*sdm().qRapor, sql, conn);
+}
+
+bool QueryHasRowsDate(const QString& sql)
+{
+    return hasRowsRouted(*sdm().qRaporTarih, sql, nullptr);
+}
+
+bool QueryHasRowsQuiet(const QString& sql)
+{
+    TDDSet& ds = *sdm().qRapor;
+    ds.Close();
+    TWaitCursorScope cursor;
+    prepareQuery(ds, *sdm().DB, sql);
+    try {
+        ds.Open();
+        return !ds.IsEmpty();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ds.Close();
+        SetStatusText(describe(e).message);
+        return false;
+    }
+}
+
+bool OpenQueryInto(TDDSet*& dataset, const QString& sql, TZenkoraDB* conn)
+{
+    TFSDM& module = sdm();
+    if (!dataset)
+        dataset = new TDDSet(&module);   // the module frees it at the end of the run
+    TDDSet& ds = *dataset;
+    ds.Close();
+    TWaitCursorScope cursor;
+    TZenkoraDB& db = connectionOrCompany(conn);
+    ds.CommandTimeout = QueryTimeoutSeconds();
+    prepareQuery(ds, db, sql);
+    try {
+        ds.Open();
+        return !ds.IsEmpty();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ds.Close();
+        const TFailure f = describe(e);
+        // Only a lost connection is dropped: closing a live one would roll back the
+        // caller's open transaction.
+        if (f.connection)
+            db.Close();
+        ReportError(f.message);
+        return false;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Our layer over libcups: the printer list with its default, and raw jobs. A raw job
+// hands the bytes to the queue untouched (CUPS would otherwise type a text file as
+// text/plain and run it through its text filters, which re-encode and paginate).
+// Every call goes to the server of CUPS_HTTP_DEFAULT (CUPS_SERVER / client.conf).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace CupsSpool {
+
+struct TDestination {
+    QString Name;       // queue name (with "/instance" for an lpoptions instance)
+    QString Info;       // the queue's printer-info text
+    bool IsDefault = false;
+};
+
+// The destinations the server and lpoptions give, in their order. Empty when the
+// server cannot be reached.
+QList<TDestination> Destinations();
+QStringList DestinationNames();
+// The default destination's name (server default, lpoptions and LPDEST/PRINTER
+// honoured); empty when there is none.
+QString DefaultDestination();
+
+} // namespace CupsSpool
+
+// One raw job to a named destination, in the steps of a spooler: open the printer,
+// start the document, write, finish (or abort). A job started and not finished is
+// cancelled when the object goes away.
+class TCupsRawJob {
+public:
+    TCupsRawJob();
+    ~TCupsRawJob();
+    TCupsRawJob(const TCupsRawJob&) = delete;
+    TCupsRawJob& operator=(const TCupsRawJob&) = delete;
+
+    // Finds the destination. An empty name is no printer (libcups would take the default).
+    bool Open(const QString& printerName);
+    // Creates the job under the title and starts its one document in the raw format.
+    bool Start(const QString& title);
+    // Sends a piece of the document.
+    bool Write(const char* data, qsizetype size);
+    bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    // Ends the document; true when the server accepted the whole job.
+    bool Finish();
+    // Ends the request and cancels the job.
+    void Abort();
+
+    QString DestinationName() const { return m_destName; }
+    int JobId() const { return m_jobId; }
+    // libcups' text for the last failure, for logs.
+    QString ErrorText() const { return m_error; }
+
+private:
+    void noteError();
+
+    QString m_destName;
+    int m_jobId = 0;
+    bool m_documentOpen = false;
+    bool m_finished = false;
+    QString m_error;
+};

@@ -1,0 +1,316 @@
+#include "DosPrint.h"
+
+#include "AppPaths.h"
+#include "CodePage.h"
+#include "DosCikti.h"
+#include "Messages.h"
+#include "PrnComboBox.h"
+#include "Settings.h"
+#include "TranPrn.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QChar SI(15);
+const QChar FF(12);
+const QString CRLF = QStringLiteral("\r\n");
+
+// Free print-file numbers tried before giving up (a folder that cannot be written
+// would otherwise be searched for ever).
+constexpr int MaxPrintFileNumber = 999;
+
+int toWholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool isHeaderRule(const QString& line)
+{
+    return line.contains(QLatin1String("-- --")) || line.contains(QLatin1String("--  --"));
+}
+
+// The page headers: given, or found in the lines as the walk reaches them.
+struct THeaders {
+    QString h1, h2;
+    bool known = false;
+
+    THeaders(const QString& a, const QString& b)
+        : h1(a), h2(b), known(!a.isEmpty() || !b.isEmpty())
+    {
+    }
+    void lookAt(const QStringList& lines, int j)
+    {
+        if (!known && j > 2 && isHeaderRule(lines.at(j))) {
+            h1 = lines.at(j - 1);
+            h2 = lines.at(j);
+            known = true;
+        }
+    }
+    // A page must hold more than the repeated headers: on a page of two lines or less
+    // each header copy would itself end a page and the list would grow for ever.
+    void insertAfter(QStringList& lines, int j, int pageLength) const
+    {
+        if (!known || pageLength <= 2)
+            return;
+        lines.insert(j + 1, h1);
+        lines.insert(j + 2, h2);
+    }
+};
+
+// A print file under the lowest free number, locked while it is written and spooled so
+// that a second program in the same folder takes the next number.
+class TPrintFile {
+public:
+    ~TPrintFile() { close(); }
+
+    bool create(const QString& folder)
+    {
+        for (int n = 0; n <= MaxPrintFileNumber; ++n) {
+            const QString path = folder + QStringLiteral("Dokum%1.Txt").arg(n);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
+            }
+            m_fd = fd;
+            m_path = path;
+            return true;
+        }
+        return false;
+    }
+
+    bool write(const QByteArray& bytes)
+    {
+        if (::ftruncate(m_fd, 0) != 0)
+            return false;
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return ::fsync(m_fd) == 0;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);   // also releases the lock
+            m_fd = -1;
+        }
+    }
+
+    QString path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+struct TWaitCursor {
+    TWaitCursor() { BeginWaitCursor(); }
+    ~TWaitCursor() { EndWaitCursor(); }
+};
+
+QString chosenPrinter()
+{
+    return FDosCikti ? FDosCikti->PCB->currentText() : QString();
+}
+
+// Writes the lines into a print file and spools it.
+TPrintOutcome printFile(const QStringList& lines, const QString& codePage)
+{
+    QByteArray bytes;
+    try {
+        bytes = PrintFileBytes(lines, codePage);
+    } catch (const ECodePageError&) {
+        return TPrintOutcome::Failed(QStringLiteral("Yazıcı kod sayfası tanınmıyor: ") + codePage);
+    }
+    const QString folder = PrintFileFolder();
+    TPrintFile file;
+    if (!file.create(folder) || !file.write(bytes))
+        return TPrintOutcome::Failed(QStringLiteral("Yazdırma dosyası oluşturulamadı: ") + QDir::toNativeSeparators(folder));
+
+    TTranPrn& spooler = TranPrn1();
+    spooler.FileName = file.path();
+    spooler.PrinterName = chosenPrinter();
+    bool printed;
+    {
+        TWaitCursor wait;
+        printed = spooler.Print();
+    }
+    if (!printed)
+        return TPrintOutcome::Failed(spooler.LastError());
+    return TPrintOutcome::Printed(file.path());
+}
+
+QStringList linesOfText(const QString& text)
+{
+    QStringList lines = text.split(CRLF);
+    // A text ending with a line end has no line after it.
+    if (text.endsWith(CRLF))
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+const QString BillPaperCommand = QString(QChar(27)) + QChar(99) + QChar(48) + QChar(4);
+const QString BillNextPagePrompt = QStringLiteral("2. Adisyonu Taktiktan Sonra TAMAM a basiniz...");
+
+TDosPrintSettings TDosPrintSettings::Read()
+{
+    TDosPrintSettings s;
+    s.Condensed = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktısında Dar Yazı Komutu Gönder"),
+                                QStringLiteral("1")) == QLatin1String("1");
+    s.LinesPerPage = toWholeNumber(ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Satır Sayısı"),
+                                                 QStringLiteral("55")));
+    s.FinalFormFeed = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("Sayfa Sonu Komutu Gonder"),
+                                    QStringLiteral("1")) == QLatin1String("1");
+    s.BillFirstPageLines = toWholeNumber(ReadSetting(QStringLiteral("Adisyon Basimi"),
+                                                     QStringLiteral("1.Sayfada Adisyon kalemleri sayisi"),
+                                                     QStringLiteral("40")));
+    s.BillInPieces = ReadSetting(QStringLiteral("Adisyon"), QStringLiteral("Uzun Adisyonlari 2 sayfada bas"),
+                                 QStringLiteral("1")) == QLatin1String("1");
+    s.CodePage = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Kod Sayfası"),
+                               QString::fromLatin1(DefaultOemCodePage))
+                     .trimmed();
+    return s;
+}
+
+QStringList PageDosLines(QStringList lines, const QString& header1, const QString& header2, const TDosPrintSettings& s)
+{
+    if (lines.isEmpty())
+        return lines;
+    if (s.Condensed)
+        lines[0] += SI;
+    THeaders headers(header1, header2);
+    // A page of one line or less has no page length to break at.
+    const int n = s.LinesPerPage;
+    for (int j = 0; j < lines.size(); ++j) {
+        headers.lookAt(lines, j);
+        const bool last = j == lines.size() - 1;
+        if (n >= 2 && j != 0 && j % (n - 1) == 0 && !last) {
+            lines[j] += FF;
+            headers.insertAfter(lines, j, n - 1);
+        }
+    }
+    if (s.FinalFormFeed)
+        lines.append(QString(FF));
+    return lines;
+}
+
+QStringList PageDosBill(QStringList lines, const QString& header1, const QString& header2, const TDosPrintSettings& s)
+{
+    if (lines.isEmpty())
+        return lines;
+    if (s.Condensed)
+        lines[0] += SI;
+    THeaders headers(header1, header2);
+    const bool paging = s.LinesPerPage != 0;
+    const int first = s.BillFirstPageLines;
+    int k = 0;
+    for (int j = 0; j < lines.size(); ++j) {
+        headers.lookAt(lines, j);
+        const bool last = j == lines.size() - 1;
+        // The first page holds F lines, every later one F - 15; a page length below one
+        // line means no (further) breaks.
+        const int pageLength = first - k;
+        if (paging && j > 0 && pageLength >= 1 && (j + k) % pageLength == 0 && !last) {
+            lines[j] += FF + BillPaperCommand;
+            headers.insertAfter(lines, j, pageLength);
+            k = 15;
+        }
+    }
+    if (s.FinalFormFeed)
+        lines.append(QString(FF));
+    return lines;
+}
+
+QList<QStringList> SplitBillPieces(const QStringList& pagedLines)
+{
+    QString text;
+    for (const QString& line : pagedLines)
+        text += line + CRLF;
+
+    QList<QStringList> pieces;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype ff = text.indexOf(FF, start);
+        if (ff < 0)
+            break;
+        pieces.append(linesOfText(text.mid(start, ff + 1 - start)));
+        start = ff + 1;
+    }
+    const QString rest = text.mid(start);
+    if (!rest.trimmed().isEmpty())
+        pieces.append(linesOfText(rest));
+
+    for (int i = 1; i < pieces.size(); ++i)
+        for (int e = 0; e < 11; ++e)
+            pieces[i].insert(qMin<qsizetype>(1, pieces[i].size()), QString());
+    return pieces;
+}
+
+QByteArray PrintFileBytes(const QStringList& lines, const QString& codePage)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += ToCodePage(line, codePage);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QString PrintFileFolder()
+{
+    QString folder = AppPaths::Resolve(QStringLiteral("Temp"));
+    QDir().mkpath(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, const QString& header2)
+{
+    // Nothing to print: no job can fail.
+    if (lines.isEmpty())
+        return TPrintOutcome::Printed();
+    const TDosPrintSettings s = TDosPrintSettings::Read();
+    return printFile(PageDosLines(lines, header1, header2, s), s.CodePage);
+}
+
+TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2)
+{
+    if (lines.isEmpty())
+        return TPrintOutcome::Printed();
+    const TDosPrintSettings s = TDosPrintSettings::Read();
+    const QStringList paged = PageDosBill(lines, header1, header2, s);
+    if (!s.BillInPieces)
+        return printFile(paged, s.CodePage);
+
+    const QList<QStringList> pieces = SplitBillPieces(paged);
+    TPrintOutcome outcome = TPrintOutcome::Printed();
+    for (int i = 0; i < pieces.size(); ++i) {
+        outcome = printFile(pieces.at(i), s.CodePage);
+        if (!outcome.IsPrinted())
+            return outcome;
+        if (i + 1 < pieces.size())
+            ShowMsg(BillNextPagePrompt);
+    }
+    return outcome;
+}

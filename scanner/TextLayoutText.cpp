@@ -1,0 +1,237 @@
+#include "TextLayoutText.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Windows-1254 bytes 0x80..0xFF; the bytes the code page leaves undefined keep their
+// C1 control value.
+constexpr char16_t kCp1254High[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x008E, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178,  // 98
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // C0
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,  // C8
+    0x011E, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,  // D0
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0130, 0x015E, 0x00DF,  // D8
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,  // E8
+    0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,  // F0
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,  // F8
+};
+
+QString decodeCp1254(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.append(QChar(b < 0x80 ? char16_t(b) : kCp1254High[b - 0x80]));
+    }
+    return out;
+}
+
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+QString DecodeLayoutBytes(const QByteArray& bytes)
+{
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return decodeWith(QStringConverter::Utf8, view.sliced(3));
+    if (view.startsWith("\xFF\xFE"))
+        return decodeWith(QStringConverter::Utf16LE, view.sliced(2));
+    if (view.startsWith("\xFE\xFF"))
+        return decodeWith(QStringConverter::Utf16BE, view.sliced(2));
+    return decodeCp1254(view);
+}
+
+QStringList SplitLayoutLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool LoadLayoutFile(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    lines = SplitLayoutLines(DecodeLayoutBytes(file.readAll()));
+    return true;
+}
+
+int ConvertPrinterCodesInLine(QString& line)
+{
+    int badSpans = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = line.indexOf(u'<', from);
+        if (open < 0)
+            break;
+        const qsizetype close = line.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;   // a "<" with no later ">" stays text
+        const qsizetype spanLength = close - open + 1;
+        QString digits = line.mid(open + 1, spanLength - 2);
+        digits.remove(u' ');
+
+        QString codes;
+        bool bad = false;
+        for (qsizetype p = 0; p < digits.size(); p += 3) {
+            const QString group = digits.mid(p, 3);
+            bool allDigits = !group.isEmpty();
+            for (QChar c : group)
+                allDigits = allDigits && c >= u'0' && c <= u'9';
+            const int code = allDigits ? group.toInt() : -1;
+            if (code < 0 || code > 255) {
+                bad = true;
+                break;
+            }
+            codes.append(QChar(char16_t(code)));
+        }
+        if (bad)
+            ++badSpans;
+        line.replace(open, spanLength, codes + QString(spanLength, u' '));
+        from = open + codes.size() + spanLength;
+    }
+    return badSpans;
+}
+
+QString FormatTrNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    decimals = qBound(0, decimals, 15);
+
+    // The decimal digits of the value as a person reads it (15 significant digits),
+    // rounded half away from zero at the wanted decimal.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    QString mantissa;
+    int exponent = 0;
+    {
+        const QString s = QString::fromLatin1(buf);
+        const qsizetype e = s.indexOf(u'e');
+        mantissa = s.left(e);
+        mantissa.remove(u'.');
+        exponent = s.mid(e + 1).toInt();
+    }
+    // digits[0] has the place value 10^exponent.
+    QString intPart;
+    QString fracPart;
+    if (exponent >= 0) {
+        QString m = mantissa;
+        if (m.size() < exponent + 1)
+            m += QString(exponent + 1 - m.size(), u'0');
+        intPart = m.left(exponent + 1);
+        fracPart = m.mid(exponent + 1);
+    } else {
+        intPart = QStringLiteral("0");
+        fracPart = QString(-exponent - 1, u'0') + mantissa;
+    }
+    if (fracPart.size() < decimals + 1)
+        fracPart += QString(decimals + 1 - fracPart.size(), u'0');
+
+    QString kept = intPart + fracPart.left(decimals);
+    const bool roundUp = fracPart.at(decimals) >= u'5';
+    if (roundUp) {
+        qsizetype k = kept.size() - 1;
+        while (k >= 0) {
+            if (kept[k] == u'9') {
+                kept[k] = u'0';
+                --k;
+            } else {
+                kept[k] = QChar(kept[k].unicode() + 1);
+                break;
+            }
+        }
+        if (k < 0)
+            kept.prepend(u'1');
+    }
+    QString whole = kept.left(kept.size() - decimals);
+    const QString frac = kept.right(decimals);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+
+    bool zero = true;
+    for (QChar c : kept)
+        zero = zero && c == u'0';
+
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped.append(u'.');
+        grouped.append(whole.at(i));
+    }
+    QString out = (value < 0 && !zero) ? QStringLiteral("-") + grouped : grouped;
+    if (decimals > 0)
+        out += u',' + frac;
+    return out;
+}
+
+QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber)
+{
+    if (width <= 0)
+        return QString();
+    QString v = value;
+    if (v.size() > width)
+        v = isNumber ? QString(width, u'*') : v.left(width);
+    const qsizetype room = width - v.size();
+    if (align == TSpanAlign::Right)
+        v.prepend(QString(room, u' '));
+    else if (align == TSpanAlign::Centre)
+        v.prepend(QString(room / 2, u' '));
+    if (v.size() < width)
+        v.append(QString(width - v.size(), u' '));
+    v.replace(u'[', u' ');
+    v.replace(u']', u' ');
+    return v;
+}
+
+int FindSpan(const QString& line, int from, int& end)
+{
+    const qsizetype open = line.indexOf(u'[', from);
+    if (open < 0)
+        return -1;
+    const qsizetype close = line.indexOf(u']', open + 1);
+    if (close < 0)
+        return -1;
+    end = int(close);
+    return int(open);
+}
+
+bool RemoveAll(QString& text, const QString& what)
+{
+    if (!text.contains(what))
+        return false;
+    text.remove(what);
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The string work of the text layouts: reading layout files, printer codes, Turkish
+// number text and fitting a value into a placeholder's span. No dataset and no
+// program state here, so every rule can be checked on plain strings.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Layout files from existing installations are ANSI (Windows-1254); newer ones may be
+// UTF-8 or UTF-16 with a BOM.
+QString DecodeLayoutBytes(const QByteArray& bytes);
+// Splits on CR LF, LF or CR; a final line end gives no extra empty line.
+QStringList SplitLayoutLines(const QString& text);
+// False when the file cannot be read.
+bool LoadLayoutFile(const QString& path, QStringList& lines);
+
+// Converts every "<ddd...>" span of the line into the characters it names (three
+// decimal digits per character), keeping the printed columns: the span becomes blanks
+// and the characters go in front of them. Scanning goes on after each converted span.
+// Returns the number of spans with a bad group (not a number, or above 255); of those
+// the characters decoded before the bad group are kept.
+int ConvertPrinterCodesInLine(QString& line);
+
+// The number in Turkish form: "." between thousands, "," before the decimals; a half
+// at the last decimal rounds away from zero (on the number as printed with 15
+// significant digits); a value that rounds to zero shows no minus sign.
+QString FormatTrNumber(double value, int decimals);
+
+enum class TSpanAlign { Left, Right, Centre };
+
+// The value as it goes into a span of the given width: a number too wide prints as
+// "*" across the span (a cut number would read as a plausible wrong amount); a text
+// too wide is cut on the right. Right: blanks in front; centred: blanks in front up to
+// half the free room; then blanks behind to the width. "[" and "]" become blanks.
+QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber);
+
+// Index of the first placeholder span ("[" .. the next "]") at or after from; -1 when
+// there is none. end receives the index of the "]".
+int FindSpan(const QString& line, int from, int& end);
+
+// Removes every occurrence of what from text; true when there was one.
+bool RemoveAll(QString& text, const QString& what);

@@ -1,0 +1,117 @@
+#include "TranPrn.h"
+
+#include "CupsSpool.h"
+#include "Messages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSpool, "ordivex.spool")
+
+// A ticket is a few kilobytes: usually one piece. The event loop runs between pieces.
+constexpr qint64 ChunkSize = 4096;
+
+const QString OpenPrinterError = QStringLiteral("Error:OpenPrinter!");
+const QString OpenFileError = QStringLiteral("Error:OpenFile!");
+const QString StartDocPrinterError = QStringLiteral("Error:StartDocPrinter!");
+const QString WritePrinterError = QStringLiteral("Error:WritePrinter!");
+const QString EndDocPrinterError = QStringLiteral("Error:EndDocPrinter!");
+
+} // namespace
+
+TTranPrn::TTranPrn(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool TTranPrn::fail(const QString& text, const TNotifyEvent& event)
+{
+    m_lastError = text;
+    if (event)
+        event(this);
+    else if (DefaultMessage)
+        ShowMsg(text);
+    return false;
+}
+
+bool TTranPrn::Print()
+{
+    // The event loop runs while the job is written; a second print on this component
+    // started from there would interleave two jobs.
+    if (m_printing) {
+        qCWarning(lcSpool) << "print requested while a print is running on the same spooler";
+        return fail(OpenPrinterError, OnOpenPrinterError);
+    }
+    m_printing = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{m_printing};
+
+    m_lastError.clear();
+    m_printedTo.clear();
+    m_jobId = 0;
+    if (OnBeforePrint)
+        OnBeforePrint(this);
+
+    TCupsRawJob job;
+    if (!job.Open(PrinterName)) {
+        qCWarning(lcSpool) << "printer" << PrinterName << "not found:" << job.ErrorText();
+        return fail(OpenPrinterError, OnOpenPrinterError);
+    }
+    m_printedTo = job.DestinationName();
+    const QString title = DocumentName.isEmpty() ? FileName : DocumentName;
+
+    QFile file(FileName);
+    if (FileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return fail(OpenFileError, OnOpenFileError);
+
+    if (!job.Start(title)) {
+        qCWarning(lcSpool) << "printer" << m_printedTo << "refused the job:" << job.ErrorText();
+        return fail(StartDocPrinterError, OnStartDocPrinterError);
+    }
+    m_jobId = job.JobId();
+
+    for (;;) {
+        const QByteArray chunk = file.read(ChunkSize);
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                job.Abort();
+                return fail(WritePrinterError, OnWritePrinterError);
+            }
+            break;
+        }
+        if (OnAfterReadByte)
+            for (qsizetype i = 0; i < chunk.size(); ++i)
+                OnAfterReadByte(this);
+        if (!job.Write(chunk)) {
+            qCWarning(lcSpool) << "writing to" << m_printedTo << "failed:" << job.ErrorText();
+            job.Abort();
+            return fail(WritePrinterError, OnWritePrinterError);
+        }
+        // Repaints and timers only: a click must not start another print meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    file.close();
+
+    if (!job.Finish()) {
+        qCWarning(lcSpool) << "ending the job on" << m_printedTo << "failed:" << job.ErrorText();
+        return fail(EndDocPrinterError, OnWritePrinterError);
+    }
+    if (OnAfterPrint)
+        OnAfterPrint(this);
+    return true;
+}
+
+TTranPrn& TranPrn1()
+{
+    static TTranPrn* instance = [] {
+        auto* t = new TTranPrn(QCoreApplication::instance());
+        t->DefaultMessage = false;
+        return t;
+    }();
+    return *instance;
+}

@@ -1,0 +1,179 @@
+#include "Abort.h"
+#include "ErrorRouter.h"
+#include "FSDM.h"
+#include "IniFile.h"
+#include "ProgramValues.h"
+#include "RecordingMessageSink.h"
+#include "Settings.h"
+#include "TestFSDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ErrorRouterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettingCache();
+        fx.db().table("CONFIG",
+                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
+                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
+                       Col("VALUESTR", TColumnDef::String, 200)},
+                      {"CONFIGID"});
+    }
+    void TearDown() override { ClearSettingCache(); }
+
+    QString LogPath() const { return fx.appDir() + "Errors/ErrorLog.Txt"; }
+    QString Today() const { return QDate::currentDate().toString("dd.MM.yyyy"); }
+    QList<QPair<QString, QString>> Entries() const { return TIniFile(LogPath()).ReadSectionValues(Today()); }
+    QString LogText() const
+    {
+        QFile f(LogPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    TTestFSDM fx;
+};
+
+TEST_F(ErrorRouterTest, SettingsDecideLogBoxAndAbort)
+{
+    struct Case {
+        const char* show;
+        const char* log;
+        bool entry;
+        bool box;
+    };
+    const Case cases[] = {{"1", "1", true, true}, {"0", "1", true, false}, {"1", "0", false, true}, {"0", "0", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("show=") + c.show + " log=" + c.log);
+        QDir(fx.appDir() + "Errors").removeRecursively();
+        WriteSetting("Error Handling", "Error Mesajlarini Goster", c.show);
+        WriteSetting("Error Handling", "Error Mesajlarini Kaydet", c.log);
+        TRecordingMessageSink sink;
+        bool continued = false;
+        try {
+            ReportError("Sorgu hatası: URUN");
+            continued = true;
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(continued, !c.box);
+        EXPECT_EQ(sink.count(TMsgKind::Error), c.box ? 1 : 0);
+        EXPECT_EQ(sink.count(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(sink.shown[0].source, "Sorgu hatası: URUN");
+        }
+        EXPECT_EQ(QFileInfo::exists(LogPath()), c.entry);
+        if (c.entry) {
+            ASSERT_EQ(Entries().size(), 1);
+            EXPECT_EQ(Entries()[0].second, "Sorgu hatası: URUN");
+        }
+    }
+}
+
+TEST_F(ErrorRouterTest, DefaultsLogAndShow)
+{
+    TRecordingMessageSink sink;
+    EXPECT_THROW(ReportError("varsayılan"), EAbort);
+    EXPECT_EQ(sink.count(TMsgKind::Error), 1);
+    EXPECT_EQ(Entries().size(), 1);
+}
+
+TEST_F(ErrorRouterTest, EntryKeyIsTimeAndUser)
+{
+    ASSERT_FALSE(QFileInfo::exists(fx.appDir() + "Errors"));
+    LogErrorToFile("giriş öncesi");
+    ASSERT_TRUE(QFileInfo(fx.appDir() + "Errors").isDir()) << "the folder is created";
+    fx.sdm().User = "KASIYER1";
+    LogErrorToFile("giriş sonrası");
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d :( #\\d+)?$").match(entries[0].first).hasMatch())
+        << entries[0].first.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d : KASIYER1( #\\d+)?$").match(entries[1].first).hasMatch())
+        << entries[1].first.toStdString();
+}
+
+TEST_F(ErrorRouterTest, ErrorsOfOneSecondAreAllKeptAndMultiLineTextStaysOneEntry)
+{
+    fx.sdm().User = "ALI";
+    for (int i = 1; i <= 4; ++i)
+        LogErrorToFile(QString("hata %1").arg(i));
+    LogErrorToFile("ilk satır\r\nikinci satır\nüçüncü");
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 5);
+    QStringList values;
+    QSet<QString> keys;
+    for (const auto& [k, v] : entries) {
+        values << v;
+        keys.insert(k);
+    }
+    EXPECT_EQ(keys.size(), 5) << "every entry has its own key";
+    EXPECT_EQ(values, (QStringList{"hata 1", "hata 2", "hata 3", "hata 4", "ilk satır | ikinci satır | üçüncü"}));
+    // Every line of the file is a section, a key or blank: no orphan continuation lines.
+    for (const QString& line : LogText().split("\r\n", Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith('[') || line.contains('=')) << line.toStdString();
+}
+
+TEST_F(ErrorRouterTest, ReadOnlyLogIsRenamedAndTheNextEntryStartsANewFile)
+{
+    QDir().mkpath(fx.appDir() + "Errors");
+    {
+        QFile f(LogPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[01.01.2020]\r\n10:00:00 : =eski\r\n");
+    }
+    QFile::setPermissions(LogPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    EXPECT_NO_THROW(LogErrorToFile("yazılamayan"));
+    const QString renamed = fx.appDir() + "Errors/" + Today() + "ErrorLog.Txt";
+    ASSERT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_FALSE(QFileInfo::exists(LogPath()));
+    EXPECT_EQ(TIniFile(renamed).ReadString("01.01.2020", "10:00:00 :"), "eski") << "the old entries are kept";
+
+    LogErrorToFile("yeni dosyada");
+    ASSERT_EQ(Entries().size(), 1);
+    EXPECT_EQ(Entries()[0].second, "yeni dosyada");
+}
+
+TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
+{
+    Program().Password = "Kasa#2024";
+    const QString text = "Login failed. Provider=SQLOLEDB.1;Password=Gizli123;User ID=sa;Data Source=SRV "
+                         "| DRIVER={FreeTDS};PWD={a}}b;c};UID=sa | parola Kasa#2024 reddedildi";
+    TRecordingMessageSink sink;
+    EXPECT_THROW(ReportError(text), EAbort);
+    const QString logged = LogText();
+    ASSERT_FALSE(logged.isEmpty());
+    for (const QString& shown : {logged, sink.lastText()}) {
+        for (const char* secret : {"Gizli123", "a}}b;c", "Kasa#2024"})
+            EXPECT_FALSE(shown.contains(secret)) << secret << " in " << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Password=*****"));
+        EXPECT_TRUE(shown.contains("User ID=sa")) << "the rest stays readable";
+    }
+}
+
+TEST_F(ErrorRouterTest, SqlLogIsSilentWhileItsSwitchIsOff)
+{
+    TSqlLog::Instance().Clear();
+    QList<QPair<QString, bool>> announced;
+    const auto link = QObject::connect(&TSqlLog::Instance(), &TSqlLog::lineWritten,
+                                       [&](const QString& text, bool isError) { announced.append({text, isError}); });
+    WriteSqlLog("UPDATE X SET A=1", true);
+    EXPECT_TRUE(TSqlLog::Instance().Lines().isEmpty());
+    EXPECT_TRUE(announced.isEmpty());
+
+    Program().SqlDebugOn = true;
+    WriteSqlLog("Provider=SQLOLEDB;Password=Gizli123", true);
+    EXPECT_EQ(TSqlLog::Instance().Lines(), QStringList{"Provider=SQLOLEDB;Password=*****"});
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced[0].second);
+    QObject::disconnect(link);
+    TSqlLog::Instance().Clear();
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "CupsSpool.h"
+#include "PrivateCups.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CupsSpoolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!TPrivateCups::UnavailableReason().isEmpty())
+            return;
+        s_cups = new TPrivateCups;
+        if (s_cups->isRunning()) {
+            s_ready = s_cups->addQueue(QStringLiteral("KITCHEN")) && s_cups->addQueue(QStringLiteral("BAR"))
+                      && s_cups->addQueue(QStringLiteral("CLOSED")) && s_cups->reject(QStringLiteral("CLOSED"))
+                      && s_cups->setDefault(QStringLiteral("BAR"));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_cups;
+        s_cups = nullptr;
+    }
+    void SetUp() override
+    {
+        if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << "No private CUPS server: " << why.toStdString();
+        ASSERT_TRUE(s_cups->isRunning()) << s_cups->error().toStdString();
+        ASSERT_TRUE(s_ready) << s_cups->error().toStdString();
+    }
+
+    // The title the server recorded for a job.
+    static QString jobTitle(const QString& queue, int jobId)
+    {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs(&jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        QString title;
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id == jobId)
+                title = QString::fromUtf8(jobs[i].title);
+        cupsFreeJobs(n, jobs);
+        return title;
+    }
+
+    // The format the job's document was sent in, as the server recorded it.
+    static QString jobFormat(int jobId)
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = QByteArray("ipp://localhost/jobs/") + QByteArray::number(jobId);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        QString format;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE))
+            format = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        ippDelete(response);
+        return format;
+    }
+
+    static TPrivateCups* s_cups;
+    static bool s_ready;
+};
+
+TPrivateCups* CupsSpoolTest::s_cups = nullptr;
+bool CupsSpoolTest::s_ready = false;
+
+TEST_F(CupsSpoolTest, ListsQueuesAndTheDefault)
+{
+    const QList<CupsSpool::TDestination> dests = CupsSpool::Destinations();
+    QStringList names;
+    for (const auto& d : dests)
+        names.append(d.Name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"BAR", "CLOSED", "KITCHEN"}));
+    EXPECT_EQ(CupsSpool::DefaultDestination(), QStringLiteral("BAR"));
+}
+
+TEST_F(CupsSpoolTest, RawJobDeliversTheBytesUnchanged)
+{
+    const int before = s_cups->jobs("KITCHEN").size();
+    // Bytes a text filter would re-encode or drop: printer commands, NUL, high bytes.
+    QByteArray data("\x1b@\x1b\x0f" "Masa 5\r\n\x80\x87\xa6\x00\xff\r\n\x0c\x1b" "c0\x04", 23);
+    data += QByteArray(20000, 'x');   // more than one write
+    TCupsRawJob job;
+    ASSERT_TRUE(job.Open(QStringLiteral("kitchen"))) << job.ErrorText().toStdString();
+    EXPECT_EQ(job.DestinationName(), QStringLiteral("KITCHEN"));
+    ASSERT_TRUE(job.Start(QStringLiteral("Siparis 12"))) << job.ErrorText().toStdString();
+    ASSERT_TRUE(job.Write(data.left(5000)));
+    ASSERT_TRUE(job.Write(data.mid(5000)));
+    ASSERT_TRUE(job.Finish()) << job.ErrorText().toStdString();
+
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", before + 1));
+    EXPECT_EQ(s_cups->jobs("KITCHEN").at(before), data);
+    EXPECT_EQ(jobTitle(QStringLiteral("KITCHEN"), job.JobId()), QStringLiteral("Siparis 12"));
+    // Never left to auto-typing, which would send a text file through the text filters.
+    EXPECT_EQ(jobFormat(job.JobId()).toStdString(), "application/vnd.cups-raw");
+}
+
+TEST_F(CupsSpoolTest, UnknownOrEmptyNameOpensNothing)
+{
+    TCupsRawJob job;
+    EXPECT_FALSE(job.Open(QStringLiteral("NO_SUCH_QUEUE")));
+    // libcups would take the default for an empty name; a raw ticket must not land there.
+    EXPECT_FALSE(job.Open(QString()));
+    EXPECT_FALSE(job.Open(QStringLiteral("  ")));
+    EXPECT_FALSE(job.Start(QStringLiteral("t")));
+}
+
+TEST_F(CupsSpoolTest, RejectingQueueFailsAtStart)
+{
+    TCupsRawJob job;
+    ASSERT_TRUE(job.Open(QStringLiteral("CLOSED")));
+    EXPECT_FALSE(job.Start(QStringLiteral("t")));
+    EXPECT_FALSE(job.ErrorText().isEmpty());
+    EXPECT_FALSE(job.Write(QByteArray("x")));
+    EXPECT_FALSE(job.Finish());
+}
+
+TEST_F(CupsSpoolTest, AbortedJobReachesNoPrinter)
+{
+    const int before = s_cups->jobs("BAR").size();
+    int jobId = 0;
+    {
+        TCupsRawJob job;
+        ASSERT_TRUE(job.Open(QStringLiteral("BAR")));
+        ASSERT_TRUE(job.Start(QStringLiteral("half")));
+        ASSERT_TRUE(job.Write(QByteArray("half a ticket")));
+        jobId = job.JobId();
+        job.Abort();
+    }
+    ASSERT_TRUE(s_cups->waitUntilIdle());
+    EXPECT_EQ(s_cups->jobs("BAR").size(), before);
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs(&jobs, "BAR", 0, CUPS_WHICHJOBS_ALL);
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (int i = 0; i < n; ++i)
+        if (jobs[i].id == jobId)
+            state = jobs[i].state;
+    cupsFreeJobs(n, jobs);
+    EXPECT_EQ(state, IPP_JSTATE_CANCELED);
+}
+
+} // namespace
