@@ -1,4 +1,5 @@
 #include "DDSet.h"
+#include "SchemaUpkeep.h"
 
 #include "Abort.h"
 #include "ChangeLog.h"
@@ -1622,62 +1623,10 @@ void TDDSet::logDelete(const QVector<QVariant>& values)
 // ---------------------------------------------------------------------------
 // Counter
 
-namespace {
-
-QString quoted(const QString& s)
-{
-    return '\'' + QString(s).replace('\'', QLatin1String("''")) + '\'';
-}
-
-} // namespace
-
 int TDDSet::SayacBul()
 {
-    TZenkoraDB& c = db();
-    const QString table = TableNameFind();
     const QString field = m_fields.empty() ? QString() : m_fields[0]->FieldName();
-    if (c.Dialect() == SqlDialect::Sqlite)
-        return sqliteCounter(c, table, field);
-    const TQueryResult r = c.OpenQuery("DECLARE @ID INT\rEXEC SPREADID2 " + quoted(table) + "," + quoted(field) +
-                                       ", @ID OUTPUT\rSELECT @ID");
-    return r.value(0, 0).toInt();
-}
-
-// The counter procedure's rule on the embedded engine: the stored number is taken and
-// advanced in one step; a table without a counter row starts after its highest key.
-int TDDSet::sqliteCounter(TZenkoraDB& c, const QString& table, const QString& field)
-{
-    c.BeginTrans();   // a savepoint inside an open transaction
-    try {
-        // Writing first takes the write lock, so two callers never get the same number.
-        int id = 0;
-        bool have = false;
-        if (c.ExecSql("UPDATE SAYACLAR SET SIRANO = SIRANO + 1 WHERE TABLENAME = ? AND SIRANO IS NOT NULL",
-                      {table}) > 0) {
-            const TQueryResult r = c.OpenQuery("SELECT SIRANO - 1 FROM SAYACLAR WHERE TABLENAME = ?", {table});
-            if (!r.isEmpty() && !r.value(0, 0).isNull()) {
-                id = r.value(0, 0).toInt();
-                have = true;
-            }
-        }
-        if (!have) {
-            if (field.isEmpty() || !c.Ops().TableExists(table)) {
-                id = 1;
-            } else {
-                const QString t = table.contains('.') ? table : QuoteIdent(table);
-                const TQueryResult r =
-                    c.OpenQuery("SELECT IFNULL(MAX(" + QuoteIdent(field) + "), 0) + 1 FROM " + t);
-                id = r.value(0, 0).toInt();
-            }
-            c.ExecSql("DELETE FROM SAYACLAR WHERE TABLENAME = ?", {table});
-            c.ExecSql("INSERT INTO SAYACLAR (TABLENAME, SIRANO) VALUES (?, ?)", {table, id + 1});
-        }
-        c.CommitTrans();
-        return id;
-    } catch (...) {
-        c.RollbackTrans();
-        throw;
-    }
+    return NextCounterForKey(db(), TableNameFind(), field);
 }
 
 // ---------------------------------------------------------------------------

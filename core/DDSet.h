@@ -316,7 +316,6 @@ private:
 
     // Connection and counter.
     TZenkoraDB& db() const;
-    static int sqliteCounter(TZenkoraDB& db, const QString& table, const QString& field);
 
     TDataSetState m_state = TDataSetState::dsInactive;
     TLockType m_lockType = TLockType::ltOptimistic;

@@ -7,6 +7,7 @@
 #include "FSDM.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "PromptDialogs.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "StatusText.h"
@@ -25,7 +26,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -452,15 +452,14 @@ void TFormML::EtiketOku(QObject* Sender)
     const QString caption = ControlCaption(Sender);
     const QString source = messageDialog ? OrgMsg : LangReverseLookup(caption);
 
-    QString answer = caption;
-    const QString boxCaption = TranslateText(QStringLiteral("Yeni Etiket"), 0);
-    bool ok = false;
-    if (FormHooks().InputQuery) {
-        ok = FormHooks().InputQuery(boxCaption, source, answer);
-    } else {
-        answer = QInputDialog::getText(this, boxCaption, source, QLineEdit::Normal, caption, &ok);
-    }
-    if (!ok || answer.isEmpty() || answer == source)
+    QInputDialog box(this);
+    box.setWindowTitle(TranslateText(QStringLiteral("Yeni Etiket"), 0));
+    box.setLabelText(source);
+    box.setTextValue(caption);
+    if (ExecModalDialog(box) != QDialog::Accepted)
+        return;
+    const QString answer = box.textValue();
+    if (answer.isEmpty() || answer == source)
         return;
 
     if (FormHooks().LangSetEntry) {

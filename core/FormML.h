@@ -67,9 +67,6 @@ struct TFormMLHooks {
     std::function<void(TFormML& form)> RemoveFormTab;
     // Relabelling: stores a dictionary entry (key, type, translation).
     std::function<void(const QString& key, int type, const QString& translation)> LangSetEntry;
-    // Relabelling: asks for the new label; false when cancelled. Without it, an input
-    // dialog asks.
-    std::function<bool(const QString& caption, const QString& prompt, QString& value)> InputQuery;
     // TFSimple's help button: the shared help form for the named form.
     std::function<void(const QString& formName)> ShowHelpForm;
 };

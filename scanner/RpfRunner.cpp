@@ -34,7 +34,6 @@ constexpr int kOutWindow = 0;
 constexpr int kOutListHost = 1;
 constexpr int kOutExcel = 2;
 constexpr int kOutEdit = 4;
-constexpr int kOutXmlOrFr3 = 5;
 constexpr int kOutPrinter = 9;
 
 const QString kListEngineMissing =

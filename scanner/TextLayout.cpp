@@ -458,7 +458,7 @@ struct TDetailExpansion {
     {
         QString first = line;
         QString second;
-        const int dataAt = int(line.indexOf(kE)); const_cast<TDetailExpansion*>(this)->splitAt = dataAt; const bool split = dataAt >= 0;
+        const bool split = splitAt >= 0 && splitAt < line.size() && line.at(splitAt) == kE;
         if (split) {
             first = line.left(splitAt);
             second = line.mid(splitAt + 1);

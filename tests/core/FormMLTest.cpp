@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +388,13 @@ TEST_F(FormMLTest, AModalFormReturnsItsResultAndIsFreedByItsCaller)
 
 // --- Relabelling ---------------------------------------------------------------------
 
+// Answers the relabel prompt: the dialog the message seam gets.
+class TPromptSink : public TRecordingMessageSink {
+public:
+    std::function<int(QDialog&)> onDialog;
+    int AnswerDialog(QDialog& dialog) override { return onDialog ? onDialog(dialog) : 0; }
+};
+
 class FormMLRelabel : public FormMLTest {
 protected:
     void SetUp() override
@@ -394,19 +402,23 @@ protected:
         FormMLTest::SetUp();
         Program().LangCode = QStringLiteral("EN");
         Program().TranslateOn = true;
-        FormHooks().InputQuery = [this](const QString& caption, const QString& prompt, QString& value) {
-            asked << caption + u'|' + prompt + u'|' + value;
+        sink.onDialog = [this](QDialog& dialog) {
+            auto* box = qobject_cast<QInputDialog*>(&dialog);
+            if (!box)
+                return 0;
+            asked << box->windowTitle() + u'|' + box->labelText() + u'|' + box->textValue();
             handlesShown = handlesShown || (form && form->FNodes[0]->isVisible());
             if (answers.isEmpty())
-                return false;
-            value = answers.takeFirst();
-            return true;
+                return int(QDialog::Rejected);
+            box->setTextValue(answers.takeFirst());
+            return int(QDialog::Accepted);
         };
         FormHooks().LangSetEntry = [this](const QString& key, int type, const QString& translation) {
             stored << QStringLiteral("%1|%2|%3").arg(key).arg(type).arg(translation);
         };
     }
 
+    TPromptSink sink;
     TFormML* form = nullptr;
     QStringList asked;
     QStringList answers;
@@ -447,7 +459,6 @@ TEST_F(FormMLRelabel, ANewLabelIsStoredUnderTheFoldedKey)
 
 TEST_F(FormMLRelabel, AMessageIsStoredAsAMessageUnderItsSource)
 {
-    TRecordingMessageSink sink;
     auto dialog = CreateForm<TFConfirmMsgForm>();
     dialog->Prepare(TFConfirmMsgForm::TStyle::Information, QStringLiteral("Kayıt silindi"), nullptr, false);
     answers << QStringLiteral("Record deleted");

@@ -175,14 +175,16 @@ TEST_F(RpfRunnerTest, RoutingTable)
         const TPrintOutcome outcome = RunRpfReport(c.name, nullptr, nullptr, "BAR");
         EXPECT_EQ(outputs.lastRoute(), QString(c.route));
         EXPECT_EQ(Program().ListOutputType, c.typeAfter);
-        if (QString(c.route) == "none")
+        if (QString(c.route) == "none") {
             EXPECT_EQ(outcome.Result, TPrintResult::Failed);
+        }
         if (QString(c.route) == "printer") {
             EXPECT_EQ(outputs.calls.last().print.LongBill, c.longBillExpected);
             EXPECT_EQ(outputs.calls.last().print.PrinterName, "BAR");
         }
-        if (c.target)
+        if (c.target) {
             EXPECT_EQ(outputs.calls.last().text, QString(c.target));
+        }
     }
 }
 
@@ -355,8 +357,9 @@ TEST_F(RpfRunnerOutputsTest, PrinterNameSelectsExactlyElseTheLastEntryContaining
         SCOPED_TRACE(c.name);
         chooser.PCB->setCurrentIndex(0);
         EXPECT_EQ(chooser.SelectPrinter(c.name), c.selected);
-        if (c.printer)
+        if (c.printer) {
             EXPECT_EQ(chooser.PCB->currentText(), QString(c.printer));
+        }
     }
 }
 
