@@ -5,6 +5,18 @@
 #include "FSDM.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
+#include "Format.h"
+#include "Session.h"
+#include "SharedRoutines.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
 
 #include <stdexcept>
 
@@ -55,4 +67,167 @@ double ExchangeRate(const QString& currencyCode, const QString& rateType, const 
         rate = 0;
     }
     return rate == 0 ? 1 : rate;
+}
+
+// ---------------------------------------------------------------------------
+// Currency tables' defaults
+
+void DovizAfterOpen(TDDSet& currencies)
+{
+    if (currencies.CommandText.contains(QLatin1String("WHERE"), Qt::CaseInsensitive) || !currencies.IsEmpty())
+        return;
+    for (const char* code : {"TL", "USD", "EURO", "GBP"}) {
+        currencies.Append();
+        currencies.FieldByName(QStringLiteral("KODU"))->SetAsString(QString::fromLatin1(code));
+        currencies.Post();
+    }
+    currencies.First();
+}
+
+void KurNewRecord(TDDSet& rates)
+{
+    rates.FieldByName(QStringLiteral("TARIH"))->SetAsDateTime(QDateTime(ProgramDate(), QTime(0, 0)));
+}
+
+void BindCurrencyDataSets(TDDSet* doviz, TDDSet* dovizD, TDDSet* kurGir)
+{
+    if (doviz)
+        doviz->AfterOpen = [](TDDSet* ds) { DovizAfterOpen(*ds); };
+    for (TDDSet* rates : {dovizD, kurGir})
+        if (rates)
+            rates->OnNewRecord = [](TDDSet* ds) { KurNewRecord(*ds); };
+}
+
+// ---------------------------------------------------------------------------
+// Amounts in words
+
+void TutarYaziyla(QString& text, double amount)
+{
+    text.clear();
+    if (!(amount > 0))
+        return;
+    // Rounded half away from zero as the whole-number format writes it; only the last
+    // fifteen digits have words.
+    const double whole = std::fmod(std::round(amount), 1e15);
+    text = NumberToWords(qint64(whole));
+}
+
+void UcHaneYaziyla(const QString& threeDigits, QString& text)
+{
+    bool ok = false;
+    const int n = threeDigits.trimmed().right(3).toInt(&ok);
+    text = ok && n > 0 ? NumberToWords(n) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Old and new lira
+
+qint64 OldLiraToNewKurus(qint64 oldLira)
+{
+    const qint64 rest = oldLira % 10000;
+    return (oldLira - rest) / 10000 + (rest > 4999 ? 1 : 0);
+}
+
+bool NewLiraTextToOld(const QString& newLira, qint64& oldLira)
+{
+    QString t = newLira.trimmed();
+    t.remove(QLatin1Char(' '));
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        t.remove(0, 1);
+    }
+    // One decimal separator, either form; the other one, if any, groups thousands.
+    const int comma = t.lastIndexOf(QLatin1Char(',')), dot = t.lastIndexOf(QLatin1Char('.'));
+    const int sep = qMax(comma, dot);
+    QString whole = sep < 0 ? t : t.left(sep);
+    QString frac = sep < 0 ? QString() : t.mid(sep + 1);
+    whole.remove(QLatin1Char(sep == comma ? '.' : ','));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    if ((whole.isEmpty() && frac.isEmpty()) || !digits.match(whole).hasMatch() || !digits.match(frac).hasMatch() ||
+        whole.size() > 12)
+        return false;
+    // Millionths of a new lira are whole old lira: the seventh decimal rounds.
+    const bool roundUp = frac.size() > 6 && frac.at(6) >= QLatin1Char('5');
+    frac = frac.left(6).leftJustified(6, QLatin1Char('0'));
+    qint64 value = (whole.isEmpty() ? 0 : whole.toLongLong()) * 1000000 + frac.toLongLong() + (roundUp ? 1 : 0);
+    oldLira = negative ? -value : value;
+    return true;
+}
+
+TFYTLCevir::TFYTLCevir(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FYTLCevir"));
+    setWindowTitle(QStringLiteral("TL-YTL Dönüsüm"));
+    auto* form = new QFormLayout;
+    ETL = new QLineEdit(this);
+    ETL->setObjectName(QStringLiteral("ETL"));
+    EYTL = new QLineEdit(this);
+    EYTL->setObjectName(QStringLiteral("EYTL"));
+    form->addRow(QStringLiteral("TL"), ETL);
+    form->addRow(QStringLiteral("YTL"), EYTL);
+    Btncevir = new QPushButton(QStringLiteral("Çevir"), this);
+    Btncevir->setObjectName(QStringLiteral("Btncevir"));
+    Btncevir->setAutoDefault(false);
+    BitBtn1 = new QPushButton(QStringLiteral("&Kapat"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Btncevir);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    m_active = ETL;
+    ETL->installEventFilter(this);
+    EYTL->installEventFilter(this);
+    connect(Btncevir, &QPushButton::clicked, this, &TFYTLCevir::BtncevirClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
+    connect(ETL, &QLineEdit::returnPressed, this, [this] {
+        SetActiveEdit(ETL);
+        BtncevirClick();
+    });
+    connect(EYTL, &QLineEdit::returnPressed, this, [this] {
+        SetActiveEdit(EYTL);
+        BtncevirClick();
+    });
+}
+
+void TFYTLCevir::SetActiveEdit(QLineEdit* edit)
+{
+    if (edit == ETL || edit == EYTL)
+        m_active = edit;
+}
+
+bool TFYTLCevir::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        SetActiveEdit(qobject_cast<QLineEdit*>(watched));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFYTLCevir::BtncevirClick()
+{
+    const QChar dec = ProgramFormatSettings().DecimalSeparator;
+    if (m_active == ETL) {
+        QString t = ETL->text().trimmed();
+        t.remove(ProgramFormatSettings().ThousandSeparator).remove(QLatin1Char(' '));
+        bool ok = false;
+        const qint64 oldLira = t.toLongLong(&ok);
+        if (!ok || oldLira >= 2147483648LL || oldLira <= -2147483648LL)
+            return;
+        const qint64 kurus = OldLiraToNewKurus(oldLira);
+        const qint64 absKurus = kurus < 0 ? -kurus : kurus;
+        EYTL->setText((kurus < 0 ? QStringLiteral("-") : QString()) + QString::number(absKurus / 100) + dec +
+                      QStringLiteral("%1").arg(absKurus % 100, 2, 10, QLatin1Char('0')));
+        ETL->selectAll();
+    } else {
+        qint64 oldLira = 0;
+        if (!NewLiraTextToOld(EYTL->text(), oldLira))
+            return;
+        ETL->setText(QString::number(oldLira));
+        EYTL->selectAll();
+    }
 }

@@ -1,7 +1,13 @@
 #pragma once
-// Exchange rates of the currency tables (DOVIZ, DOVIZISL).
+// Exchange rates of the currency tables (DOVIZ, DOVIZISL) and their defaults, amounts
+// in words, and the old/new lira converter.
 #include <QDate>
+#include <QDialog>
 #include <QString>
+
+class QLineEdit;
+class QPushButton;
+class TDDSet;
 
 // The rate of the currency on the day from DOVIZISL. The rate type names the column:
 // "KUR1".."KUR4" themselves, "KUR5".."KUR7" the central-bank columns MBDOVSATIS,
@@ -13,3 +19,56 @@ double ExchangeRate(const QString& currencyCode, const QString& rateType, const 
 
 // The rate column a rate type names; empty when it names none.
 QString RateColumnOfType(const QString& rateType);
+
+// --- Currency tables' defaults ------------------------------------------------------------
+
+// After the currencies dataset opened: when its statement has no WHERE and it holds no
+// row, the currencies "TL", "USD", "EURO" and "GBP" are inserted in that order.
+void DovizAfterOpen(TDDSet& currencies);
+// A new rate row starts on the program date.
+void KurNewRecord(TDDSet& rates);
+// Binds the two rules above to the currency list (tDoviz), its rates (tDovizD) and the
+// rate entry (tKurGir); any of them may be null.
+void BindCurrencyDataSets(TDDSet* doviz, TDDSet* dovizD, TDDSet* kurGir);
+
+// --- Amounts in words ---------------------------------------------------------------------
+
+// The amount (rounded to a whole number, its last 15 digits) in Turkish words, each word
+// with its leading blank as NumberToWords writes them; empty for 0 or less.
+void TutarYaziyla(QString& text, double amount);
+// The words of a group of three digits ("123" -> "yüz yirmi üç" joined as written).
+void UcHaneYaziyla(const QString& threeDigits, QString& text);
+
+// --- Old and new Turkish lira --------------------------------------------------------------
+
+// An old-lira amount (whole number) in new kuruş: a million old lira is one new lira,
+// half a new kuruş and more rounds up (1,234,567 -> 123; 1,235,000 -> 124).
+qint64 OldLiraToNewKurus(qint64 oldLira);
+// A new-lira amount written as a decimal text ("2,5" or "2.5"; at most 6 decimals
+// count) in whole old lira (2,500,000); false when the text is no number.
+bool NewLiraTextToOld(const QString& newLira, qint64& oldLira);
+
+
+// The old/new lira converter ("TL-YTL Dönüsüm"): the old amount in ETL ("TL"), the new
+// one in EYTL ("YTL"). Convert (the button, or Enter in either edit) fills the other
+// edit from the one last used. It computes in memory and writes nothing.
+class TFYTLCevir : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFYTLCevir(QWidget* parent = nullptr);
+
+    QLineEdit* ETL = nullptr;
+    QLineEdit* EYTL = nullptr;
+    QPushButton* Btncevir = nullptr;
+    QPushButton* BitBtn1 = nullptr;   // "&Kapat"
+
+    void BtncevirClick();
+    // The edit the next conversion reads (ETL or EYTL).
+    void SetActiveEdit(QLineEdit* edit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_active = nullptr;
+};

@@ -400,6 +400,12 @@ TTableDef res()
                          DT("COTARIHI")});
 }
 
+// Folio lines of the hotel guests, as far as the charge limit of a bill reads them.
+TTableDef folyoisl()
+{
+    return table("FOLYOISL", {A("FOLYOISLID"), I("FOLYONO"), F("BORC"), S("KISINO", 1), I("RECID")});
+}
+
 TSchemaModuleDef module(const QString& name, bool onSetup, const QList<TTableDef>& tables)
 {
     TSchemaModuleDef m;
@@ -458,7 +464,7 @@ const TSchemaModuleDef& TFDMPOSTABLO()
 
 const TSchemaModuleDef& TFDMONTABLO()
 {
-    static const TSchemaModuleDef m = module("TFDMONTABLO", false, {depart(), rezkisi(), res()});
+    static const TSchemaModuleDef m = module("TFDMONTABLO", false, {depart(), rezkisi(), res(), folyoisl()});
     return m;
 }
 

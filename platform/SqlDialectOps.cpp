@@ -248,15 +248,60 @@ public:
     {
         const QString q = qualified(name);
         const QString body = TSqlTranslator::toSqlite(selectSql, m_db.DatabaseName());
-        m_db.StartTrans();
+        m_db.BeginTrans();   // a savepoint when the caller has a transaction open
         try {
             m_db.ExecSql("DROP VIEW IF EXISTS " + q);
             m_db.ExecSql("CREATE VIEW " + q + " AS " + body);
+            createViewWriteTriggers(name, selectSql);
         } catch (...) {
             m_db.RollbackTrans();
             throw;
         }
         m_db.CommitTrans();
+    }
+
+    // The server writes through a view over one table; SQLite views are read-only. A
+    // view that shows all columns of one table ("SELECT * FROM T [WHERE ...]") gets
+    // triggers that send its updates, deletes and inserts to that table by its key.
+    void createViewWriteTriggers(const QString& view, const QString& selectSql)
+    {
+        static const QRegularExpression single(
+            R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\]|[A-Za-z_][A-Za-z0-9_]*)(\s+WITH\s*\([^)]*\))?(\s+WHERE\b.*)?\s*$)",
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const auto m = single.match(selectSql);
+        if (!m.hasMatch())
+            return;
+        QString baseTable;
+        const QString schema = schemaOf(m.captured(1), &baseTable);
+        QString viewName;
+        const QString viewSchema = schemaOf(view, &viewName);
+        if (schema != viewSchema)
+            return;
+        const TQueryResult info = m_db.OpenQuery("SELECT name, pk FROM pragma_table_info(?, ?) ORDER BY cid", {baseTable, schema});
+        QStringList cols, keys;
+        for (int i = 0; i < info.rowCount(); ++i) {
+            const QString c = '"' + info.value(i, 0).toString() + '"';
+            cols << c;
+            if (info.value(i, 1).toInt() > 0)
+                keys << c;
+        }
+        if (keys.isEmpty() || cols.isEmpty())
+            return;
+        QStringList sets, where, news;
+        for (const QString& c : cols) {
+            sets << c + " = NEW." + c;
+            news << "NEW." + c;
+        }
+        for (const QString& k : keys)
+            where << k + " = OLD." + k;
+        const QString t = '"' + baseTable + '"';
+        const QString trig = '"' + viewSchema + "\".\"" + viewName;
+        m_db.ExecSql("CREATE TRIGGER " + trig + "_UPD\" INSTEAD OF UPDATE ON \"" + viewName + "\" BEGIN UPDATE " + t +
+                     " SET " + sets.join(", ") + " WHERE " + where.join(" AND ") + "; END");
+        m_db.ExecSql("CREATE TRIGGER " + trig + "_DEL\" INSTEAD OF DELETE ON \"" + viewName + "\" BEGIN DELETE FROM " + t +
+                     " WHERE " + where.join(" AND ") + "; END");
+        m_db.ExecSql("CREATE TRIGGER " + trig + "_INS\" INSTEAD OF INSERT ON \"" + viewName + "\" BEGIN INSERT INTO " + t +
+                     " (" + cols.join(", ") + ") VALUES (" + news.join(", ") + "); END");
     }
     void CreateTable(const QString& name, const QList<TColumnDef>& columns, const QStringList& keyColumns) override
     {

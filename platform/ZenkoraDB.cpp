@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -396,11 +397,24 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     bool failed = false;
     QString failedSql;
     for (int s = 0; s < statements.size() && !failed; ++s) {
+        if (dialect == SqlDialect::Sqlite) {
+            // The embedded engine has no ALTER VIEW: the view is replaced instead.
+            static const QRegularExpression alterView(R"(^\s*ALTER\s+VIEW\s+(\S+)\s+AS\s+(.*)$)",
+                                                      QRegularExpression::CaseInsensitiveOption |
+                                                          QRegularExpression::DotMatchesEverythingOption);
+            const auto m = alterView.match(statements[s]);
+            if (m.hasMatch()) {
+                Ops().CreateOrReplaceView(m.captured(1), m.captured(2));
+                continue;
+            }
+        }
         const QString engine = EngineSql(statements[s]).trimmed();
         if (engine.isEmpty())
             continue;   // a statement with no meaning on this engine (isolation level, ...)
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
+        sqlite3* lite = dialect == SqlDialect::Sqlite ? sqliteHandle(m_db) : nullptr;
+        const int changesBefore = lite ? sqlite3_total_changes(lite) : 0;
         bool ok;
         if (params.isEmpty()) {
             ok = q.exec(engine);
@@ -423,6 +437,10 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             while (!q.isSelect() && q.nextResult()) {
             }
         result.rowsAffected = q.numRowsAffected();
+        // A write through a view is done by its triggers, which the statement's own count
+        // leaves out; the connection's running total has them.
+        if (lite && result.rowsAffected == 0)
+            result.rowsAffected = sqlite3_total_changes(lite) - changesBefore;
         if (wantRows && (q.isSelect() || isSelectLike(engine))) {
             result.rows.clear();
             result.record = q.record();

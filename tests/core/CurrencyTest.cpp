@@ -7,6 +7,7 @@
 #include "StatementRecorder.h"
 #include "TestFSDM.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +99,115 @@ TEST_F(CurrencyTest, AFailingQueryIsReportedAndGivesOne)
     TRecordingMessageSink sink;
     EXPECT_DOUBLE_EQ(ExchangeRate("USD", "KUR1", day), 1);
     EXPECT_EQ(sink.count(TMsgKind::Error), 1);
+}
+
+// ------------------------------------------------------------------ currency defaults
+
+TEST_F(CurrencyTest, EmptyCurrencyListGetsTheFourCurrenciesOnlyWithoutACondition)
+{
+    fx.db().table("DOVIZ", {Col("KODU", TColumnDef::String, 5), Col("ADI", TColumnDef::String, 25)}, {"KODU"});
+    fx.db().table("PTARIH", {Col("TARIH", TColumnDef::DateTime)});
+    fx.db().exec("INSERT INTO PTARIH (TARIH) VALUES ('2024-05-06 00:00:00')");
+    TDDSet doviz, rates;
+    doviz.eTableName = "DOVIZ";
+    doviz.eFilter = "KODU='XX'";
+    rates.eTableName = "DOVIZISL";
+    BindCurrencyDataSets(&doviz, &rates, nullptr);
+    doviz.Open();
+    EXPECT_TRUE(doviz.IsEmpty());
+    doviz.Close();
+    doviz.eFilter.clear();
+    doviz.Open();
+    ASSERT_EQ(doviz.RecordCount(), 4);
+    const TQueryResult r = fx.db().company().OpenQuery("SELECT KODU FROM DOVIZ ORDER BY rowid");
+    QStringList codes;
+    for (int i = 0; i < r.rowCount(); ++i)
+        codes << r.value(i, 0).toString();
+    EXPECT_EQ(codes, QStringList({"TL", "USD", "EURO", "GBP"}));
+    doviz.Close();
+    doviz.Open();
+    EXPECT_EQ(doviz.RecordCount(), 4);
+
+    rates.Open();
+    rates.Append();
+    EXPECT_EQ(rates.FieldByName("TARIH")->AsDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+    rates.Cancel();
+}
+
+// ------------------------------------------------------------------ amounts in words
+
+TEST(AmountWords, TutarYaziyla)
+{
+    struct Case {
+        double amount;
+        QString words;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {-5, ""},
+        {1, " bir"},
+        {123, "yüz yirmi üç"},
+        {1000, "Bin"},
+        {1100, "Binyüz"},
+        {2019, " iki bin on dokuz"},
+        {1e6, " bir milyon"},
+        {5e12, " beş trilyon"},
+        {1234.5, "Bin ikiyüz otuz beş"},
+        {1234.49, "Bin ikiyüz otuz dört"},
+        {1e15 + 7, " yedi"},   // only the last fifteen digits have words
+    };
+    for (const Case& c : cases) {
+        QString text = "old";
+        TutarYaziyla(text, c.amount);
+        EXPECT_EQ(text, c.words) << c.amount;
+    }
+    QString three;
+    UcHaneYaziyla("305", three);
+    EXPECT_EQ(three, " üçyüz beş");
+    UcHaneYaziyla("000", three);
+    EXPECT_EQ(three, "");
+}
+
+// ------------------------------------------------------------------ old and new lira
+
+TEST(LiraConverter, OldAndNewAmounts)
+{
+    struct Case {
+        qint64 oldLira;
+        qint64 newKurus;
+    };
+    for (const Case c : {Case{1234567, 123}, Case{1235000, 124}, Case{1234999, 123}, Case{2500000, 250},
+                         Case{4999, 0}, Case{5000, 1}, Case{2147483647, 214748}})
+        EXPECT_EQ(OldLiraToNewKurus(c.oldLira), c.newKurus) << c.oldLira;
+
+    struct TextCase {
+        const char* text;
+        bool ok;
+        qint64 oldLira;
+    };
+    for (const TextCase c : {TextCase{"2,5", true, 2500000}, TextCase{"2.5", true, 2500000}, TextCase{"1,23", true, 1230000},
+                             TextCase{"1.234,56", true, 1234560000}, TextCase{"0,0000015", true, 2},
+                             TextCase{"abc", false, 0}, TextCase{"", false, 0}}) {
+        qint64 old = 0;
+        EXPECT_EQ(NewLiraTextToOld(c.text, old), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(old, c.oldLira) << c.text;
+    }
+}
+
+TEST(LiraConverter, FormConvertsFromTheEditLastUsedAndWritesNothing)
+{
+    TFYTLCevir form;
+    EXPECT_EQ(form.windowTitle(), "TL-YTL Dönüsüm");
+    form.ETL->setText("1234567");
+    form.BtncevirClick();
+    EXPECT_EQ(form.EYTL->text(), "1,23");
+    form.ETL->setText("1.235.000");
+    emit form.ETL->returnPressed();
+    EXPECT_EQ(form.EYTL->text(), "1,24");
+    form.EYTL->setText("2,5");
+    emit form.EYTL->returnPressed();
+    EXPECT_EQ(form.ETL->text(), "2500000");
 }
 
 } // namespace

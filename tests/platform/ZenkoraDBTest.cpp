@@ -281,3 +281,28 @@ TEST(ZenkoraDB, AFailingStatementInsideATransactionKeepsConnectionAndTransaction
     db.CommitTrans();
     EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM T").value(0, 0).toInt(), 1) << "the first insert was not rolled back";
 }
+
+TEST(DialectOps, AViewOverOneTableIsWritableOnTheEmbeddedEngine)
+{
+    TTestDatabase t;
+    t.table("ADISYON", {Col("FISCOUNTER", TColumnDef::Integer)}, {"FISCOUNTER"});
+    t.table("FSSTRARV", {Col("COUNTER", TColumnDef::AutoInc), Col("FISCOUNTER", TColumnDef::Integer),
+                         Col("YAZ", TColumnDef::Bit), Col("ADI", TColumnDef::String, 20)},
+            {"COUNTER"});
+    t.exec("INSERT INTO ADISYON VALUES (7)");
+    t.exec("INSERT INTO FSSTRARV (FISCOUNTER, YAZ, ADI) VALUES (7, 0, 'a'), (7, 0, 'b'), (8, 0, 'c')");
+    t.exec("CREATE VIEW ADSSATIR AS SELECT * FROM FSSTRARV");
+    // The server's own text: ALTER VIEW with a lock hint, then an update through the view.
+    t.exec("ALTER VIEW ADSSATIR \r\n AS \r\nSELECT * FROM FSSTRARV WITH (NOLOCK) WHERE FISCOUNTER IN (SELECT FISCOUNTER FROM ADISYON )");
+    EXPECT_EQ(t.company().OpenQuery("SELECT COUNT(*) FROM ADSSATIR").value(0, 0).toInt(), 2);
+    EXPECT_EQ(t.company().ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=7"), 2);
+    const TQueryResult r = t.company().OpenQuery("SELECT ADI, YAZ FROM FSSTRARV ORDER BY COUNTER");
+    EXPECT_TRUE(r.value(0, 1).toBool());
+    EXPECT_TRUE(r.value(1, 1).toBool());
+    EXPECT_FALSE(r.value(2, 1).toBool()) << "a line outside the view is untouched";
+    t.exec("DELETE FROM ADSSATIR WHERE ADI = 'a'");
+    EXPECT_EQ(t.company().OpenQuery("SELECT COUNT(*) FROM FSSTRARV").value(0, 0).toInt(), 2);
+    // Replacing the view again keeps it writable.
+    t.exec("ALTER VIEW ADSSATIR AS SELECT * FROM FSSTRARV WHERE FISCOUNTER IN (SELECT FISCOUNTER FROM ADISYON)");
+    EXPECT_EQ(t.company().ExecSql("UPDATE ADSSATIR SET ADI = 'x'"), 1);
+}

@@ -1,0 +1,450 @@
+#include "OrderScanner.h"
+
+#include "Abort.h"
+#include "DDSet.h"
+#include "ErrorRouter.h"
+#include "FDM.h"
+#include "FSDM.h"
+#include "ProgramValues.h"
+#include "RpfRunner.h"
+#include "Settings.h"
+#include "SqlDialectOps.h"
+#include "SqlHelpers.h"
+#include "TextLayout.h"
+
+namespace {
+
+// How many preparation places a product can name.
+constexpr int kPlaces = 11;
+
+// Closes a shared query whatever happens to the step that filled it.
+struct CloseOnExit {
+    TDDSet* ds;
+    ~CloseOnExit()
+    {
+        if (ds)
+            ds->Close();
+    }
+};
+
+// Takes the write lock on the rows a print is about to mark, before anything prints:
+// a database that cannot take the marks refuses here, and nothing comes out that would
+// print again on the next tick. Given back unless committed.
+class TClaim {
+public:
+    explicit TClaim(const QString& touch)
+        : m_db(FSDM->DB)
+    {
+        m_db->BeginTrans();
+        try {
+            m_db->ExecSql(touch);
+        } catch (...) {
+            m_db->RollbackTrans();
+            throw;
+        }
+    }
+    ~TClaim()
+    {
+        if (!m_done) {
+            try {
+                m_db->RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit()
+    {
+        m_done = true;
+        m_db->CommitTrans();
+    }
+
+private:
+    TZenkoraDB* m_db;
+    bool m_done = false;
+};
+
+QString joinCounters(const QList<qlonglong>& counters)
+{
+    QStringList parts;
+    for (qlonglong c : counters)
+        parts << QString::number(c);
+    return parts.join(',');
+}
+
+QList<qlonglong> countersOf(TDDSet* ds)
+{
+    QList<qlonglong> out;
+    TField* f = ds->FindField("COUNTER");
+    if (!f)
+        return out;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        out << f->AsLargeInt();
+    ds->First();
+    return out;
+}
+
+QString fieldText(TDDSet* ds, const QString& name)
+{
+    TField* f = ds->FindField(name);
+    return f ? f->AsString() : QString();
+}
+
+// Runs a text layout and turns its aborts into an outcome: a layout that stopped
+// (missing file, a refused question, an error box) did not print.
+TPrintOutcome runRpf(const QString& layout, TDDSet* header, TDDSet* detail, const QString& printer)
+{
+    try {
+        return RunRpfReport(layout, header, detail, printer);
+    } catch (const ETextLayoutAbort& e) {
+        return e.Outcome;
+    } catch (const EAbort&) {
+        return TPrintOutcome::Failed(layout + " çalışması durduruldu");
+    }
+}
+
+} // namespace
+
+bool OutcomeDone(const TPrintOutcome& o)
+{
+    return o.Result == TPrintResult::Printed || o.Result == TPrintResult::Shown ||
+           o.Result == TPrintResult::Exported;
+}
+
+TOrderScanner::TOrderScanner()
+    : Now([] { return QDateTime::currentDateTime(); })
+{
+}
+
+QString TOrderScanner::stamp() const
+{
+    return Now().toString("dd.MM.yyyy HH:mm:ss");
+}
+
+void TOrderScanner::failure(const QString& what, const QString& why)
+{
+    const QString text = what + ": " + (why.isEmpty() ? QStringLiteral("yazdırılamadı") : why);
+    Failures << text;
+    if (Log)
+        Log(stamp() + ": " + text);
+    LogErrorToFile(text);
+}
+
+QStringList TOrderScanner::DepartmentList(const QString& text)
+{
+    QStringList out;
+    for (const QString& item : text.split(','))
+        if (!item.trimmed().isEmpty())
+            out << item.trimmed();
+    return out;
+}
+
+QString TOrderScanner::DepartmentCondition()
+{
+    if (ReadSetting("POCKET", "Tarama Islemini Butun Departmanlarda Yap", "0") != "0")
+        return QString();
+    const QString list = ReadPcSetting("POCKET", "Siparis Yazdiracagi Departman Kodlari",
+                                       FDM ? FDM->DepartmentCode : QString());
+    // Each code of the list is one department: "1" does not take "10".
+    const QStringList items = DepartmentList(list);
+    if (items.isEmpty())
+        return QStringLiteral(" AND 1=0 ");
+    QStringList quoted;
+    for (const QString& i : items)
+        quoted << SqlQuote(i);
+    return " AND DEPKODU IN (" + quoted.join(',') + ") ";
+}
+
+QString TOrderScanner::GroupPrinterOf(const QString& department, int place)
+{
+    return ReadSetting("Yazici Ayarlari", department + " Nolu Departman " + QString::number(place) + ".GrupYazicisi",
+                       QString());
+}
+
+void TOrderScanner::ScanOrders()
+{
+    Failures.clear();
+    m_markSet.clear();
+    TDDSet* q = FDM->qSipVar;
+    q->Close();
+    QString f = QStringLiteral(" ISNULL(SIPSRC,'')='' ");
+    f += DepartmentCondition();
+    if (ReadSetting("POCKET", "Zlenmis Siparisleride Gonder", "0") == "0")
+        f += QStringLiteral(" AND MASANO NOT LIKE 'Z%' ");
+    // Only bills whose unsent lines have a product: the same join the line load uses, so
+    // a line without a product does not bring its bill back on every tick.
+    q->CommandText = "SELECT DISTINCT ADSSATIR.FISCOUNTER FROM ADSSATIR, STOK AS URUN WHERE "
+                     "ADSSATIR.STOKID=URUN.STOKID AND ISNULL(ADSSATIR.SIP,0)=0 AND ADSSATIR.FISCOUNTER IN "
+                     "(SELECT FISCOUNTER FROM ADISYON WHERE  " +
+                     f + ") ORDER BY ADSSATIR.FISCOUNTER";
+    q->Open();
+    QStringList bills;
+    for (q->First(); !q->Eof(); q->Next())
+        bills << q->FieldByName("FISCOUNTER")->AsString();
+    for (const QString& n : bills) {
+        if (n.isEmpty())
+            continue;
+        try {
+            PrintOrder(n);
+        } catch (const ETextLayoutAbort& e) {
+            failure(n + " Nolu Sipariş", e.Outcome.Text);
+        } catch (const EAbort&) {
+            failure(n + " Nolu Sipariş", QStringLiteral("işlem durduruldu"));
+        } catch (const std::exception& e) {
+            failure(n + " Nolu Sipariş", QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TOrderScanner::PrintOrder(const QString& billNo)
+{
+    const QString num = QString::number(SqlNumber(billNo));
+    if (Log)
+        Log(stamp() + ": " + billNo + " Nolu Sipariş yazdırılıyor");
+
+    TDDSet* header = FDM->qAdisyon;
+    header->Close();
+    header->CommandText = "SELECT *, (SELECT TOP 1 GARSON.GADI FROM GARSON WHERE GARSON.GKODU=ADISYON.GARSONKODU) "
+                          "GADI,(SELECT TOP 1 ADI FROM DEPART WHERE DEPART.KODU=ADISYON.DEPKODU) AS DEPADI  FROM "
+                          "ADISYON  WHERE FISCOUNTER=0" +
+                          num;
+    header->Open();
+    if (header->IsEmpty())
+        return;   // the bill was closed meanwhile
+    const QString department = fieldText(header, "DEPKODU");
+    const QString table = fieldText(header, "MASANO");
+
+    TDDSet* lines = FDM->qAdsSatir;
+    lines->Close();
+    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
+                         "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
+                         num;
+    lines->Open();
+    const QList<qlonglong> loaded = countersOf(lines);
+    const QString loadedList = joinCounters(loaded);
+
+    QSet<qlonglong> handled;   // printed (and marked) or failed: not marked as "no ticket"
+    for (int place = 1; place <= kPlaces; ++place) {
+        const QString printer = GroupPrinterOf(department, place);
+        Program().CurrentPrinterName = printer;
+        if (printer.isEmpty())
+            continue;
+        QList<qlonglong> placeCounters;
+        const TPrintOutcome o = printOrderPlace(place, num, printer, loadedList, placeCounters);
+        if (placeCounters.isEmpty())
+            continue;
+        for (qlonglong c : placeCounters)
+            handled.insert(c);
+        if (!OutcomeDone(o))
+            failure(billNo + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")", o.Text);
+    }
+
+    // Lines that no ticket takes (a place without a group printer, a group that is not
+    // "URUN", no valid place) are sent all the same.
+    QList<qlonglong> rest;
+    for (qlonglong c : loaded)
+        if (!handled.contains(c))
+            rest << c;
+    markLinesOrdered(rest, QString());
+
+    ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=" + SqlQuote(table) + " AND DEPART=" + SqlQuote(department));
+}
+
+TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, const QString& printer,
+                                             const QString& loaded, QList<qlonglong>& placeCounters)
+{
+    const QString placeCond = " AND URUN.HYERI=" + QString::number(place) + " ";
+    // Only the lines loaded for the bill: what prints is exactly what gets marked, and a
+    // line a till adds meanwhile waits for the next tick.
+    const QString loadedCond = loaded.isEmpty() ? QStringLiteral(" AND 1=0 ")
+                                                : " AND ADSSATIR.COUNTER IN (" + loaded + ") ";
+    TDDSet* q3 = FSDM->q3;
+    CloseOnExit closeQ3{q3};
+    OpenQueryQ3("SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
+                "WHERE GARSON.GKODU=ADSSATIR.GARSONKODU) GADI,ADSSATIR.SERVIS AS S,ADSSATIR.ADET AS "
+                "A,ADSSATIR.*, (ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT) AS TUTAR  FROM ADSSATIR,STOK AS URUN, STOKGRUP "
+                "AS UG  WHERE ADSSATIR.STOKID=URUN.STOKID AND UG.KODU=URUN.GRUP AND UG.TURU='URUN' AND "
+                "ISNULL(SIP,0)=0 " +
+                placeCond + loadedCond + " AND FISCOUNTER=" + num + " ORDER BY S,UG.ADI,URUN.ADI");
+    // A failed query left q3 closed: counting its rows raises and the bill fails.
+    if (q3->RecordCount() == 0)
+        return TPrintOutcome::Printed();
+    placeCounters = countersOf(q3);
+
+    const bool fr3 = ReadSetting("Siparis", "Siparis Ciktisi FR3 Aktif", "0") == "1";
+    TPrintOutcome o;
+    {
+        TClaim claim("UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(placeCounters) + ")");
+        if (!fr3)
+            o = runRpf("SIPARIS.RPF", FDM->qAdisyon, q3, printer);
+        else
+            o = RunFr3Report
+                    ? RunFr3Report("SiparisPocket.fr3", FDM->qAdisyon, FDM->qAdsSatir, q3, nullptr, true, printer)
+                    : TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (SiparisPocket.fr3)"));
+        if (!OutcomeDone(o))
+            return o;   // the claim is given back: nothing is marked
+        markLinesOrdered(placeCounters, fr3 ? printer : QString());
+        claim.Commit();
+    }
+    if (fr3)
+        paperCut(printer);
+    return o;
+}
+
+void TOrderScanner::paperCut(const QString& printer)
+{
+    // The key is built from the scanner's department code, which stays empty, so one key
+    // " Kesme Komutu Gonder" serves every department (stored rows rely on it).
+    const QString department = FDM ? FDM->DepartmentCode : QString();
+    if (ReadSetting("Kesme", department + " Kesme Komutu Gonder", "1") != "1")
+        return;
+    Program().ListOutputType = 9;
+    const TPrintOutcome cut = runRpf("SayfaKes.RPF", nullptr, nullptr, printer);
+    if (!OutcomeDone(cut))
+        failure("SayfaKes.RPF (" + printer + ")", cut.Text);
+}
+
+QString TOrderScanner::markSetClause()
+{
+    if (!m_markSet.isNull())
+        return m_markSet;
+    // What posting a marked line through the dataset wrote besides the mark: 0 into NULL
+    // numbers and bits whose names lack "ID", NULL into empty texts. Written as
+    // expressions of the stored values so that a till's change in between is kept.
+    static const QStringList numeric{"INT", "SMALLINT", "BIGINT", "TINYINT", "FLOAT", "REAL", "MONEY",
+                                     "DECIMAL", "NUMERIC", "BIT", "DOUBLE", "SMALLMONEY", "INTEGER"};
+    static const QStringList text{"NVARCHAR", "VARCHAR", "NCHAR", "CHAR"};
+    static const QStringList own{"COUNTER", "SIP", "SIPSAAT", "SIPPRINT"};
+    QString set = QStringLiteral("");
+    for (const TColumnInfo& c : FSDM->DB->Ops().Columns("FSSTRARV")) {
+        if (own.contains(c.name.toUpper()))
+            continue;
+        const QString col = QuoteIdent(c.name);
+        if (numeric.contains(c.typeName) && !c.name.contains("ID"))
+            set += ", " + col + "=ISNULL(" + col + ",0)";
+        else if (text.contains(c.typeName))
+            set += ", " + col + "=NULLIF(" + col + ",'')";
+    }
+    m_markSet = set;
+    return m_markSet;
+}
+
+void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QString& printer)
+{
+    if (counters.isEmpty())
+        return;
+    TZenkoraDB* db = FSDM->DB;
+    const bool hasTime = FDM->qAdsSatir->FindField("SIPSAAT") != nullptr;
+    const QDateTime timeOfDay(QDate(1899, 12, 30), Now().time());
+    QString sql = QStringLiteral("UPDATE FSSTRARV SET SIP=1");
+    if (hasTime)
+        sql += QStringLiteral(", SIPSAAT=?");
+    if (!printer.isEmpty())
+        sql += QStringLiteral(", SIPPRINT=?");
+    sql += markSetClause() + QStringLiteral(" WHERE COUNTER=? AND ISNULL(SIP,0)=0");
+    db->BeginTrans();
+    try {
+        for (qlonglong c : counters) {
+            QVariantList params;
+            if (hasTime)
+                params << timeOfDay;
+            if (!printer.isEmpty())
+                params << printer;
+            params << c;
+            // A line changed or deleted by a till meanwhile affects no row; that is no error.
+            db->ExecSql(sql, params);
+        }
+        db->CommitTrans();
+    } catch (...) {
+        db->RollbackTrans();
+        throw;
+    }
+}
+
+void TOrderScanner::ScanBills()
+{
+    TDDSet* header = FDM->qAdisyon;
+    header->Close();
+    QString f = DepartmentCondition();
+    if (ReadSetting("POCKET", "Sadece Z lenmemisleri Yazdir", "0") == "1")
+        f += QStringLiteral(" AND MASANO NOT LIKE 'Z%' ");
+    else
+        f += QStringLiteral(" AND MASANO LIKE 'Z%' ");
+    const QString select =
+        "SELECT DEPART.ADI AS DEPADI,ADISYON.*,(SELECT top 1 GARSON.GADI FROM GARSON WHERE "
+        "GARSON.GKODU=ADISYON.GARSONKODU) GADI,(SELECT TOP 1 MASAGRUP FROM MASALAR AS M WHERE "
+        "M.MASANO=ADISYON.MASANO AND M.DEPART=ADISYON.DEPKODU) AS MASAGRUP  FROM ADISYON,DEPART WHERE "
+        "DEPART.KODU=DEPKODU AND DIRTY = 0 ";
+    header->CommandText = select + f + " ORDER BY ADISYON.FISCOUNTER";
+    header->Open();
+    QStringList bills;
+    for (header->First(); !header->Eof(); header->Next())
+        bills << header->FieldByName("FISCOUNTER")->AsString();
+
+    for (const QString& n : bills) {
+        try {
+            const QString num = QString::number(SqlNumber(n));
+            if (Log)
+                Log(stamp() + ": " + n + " Nolu Adisyon yazdırılıyor");
+            OpenQueryQ2("SELECT URUN.SATISKDV AS KDVORAN, SUM( (100+ADISYON.SERVISORAN)/100 * (100-ADISYON.INDORAN)/100 "
+                        "* (URUN.SATISKDV * ADSSATIR.BIRIMFIYAT* ADSSATIR.ADET) / (100+URUN.SATISKDV) ) AS KDVTUTAR "
+                        "FROM (ADISYON INNER JOIN  ADSSATIR ON  ADISYON.FISCOUNTER =  ADSSATIR.FISCOUNTER)  INNER "
+                        "JOIN STOK AS URUN ON  ADSSATIR.STOKID =  URUN.STOKID AND TURU='MAMUL'  WHERE "
+                        "ADISYON.FISCOUNTER=0" +
+                        num + " GROUP BY  URUN.SATISKDV ");
+            // The layouts get this bill alone as their header; its table, department and
+            // table group are taken before anything prints.
+            header->Close();
+            header->CommandText = select + " AND ADISYON.FISCOUNTER=0" + num;
+            header->Open();
+            if (header->IsEmpty())
+                continue;   // printed or closed meanwhile
+            const QString table = fieldText(header, "MASANO");
+            const QString department = fieldText(header, "DEPKODU");
+            const QString group = fieldText(header, "MASAGRUP");
+
+            TDDSet* lines = FDM->qAdsSatir;
+            lines->Close();
+            lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT AS STUTAR,ADSSATIR.*  "
+                                 "FROM ADSSATIR,STOK AS URUN  WHERE ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
+                                 num;
+            lines->Open();
+
+            QString printer = ReadSetting("Yazici Ayarlari",
+                                          department + " Nolu Departman " + group + " MASAGRUP Adisyon Yazicisi", QString());
+            if (printer.isEmpty())
+                printer = ReadSetting("Yazici Ayarlari", department + " Nolu Departman Adisyon Yazicisi", QString());
+            Program().CurrentPrinterName = printer;
+
+            const bool fr3 = ReadSetting("Adisyon", "Taranan Adisyonlari FR3 Yazdir", "0") != "0";
+            TPrintOutcome o;
+            {
+                TClaim claim("UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + num);
+                if (!fr3)
+                    o = runRpf("ADISYON.RPF", header, lines, printer);
+                else
+                    o = RunFr3Report
+                            ? RunFr3Report("ADSSIP.FR3", header, lines, nullptr, nullptr, false, printer)
+                            : TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (ADSSIP.FR3)"));
+                if (!OutcomeDone(o)) {
+                    failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
+                    continue;
+                }
+                TZenkoraDB* db = FSDM->DB;
+                db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
+                db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
+                db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
+                db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(table) + " AND DEPART = " +
+                            SqlQuote(department));
+                claim.Commit();
+            }
+            if (fr3)
+                paperCut(printer);
+        } catch (const ETextLayoutAbort& e) {
+            failure(n + " Nolu Adisyon", e.Outcome.Text);
+        } catch (const EAbort&) {
+            failure(n + " Nolu Adisyon", QStringLiteral("işlem durduruldu"));
+        } catch (const std::exception& e) {
+            failure(n + " Nolu Adisyon", QString::fromUtf8(e.what()));
+        }
+    }
+}

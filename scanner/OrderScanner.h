@@ -1,0 +1,64 @@
+#pragma once
+// The kitchen-order scan and the bill scan: what one tick of the scanner window does.
+//
+// Nothing that did not print is marked: a ticket that did not come out leaves its lines
+// unsent for the next tick, a bill that did not come out stays unprinted. Each bill is
+// handled on its own, so one failing bill never holds up the others.
+#include "PrintOutcome.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDDSet;
+
+class TOrderScanner {
+public:
+    TOrderScanner();
+
+    // A line for the scanner's log list (newest on top is the window's business).
+    std::function<void(const QString&)> Log;
+    // The clock; tests replace it.
+    std::function<QDateTime()> Now;
+    // The FastReport runner for the ticket ("SiparisPocket.fr3") and the bill
+    // ("ADSSIP.FR3"); unset means no report engine is available (not printed).
+    std::function<TPrintOutcome(const QString& layout, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TDDSet* ds4,
+                                bool paged, const QString& printer)>
+        RunFr3Report;
+
+    // The order scan. Raises only when the list of bills cannot be read.
+    void ScanOrders();
+    // One bill's tickets, its marks and its table status. Raises on failure.
+    void PrintOrder(const QString& billNo);
+    // The group printer of a department's preparation place (empty: no ticket).
+    static QString GroupPrinterOf(const QString& department, int place);
+    // The bill scan. Raises only when the list of bills cannot be read.
+    void ScanBills();
+
+    // The department condition both scans share (" AND DEPKODU IN (...)" or nothing).
+    static QString DepartmentCondition();
+    // The department list of this computer, split at commas and trimmed.
+    static QStringList DepartmentList(const QString& text);
+
+    // Failures of single bills in the last scan (for the window and tests).
+    QStringList Failures;
+
+private:
+    TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QString& loaded,
+                                  QList<qlonglong>& placeCounters);
+    void paperCut(const QString& printer);
+    // Marks the lines sent, in one transaction; printer is stamped into SIPPRINT when given.
+    void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
+    QString markSetClause();
+    void failure(const QString& what, const QString& why);
+    QString stamp() const;
+
+    QString m_markSet;   // the null-to-zero part of the marking statement, per scan
+};
+
+// The outcome counts as "came out" for marking: printed, or shown/exported in the
+// preview modes an installation chose.
+bool OutcomeDone(const TPrintOutcome& o);

@@ -1,0 +1,207 @@
+#include "SiparisMain.h"
+
+#include "Abort.h"
+#include "ErrorRouter.h"
+#include "FSDM.h"
+#include "Messages.h"
+#include "SchemaUpkeep.h"
+#include "SqlHelpers.h"
+#include "TextLayout.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TFSiparisMain* FSiparisMain = nullptr;
+
+TFSiparisMain::TFSiparisMain(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("FSiparisMain");
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    auto* top = new QHBoxLayout;
+    auto* periodBox = new QVBoxLayout;
+    periodBox->addWidget(new QLabel("Tarama Periyodu", this));
+    cbSure = new QComboBox(this);
+    cbSure->setObjectName("cbSure");
+    cbSure->setEditable(true);
+    cbSure->addItems({"5", "10", "15", "20", "30", "60", "120"});
+    cbSure->setCurrentIndex(3);
+    cbSure->setToolTip("tarama süresi");
+    periodBox->addWidget(cbSure);
+    top->addLayout(periodBox);
+
+    btnTaramaBasla = new QPushButton("Taramayı DURDUR", this);
+    btnTaramaBasla->setObjectName("btnTaramaBasla");
+    top->addWidget(btnTaramaBasla);
+
+    auto* switches = new QVBoxLayout;
+    cbSiparis = new QCheckBox("Siparişleri Yazdır", this);
+    cbSiparis->setObjectName("cbSiparis");
+    cbSiparis->setChecked(true);
+    cbAdisyon = new QCheckBox("Adisyonları Yazdır", this);
+    cbAdisyon->setObjectName("cbAdisyon");
+    cbAdisyon->setChecked(true);
+    switches->addWidget(cbSiparis);
+    switches->addWidget(cbAdisyon);
+    top->addLayout(switches);
+
+    auto* timeBox = new QVBoxLayout;
+    timeBox->addWidget(new QLabel("Son Tarama Zamanı", this));
+    txtZaman = new QDateTimeEdit(this);
+    txtZaman->setObjectName("txtZaman");
+    txtZaman->setEnabled(false);
+    txtZaman->setDisplayFormat("dd.MM.yyyy HH:mm:ss");
+    txtZaman->setStyleSheet("color: red;");
+    timeBox->addWidget(txtZaman);
+    top->addLayout(timeBox);
+    top->addStretch();
+
+    mmLog = new QPlainTextEdit(this);
+    mmLog->setObjectName("mmLog");
+    mmLog->setReadOnly(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(mmLog, 1);
+    resize(720, 480);
+
+    tSipAd = new QTimer(this);
+    tSipAd->setObjectName("tSipAd");
+    tSipAd->setInterval(15000);   // the chooser's "20" applies only when the button is clicked
+
+    Scanner.Log = [this](const QString& line) { AddLog(line); };
+
+    connect(btnTaramaBasla, &QPushButton::clicked, this, [this] { btnTaramaBaslaClick(); });
+    connect(tSipAd, &QTimer::timeout, this, [this] { tSipAdTimer(); });
+    tSipAd->start();
+    FSiparisMain = this;
+}
+
+TFSiparisMain::~TFSiparisMain()
+{
+    if (FSiparisMain == this)
+        FSiparisMain = nullptr;
+}
+
+void TFSiparisMain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFSiparisMain::FormShow()
+{
+    try {
+        AddColumnIfMissing("FSSTRARV", "SIPSAAT", "DATETIME");
+        AddColumnIfMissing("FSSTRARV", "SIPPRINT", "NVARCHAR(50)");
+        ExecSql("ALTER VIEW ADSSATIR \r\n AS \r\nSELECT * FROM FSSTRARV WITH (NOLOCK) WHERE FISCOUNTER IN (SELECT "
+                "FISCOUNTER FROM ADISYON )");
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        AddLog(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + ": " + text);
+        LogErrorToFile(text);
+        try {
+            ShowMsg(text);
+        } catch (const EAbort&) {
+        }
+    }
+    CloseWaitForm();
+}
+
+void TFSiparisMain::btnTaramaBaslaClick()
+{
+    bool ok = false;
+    int seconds = cbSure->currentText().trimmed().toInt(&ok);
+    // A text that is no number, and a period below one second, give 15 seconds.
+    if (!ok || seconds < 1)
+        seconds = 15;
+    tSipAd->setInterval(seconds * 1000);
+    m_scanningOn = !m_scanningOn;
+    if (m_scanningOn) {
+        if (!m_inProgress)
+            tSipAd->start();
+        btnTaramaBasla->setText("Taramayı DURDUR");
+    } else {
+        tSipAd->stop();
+        btnTaramaBasla->setText("Taramayı BAŞLAT");
+    }
+}
+
+void TFSiparisMain::AddLog(const QString& line)
+{
+    QTextCursor c(mmLog->document());
+    c.movePosition(QTextCursor::Start);
+    c.insertText(line + '\n');
+    // Keep the newest lines: a scanner runs for weeks.
+    while (mmLog->document()->blockCount() > kMaxLogLines + 1) {
+        QTextCursor last(mmLog->document()->lastBlock());
+        last.select(QTextCursor::BlockUnderCursor);
+        last.removeSelectedText();
+    }
+}
+
+void TFSiparisMain::reportTickFailure(const QString& text)
+{
+    AddLog(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + ": " + text);
+    LogErrorToFile(text);
+    // The same failure is shown once, not on every period.
+    if (text == m_lastShownFailure)
+        return;
+    m_lastShownFailure = text;
+    try {
+        ShowMsg(text);
+    } catch (const EAbort&) {
+    }
+}
+
+void TFSiparisMain::tSipAdTimer()
+{
+    if (m_inProgress)
+        return;
+    m_inProgress = true;
+    const QDateTime now = Scanner.Now();
+    txtZaman->setDateTime(now);
+    tSipAd->stop();
+    AddLog(now.toString("dd.MM.yyyy HH:mm:ss") + ": Taranıyor");
+
+    QStringList failures;
+    // Each scan on its own: a failed order scan does not hold up the bills.
+    auto guarded = [&failures](const std::function<void()>& scan) {
+        try {
+            scan();
+        } catch (const ETextLayoutAbort& e) {
+            failures << e.Outcome.Text;
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+        }
+    };
+    if (cbSiparis->isChecked())
+        guarded([this] { Scanner.ScanOrders(); });
+    if (cbAdisyon->isChecked())
+        guarded([this] { Scanner.ScanBills(); });
+    m_inProgress = false;
+
+    if (failures.isEmpty())
+        m_lastShownFailure.clear();
+    for (const QString& f : failures)
+        reportTickFailure(f);
+    // Started again only after any box is closed, so boxes never pile up.
+    if (m_scanningOn)
+        tSipAd->start();
+}
