@@ -1,0 +1,1483 @@
+#include "FrxEngine.h"
+
+#include "FrxObjects.h"
+#include "FrxReport.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+
+namespace {
+
+struct TCancelled {};
+
+constexpr qsizetype kMaxCached = 20000;
+
+const char* const kUnrunEvents[] = {"OnAfterData", "OnPreviewClick", "OnClick", "OnMouseUp", "OnPreviewDblClick", "OnAfterCalcHeight"};
+
+const QStringList& AggregateNames()
+{
+    static const QStringList names = {QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("AVG"),
+                                      QStringLiteral("COUNT")};
+    return names;
+}
+
+bool SameGroupValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() != b.isNull())
+        return false;
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (FrxIsNumber(a) && FrxIsNumber(b))
+        return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
+int FontStyleMask(const QString& v)
+{
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (ok)
+        return n;
+    int mask = 0;
+    if (v.contains(QLatin1String("fsBold"), Qt::CaseInsensitive))
+        mask |= 1;
+    if (v.contains(QLatin1String("fsItalic"), Qt::CaseInsensitive))
+        mask |= 2;
+    if (v.contains(QLatin1String("fsUnderline"), Qt::CaseInsensitive))
+        mask |= 4;
+    if (v.contains(QLatin1String("fsStrikeOut"), Qt::CaseInsensitive))
+        mask |= 8;
+    return mask;
+}
+
+int FrameMask(const QString& v)
+{
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (ok)
+        return n;
+    int mask = 0;
+    if (v.contains(QLatin1String("ftLeft"), Qt::CaseInsensitive))
+        mask |= 1;
+    if (v.contains(QLatin1String("ftRight"), Qt::CaseInsensitive))
+        mask |= 2;
+    if (v.contains(QLatin1String("ftTop"), Qt::CaseInsensitive))
+        mask |= 4;
+    if (v.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive))
+        mask |= 8;
+    return mask;
+}
+
+double ToNumber(const QString& v, double def)
+{
+    bool ok = false;
+    const double d = QString(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? d : def;
+}
+
+using TGetter = std::function<QString(const QString&, const QString&)>;
+
+// Font properties under a prefix ("Font." or "Highlight.Font."); only those present
+// change the style when `onlyPresent`.
+void ApplyFont(TFrxDrawStyle& s, const QString& prefix, const TGetter& get, bool onlyPresent)
+{
+    auto has = [&](const char* n) { return !onlyPresent || !get(prefix + QLatin1String(n), QString()).isEmpty(); };
+    if (has("Name"))
+        s.FontFamily = get(prefix + QStringLiteral("Name"), QStringLiteral("Arial"));
+    const QString size = get(prefix + QStringLiteral("Size"), QString());
+    const QString height = get(prefix + QStringLiteral("Height"), QString());
+    if (!size.isEmpty())
+        s.FontSizePt = ToNumber(size, 10);
+    else if (!height.isEmpty())
+        s.FontSizePt = qAbs(ToNumber(height, -13)) * 72.0 / 96.0;
+    else if (!onlyPresent)
+        s.FontSizePt = 10;
+    if (has("Style")) {
+        const int m = FontStyleMask(get(prefix + QStringLiteral("Style"), QStringLiteral("0")));
+        s.Bold = m & 1;
+        s.Italic = m & 2;
+        s.Underline = m & 4;
+        s.StrikeOut = m & 8;
+    }
+    if (has("Color"))
+        s.FontColor = FrxColorFromValue(get(prefix + QStringLiteral("Color"), QStringLiteral("0")), Qt::black);
+}
+
+} // namespace
+
+TFrxEngine::TFrxEngine(TFrxReport& report) : m_report(report) {}
+TFrxEngine::~TFrxEngine() = default;
+
+void TFrxEngine::Invalidate()
+{
+    m_views.clear();
+    m_layoutVars.clear();
+    m_layoutVarsRead = false;
+}
+
+void TFrxEngine::ObjectChanged(const TFrxObject* obj)
+{
+    m_views.remove(obj);
+}
+
+void TFrxEngine::Warn(const QString& message)
+{
+    m_report.Warn(message);
+}
+
+const TFrxFormatSettings& TFrxEngine::FormatSettings() const
+{
+    return m_report.m_format;
+}
+
+PFrxExpr TFrxEngine::Parse(const QString& expression)
+{
+    auto it = m_exprCache.constFind(expression);
+    if (it != m_exprCache.constEnd())
+        return *it;
+    if (m_exprCache.size() > kMaxCached)  // texts a script builds row by row
+        m_exprCache.clear();
+    PFrxExpr e = FrxParseExpression(expression);
+    // "[frDB."F"]" as a whole expression (a condition, a variable) is the reference itself.
+    if (e->Kind == TFrxExpr::Set && e->Args.size() == 1)
+        e = e->Args[0];
+    m_exprCache.insert(expression, e);
+    return e;
+}
+
+// ---------------------------------------------------------------------------------
+// Memo texts
+
+std::shared_ptr<const TFrxEngine::TSegments> TFrxEngine::Segments(const QString& text, const QString& open, const QString& close)
+{
+    const QString key = open + QChar(1) + close + QChar(1) + text;
+    auto it = m_segmentCache.constFind(key);
+    if (it != m_segmentCache.constEnd())
+        return *it;
+    if (m_segmentCache.size() > kMaxCached)
+        m_segmentCache.clear();
+    auto result = std::make_shared<TSegments>();
+    TSegments& segs = *result;
+    QString literal;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype pos = text.indexOf(open, i);
+        if (pos < 0) {
+            literal += text.mid(i);
+            break;
+        }
+        literal += text.mid(i, pos - i);
+        qsizetype j = pos + open.size();
+        int depth = 1;
+        bool quoted = false;
+        while (j < n) {
+            if (text[j] == QLatin1Char('\'')) {
+                quoted = !quoted;
+            } else if (!quoted) {
+                if (QStringView(text).mid(j).startsWith(close)) {
+                    if (--depth == 0)
+                        break;
+                    j += close.size();
+                    continue;
+                }
+                if (QStringView(text).mid(j).startsWith(open)) {
+                    ++depth;
+                    j += open.size();
+                    continue;
+                }
+            }
+            ++j;
+        }
+        if (j >= n) {  // no closing delimiter: plain text
+            literal += text.mid(pos);
+            break;
+        }
+        QString exprText = text.mid(pos + open.size(), j - pos - open.size());
+        TSegment seg;
+        // A format tag at the end: "[<x> #n%2.2f]", "[<d> #ddd.mm.yyyy]", "[<b> #bNo,Yes]".
+        bool q = false;
+        for (qsizetype k = 0; k + 1 < exprText.size(); ++k) {
+            if (exprText[k] == QLatin1Char('\''))
+                q = !q;
+            else if (!q && exprText[k] == QLatin1Char('#') && k > 0 && exprText[k - 1].isSpace()) {
+                const QChar kind = exprText[k + 1].toLower();
+                if (kind == QLatin1Char('n') || kind == QLatin1Char('d') || kind == QLatin1Char('b')) {
+                    seg.HasFormat = true;
+                    seg.Format.Kind = kind == QLatin1Char('n')   ? TFrxDisplayFormat::Numeric
+                                      : kind == QLatin1Char('d') ? TFrxDisplayFormat::DateTime
+                                                                 : TFrxDisplayFormat::Boolean;
+                    seg.Format.FormatStr = exprText.mid(k + 2);
+                    exprText.truncate(k);
+                    break;
+                }
+            }
+        }
+        if (!literal.isEmpty()) {
+            TSegment lit;
+            lit.Literal = literal;
+            segs << lit;
+            literal.clear();
+        }
+        seg.Expr = Parse(exprText.trimmed());
+        segs << seg;
+        i = j + close.size();
+    }
+    if (!literal.isEmpty()) {
+        TSegment lit;
+        lit.Literal = literal;
+        segs << lit;
+    }
+    m_segmentCache.insert(key, result);
+    return result;
+}
+
+QString TFrxEngine::ExpandText(const QString& text, const QString& open, const QString& close)
+{
+    QString out;
+    const auto segs = Segments(text, open, close);
+    for (const TSegment& s : *segs) {
+        if (!s.Expr) {
+            out += s.Literal;
+            continue;
+        }
+        const QVariant v = FrxEvaluate(*s.Expr, *this);
+        out += s.HasFormat ? s.Format.Apply(v, FormatSettings()) : FrxValueToText(v, FormatSettings());
+    }
+    return out;
+}
+
+QString TFrxEngine::MemoText(TView& v, QVariant* singleValue)
+{
+    auto* memo = static_cast<TFrxMemoView*>(v.Obj);
+    QString text = memo->Text();
+    if (text.isEmpty())
+        text = v.DataText;
+    if (!v.AllowExpressions)
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    std::shared_ptr<const TSegments> segs;
+    try {
+        segs = Segments(text, v.Open, v.Close);
+    } catch (const EFrxError& e) {
+        throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+    }
+    QString out;
+    for (const TSegment& s : *segs) {
+        if (!s.Expr) {
+            out += s.Literal;
+            continue;
+        }
+        QVariant value;
+        try {
+            value = FrxEvaluate(*s.Expr, *this);
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+        }
+        if (singleValue && segs->size() == 1)
+            *singleValue = value;
+        if (v.HideZeros && FrxIsNumber(value) && value.toDouble() == 0)
+            continue;
+        if (s.HasFormat)
+            out += s.Format.Apply(value, FormatSettings());
+        else if (v.HasFormat)
+            out += v.Format.Apply(value, FormatSettings());
+        else
+            out += FrxValueToText(value, FormatSettings());
+    }
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// ---------------------------------------------------------------------------------
+// Objects
+
+// Held by shared pointer: a script run while the object prints may change it, which
+// drops the compiled form from the cache but not from under its user.
+std::shared_ptr<TFrxEngine::TView> TFrxEngine::View(TFrxObject* obj)
+{
+    auto it = m_views.constFind(obj);
+    if (it != m_views.constEnd())
+        return *it;
+    auto v = std::make_shared<TView>();
+    CompileView(obj, *v);
+    m_views.insert(obj, v);
+    return v;
+}
+
+void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
+{
+    v.Obj = obj;
+    const QString cls = obj->ClassName();
+    if (dynamic_cast<TFrxMemoView*>(obj))
+        v.Kind = TView::Memo;
+    else if (dynamic_cast<TFrxPictureView*>(obj))
+        v.Kind = TView::Picture;
+    else if (dynamic_cast<TFrxLineView*>(obj))
+        v.Kind = TView::Line;
+    else if (cls == QLatin1String("TfrxShapeView") || cls == QLatin1String("TfrxDMPShapeView"))
+        v.Kind = TView::Shape;
+    else {
+        v.Kind = TView::Unsupported;
+        Warn(QStringLiteral("%1 (%2) is not supported and is not printed.").arg(obj->Name(), cls));
+    }
+    const TFrxObject* style = nullptr;
+    if (obj->HasProp(QStringLiteral("Style")))
+        style = m_report.m_layout.Style(obj->Prop(QStringLiteral("Style")));
+    const TGetter get = [obj, style](const QString& name, const QString& def) {
+        if (obj->HasProp(name))
+            return obj->Prop(name);
+        if (style && style->HasProp(name))
+            return style->Prop(name);
+        return def;
+    };
+    auto s = std::make_shared<TFrxDrawStyle>();
+    ApplyFont(*s, QStringLiteral("Font."), get, false);
+    const bool dotMatrix = cls.startsWith(QLatin1String("TfrxDMP"));
+    if (dotMatrix) {
+        // A dot-matrix memo stands on a character grid: 10 characters an inch.
+        s->FontFamily = QStringLiteral("Courier New");
+        s->FontSizePt = 12;
+        s->Monospace = true;
+        const QString dmpStyle = get(QStringLiteral("FontStyle"), QString());
+        s->Bold = dmpStyle.contains(QLatin1String("fsxBold"), Qt::CaseInsensitive);
+        s->Italic = dmpStyle.contains(QLatin1String("fsxItalic"), Qt::CaseInsensitive);
+        s->Underline = dmpStyle.contains(QLatin1String("fsxUnderline"), Qt::CaseInsensitive);
+    }
+    const QString fill = get(QStringLiteral("Color"), get(QStringLiteral("Fill.BackColor"), QString()));
+    s->Fill = FrxColorFromValue(fill, QColor());
+    const QString h = get(QStringLiteral("HAlign"), QStringLiteral("haLeft"));
+    const QString va = get(QStringLiteral("VAlign"), QStringLiteral("vaTop"));
+    Qt::Alignment align = h == QLatin1String("haRight")    ? Qt::AlignRight
+                          : h == QLatin1String("haCenter") ? Qt::AlignHCenter
+                          : h == QLatin1String("haBlock")  ? Qt::AlignJustify
+                                                           : Qt::AlignLeft;
+    align |= va == QLatin1String("vaBottom") ? Qt::AlignBottom : va == QLatin1String("vaCenter") ? Qt::AlignVCenter : Qt::AlignTop;
+    s->Align = align;
+    s->WordWrap = get(QStringLiteral("WordWrap"), QStringLiteral("True")).compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    s->Frame = FrameMask(get(QStringLiteral("Frame.Typ"), QStringLiteral("0")));
+    s->FrameWidth = ToNumber(get(QStringLiteral("Frame.Width"), QStringLiteral("1")), 1);
+    s->FrameColor = FrxColorFromValue(get(QStringLiteral("Frame.Color"), QStringLiteral("0")), Qt::black);
+    const QString fs = get(QStringLiteral("Frame.Style"), QStringLiteral("fsSolid"));
+    s->FrameStyle = fs == QLatin1String("fsDash")      ? Qt::DashLine
+                    : fs == QLatin1String("fsDot")     ? Qt::DotLine
+                    : fs == QLatin1String("fsDashDot") ? Qt::DashDotLine
+                                                       : Qt::SolidLine;
+    s->GapX = ToNumber(get(QStringLiteral("GapX"), QStringLiteral("2")), 2);
+    s->GapY = ToNumber(get(QStringLiteral("GapY"), QStringLiteral("1")), 1);
+    s->Rotation = int(ToNumber(get(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
+    s->Diagonal = obj->BoolProp(QStringLiteral("Diagonal"), false);
+    if (v.Kind == TView::Shape) {
+        s->Ellipse = obj->Prop(QStringLiteral("Shape")) == QLatin1String("skEllipse");
+        s->Frame = 15;
+    }
+    v.Style = s;
+
+    v.StretchMode = obj->Prop(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    v.Align = obj->Prop(QStringLiteral("Align"), QStringLiteral("baNone"));
+    v.ShiftMode = obj->Prop(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+    for (const char* ev : kUnrunEvents)
+        if (obj->HasProp(QLatin1String(ev)))
+            Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), obj->Name()));
+
+    if (v.Kind == TView::Memo) {
+        const QString kind = get(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
+        v.Format.Kind = kind == QLatin1String("fkNumeric")    ? TFrxDisplayFormat::Numeric
+                        : kind == QLatin1String("fkDateTime") ? TFrxDisplayFormat::DateTime
+                        : kind == QLatin1String("fkBoolean")  ? TFrxDisplayFormat::Boolean
+                                                              : TFrxDisplayFormat::Text;
+        v.Format.FormatStr = get(QStringLiteral("DisplayFormat.FormatStr"), QString());
+        const QString ds = get(QStringLiteral("DisplayFormat.DecimalSeparator"), QString());
+        const QString ts = get(QStringLiteral("DisplayFormat.ThousandSeparator"), QString());
+        if (!ds.isEmpty())
+            v.Format.DecimalSeparator = ds[0];
+        if (!ts.isEmpty())
+            v.Format.ThousandSeparator = ts[0];
+        v.HasFormat = v.Format.Kind != TFrxDisplayFormat::Text;
+        v.HideZeros = obj->BoolProp(QStringLiteral("HideZeros"), false);
+        v.AllowExpressions = obj->BoolProp(QStringLiteral("AllowExpressions"), true);
+        const QStringList delims = obj->Prop(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]")).split(QLatin1Char(','));
+        if (delims.size() == 2 && !delims[0].isEmpty() && !delims[1].isEmpty()) {
+            v.Open = delims[0];
+            v.Close = delims[1];
+        }
+        const QString field = obj->Prop(QStringLiteral("DataField"));
+        QString dsName = obj->Prop(QStringLiteral("DataSetName"));
+        if (dsName.isEmpty())
+            dsName = obj->Prop(QStringLiteral("DataSet"));
+        if (!field.isEmpty() && !dsName.isEmpty())
+            v.DataText = v.Open + dsName + QStringLiteral(".\"") + field + QStringLiteral("\"") + v.Close;
+        v.Metrics.emplace(s->Font(nullptr), FrxMeasureDevice());
+
+        // Highlights: the older single one in attributes, the newer ones as elements.
+        auto addHighlight = [&](const QString& condition, const TGetter& hget, const QString& prefix) {
+            if (condition.trimmed().isEmpty())
+                return;
+            auto hs = std::make_shared<TFrxDrawStyle>(*s);
+            ApplyFont(*hs, prefix + QStringLiteral("Font."), hget, true);
+            const QString color = hget(prefix + QStringLiteral("Color"), hget(prefix + QStringLiteral("Fill.BackColor"), QString()));
+            if (!color.isEmpty())
+                hs->Fill = FrxColorFromValue(color, QColor());
+            THighlight hl;
+            hl.Condition = Parse(condition);
+            hl.Style = hs;
+            v.Highlights << hl;
+        };
+        addHighlight(obj->Prop(QStringLiteral("Highlight.Condition")), get, QStringLiteral("Highlight."));
+        for (TFrxObject* child : obj->AllObjects())
+            if (child->ClassName() == QLatin1String("TfrxHighlight")) {
+                const TGetter hget = [child](const QString& name, const QString& def) { return child->Prop(name, def); };
+                addHighlight(child->Prop(QStringLiteral("Condition")), hget, QString());
+            }
+    } else if (v.Kind == TView::Picture) {
+        v.Image = static_cast<TFrxPictureView*>(obj)->Picture();
+        v.KeepAspect = obj->BoolProp(QStringLiteral("KeepAspectRatio"), true);
+        v.Center = obj->BoolProp(QStringLiteral("Center"), false);
+        v.Stretch = obj->BoolProp(QStringLiteral("Stretched"), true);
+        v.AutoSize = obj->BoolProp(QStringLiteral("AutoSize"), false);
+    }
+}
+
+bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth)
+{
+    FireEvent(obj, "OnBeforePrint");
+    if (!obj->Visible())
+        return false;
+    const std::shared_ptr<TView> view = View(obj);
+    TView& v = *view;
+    if (v.Kind == TView::Unsupported)
+        return false;
+    QRectF r(obj->Left(), obj->Top(), obj->Width(), obj->Height());
+    if (v.Align == QLatin1String("baWidth") || v.Align == QLatin1String("baClient")) {
+        r.setLeft(0);
+        r.setWidth(bandWidth);
+    } else if (v.Align == QLatin1String("baLeft")) {
+        r.moveLeft(0);
+    } else if (v.Align == QLatin1String("baRight")) {
+        r.moveLeft(bandWidth - r.width());
+    } else if (v.Align == QLatin1String("baCenter")) {
+        r.moveLeft((bandWidth - r.width()) / 2);
+    }
+    out.Name = obj->Name();
+    out.Style = v.Style;
+    switch (v.Kind) {
+    case TView::Memo: {
+        out.Kind = TFrxPreparedObject::TKind::Text;
+        out.Text = MemoText(v, &out.Value);
+        for (const THighlight& h : v.Highlights) {
+            bool on = false;
+            try {
+                on = FrxToBool(FrxEvaluate(*h.Condition, *this));
+            } catch (const EFrxError& e) {
+                throw EFrxError(QStringLiteral("%1 (highlight): %2").arg(obj->Name(), e.Message()));
+            }
+            if (on) {
+                out.Style = h.Style;
+                break;
+            }
+        }
+        break;
+    }
+    case TView::Picture: {
+        out.Kind = TFrxPreparedObject::TKind::Picture;
+        out.Image = v.Image;
+        if (!v.Image.isNull()) {
+            const QSizeF img(v.Image.width(), v.Image.height());
+            if (v.AutoSize) {
+                r.setSize(img);
+            } else {
+                QSizeF target = v.Stretch ? (v.KeepAspect ? img.scaled(r.size(), Qt::KeepAspectRatio) : r.size()) : img;
+                QPointF at = r.topLeft();
+                if (v.Center)
+                    at += QPointF((r.width() - target.width()) / 2, (r.height() - target.height()) / 2);
+                r = QRectF(at, target);
+            }
+        }
+        break;
+    }
+    case TView::Line:
+        out.Kind = TFrxPreparedObject::TKind::Line;
+        break;
+    case TView::Shape:
+        out.Kind = TFrxPreparedObject::TKind::Shape;
+        break;
+    case TView::Unsupported:
+        return false;
+    }
+    out.Rect = r;
+    FireEvent(obj, "OnAfterPrint");
+    return true;
+}
+
+TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
+{
+    TFrxBand* saved = m_currentBand;
+    m_currentBand = band;
+    TBandOutput out;
+    const double bandWidth = m_printableWidth;
+    const double designHeight = band->Height();
+    const bool stretched = band->BoolProp(QStringLiteral("Stretched"), false);
+    struct TItem {
+        std::shared_ptr<TView> View;
+        double Top0, Height0, Height, Shift = 0;
+    };
+    std::vector<TItem> items;
+    for (const auto& child : band->Children()) {
+        if (!child->IsView())
+            continue;
+        TFrxPreparedObject o;
+        if (!RenderView(child.get(), o, bandWidth))
+            continue;
+        std::shared_ptr<TView> vp = View(child.get());
+        TView& v = *vp;
+        TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
+        if (stretched && v.Kind == TView::Memo && v.StretchMode == QLatin1String("smActualHeight")) {
+            const TFrxDrawStyle& s = *o.Style;
+            const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
+            const QFontMetricsF& fm = o.Style == v.Style ? *v.Metrics : QFontMetricsF(s.Font(nullptr), FrxMeasureDevice());
+            const double textH = o.Text.isEmpty() ? 0
+                                                  : fm.boundingRect(QRectF(0, 0, qMax(1.0, o.Rect.width() - 2 * s.GapX), 1e7), flags, o.Text).height();
+            it.Height = textH + 2 * s.GapY;
+        }
+        items.push_back(it);
+        out.Objects.push_back(std::move(o));
+    }
+    // Objects below one that grew move down with it (shift mode "always"; "when
+    // overlapped" only when they lie under it).
+    bool grew = false;
+    for (const TItem& it : items)
+        grew = grew || it.Height != it.Height0;
+    if (grew) {
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].Top0 < items[b].Top0; });
+        for (size_t oi = 0; oi < order.size(); ++oi) {
+            TItem& it = items[order[oi]];
+            if (it.View->ShiftMode == QLatin1String("smDontShift"))
+                continue;
+            const QRectF& ro = out.Objects[order[oi]].Rect;
+            for (size_t pj = 0; pj < oi; ++pj) {
+                const TItem& above = items[order[pj]];
+                if (above.Top0 + above.Height0 > it.Top0 + 0.5)
+                    continue;
+                const QRectF& ra = out.Objects[order[pj]].Rect;
+                const bool overlapX = ra.left() < ro.right() && ro.left() < ra.right();
+                if (it.View->ShiftMode == QLatin1String("smWhenOverlapped") && !overlapX)
+                    continue;
+                it.Shift = qMax(it.Shift, above.Shift + above.Height - above.Height0);
+            }
+        }
+    }
+    double height = designHeight;
+    if (stretched && !items.empty()) {
+        height = 0;
+        for (const TItem& it : items)
+            height = qMax(height, it.Top0 + it.Shift + it.Height);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        TItem& it = items[i];
+        QRectF& r = out.Objects[i].Rect;
+        r.moveTop(it.Top0 + it.Shift);
+        r.setHeight(it.Height);
+        if (it.View->StretchMode == QLatin1String("smMaxHeight") && stretched)
+            r.setHeight(height - r.top());
+        if (it.View->Align == QLatin1String("baBottom"))
+            r.moveTop(height - r.height());
+        else if (it.View->Align == QLatin1String("baClient"))
+            r = QRectF(0, 0, bandWidth, height);
+    }
+    out.Height = height;
+    m_currentBand = saved;
+    return out;
+}
+
+void TFrxEngine::Place(TBandOutput& out, double left, double top)
+{
+    for (TFrxPreparedObject& o : out.Objects) {
+        o.Rect.translate(left, top);
+        m_page->Objects.push_back(std::move(o));
+    }
+    out.Objects.clear();
+}
+
+void TFrxEngine::FireEvent(TFrxObject* obj, const char* event)
+{
+    const QString proc = obj->Prop(QLatin1String(event));
+    if (proc.isEmpty())
+        return;
+    if (!m_report.m_script.HasRoutine(proc)) {
+        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, QLatin1String(event), obj->Name()));
+        return;
+    }
+    m_report.m_script.Call(proc, {obj->Name()}, *this);
+}
+
+// ---------------------------------------------------------------------------------
+// Planning
+
+TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
+{
+    TPagePlan plan;
+    plan.Page = page;
+    QList<TFrxBand*> bands;
+    QSet<QString> children;
+    for (const auto& c : page->Children())
+        if (auto* b = dynamic_cast<TFrxBand*>(c.get())) {
+            m_bandsByName.insert(b->Name().toUpper(), b);
+            for (const char* ev : kUnrunEvents)
+                if (b->HasProp(QLatin1String(ev)))
+                    Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), b->Name()));
+            if (b->HasProp(QStringLiteral("Child")))
+                children.insert(b->Prop(QStringLiteral("Child")).toUpper());
+        }
+    for (const auto& c : page->Children()) {
+        if (auto* b = dynamic_cast<TFrxBand*>(c.get())) {
+            if (b->Kind() != TFrxBand::Child)
+                bands << b;
+            else if (!children.contains(b->Name().toUpper()))
+                Warn(QStringLiteral("The child band %1 belongs to no band and is not printed.").arg(b->Name()));
+        } else if (c->IsView()) {
+            plan.PageObjects << c.get();
+        }
+    }
+    std::stable_sort(bands.begin(), bands.end(), [](TFrxBand* a, TFrxBand* b) { return a->Top() < b->Top(); });
+    if (page->NumProp(QStringLiteral("Columns"), 1) > 1)
+        Warn(QStringLiteral("%1: columns are not supported; the page is printed in one column.").arg(page->Name()));
+
+    TFrxBand* pendingHeader = nullptr;
+    QList<TFrxBand*> pendingGroups;
+    TDataNode* lastData = nullptr;
+    TDataNode* lastMaster = nullptr;
+    TDataNode* lastDetail = nullptr;
+    for (TFrxBand* b : bands) {
+        switch (b->Kind()) {
+        case TFrxBand::ReportTitle: plan.Title = b; break;
+        case TFrxBand::ReportSummary: plan.Summary = b; break;
+        case TFrxBand::PageHeader: plan.PageHeader = b; break;
+        case TFrxBand::PageFooter: plan.PageFooter = b; break;
+        case TFrxBand::Header:
+            if (pendingHeader)
+                Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+            pendingHeader = b;
+            break;
+        case TFrxBand::GroupHeader: pendingGroups << b; break;
+        case TFrxBand::MasterData:
+        case TFrxBand::DetailData:
+        case TFrxBand::SubdetailData: {
+            auto node = std::make_unique<TDataNode>();
+            node->Band = b;
+            node->Header = pendingHeader;
+            for (TFrxBand* g : pendingGroups)
+                node->Groups.push_back({g, nullptr});
+            pendingHeader = nullptr;
+            pendingGroups.clear();
+            TDataNode* parent = b->Kind() == TFrxBand::DetailData      ? lastMaster
+                                : b->Kind() == TFrxBand::SubdetailData ? lastDetail
+                                                                       : nullptr;
+            node->Parent = parent;
+            TDataNode* raw = node.get();
+            if (parent)
+                parent->Details.push_back(std::move(node));
+            else
+                plan.Masters.push_back(std::move(node));
+            if (b->Kind() == TFrxBand::MasterData || !parent)
+                lastMaster = raw;
+            if (b->Kind() == TFrxBand::DetailData)
+                lastDetail = raw;
+            lastData = raw;
+            break;
+        }
+        case TFrxBand::Footer: {
+            TDataNode* n = lastData;
+            while (n && n->Footer)
+                n = n->Parent;
+            if (n)
+                n->Footer = b;
+            else
+                Warn(QStringLiteral("The footer %1 has no data band and is not printed.").arg(b->Name()));
+            break;
+        }
+        case TFrxBand::GroupFooter: {
+            bool placed = false;
+            for (TDataNode* n = lastData; n && !placed; n = n->Parent)
+                for (auto it = n->Groups.rbegin(); it != n->Groups.rend(); ++it)
+                    if (!it->second) {
+                        it->second = b;
+                        placed = true;
+                        break;
+                    }
+            if (!placed)
+                Warn(QStringLiteral("The group footer %1 has no group header and is not printed.").arg(b->Name()));
+            break;
+        }
+        default:
+            Warn(QStringLiteral("The band %1 (%2) is not supported and is not printed.").arg(b->Name(), b->ClassName()));
+        }
+    }
+    if (pendingHeader)
+        Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+    for (TFrxBand* g : pendingGroups)
+        Warn(QStringLiteral("The group header %1 has no data band and is not printed.").arg(g->Name()));
+    std::function<void(TDataNode&)> link = [&](TDataNode& n) {
+        if (n.Header)
+            m_linked.insert(n.Header, n.Band);
+        if (n.Footer)
+            m_linked.insert(n.Footer, n.Band);
+        for (auto& [gh, gf] : n.Groups) {
+            m_linked.insert(gh, n.Band);
+            if (gf)
+                m_linked.insert(gf, n.Band);
+        }
+        for (auto& d : n.Details)
+            link(*d);
+    };
+    for (auto& m : plan.Masters)
+        link(*m);
+    return plan;
+}
+
+TFrxBand* TFrxEngine::BandByName(const QString& name) const
+{
+    return m_bandsByName.value(name.toUpper());
+}
+
+TFrxBand* TFrxEngine::LinkedDataBand(const TFrxBand* band) const
+{
+    if (TFrxBand* b = m_linked.value(band))
+        return b;
+    for (const TPagePlan& p : m_plans)
+        if (p.Page == band->Parent() && !p.Masters.empty())
+            return p.Masters.front()->Band;
+    return nullptr;
+}
+
+void TFrxEngine::CollectAggregates(const TFrxExpr& e, TFrxBand* container, const TPagePlan& plan)
+{
+    for (const PFrxExpr& a : e.Args)
+        CollectAggregates(*a, container, plan);
+    if (e.Kind != TFrxExpr::Call || !AggregateNames().contains(e.UpperName))
+        return;
+    const bool isCount = e.UpperName == QLatin1String("COUNT");
+    const int bandArg = isCount ? 0 : 1;
+    TFrxBand* dataBand = nullptr;
+    if (e.Args.size() > bandArg) {
+        const TFrxExpr& b = *e.Args[bandArg];
+        if (b.Kind == TFrxExpr::Path && b.Parts.size() == 1)
+            dataBand = BandByName(b.Parts[0]);
+        if (!dataBand || !dataBand->IsDataBand()) {
+            if (isCount)
+                throw EFrxError(QStringLiteral("%1: %2 names no data band").arg(container->Name(), e.Text));
+            return;  // Min/Max of two values
+        }
+    } else if (isCount) {
+        throw EFrxError(QStringLiteral("%1: COUNT needs a data band").arg(container->Name()));
+    } else {
+        dataBand = LinkedDataBand(container);
+        if (!dataBand)
+            throw EFrxError(QStringLiteral("%1: %2 has no data band to add up").arg(container->Name(), e.Text));
+    }
+    if (m_aggIndex.contains({container, &e}))
+        return;
+    TAggregate a;
+    a.Func = e.UpperName;
+    a.Expr = isCount ? nullptr : e.Args[0];
+    a.DataBand = dataBand;
+    a.Container = container;
+    if (e.Args.size() > bandArg + 1) {
+        const int flags = int(FrxEvaluate(*e.Args[bandArg + 1], *this).toLongLong());
+        a.CountInvisible = flags & 1;
+        a.Running = flags & 2;
+    }
+    const int idx = int(m_aggs.size());
+    m_aggs.push_back(a);
+    m_aggIndex.insert({container, &e}, idx);
+    m_aggsByData[dataBand] << idx;
+    m_aggsByContainer[container] << idx;
+    Q_UNUSED(plan);
+}
+
+void TFrxEngine::RegisterAggregates(const TPagePlan& plan)
+{
+    for (TFrxObject* o : plan.Page->AllObjects()) {
+        auto* band = dynamic_cast<TFrxBand*>(o);
+        if (!band)
+            continue;
+        for (const auto& c : band->Children()) {
+            auto* memo = dynamic_cast<TFrxMemoView*>(c.get());
+            if (!memo || !memo->BoolProp(QStringLiteral("AllowExpressions"), true))
+                continue;
+            const std::shared_ptr<TView> vp = View(memo);
+            const TView& v = *vp;
+            const QString text = memo->Text().isEmpty() ? v.DataText : memo->Text();
+            try {
+                const auto segs = Segments(text, v.Open, v.Close);
+                for (const TSegment& s : *segs)
+                    if (s.Expr)
+                        CollectAggregates(*s.Expr, band, plan);
+            } catch (const EFrxError& e) {
+                throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+            }
+        }
+    }
+}
+
+void TFrxEngine::Accumulate(const TFrxBand* dataBand, bool visible)
+{
+    auto it = m_aggsByData.constFind(dataBand);
+    if (it == m_aggsByData.constEnd())
+        return;
+    for (int idx : *it) {
+        TAggregate& a = m_aggs[size_t(idx)];
+        if (!visible && !a.CountInvisible)
+            continue;
+        if (!a.Expr) {
+            ++a.Count;
+            continue;
+        }
+        const QVariant v = FrxEvaluate(*a.Expr, *this);
+        if (v.isNull() || !v.isValid())
+            continue;
+        ++a.Count;
+        a.Sum += FrxToDouble(v);
+        if (!a.Min.isValid() || FrxToDouble(v) < FrxToDouble(a.Min))
+            a.Min = v;
+        if (!a.Max.isValid() || FrxToDouble(v) > FrxToDouble(a.Max))
+            a.Max = v;
+    }
+}
+
+void TFrxEngine::ResetAggregates(const TFrxBand* container)
+{
+    if (!container)
+        return;
+    for (int idx : m_aggsByContainer.value(container))
+        if (!m_aggs[size_t(idx)].Running)
+            m_aggs[size_t(idx)].Reset();
+}
+
+QVariant TFrxEngine::AggregateValue(const TAggregate& a) const
+{
+    if (a.Func == QLatin1String("COUNT"))
+        return a.Count;
+    if (a.Func == QLatin1String("SUM"))
+        return a.Sum;
+    if (a.Func == QLatin1String("AVG"))
+        return a.Count ? a.Sum / double(a.Count) : 0.0;
+    if (a.Func == QLatin1String("MIN"))
+        return a.Min.isValid() ? a.Min : QVariant(0);
+    return a.Max.isValid() ? a.Max : QVariant(0);
+}
+
+int TFrxEngine::AggregateIndex(const TFrxExpr& call) const
+{
+    return m_aggIndex.value({m_currentBand, &call}, -1);
+}
+
+// ---------------------------------------------------------------------------------
+// Layout
+
+bool TFrxEngine::Run(TFrxPreparedPages& pages)
+{
+    m_views.clear();
+    m_plans.clear();
+    m_aggs.clear();
+    m_aggIndex.clear();
+    m_aggsByData.clear();
+    m_aggsByContainer.clear();
+    m_linked.clear();
+    m_bandsByName.clear();
+    m_fieldNames.clear();
+    m_snapshots.clear();
+    m_useSnapshot.clear();
+    m_layoutVarsRead = false;
+    m_cancelled = false;
+    m_totalPages = 0;
+    m_pageNo = 0;
+    m_running = true;
+    struct TGuard {
+        TFrxEngine& e;
+        ~TGuard()
+        {
+            e.m_running = false;
+            e.m_page = nullptr;
+            e.m_plan = nullptr;
+            e.m_currentBand = nullptr;
+            e.m_runs.clear();
+            e.m_reprint.clear();
+        }
+    } guard{*this};
+
+    TFrxLayout& layout = m_report.m_layout;
+    for (TFrxPage* page : layout.Pages())
+        if (page->Visible())
+            m_plans.push_back(PlanPage(page));
+    for (const TPagePlan& plan : m_plans)
+        RegisterAggregates(plan);
+    for (TFrxObject* o : layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))
+                             ? layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))->AllObjects()
+                             : QList<TFrxObject*>())
+        if (!o->Name().isEmpty() && !m_report.Dataset(o->Name()))
+            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.")
+                     .arg(o->Name(), o->ClassName()));
+
+    m_report.m_script.RunMain(*this);
+    FireEvent(layout.Root(), "OnStartReport");
+
+    bool doublePass = layout.Root()->BoolProp(QStringLiteral("EngineOptions.DoublePass"), false);
+    if (!doublePass)
+        for (TFrxObject* o : layout.Root()->AllObjects())
+            if (auto* m = dynamic_cast<TFrxMemoView*>(o); m && m->Text().contains(QLatin1String("TotalPages"), Qt::CaseInsensitive)) {
+                doublePass = true;
+                break;
+            }
+    try {
+        if (doublePass) {
+            TFrxPreparedPages first;
+            m_finalPass = false;
+            RunPass(first);
+            m_totalPages = int(first.size());
+        }
+        m_finalPass = true;
+        RunPass(pages);
+    } catch (const TCancelled&) {
+        pages.clear();
+        return false;
+    }
+    m_totalPages = int(pages.size());
+    FireEvent(layout.Root(), "OnStopReport");
+    return true;
+}
+
+bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
+{
+    pages.clear();
+    m_pages = &pages;
+    m_pageNo = 0;
+    for (TAggregate& a : m_aggs)
+        a.Reset();
+    for (TPagePlan& plan : m_plans) {
+        m_plan = &plan;
+        TFrxPage* p = plan.Page;
+        m_leftPx = p->LeftMarginMm() * FrxPixelsPerMm;
+        m_topPx = p->TopMarginMm() * FrxPixelsPerMm;
+        m_printableWidth = (p->PaperWidthMm() - p->LeftMarginMm() - p->RightMarginMm()) * FrxPixelsPerMm;
+        m_printableHeight = (p->PaperHeightMm() - p->TopMarginMm() - p->BottomMarginMm()) * FrxPixelsPerMm;
+        // The title goes above the page header on the report's first page.
+        const bool titleFirst = p->BoolProp(QStringLiteral("TitleBeforeHeader"), true) && plan.Title && plan.Title->Visible();
+        StartPage(titleFirst);
+        PrintBand(plan.Title);
+        if (titleFirst && plan.PageHeader && (m_pageNo > 1 || plan.PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
+            PrintBand(plan.PageHeader, false);
+        for (auto& m : plan.Masters)
+            RunNode(*m);
+        PrintBand(plan.Summary);
+        ResetAggregates(plan.Summary);
+        EndPage(&plan == &m_plans.back());
+    }
+    m_pages = nullptr;
+    return true;
+}
+
+void TFrxEngine::StartPage(bool withoutHeader)
+{
+    const TFrxPage* p = m_plan->Page;
+    TFrxPreparedPage page;
+    page.WidthMm = p->PaperWidthMm();
+    page.HeightMm = p->PaperHeightMm();
+    page.Landscape = page.WidthMm > page.HeightMm;
+    m_pages->push_back(std::move(page));
+    m_page = &m_pages->back();
+    ++m_pageNo;
+    m_curY = 0;
+    m_pageHasContent = false;
+    m_freeBottom = m_printableHeight;
+    TFrxBand* footer = m_plan->PageFooter;
+    if (footer && footer->Visible())
+        m_freeBottom -= footer->Height();
+    TFrxBand* saved = m_currentBand;
+    m_currentBand = nullptr;
+    for (TFrxObject* o : m_plan->PageObjects) {
+        TFrxPreparedObject out;
+        if (RenderView(o, out, m_printableWidth)) {
+            out.Rect.translate(m_leftPx, m_topPx);
+            m_page->Objects.push_back(std::move(out));
+        }
+    }
+    m_currentBand = saved;
+    const bool firstPage = m_pageNo == 1;
+    if (m_plan->PageHeader && !withoutHeader && (!firstPage || m_plan->PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
+        PrintBand(m_plan->PageHeader, false);
+    for (TFrxBand* b : m_reprint)
+        if (b)
+            PrintBand(b, false);
+}
+
+void TFrxEngine::EndPage(bool last)
+{
+    PrintPageFooter(last);
+    if (m_finalPass && m_report.m_onProgress && !m_report.m_onProgress(m_pageNo))
+        throw TCancelled{};
+}
+
+void TFrxEngine::PrintPageFooter(bool last)
+{
+    TFrxBand* footer = m_plan->PageFooter;
+    if (!footer)
+        return;
+    FireEvent(footer, "OnBeforePrint");
+    const bool allowed = footer->Visible() && (m_pageNo != 1 || footer->BoolProp(QStringLiteral("PrintOnFirstPage"), true))
+                         && (!last || footer->BoolProp(QStringLiteral("PrintOnLastPage"), true));
+    if (allowed) {
+        TBandOutput out = RenderBand(footer);
+        Place(out, m_leftPx + footer->Left(), m_topPx + m_printableHeight - out.Height);
+        FireEvent(footer, "OnAfterPrint");
+    }
+    ResetAggregates(footer);
+}
+
+bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
+{
+    if (!band)
+        return false;
+    FireEvent(band, "OnBeforePrint");
+    if (!band->Visible())
+        return false;
+    if (allowNewPage && m_pageHasContent && band->BoolProp(QStringLiteral("StartNewPage"), false)) {
+        EndPage(false);
+        StartPage();
+    }
+    TBandOutput out = RenderBand(band);
+    if (allowNewPage && m_pageHasContent && m_curY + out.Height > m_freeBottom + 0.01) {
+        EndPage(false);
+        StartPage();
+        out = RenderBand(band);  // again, for what depends on the page ([Page#])
+    }
+    Place(out, m_leftPx + band->Left(), m_topPx + m_curY);
+    m_curY += out.Height;
+    if (allowNewPage)
+        m_pageHasContent = true;
+    FireEvent(band, "OnAfterPrint");
+    if (band->HasProp(QStringLiteral("Child"))) {
+        TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child")));
+        if (child && child != band)
+            PrintBand(child, allowNewPage);
+    }
+    return true;
+}
+
+QVariant TFrxEngine::GroupValue(TFrxBand* groupHeader)
+{
+    const QString condition = groupHeader->Condition().trimmed();
+    if (condition.isEmpty())
+        return QVariant();
+    TFrxBand* saved = m_currentBand;
+    m_currentBand = groupHeader;
+    QVariant v;
+    try {
+        v = FrxEvaluate(*Parse(condition), *this);
+    } catch (const EFrxError& e) {
+        m_currentBand = saved;
+        throw EFrxError(QStringLiteral("%1 (condition): %2").arg(groupHeader->Name(), e.Message()));
+    }
+    m_currentBand = saved;
+    return v;
+}
+
+void TFrxEngine::TakeSnapshot(IFrxDataset* ds)
+{
+    QHash<QString, QVariant>& snap = m_snapshots[ds];
+    snap.clear();
+    for (const QString& f : ds->FieldNames())
+        snap.insert(f.toUpper(), ds->FieldValue(f));
+}
+
+void TFrxEngine::RunNode(TDataNode& node)
+{
+    TFrxBand* band = node.Band;
+    IFrxDataset* ds = nullptr;
+    int rowCount = 0;
+    const QString dsName = band->DataSetName();
+    if (!dsName.isEmpty()) {
+        ds = OpenDataset(dsName, true, band->Name());
+        if (!ds)
+            return;
+        ds->First();
+    } else {
+        rowCount = int(band->NumProp(QStringLiteral("RowCount"), 1));
+    }
+    int row = 0;
+    auto atEnd = [&] { return ds ? ds->Eof() : row >= rowCount; };
+    if (atEnd())
+        return;  // an empty band prints neither its header nor its footer
+
+    m_runs.push_back(TRunState{&node, ds, 0, 0, false});
+    const size_t reprintBase = m_reprint.size();
+    if (node.Header) {
+        PrintBand(node.Header);
+        m_reprint.push_back(node.Header->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? node.Header : nullptr);
+    }
+    const size_t groupBase = m_reprint.size();
+    const size_t nGroups = node.Groups.size();
+    std::vector<QVariant> prev(nGroups);
+    bool first = true;
+    const bool keepSnapshot = ds && (nGroups > 0 || node.Footer);
+    auto printFooters = [&](size_t from) {
+        if (ds && keepSnapshot)
+            m_useSnapshot.insert(ds);
+        for (size_t k = nGroups; k-- > from;) {
+            TFrxBand* gf = node.Groups[k].second;
+            PrintBand(gf);
+            ResetAggregates(gf);
+        }
+        if (ds)
+            m_useSnapshot.remove(ds);
+    };
+    for (; !atEnd(); ++row) {
+        if (nGroups > 0) {
+            std::vector<QVariant> cur;
+            for (auto& g : node.Groups)
+                cur.push_back(GroupValue(g.first));
+            size_t changed = first ? 0 : nGroups;
+            if (!first)
+                for (size_t k = 0; k < nGroups; ++k)
+                    if (!SameGroupValue(cur[k], prev[k])) {
+                        changed = k;
+                        break;
+                    }
+            if (changed < nGroups) {
+                if (!first)
+                    printFooters(changed);
+                m_reprint.resize(groupBase + changed);
+                for (size_t k = changed; k < nGroups; ++k) {
+                    TFrxBand* gh = node.Groups[k].first;
+                    PrintBand(gh);
+                    m_reprint.push_back(gh->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? gh : nullptr);
+                }
+                m_runs.back().Line = 0;
+            }
+            prev = std::move(cur);
+        }
+        first = false;
+        ++m_runs.back().Line;
+        ++m_runs.back().LineThrough;
+        const bool visible = PrintBand(band);
+        Accumulate(band, visible);
+        for (auto& d : node.Details)
+            RunNode(*d);
+        if (keepSnapshot)
+            TakeSnapshot(ds);
+        if (ds)
+            ds->Next();
+    }
+    printFooters(0);
+    m_reprint.resize(reprintBase);
+    if (node.Footer) {
+        if (keepSnapshot)
+            m_useSnapshot.insert(ds);
+        PrintBand(node.Footer);
+        ResetAggregates(node.Footer);
+        if (ds)
+            m_useSnapshot.remove(ds);
+    }
+    m_runs.pop_back();
+}
+
+// ---------------------------------------------------------------------------------
+// Names
+
+bool TFrxEngine::Binding(const QString& name, TBindingRef& ref) const
+{
+    auto it = m_report.m_datasets.constFind(name.toUpper());
+    if (it == m_report.m_datasets.constEnd() || !it->Dataset)
+        return false;
+    ref.Dataset = it->Dataset;
+    ref.MayOpen = it->Open == TFrxDatasetOpen::OnNeed;
+    ref.Name = it->Name;
+    return true;
+}
+
+IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, const QString& user)
+{
+    TBindingRef ref;
+    if (!Binding(name, ref)) {
+        if (warnWhenMissing)
+            Warn(QStringLiteral("%1: the dataset \"%2\" is not bound; the band prints no rows.").arg(user, name));
+        return nullptr;
+    }
+    if (!ref.Dataset->IsOpen() && ref.MayOpen)
+        ref.Dataset->Open();
+    if (!ref.Dataset->IsOpen())
+        return nullptr;
+    return ref.Dataset;
+}
+
+QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
+{
+    IFrxDataset* ds = ref.Dataset;
+    const QString upper = field.toUpper();
+    if (m_useSnapshot.contains(ds)) {
+        const QHash<QString, QVariant>& snap = m_snapshots[ds];
+        auto it = snap.constFind(upper);
+        if (it != snap.constEnd())
+            return *it;
+    }
+    if (!ds->IsOpen() && ref.MayOpen)
+        ds->Open();
+    if (!ds->IsOpen())
+        return QVariant();
+    auto names = m_fieldNames.find(ds);
+    if (names == m_fieldNames.end()) {
+        QSet<QString> set;
+        for (const QString& f : ds->FieldNames())
+            set.insert(f.toUpper());
+        names = m_fieldNames.insert(ds, set);
+    }
+    if (!names->contains(upper))
+        throw EFrxError(QStringLiteral("The dataset %1 has no field \"%2\".").arg(ref.Name, field));
+    if (ds->Eof())
+        return QVariant();
+    return ds->FieldValue(field);
+}
+
+bool TFrxEngine::SystemVariable(const QString& u, QVariant& value)
+{
+    if (u == QLatin1String("PAGE#") || u == QLatin1String("PAGE"))
+        value = m_pageNo;
+    else if (u == QLatin1String("TOTALPAGES#") || u == QLatin1String("TOTALPAGES"))
+        value = m_totalPages;
+    else if (u == QLatin1String("LINE"))
+        value = m_runs.empty() ? 0 : m_runs.back().Line;
+    else if (u == QLatin1String("LINE#"))
+        value = m_runs.empty() ? 0 : m_runs.back().LineThrough;
+    else if (u == QLatin1String("DATE"))
+        value = QDate::currentDate();
+    else if (u == QLatin1String("TIME"))
+        value = QTime::currentTime();
+    else
+        return false;
+    return true;
+}
+
+void TFrxEngine::ReadLayoutVariables()
+{
+    if (m_layoutVarsRead)
+        return;
+    m_layoutVars.clear();
+    for (const auto& [name, expr] : m_report.m_layout.Variables())
+        m_layoutVars.insert(name.toUpper(), expr);
+    m_layoutVarsRead = true;
+}
+
+bool TFrxEngine::LayoutVariable(const QString& u, QVariant& value)
+{
+    ReadLayoutVariables();
+    auto it = m_layoutVars.constFind(u);
+    if (it == m_layoutVars.constEnd())
+        return false;
+    if (it->trimmed().isEmpty()) {
+        value = QVariant();
+        return true;
+    }
+    if (m_varsInProgress.contains(u))
+        throw EFrxError(QStringLiteral("The variable %1 refers to itself.").arg(u));
+    m_varsInProgress.insert(u);
+    try {
+        value = FrxEvaluate(*Parse(*it), *this);
+    } catch (...) {
+        m_varsInProgress.remove(u);
+        throw;
+    }
+    m_varsInProgress.remove(u);
+    return true;
+}
+
+bool TFrxEngine::ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value)
+{
+    const QString prop = path.join(QLatin1Char('.'));
+    const QString u0 = path[0].toUpper();
+    if (auto* band = dynamic_cast<TFrxBand*>(obj); band && u0 == QLatin1String("DATASET")) {
+        IFrxDataset* ds = OpenDataset(band->DataSetName(), false, band->Name());
+        if (path.size() == 1) {
+            value = band->DataSetName();
+            return true;
+        }
+        const QString u1 = path[1].toUpper();
+        if (u1 == QLatin1String("RECORDCOUNT"))
+            value = ds ? ds->RecordCount() : 0;
+        else if (u1 == QLatin1String("EOF"))
+            value = ds ? ds->Eof() : true;
+        else
+            return false;
+        return true;
+    }
+    if (u0 == QLatin1String("VISIBLE")) {
+        value = obj->Visible();
+    } else if (u0 == QLatin1String("TEXT") || prop.compare(QLatin1String("Lines.Text"), Qt::CaseInsensitive) == 0
+               || prop.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0) {
+        auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+        value = memo ? memo->Text() : obj->Prop(QStringLiteral("Text"));
+    } else if (u0 == QLatin1String("LEFT") || u0 == QLatin1String("TOP") || u0 == QLatin1String("WIDTH")
+               || u0 == QLatin1String("HEIGHT")) {
+        value = obj->NumProp(path[0].left(1).toUpper() + path[0].mid(1).toLower());
+    } else if (u0 == QLatin1String("NAME")) {
+        value = obj->Name();
+    } else {
+        for (const auto& [name, v] : obj->Props())
+            if (name.compare(prop, Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                value = ok ? QVariant(d) : QVariant(v);
+                return true;
+            }
+        return false;
+    }
+    return true;
+}
+
+bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
+{
+    if (parts.isEmpty())
+        return false;
+    if (parts.size() == 2) {
+        TBindingRef ref;
+        if (Binding(parts[0], ref)) {
+            const QString u1 = parts[1].toUpper();
+            if (u1 == QLatin1String("RECORDCOUNT") || u1 == QLatin1String("EOF")) {
+                QSet<QString> names;
+                if (ref.Dataset->IsOpen())
+                    for (const QString& f : ref.Dataset->FieldNames())
+                        names.insert(f.toUpper());
+                if (!names.contains(u1)) {
+                    value = u1 == QLatin1String("EOF") ? QVariant(ref.Dataset->Eof()) : QVariant(ref.Dataset->RecordCount());
+                    return true;
+                }
+            }
+            value = FieldValue(ref, parts[1]);
+            return true;
+        }
+    }
+    if (parts.size() == 1) {
+        const QString u = parts[0].toUpper();
+        if (SystemVariable(u, value))
+            return true;
+        auto it = m_report.m_variables.constFind(u);
+        if (it != m_report.m_variables.constEnd()) {
+            value = *it;
+            return true;
+        }
+        if (LayoutVariable(u, value))
+            return true;
+        // The script's own globals ("var Toplam: Extended;"), which memos show too.
+        if (m_report.m_script.HasGlobal(u)) {
+            value = m_report.m_script.Global(u);
+            return true;
+        }
+    }
+    if (TFrxObject* obj = m_report.m_layout.FindObject(parts[0]); obj && obj != m_report.m_layout.Root()) {
+        if (parts.size() == 1) {
+            value = obj->Name();
+            return true;
+        }
+        return ObjectProperty(obj, parts.mid(1), value);
+    }
+    return false;
+}
+
+bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, QVariant& value)
+{
+    const QString& u = call.UpperName;
+    if (AggregateNames().contains(u)) {
+        const int idx = AggregateIndex(call);
+        if (idx >= 0) {
+            value = AggregateValue(m_aggs[size_t(idx)]);
+            return true;
+        }
+        const int bandArg = u == QLatin1String("COUNT") ? 0 : 1;
+        const bool namesBand = call.Args.size() > bandArg && call.Args[bandArg]->Kind == TFrxExpr::Path
+                               && call.Args[bandArg]->Parts.size() == 1
+                               && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])
+                               && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])->IsBand();
+        if (namesBand || u == QLatin1String("COUNT") || u == QLatin1String("SUM") || u == QLatin1String("AVG"))
+            throw EFrxError(QStringLiteral("%1 is only worked out in a memo of a band while the report is prepared.").arg(call.Text));
+    }
+    if (u == QLatin1String("GET") && call.Args.size() == 1) {
+        const QString name = FrxEvaluate(*call.Args[0], evaluator).toString();
+        if (!ResolvePath({name}, value))
+            throw EFrxError(QStringLiteral("Undefined variable: %1").arg(name));
+        return true;
+    }
+    if (u == QLatin1String("SET") && call.Args.size() == 2) {
+        const QString name = FrxEvaluate(*call.Args[0], evaluator).toString();
+        m_report.m_variables.insert(name.toUpper(), FrxEvaluate(*call.Args[1], evaluator));
+        value = QVariant();
+        return true;
+    }
+    auto fn = m_report.m_functions.constFind(u);
+    if (fn != m_report.m_functions.constEnd()) {
+        QVariantList args;
+        for (const PFrxExpr& a : call.Args)
+            args << FrxEvaluate(*a, evaluator);
+        value = (*fn)(args);
+        return true;
+    }
+    if (m_report.m_script.HasRoutine(call.Name)) {
+        QVariantList args;
+        for (const PFrxExpr& a : call.Args)
+            args << FrxEvaluate(*a, evaluator);
+        m_report.m_script.Call(call.Name, args, *this, &value);
+        return true;
+    }
+    return false;
+}
+
+bool TFrxEngine::Undefined(const QString& name, QVariant& value)
+{
+    return m_report.m_onGetValue && m_report.m_onGetValue(name, value);
+}
+
+bool TFrxEngine::Assign(const QStringList& path, const QVariant& value)
+{
+    if (path.isEmpty())
+        return false;
+    if (path.size() == 1) {
+        const QString u = path[0].toUpper();
+        ReadLayoutVariables();
+        if (m_report.m_variables.contains(u) || m_layoutVars.contains(u)) {
+            m_report.m_variables.insert(u, value);
+            return true;
+        }
+        return false;
+    }
+    TFrxObject* obj = m_report.m_layout.FindObject(path[0]);
+    if (!obj)
+        return false;
+    const QString prop = path.mid(1).join(QLatin1Char('.'));
+    const QString u = prop.toUpper();
+    if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("MEMO.TEXT")) {
+        auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+        if (!memo)
+            return false;
+        memo->SetText(FrxValueToText(value, FormatSettings()));
+    } else if (u == QLatin1String("VISIBLE")) {
+        obj->SetVisible(FrxToBool(value));
+    } else if (u == QLatin1String("ORIENTATION")) {
+        auto* page = dynamic_cast<TFrxPage*>(obj);
+        if (!page)
+            return false;
+        page->SetLandscape(value.toString() == QLatin1String("poLandscape") || (FrxIsNumber(value) && value.toInt() == 1));
+    } else if (u == QLatin1String("LEFT") || u == QLatin1String("TOP") || u == QLatin1String("WIDTH") || u == QLatin1String("HEIGHT")) {
+        obj->SetNumProp(prop.left(1).toUpper() + prop.mid(1).toLower(), FrxToDouble(value));
+    } else if (value.typeId() == QMetaType::Bool) {
+        obj->SetBoolProp(prop, value.toBool());
+    } else {
+        // The file's own spelling when the property is there, e.g. "Font.Color".
+        QString name = prop;
+        for (const auto& p : obj->Props())
+            if (p.first.compare(prop, Qt::CaseInsensitive) == 0)
+                name = p.first;
+        obj->SetProp(name, FrxIsNumber(value) ? QString::number(value.toDouble(), 'g', 15) : FrxValueToText(value, FormatSettings()));
+    }
+    ObjectChanged(obj);
+    return true;
+}

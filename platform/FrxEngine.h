@@ -1,0 +1,185 @@
+#pragma once
+// The band engine behind TFrxReport: it evaluates names and functions for the
+// report's expressions and lays the bands out on pages. Internal to the report
+// engine; callers use TFrxReport.
+#include "FrxDataset.h"
+#include "FrxExpression.h"
+#include "FrxPrepared.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TFrxReport;
+class TFrxObject;
+class TFrxBand;
+class TFrxPage;
+
+class TFrxEngine : public IFrxEvalContext {
+public:
+    explicit TFrxEngine(TFrxReport& report);
+    ~TFrxEngine() override;
+
+    // Lays the report out; false when the progress callback cancelled.
+    bool Run(TFrxPreparedPages& pages);
+    // Drops what was worked out from the layout (after a load or a change).
+    void Invalidate();
+    // An object's properties changed: its compiled form is rebuilt on next use.
+    void ObjectChanged(const TFrxObject* obj);
+
+    PFrxExpr Parse(const QString& expression);
+    QString ExpandText(const QString& text, const QString& open = QStringLiteral("["), const QString& close = QStringLiteral("]"));
+
+    bool ResolvePath(const QStringList& parts, QVariant& value) override;
+    bool CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, QVariant& value) override;
+    bool Undefined(const QString& name, QVariant& value) override;
+    bool Assign(const QStringList& path, const QVariant& value) override;
+    const TFrxFormatSettings& FormatSettings() const override;
+
+private:
+    struct TSegment {
+        QString Literal;
+        PFrxExpr Expr;
+        bool HasFormat = false;
+        TFrxDisplayFormat Format;
+    };
+    using TSegments = QList<TSegment>;
+    struct THighlight {
+        PFrxExpr Condition;
+        PFrxDrawStyle Style;
+    };
+    struct TView {
+        enum TKind { Memo, Picture, Line, Shape, Unsupported };
+        TKind Kind = Unsupported;
+        TFrxObject* Obj = nullptr;
+        PFrxDrawStyle Style;
+        QList<THighlight> Highlights;
+        std::optional<QFontMetricsF> Metrics;
+        bool HasFormat = false;
+        TFrxDisplayFormat Format;
+        bool HideZeros = false;
+        bool AllowExpressions = true;
+        QString Open = QStringLiteral("["), Close = QStringLiteral("]");
+        QString StretchMode, Align, ShiftMode;
+        QString DataText;                  // DataSet/DataField memos: the field reference
+        QImage Image;
+        bool KeepAspect = true, Center = false, Stretch = true, AutoSize = false;
+    };
+    struct TAggregate {
+        QString Func;
+        PFrxExpr Expr;
+        const TFrxBand* DataBand = nullptr;
+        const TFrxBand* Container = nullptr;
+        bool Running = false, CountInvisible = false;
+        double Sum = 0;
+        qint64 Count = 0;
+        QVariant Min, Max;
+        void Reset() { Sum = 0; Count = 0; Min = Max = QVariant(); }
+    };
+    struct TDataNode {
+        TFrxBand* Band = nullptr;
+        TFrxBand* Header = nullptr;
+        TFrxBand* Footer = nullptr;
+        std::vector<std::pair<TFrxBand*, TFrxBand*>> Groups;  // header, footer (may be null), outer first
+        std::vector<std::unique_ptr<TDataNode>> Details;
+        TDataNode* Parent = nullptr;
+    };
+    struct TPagePlan {
+        TFrxPage* Page = nullptr;
+        TFrxBand *Title = nullptr, *Summary = nullptr, *PageHeader = nullptr, *PageFooter = nullptr;
+        std::vector<std::unique_ptr<TDataNode>> Masters;
+        QList<TFrxObject*> PageObjects;    // views outside bands
+    };
+    struct TRunState {                      // a data band's walk
+        TDataNode* Node = nullptr;
+        IFrxDataset* Dataset = nullptr;
+        int Line = 0, LineThrough = 0;
+        bool InGroupHeaders = false;
+    };
+    struct TBandOutput {
+        std::vector<TFrxPreparedObject> Objects;
+        double Height = 0;
+    };
+
+    // Compilation
+    std::shared_ptr<const TSegments> Segments(const QString& text, const QString& open, const QString& close);
+    std::shared_ptr<TView> View(TFrxObject* obj);
+    void CompileView(TFrxObject* obj, TView& v);
+    TPagePlan PlanPage(TFrxPage* page);
+    void RegisterAggregates(const TPagePlan& plan);
+    void CollectAggregates(const TFrxExpr& e, TFrxBand* container, const TPagePlan& plan);
+    TFrxBand* LinkedDataBand(const TFrxBand* band) const;
+    TFrxBand* BandByName(const QString& name) const;
+
+    // Layout
+    bool RunPass(TFrxPreparedPages& pages);
+    void RunNode(TDataNode& node);
+    bool PrintBand(TFrxBand* band, bool allowNewPage = true);
+    TBandOutput RenderBand(TFrxBand* band);
+    bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth);
+    QString MemoText(TView& v, QVariant* singleValue);
+    void Place(TBandOutput& out, double left, double top);
+    void StartPage(bool withoutHeader = false);
+    void EndPage(bool last);
+    void PrintPageFooter(bool last);
+    void Accumulate(const TFrxBand* dataBand, bool visible);
+    void ResetAggregates(const TFrxBand* container);
+    void FireEvent(TFrxObject* obj, const char* event);
+    QVariant GroupValue(TFrxBand* groupHeader);
+    void TakeSnapshot(IFrxDataset* ds);
+
+    // Names
+    struct TBindingRef {
+        IFrxDataset* Dataset = nullptr;
+        bool MayOpen = false;
+        QString Name;
+    };
+    bool Binding(const QString& name, TBindingRef& ref) const;
+    IFrxDataset* OpenDataset(const QString& name, bool warnWhenMissing, const QString& user);
+    QVariant FieldValue(const TBindingRef& ref, const QString& field);
+    bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
+    bool SystemVariable(const QString& upper, QVariant& value);
+    bool LayoutVariable(const QString& upper, QVariant& value);
+    void ReadLayoutVariables();
+    QVariant AggregateValue(const TAggregate& a) const;
+    int AggregateIndex(const TFrxExpr& call) const;
+    void Warn(const QString& message);
+
+    TFrxReport& m_report;
+    QHash<QString, PFrxExpr> m_exprCache;
+    QHash<QString, std::shared_ptr<const TSegments>> m_segmentCache;
+    QHash<const TFrxObject*, std::shared_ptr<TView>> m_views;
+    QHash<QString, QString> m_layoutVars;        // upper name -> expression text
+    bool m_layoutVarsRead = false;
+    QSet<QString> m_varsInProgress;
+
+    // Prepare state
+    std::vector<TPagePlan> m_plans;
+    TPagePlan* m_plan = nullptr;
+    std::vector<TAggregate> m_aggs;
+    QHash<QPair<const TFrxBand*, const TFrxExpr*>, int> m_aggIndex;
+    QHash<const TFrxBand*, QList<int>> m_aggsByData, m_aggsByContainer;
+    QHash<const TFrxBand*, TFrxBand*> m_linked;
+    QHash<QString, TFrxBand*> m_bandsByName;
+    QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
+    QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
+    QSet<IFrxDataset*> m_useSnapshot;
+    std::vector<TRunState> m_runs;
+    std::vector<TFrxBand*> m_reprint;          // headers to repeat on a new page
+    TFrxPreparedPages* m_pages = nullptr;
+    TFrxPreparedPage* m_page = nullptr;
+    TFrxBand* m_currentBand = nullptr;
+    double m_curY = 0, m_freeBottom = 0, m_printableHeight = 0, m_printableWidth = 0;
+    double m_leftPx = 0, m_topPx = 0;
+    bool m_pageHasContent = false;
+    bool m_inPageBreak = false;
+    int m_pageNo = 0, m_totalPages = 0;
+    bool m_finalPass = true;
+    bool m_cancelled = false;
+    bool m_running = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Output of a prepared report: PDF, a named printer, and the spreadsheet, HTML and
+// CSV exports. Every function throws EFrxError when the output cannot be written.
+#include "FrxPrepared.h"
+
+#include <QString>
+
+enum class TFrxExportKind { Pdf, Xlsx, Html, Csv };
+
+void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title,
+                  TFrxPageRange range = TFrxPageRange::All());
+
+// Prints through the printer's queue ("" or "Default": the system's default printer).
+// Copies below 1 count as 1.
+void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title,
+              TFrxPageRange range = TFrxPageRange::All(), int copies = 1);
+
+// One worksheet; the texts of each page laid on a grid by their positions, a page
+// after the other. Cells that came from one numeric expression stay numbers.
+void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All());
+// One HTML file, each page a positioned block.
+void FrxExportHtml(const TFrxPreparedPages& pages, const QString& path, const QString& title,
+                   TFrxPageRange range = TFrxPageRange::All());
+// UTF-8 with BOM, ';' between cells, one line per row of texts, quotes where needed.
+void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All());
+
+// The rows of texts the table exports write: per row the texts left to right, with
+// the column index each text falls in.
+struct TFrxGridCell {
+    int Column = 0;
+    const TFrxPreparedObject* Object = nullptr;
+};
+struct TFrxGrid {
+    QList<QList<TFrxGridCell>> Rows;
+    int ColumnCount = 0;
+};
+TFrxGrid FrxBuildGrid(const TFrxPreparedPages& pages, TFrxPageRange range);

@@ -1,0 +1,869 @@
+#include "FrxExpression.h"
+
+#include "FrxLexer.h"
+#include "FrxObjects.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+#include <functional>
+
+// ---------------------------------------------------------------------------------
+// Lexer
+
+TFrxLexer::TFrxLexer(const QString& text, qsizetype start, int line) : m_text(text), m_pos(start), m_line(line)
+{
+    Scan();
+}
+
+TFrxToken TFrxLexer::Take()
+{
+    TFrxToken t = m_tok;
+    Scan();
+    return t;
+}
+
+void TFrxLexer::Seek(qsizetype pos, int line)
+{
+    m_pos = pos;
+    m_line = line;
+    Scan();
+}
+
+void TFrxLexer::Fail(const QString& what) const
+{
+    throw EFrxError(QStringLiteral("%1 (line %2, at \"%3\") in: %4")
+                        .arg(what)
+                        .arg(m_tok.Line)
+                        .arg(m_tok.Type == TFrxToken::End ? QStringLiteral("end") : m_text.mid(m_tok.Start, m_tok.Stop - m_tok.Start))
+                        .arg(m_text.left(200)));
+}
+
+void TFrxLexer::Scan()
+{
+    const qsizetype n = m_text.size();
+    // Blanks and comments.
+    for (;;) {
+        while (m_pos < n && m_text[m_pos].isSpace()) {
+            if (m_text[m_pos] == QLatin1Char('\n'))
+                ++m_line;
+            ++m_pos;
+        }
+        if (m_pos + 1 < n && m_text[m_pos] == QLatin1Char('/') && m_text[m_pos + 1] == QLatin1Char('/')) {
+            while (m_pos < n && m_text[m_pos] != QLatin1Char('\n'))
+                ++m_pos;
+            continue;
+        }
+        if (m_pos < n && m_text[m_pos] == QLatin1Char('{')) {
+            const qsizetype end = m_text.indexOf(QLatin1Char('}'), m_pos);
+            m_line += int(m_text.mid(m_pos, (end < 0 ? n : end) - m_pos).count(QLatin1Char('\n')));
+            m_pos = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (m_pos + 1 < n && m_text[m_pos] == QLatin1Char('(') && m_text[m_pos + 1] == QLatin1Char('*')) {
+            const qsizetype end = m_text.indexOf(QLatin1String("*)"), m_pos + 2);
+            m_line += int(m_text.mid(m_pos, (end < 0 ? n : end) - m_pos).count(QLatin1Char('\n')));
+            m_pos = end < 0 ? n : end + 2;
+            continue;
+        }
+        break;
+    }
+    m_tok = TFrxToken();
+    m_tok.Start = m_pos;
+    m_tok.Line = m_line;
+    if (m_pos >= n) {
+        m_tok.Stop = m_pos;
+        return;
+    }
+    const QChar c = m_text[m_pos];
+    auto identChar = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('#'); };
+    if (c.isLetter() || c == QLatin1Char('_')) {
+        qsizetype e = m_pos;
+        while (e < n && identChar(m_text[e]))
+            ++e;
+        m_tok.Type = TFrxToken::Ident;
+        m_tok.Text = m_text.mid(m_pos, e - m_pos);
+        m_pos = e;
+    } else if (c.isDigit() || (c == QLatin1Char('$') && m_pos + 1 < n && isxdigit(m_text[m_pos + 1].toLatin1()))) {
+        qsizetype e = m_pos;
+        if (c == QLatin1Char('$')) {
+            ++e;
+            while (e < n && isxdigit(m_text[e].toLatin1()))
+                ++e;
+            m_tok.Value = m_text.mid(m_pos + 1, e - m_pos - 1).toLongLong(nullptr, 16);
+        } else {
+            while (e < n && m_text[e].isDigit())
+                ++e;
+            bool real = false;
+            if (e + 1 < n && m_text[e] == QLatin1Char('.') && m_text[e + 1].isDigit()) {
+                real = true;
+                ++e;
+                while (e < n && m_text[e].isDigit())
+                    ++e;
+            }
+            if (e < n && (m_text[e] == QLatin1Char('e') || m_text[e] == QLatin1Char('E'))) {
+                qsizetype k = e + 1;
+                if (k < n && (m_text[k] == QLatin1Char('+') || m_text[k] == QLatin1Char('-')))
+                    ++k;
+                if (k < n && m_text[k].isDigit()) {
+                    real = true;
+                    e = k;
+                    while (e < n && m_text[e].isDigit())
+                        ++e;
+                }
+            }
+            const QString s = m_text.mid(m_pos, e - m_pos);
+            bool ok = false;
+            const qlonglong i = s.toLongLong(&ok);
+            m_tok.Value = (real || !ok) ? QVariant(s.toDouble()) : QVariant(i);
+        }
+        m_tok.Type = TFrxToken::Number;
+        m_tok.Text = m_text.mid(m_pos, e - m_pos);
+        m_pos = e;
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('#')) {
+        // 'it''s' #13#10 'next' : one string.
+        QString value;
+        qsizetype e = m_pos;
+        while (e < n && (m_text[e] == QLatin1Char('\'') || m_text[e] == QLatin1Char('#'))) {
+            if (m_text[e] == QLatin1Char('#')) {
+                qsizetype k = e + 1;
+                while (k < n && m_text[k].isDigit())
+                    ++k;
+                if (k == e + 1) {
+                    m_pos = e;
+                    m_tok.Stop = e + 1;
+                    Fail(QStringLiteral("Character code expected"));
+                }
+                value += QChar(m_text.mid(e + 1, k - e - 1).toInt());
+                e = k;
+            } else {
+                qsizetype k = e + 1;
+                for (;;) {
+                    if (k >= n) {
+                        m_tok.Stop = n;
+                        Fail(QStringLiteral("Unterminated string"));
+                    }
+                    if (m_text[k] == QLatin1Char('\'')) {
+                        if (k + 1 < n && m_text[k + 1] == QLatin1Char('\'')) {
+                            value += QLatin1Char('\'');
+                            k += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    value += m_text[k++];
+                }
+                e = k + 1;
+            }
+        }
+        m_tok.Type = TFrxToken::String;
+        m_tok.Text = value;
+        m_tok.Value = value;
+        m_pos = e;
+    } else if (c == QLatin1Char('"')) {
+        const qsizetype end = m_text.indexOf(QLatin1Char('"'), m_pos + 1);
+        if (end < 0) {
+            m_tok.Stop = n;
+            Fail(QStringLiteral("Unterminated name"));
+        }
+        m_tok.Type = TFrxToken::String;
+        m_tok.Text = m_text.mid(m_pos + 1, end - m_pos - 1);
+        m_tok.Value = m_tok.Text;
+        m_pos = end + 1;
+    } else {
+        static const char* two[] = {":=", "<=", ">=", "<>"};
+        m_tok.Type = TFrxToken::Symbol;
+        m_tok.Text = QString(c);
+        for (const char* t : two)
+            if (m_pos + 1 < n && m_text[m_pos] == QLatin1Char(t[0]) && m_text[m_pos + 1] == QLatin1Char(t[1]))
+                m_tok.Text = QLatin1String(t);
+        m_pos += m_tok.Text.size();
+    }
+    m_tok.Stop = m_pos;
+}
+
+// ---------------------------------------------------------------------------------
+// Parser
+
+namespace {
+
+PFrxExpr ParseExpr(TFrxLexer& lex);
+
+std::shared_ptr<TFrxExpr> Node(TFrxExpr::TKind kind, const TFrxLexer& lex, qsizetype start, qsizetype stop)
+{
+    auto e = std::make_shared<TFrxExpr>();
+    e->Kind = kind;
+    e->Text = lex.Source().mid(start, stop - start).trimmed();
+    return e;
+}
+
+PFrxExpr ParsePrimary(TFrxLexer& lex)
+{
+    const TFrxToken t = lex.Peek();
+    switch (t.Type) {
+    case TFrxToken::Number:
+    case TFrxToken::String: {
+        lex.Take();
+        auto e = Node(TFrxExpr::Const, lex, t.Start, t.Stop);
+        e->Value = t.Value;
+        return e;
+    }
+    case TFrxToken::Ident: {
+        lex.Take();
+        auto e = Node(TFrxExpr::Path, lex, t.Start, t.Stop);
+        e->Parts << t.Text;
+        qsizetype stop = t.Stop;
+        if (lex.Peek().Is("(")) {
+            lex.Take();
+            e->Kind = TFrxExpr::Call;
+            e->Name = t.Text;
+            e->UpperName = t.Text.toUpper();
+            e->Parts.clear();
+            if (!lex.Peek().Is(")")) {
+                for (;;) {
+                    e->Args << ParseExpr(lex);
+                    if (!lex.Peek().Is(","))
+                        break;
+                    lex.Take();
+                }
+            }
+            if (!lex.Peek().Is(")"))
+                lex.Fail(QStringLiteral("')' expected"));
+            stop = lex.Take().Stop;
+        } else {
+            while (lex.Peek().Is(".")) {
+                lex.Take();
+                const TFrxToken part = lex.Take();
+                if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
+                    lex.Fail(QStringLiteral("Name expected after '.'"));
+                e->Parts << part.Text;
+                stop = part.Stop;
+            }
+        }
+        e->Text = lex.Source().mid(t.Start, stop - t.Start);
+        return e;
+    }
+    case TFrxToken::Symbol:
+        if (t.Is("(")) {
+            lex.Take();
+            PFrxExpr inner = ParseExpr(lex);
+            if (!lex.Peek().Is(")"))
+                lex.Fail(QStringLiteral("')' expected"));
+            lex.Take();
+            return inner;
+        }
+        if (t.Is("<")) {
+            // <frDB."FIELD">, <Line#>: a reference; the text up to the closing '>' is a path.
+            const QString& src = lex.Source();
+            qsizetype k = t.Stop;
+            QChar quote;
+            int line = t.Line;
+            for (; k < src.size(); ++k) {
+                const QChar c = src[k];
+                if (c == QLatin1Char('\n'))
+                    ++line;
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+            if (k >= src.size())
+                lex.Fail(QStringLiteral("'>' expected"));
+            PFrxExpr inner = FrxParseExpression(src.mid(t.Stop, k - t.Stop));
+            lex.Seek(k + 1, line);
+            return inner;
+        }
+        if (t.Is("[")) {
+            lex.Take();
+            auto e = Node(TFrxExpr::Set, lex, t.Start, t.Stop);
+            if (!lex.Peek().Is("]")) {
+                for (;;) {
+                    e->Args << ParseExpr(lex);
+                    if (!lex.Peek().Is(","))
+                        break;
+                    lex.Take();
+                }
+            }
+            if (!lex.Peek().Is("]"))
+                lex.Fail(QStringLiteral("']' expected"));
+            lex.Take();
+            return e;
+        }
+        break;
+    case TFrxToken::End:
+        break;
+    }
+    lex.Fail(QStringLiteral("Value expected"));
+}
+
+PFrxExpr ParseFactor(TFrxLexer& lex)
+{
+    const TFrxToken t = lex.Peek();
+    if (t.IsWord("not") || t.Is("-") || t.Is("+")) {
+        lex.Take();
+        PFrxExpr operand = ParseFactor(lex);
+        if (t.Is("+"))
+            return operand;
+        auto e = Node(TFrxExpr::Unary, lex, t.Start, t.Stop);
+        e->Op = t.Type == TFrxToken::Ident ? QStringLiteral("NOT") : QStringLiteral("-");
+        e->Args << operand;
+        e->Text = t.Text + QLatin1Char(' ') + operand->Text;
+        return e;
+    }
+    return ParsePrimary(lex);
+}
+
+template <typename IsOp, typename Next>
+PFrxExpr ParseBinary(TFrxLexer& lex, IsOp isOp, Next next)
+{
+    PFrxExpr left = next(lex);
+    for (;;) {
+        const TFrxToken t = lex.Peek();
+        if (!isOp(t))
+            return left;
+        lex.Take();
+        PFrxExpr right = next(lex);
+        auto e = std::make_shared<TFrxExpr>();
+        e->Kind = TFrxExpr::Binary;
+        e->Op = t.Type == TFrxToken::Ident ? t.Text.toUpper() : t.Text;
+        e->Args << left << right;
+        e->Text = left->Text + QLatin1Char(' ') + t.Text + QLatin1Char(' ') + right->Text;
+        left = e;
+    }
+}
+
+PFrxExpr ParseTerm(TFrxLexer& lex)
+{
+    return ParseBinary(
+        lex,
+        [](const TFrxToken& t) {
+            return t.Is("*") || t.Is("/") || t.IsWord("div") || t.IsWord("mod") || t.IsWord("and") || t.IsWord("shl")
+                   || t.IsWord("shr");
+        },
+        ParseFactor);
+}
+
+PFrxExpr ParseSimple(TFrxLexer& lex)
+{
+    return ParseBinary(
+        lex, [](const TFrxToken& t) { return t.Is("+") || t.Is("-") || t.IsWord("or") || t.IsWord("xor"); }, ParseTerm);
+}
+
+PFrxExpr ParseExpr(TFrxLexer& lex)
+{
+    return ParseBinary(
+        lex,
+        [](const TFrxToken& t) {
+            return t.Is("=") || t.Is("<>") || t.Is("<") || t.Is(">") || t.Is("<=") || t.Is(">=") || t.IsWord("in");
+        },
+        ParseSimple);
+}
+
+} // namespace
+
+PFrxExpr FrxParseExpressionAt(TFrxLexer& lex)
+{
+    return ParseExpr(lex);
+}
+
+PFrxExpr FrxParseExpression(const QString& text)
+{
+    TFrxLexer lex(text);
+    if (lex.Peek().Type == TFrxToken::End)
+        throw EFrxError(QStringLiteral("Empty expression"));
+    PFrxExpr e = ParseExpr(lex);
+    if (lex.Peek().Type != TFrxToken::End)
+        lex.Fail(QStringLiteral("Unexpected text after the expression"));
+    return e;
+}
+
+// ---------------------------------------------------------------------------------
+// Values
+
+bool FrxIsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool IsInt(const QVariant& v)
+{
+    return FrxIsNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+bool IsNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool IsString(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar;
+}
+
+bool IsDate(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QTime;
+}
+
+double DateNumber(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return FrxDateTimeToNumber(QDateTime(v.toDate(), QTime(0, 0)));
+    if (v.typeId() == QMetaType::QTime)
+        return FrxDateTimeToNumber(QDateTime(QDate(1899, 12, 30), v.toTime()));
+    return FrxDateTimeToNumber(v.toDateTime());
+}
+
+// A text that reads as a number ('12', '1.5', '1,5') in numeric arithmetic.
+bool TextNumber(const QVariant& v, double& d)
+{
+    QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return false;
+    bool ok = false;
+    d = s.toDouble(&ok);
+    if (!ok)
+        d = s.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok;
+}
+
+[[noreturn]] void Mismatch(const QString& op, const QVariant& a, const QVariant& b)
+{
+    throw EFrxError(QStringLiteral("Type mismatch: %1 %2 %3")
+                        .arg(QString::fromLatin1(a.typeName() ? a.typeName() : "null"), op,
+                             QString::fromLatin1(b.typeName() ? b.typeName() : "null")));
+}
+
+double Num(const QVariant& v, const QString& op, const QVariant& other)
+{
+    if (IsNull(v))
+        return 0;
+    if (FrxIsNumber(v) || v.typeId() == QMetaType::Bool)
+        return v.toDouble();
+    if (IsDate(v))
+        return DateNumber(v);
+    double d = 0;
+    if (IsString(v) && TextNumber(v, d))
+        return d;
+    Mismatch(op, v, other);
+}
+
+qint64 Int(const QVariant& v, const QString& op, const QVariant& other)
+{
+    if (IsInt(v) || v.typeId() == QMetaType::Bool)
+        return v.toLongLong();
+    return qint64(std::llround(Num(v, op, other)));
+}
+
+QVariant NumberResult(double d, bool integral)
+{
+    if (integral && std::fabs(d) < 9e18)
+        return QVariant(qint64(d));
+    return QVariant(d);
+}
+
+int Compare(const QVariant& a, const QVariant& b)
+{
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (IsNull(a) && IsNull(b))
+        return 0;
+    if (IsDate(a) || IsDate(b)) {
+        if ((IsDate(a) || FrxIsNumber(a) || IsNull(a)) && (IsDate(b) || FrxIsNumber(b) || IsNull(b)))
+            return cmp(IsNull(a) ? 0.0 : (IsDate(a) ? DateNumber(a) : a.toDouble()),
+                       IsNull(b) ? 0.0 : (IsDate(b) ? DateNumber(b) : b.toDouble()));
+    }
+    const bool an = FrxIsNumber(a) || a.typeId() == QMetaType::Bool, bn = FrxIsNumber(b) || b.typeId() == QMetaType::Bool;
+    if ((an || IsNull(a)) && (bn || IsNull(b)))
+        return cmp(IsNull(a) ? 0.0 : a.toDouble(), IsNull(b) ? 0.0 : b.toDouble());
+    if (an || bn) {
+        double d = 0;
+        if (an && IsString(b) && TextNumber(b, d))
+            return cmp(a.toDouble(), d);
+        if (bn && IsString(a) && TextNumber(a, d))
+            return cmp(d, b.toDouble());
+        if (!IsNull(a) && !IsNull(b))
+            Mismatch(QStringLiteral("compared with"), a, b);
+    }
+    return cmp(a.toString(), b.toString());
+}
+
+QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
+{
+    if (op == QLatin1String("+")) {
+        if (IsString(a) || IsString(b)) {
+            double x = 0, y = 0;
+            const bool aNum = FrxIsNumber(a), bNum = FrxIsNumber(b);
+            if ((aNum && IsString(b) && TextNumber(b, y)) || (bNum && IsString(a) && TextNumber(a, x)))
+                return NumberResult(Num(a, op, b) + Num(b, op, a), IsInt(a) && IsInt(b));
+            return a.toString() + b.toString();
+        }
+        if (IsDate(a) && (FrxIsNumber(b) || IsNull(b)))
+            return FrxNumberToDateTime(DateNumber(a) + Num(b, op, a));
+        if (IsDate(b) && FrxIsNumber(a))
+            return FrxNumberToDateTime(DateNumber(b) + Num(a, op, b));
+        if ((IsInt(a) || IsNull(a)) && (IsInt(b) || IsNull(b)))
+            return QVariant(Int(a, op, b) + Int(b, op, a));
+        return Num(a, op, b) + Num(b, op, a);
+    }
+    if (op == QLatin1String("-")) {
+        if (IsDate(a) && IsDate(b))
+            return DateNumber(a) - DateNumber(b);
+        if (IsDate(a))
+            return FrxNumberToDateTime(DateNumber(a) - Num(b, op, a));
+        if ((IsInt(a) || IsNull(a)) && (IsInt(b) || IsNull(b)))
+            return QVariant(Int(a, op, b) - Int(b, op, a));
+        return Num(a, op, b) - Num(b, op, a);
+    }
+    if (op == QLatin1String("*")) {
+        if ((IsInt(a) || IsNull(a)) && (IsInt(b) || IsNull(b)))
+            return QVariant(Int(a, op, b) * Int(b, op, a));
+        return Num(a, op, b) * Num(b, op, a);
+    }
+    if (op == QLatin1String("/")) {
+        const double d = Num(b, op, a);
+        if (d == 0)
+            throw EFrxError(QStringLiteral("Division by zero"));
+        return Num(a, op, b) / d;
+    }
+    if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
+        const qint64 d = Int(b, op, a);
+        if (d == 0)
+            throw EFrxError(QStringLiteral("Division by zero"));
+        const qint64 n = Int(a, op, b);
+        return QVariant(op == QLatin1String("DIV") ? n / d : n % d);
+    }
+    if (op == QLatin1String("AND") || op == QLatin1String("OR") || op == QLatin1String("XOR")) {
+        if (IsInt(a) && IsInt(b)) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return QVariant(op == QLatin1String("AND") ? (x & y) : op == QLatin1String("OR") ? (x | y) : (x ^ y));
+        }
+        const bool x = FrxToBool(a), y = FrxToBool(b);
+        return op == QLatin1String("AND") ? (x && y) : op == QLatin1String("OR") ? (x || y) : (x != y);
+    }
+    if (op == QLatin1String("SHL"))
+        return QVariant(Int(a, op, b) << Int(b, op, a));
+    if (op == QLatin1String("SHR"))
+        return QVariant(Int(a, op, b) >> Int(b, op, a));
+    if (op == QLatin1String("IN")) {
+        if (b.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& m : b.toList())
+                if (Compare(a, m) == 0)
+                    return true;
+            return false;
+        }
+        return QVariant((Int(b, op, a) & Int(a, op, b)) != 0);  // a flag in a flag mask
+    }
+    const int c = Compare(a, b);
+    if (op == QLatin1String("="))
+        return c == 0;
+    if (op == QLatin1String("<>"))
+        return c != 0;
+    if (op == QLatin1String("<"))
+        return c < 0;
+    if (op == QLatin1String(">"))
+        return c > 0;
+    if (op == QLatin1String("<="))
+        return c <= 0;
+    if (op == QLatin1String(">="))
+        return c >= 0;
+    throw EFrxError(QStringLiteral("Unknown operator %1").arg(op));
+}
+
+QString Str(const QVariant& v, IFrxEvalContext& ctx)
+{
+    return FrxValueToText(v, ctx.FormatSettings());
+}
+
+QDateTime ToDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (FrxIsNumber(v))
+        return FrxNumberToDateTime(v.toDouble());
+    const QString s = v.toString().trimmed();
+    for (const char* f : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    throw EFrxError(QStringLiteral("'%1' is not a date").arg(s));
+}
+
+using TBuiltin = std::function<QVariant(const TFrxExpr&, IFrxEvalContext&)>;
+
+QVariant Arg(const TFrxExpr& call, int i, IFrxEvalContext& ctx)
+{
+    if (i >= call.Args.size())
+        throw EFrxError(QStringLiteral("Not enough arguments for %1").arg(call.Name));
+    return FrxEvaluate(*call.Args[i], ctx);
+}
+
+const QHash<QString, TBuiltin>& Builtins()
+{
+    static const QHash<QString, TBuiltin> table = [] {
+        QHash<QString, TBuiltin> t;
+        t[QStringLiteral("IIF")] = [](const TFrxExpr& c, IFrxEvalContext& x) {
+            return FrxToBool(Arg(c, 0, x)) ? Arg(c, 1, x) : Arg(c, 2, x);
+        };
+        t[QStringLiteral("FORMATFLOAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFormatFloat(Arg(c, 0, x).toString(), FrxToDouble(Arg(c, 1, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("FORMATDATETIME")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFormatDateTime(Arg(c, 0, x).toString(), ToDateTime(Arg(c, 1, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("FORMAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            QVariant v = Arg(c, 1, x);
+            if (v.typeId() == QMetaType::QVariantList)
+                v = v.toList().value(0);
+            return FrxFormatPattern(Arg(c, 0, x).toString(), v, x.FormatSettings());
+        };
+        t[QStringLiteral("INTTOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QString::number(Int(Arg(c, 0, x), c.Name, QVariant()));
+        };
+        t[QStringLiteral("FLOATTOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFloatToStr(FrxToDouble(Arg(c, 0, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("VARTOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant { return Str(Arg(c, 0, x), x); };
+        t[QStringLiteral("STRTOINT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            bool ok = false;
+            const QString s = Arg(c, 0, x).toString().trimmed();
+            const qint64 n = s.toLongLong(&ok);
+            if (!ok)
+                throw EFrxError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+            return n;
+        };
+        t[QStringLiteral("STRTOFLOAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            double d = 0;
+            const QVariant v = Arg(c, 0, x);
+            if (!TextNumber(v, d))
+                throw EFrxError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            return d;
+        };
+        t[QStringLiteral("DATETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFormatDateTime(x.FormatSettings().ShortDateFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("TIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFormatDateTime(x.FormatSettings().LongTimeFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("DATETIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return FrxFormatDateTime(QStringLiteral("c"), ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+        };
+        t[QStringLiteral("COPY")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QString s = Str(Arg(c, 0, x), x);
+            const qint64 from = qMax<qint64>(1, Int(Arg(c, 1, x), c.Name, QVariant()));
+            const qint64 count = c.Args.size() > 2 ? Int(Arg(c, 2, x), c.Name, QVariant()) : s.size();
+            return count <= 0 ? QString() : s.mid(from - 1, count);
+        };
+        t[QStringLiteral("LENGTH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(Str(Arg(c, 0, x), x).size());
+        };
+        t[QStringLiteral("POS")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(Str(Arg(c, 1, x), x).indexOf(Str(Arg(c, 0, x), x)) + 1);
+        };
+        t[QStringLiteral("UPPERCASE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QLocale(QLocale::Turkish).toUpper(Str(Arg(c, 0, x), x));
+        };
+        t[QStringLiteral("LOWERCASE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QLocale(QLocale::Turkish).toLower(Str(Arg(c, 0, x), x));
+        };
+        t[QStringLiteral("TRIM")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant { return Str(Arg(c, 0, x), x).trimmed(); };
+        t[QStringLiteral("QUOTEDSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QLatin1Char('\'') + Str(Arg(c, 0, x), x).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        t[QStringLiteral("ROUND")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            // Banker's rounding, as the layouts' Round does.
+            return qint64(std::nearbyint(FrxToDouble(Arg(c, 0, x))));
+        };
+        t[QStringLiteral("TRUNC")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(std::trunc(FrxToDouble(Arg(c, 0, x))));
+        };
+        t[QStringLiteral("INT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return std::trunc(FrxToDouble(Arg(c, 0, x)));
+        };
+        t[QStringLiteral("FRAC")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const double d = FrxToDouble(Arg(c, 0, x));
+            return d - std::trunc(d);
+        };
+        t[QStringLiteral("ABS")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            return IsInt(v) ? QVariant(qAbs(v.toLongLong())) : QVariant(std::fabs(FrxToDouble(v)));
+        };
+        t[QStringLiteral("MIN")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant a = Arg(c, 0, x), b = Arg(c, 1, x);
+            return Compare(a, b) <= 0 ? a : b;
+        };
+        t[QStringLiteral("MAX")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant a = Arg(c, 0, x), b = Arg(c, 1, x);
+            return Compare(a, b) >= 0 ? a : b;
+        };
+        t[QStringLiteral("CHR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QString(QChar(char16_t(Int(Arg(c, 0, x), c.Name, QVariant()))));
+        };
+        t[QStringLiteral("ORD")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QString s = Str(Arg(c, 0, x), x);
+            return qint64(s.isEmpty() ? 0 : s[0].unicode());
+        };
+        t[QStringLiteral("NOW")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QDateTime::currentDateTime(); };
+        t[QStringLiteral("DATE")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QDate::currentDate(); };
+        t[QStringLiteral("TIME")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QTime::currentTime(); };
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool FrxToBool(const QVariant& v)
+{
+    if (IsNull(v))
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (FrxIsNumber(v))
+        return v.toDouble() != 0;
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || s.isEmpty())
+        return false;
+    double d = 0;
+    if (TextNumber(v, d))
+        return d != 0;
+    throw EFrxError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+}
+
+double FrxToDouble(const QVariant& v)
+{
+    return Num(v, QStringLiteral("number"), QVariant());
+}
+
+bool FrxConstant(const QString& name, QVariant& value)
+{
+    static const QHash<QString, QVariant> constants = [] {
+        QHash<QString, QVariant> c;
+        c[QStringLiteral("TRUE")] = true;
+        c[QStringLiteral("FALSE")] = false;
+        c[QStringLiteral("NULL")] = QVariant();
+        c[QStringLiteral("NIL")] = QVariant();
+        c[QStringLiteral("FSBOLD")] = qint64(1);
+        c[QStringLiteral("FSITALIC")] = qint64(2);
+        c[QStringLiteral("FSUNDERLINE")] = qint64(4);
+        c[QStringLiteral("FSSTRIKEOUT")] = qint64(8);
+        c[QStringLiteral("FTLEFT")] = qint64(1);
+        c[QStringLiteral("FTRIGHT")] = qint64(2);
+        c[QStringLiteral("FTTOP")] = qint64(4);
+        c[QStringLiteral("FTBOTTOM")] = qint64(8);
+        c[QStringLiteral("CLNONE")] = qint64(FrxColorNone);
+        // Enumerations that properties hold as their names.
+        for (const char* n : {"haLeft", "haRight", "haCenter", "haBlock", "vaTop", "vaCenter", "vaBottom", "poPortrait", "poLandscape"})
+            c[QString::fromLatin1(n).toUpper()] = QString::fromLatin1(n);
+        for (const char* n : {"clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray", "clSilver",
+                              "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite"})
+            c[QString::fromLatin1(n).toUpper()] = FrxColorToValue(FrxColorFromValue(QLatin1String(n))).toLongLong();
+        return c;
+    }();
+    const auto it = constants.constFind(name.toUpper());
+    if (it == constants.constEnd())
+        return false;
+    value = *it;
+    return true;
+}
+
+QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
+{
+    switch (e.Kind) {
+    case TFrxExpr::Const:
+        return e.Value;
+    case TFrxExpr::Path: {
+        QVariant v;
+        if (e.Parts.size() == 1 && FrxConstant(e.Parts[0], v))
+            return v;
+        if (ctx.ResolvePath(e.Parts, v))
+            return v;
+        if (e.Parts.size() == 1) {
+            // A function called without parentheses (Date, GetRecordId).
+            TFrxExpr call;
+            call.Kind = TFrxExpr::Call;
+            call.Name = e.Parts[0];
+            call.UpperName = call.Name.toUpper();
+            call.Text = e.Text;
+            if (ctx.CallFunction(call, ctx, v))
+                return v;
+            if (auto it = Builtins().constFind(call.UpperName); it != Builtins().constEnd())
+                return (*it)(call, ctx);
+            if (ctx.Undefined(e.Parts[0], v))
+                return v;
+        }
+        throw EFrxError(QStringLiteral("Undefined variable or field: %1").arg(e.Text));
+    }
+    case TFrxExpr::Unary: {
+        const QVariant v = FrxEvaluate(*e.Args[0], ctx);
+        if (e.Op == QLatin1String("NOT"))
+            return IsInt(v) ? QVariant(~v.toLongLong()) : QVariant(!FrxToBool(v));
+        if (IsInt(v))
+            return QVariant(-v.toLongLong());
+        return -Num(v, e.Op, QVariant());
+    }
+    case TFrxExpr::Binary: {
+        const QVariant a = FrxEvaluate(*e.Args[0], ctx);
+        // and/or on booleans stop early, so that "(x <> 0) and (y / x > 1)" is safe.
+        if (a.typeId() == QMetaType::Bool) {
+            if (e.Op == QLatin1String("AND") && !a.toBool())
+                return false;
+            if (e.Op == QLatin1String("OR") && a.toBool())
+                return true;
+        }
+        return Binary(e.Op, a, FrxEvaluate(*e.Args[1], ctx));
+    }
+    case TFrxExpr::Call: {
+        QVariant v;
+        if (ctx.CallFunction(e, ctx, v))
+            return v;
+        if (auto it = Builtins().constFind(e.UpperName); it != Builtins().constEnd())
+            return (*it)(e, ctx);
+        throw EFrxError(QStringLiteral("Unknown function: %1").arg(e.Name));
+    }
+    case TFrxExpr::Set: {
+        // A set of small numbers ([fsBold, fsItalic]) is their bit mask; other members
+        // make a list for "in".
+        qint64 mask = 0;
+        QVariantList list;
+        bool bits = true;
+        for (const PFrxExpr& m : e.Args) {
+            const QVariant v = FrxEvaluate(*m, ctx);
+            list << v;
+            if (IsInt(v) && v.toLongLong() >= 0 && v.toLongLong() < 64)
+                mask |= v.toLongLong();
+            else
+                bits = false;
+        }
+        if (bits && !e.Args.isEmpty() && e.Args.size() == list.size()) {
+            bool allFlags = true;
+            for (const PFrxExpr& m : e.Args)
+                allFlags = allFlags && m->Kind == TFrxExpr::Path;
+            if (allFlags)
+                return mask;
+        }
+        return list;
+    }
+    }
+    return QVariant();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// A prepared report: its pages with every object placed and its text worked out,
+// ready to be painted on a preview, a printer or a PDF, or exported. Positions are in
+// layout pixels (96 per inch) from the paper's top-left corner.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+
+// How a text or shape looks; shared by every copy an object leaves on the pages.
+struct TFrxDrawStyle {
+    QString FontFamily = QStringLiteral("Arial");
+    double FontSizePt = 10;
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    QColor FontColor = Qt::black;
+    QColor Fill;                     // invalid: none
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignTop;
+    bool WordWrap = true;
+    int Frame = 0;                   // 1 left, 2 right, 4 top, 8 bottom
+    double FrameWidth = 1;
+    QColor FrameColor = Qt::black;
+    Qt::PenStyle FrameStyle = Qt::SolidLine;
+    double GapX = 2, GapY = 1;
+    bool Ellipse = false;            // shapes
+    bool Diagonal = false;           // lines
+    int Rotation = 0;                // degrees, texts
+    bool Monospace = false;          // dot-matrix text on a character grid
+
+    // The font for drawing on a device whose painter maps one layout pixel to
+    // `scale` device pixels.
+    QFont Font(const QPaintDevice* device = nullptr) const;
+};
+using PFrxDrawStyle = std::shared_ptr<const TFrxDrawStyle>;
+
+struct TFrxPreparedObject {
+    enum class TKind { Text, Line, Picture, Shape };
+    TKind Kind = TKind::Text;
+    QRectF Rect;
+    QString Text;
+    // The value when the text is one expression (a spreadsheet cell keeps numbers as numbers).
+    QVariant Value;
+    PFrxDrawStyle Style;
+    QImage Image;
+    QString Name;       // the layout object it came from
+};
+
+struct TFrxPreparedPage {
+    double WidthMm = 210, HeightMm = 297;
+    bool Landscape = false;
+    std::vector<TFrxPreparedObject> Objects;
+
+    double WidthPx() const;
+    double HeightPx() const;
+};
+
+using TFrxPreparedPages = std::vector<TFrxPreparedPage>;
+
+// A range of pages, 1-based and inclusive; {0, 0} is every page.
+struct TFrxPageRange {
+    int From = 0, To = 0;
+    static TFrxPageRange All() { return {}; }
+    static TFrxPageRange Page(int n) { return {n, n}; }
+};
+
+// Paints one page; the painter's transform maps layout pixels to the device (e.g. a
+// scale of dpi/96).
+void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page);
+// A 96-dpi device for measuring text the way it is laid out.
+QPaintDevice* FrxMeasureDevice();

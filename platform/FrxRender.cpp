@@ -1,0 +1,225 @@
+// Painting of prepared pages, and their output to PDF and to printers.
+#include "FrxExport.h"
+#include "FrxObjects.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+namespace {
+
+QPageLayout LayoutOf(const TFrxPreparedPage& page)
+{
+    const double w = page.WidthMm, h = page.HeightMm;
+    const QPageSize size(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// The pages a range names, 0-based, clipped to what there is.
+QPair<int, int> Span(const TFrxPreparedPages& pages, TFrxPageRange range)
+{
+    const int n = int(pages.size());
+    if (range.From <= 0 && range.To <= 0)
+        return {0, n - 1};
+    const int from = qMax(1, range.From);
+    const int to = range.To <= 0 ? n : qMin(n, range.To);
+    return {from - 1, to - 1};
+}
+
+// Paints the pages onto a paged device (PDF writer or printer) that is already set up.
+void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int first, int last, int copies)
+{
+    QPainter painter;
+    bool begun = false;
+    for (int copy = 0; copy < copies; ++copy)
+        for (int i = first; i <= last; ++i) {
+            const TFrxPreparedPage& page = pages[size_t(i)];
+            device.setPageLayout(LayoutOf(page));
+            if (!begun) {
+                if (!painter.begin(&device))
+                    throw EFrxError(QStringLiteral("The output could not be started."));
+                begun = true;
+            } else if (!device.newPage()) {
+                throw EFrxError(QStringLiteral("A new page could not be started."));
+            }
+            painter.save();
+            const double scale = device.logicalDpiX() / 96.0;
+            painter.scale(scale, device.logicalDpiY() / 96.0);
+            FrxPaintPage(painter, page);
+            painter.restore();
+        }
+    if (begun && !painter.end())
+        throw EFrxError(QStringLiteral("The output could not be finished."));
+}
+
+} // namespace
+
+QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
+{
+    QFont f(FontFamily);
+    if (Monospace)
+        f.setStyleHint(QFont::TypeWriter);
+    const double dpi = device ? device->logicalDpiY() : 96.0;
+    // Under a painter scaled by dpi/96 this comes out at the point size on paper.
+    f.setPointSizeF(qMax(1.0, FontSizePt) * 96.0 / dpi);
+    f.setBold(Bold);
+    f.setItalic(Italic);
+    f.setUnderline(Underline);
+    f.setStrikeOut(StrikeOut);
+    return f;
+}
+
+double TFrxPreparedPage::WidthPx() const
+{
+    return WidthMm * FrxPixelsPerMm;
+}
+
+double TFrxPreparedPage::HeightPx() const
+{
+    return HeightMm * FrxPixelsPerMm;
+}
+
+QPaintDevice* FrxMeasureDevice()
+{
+    static QImage* device = [] {
+        auto* img = new QImage(1, 1, QImage::Format_ARGB32);
+        img->setDotsPerMeterX(3780);  // 96 dpi
+        img->setDotsPerMeterY(3780);
+        return img;
+    }();
+    return device;
+}
+
+void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPaintDevice* device = painter.device();
+    for (const TFrxPreparedObject& o : page.Objects) {
+        const TFrxDrawStyle& s = *o.Style;
+        QPen framePen(s.FrameColor, s.FrameWidth, s.FrameStyle);
+        framePen.setCapStyle(Qt::FlatCap);
+        switch (o.Kind) {
+        case TFrxPreparedObject::TKind::Line:
+            painter.setPen(framePen);
+            if (s.Diagonal || (o.Rect.width() != 0 && o.Rect.height() != 0))
+                painter.drawLine(o.Rect.topLeft(), o.Rect.bottomRight());
+            else
+                painter.drawLine(o.Rect.topLeft(), o.Rect.topLeft() + QPointF(o.Rect.width(), o.Rect.height()));
+            continue;
+        case TFrxPreparedObject::TKind::Shape:
+            painter.setPen(s.Frame ? framePen : QPen(Qt::NoPen));
+            painter.setBrush(s.Fill.isValid() ? QBrush(s.Fill) : QBrush(Qt::NoBrush));
+            if (s.Ellipse)
+                painter.drawEllipse(o.Rect);
+            else
+                painter.drawRect(o.Rect);
+            painter.setBrush(Qt::NoBrush);
+            continue;
+        case TFrxPreparedObject::TKind::Picture:
+            if (s.Fill.isValid())
+                painter.fillRect(o.Rect, s.Fill);
+            if (!o.Image.isNull())
+                painter.drawImage(o.Rect, o.Image);
+            break;
+        case TFrxPreparedObject::TKind::Text:
+            if (s.Fill.isValid())
+                painter.fillRect(o.Rect, s.Fill);
+            if (!o.Text.isEmpty()) {
+                painter.setFont(s.Font(device));
+                painter.setPen(s.FontColor);
+                const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
+                if (s.Rotation != 0) {
+                    painter.save();
+                    painter.translate(o.Rect.center());
+                    painter.rotate(-s.Rotation);
+                    const bool quarter = (s.Rotation / 90) % 2 != 0;
+                    const QSizeF sz = quarter ? QSizeF(o.Rect.height(), o.Rect.width()) : o.Rect.size();
+                    painter.drawText(QRectF(QPointF(-sz.width() / 2 + s.GapX, -sz.height() / 2 + s.GapY),
+                                            QSizeF(sz.width() - 2 * s.GapX, sz.height() - 2 * s.GapY)),
+                                     flags, o.Text);
+                    painter.restore();
+                } else {
+                    painter.drawText(o.Rect.adjusted(s.GapX, s.GapY, -s.GapX, -s.GapY), flags, o.Text);
+                }
+            }
+            break;
+        }
+        if (s.Frame) {
+            painter.setPen(framePen);
+            const QRectF& r = o.Rect;
+            if (s.Frame & 1)
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (s.Frame & 2)
+                painter.drawLine(r.topRight(), r.bottomRight());
+            if (s.Frame & 4)
+                painter.drawLine(r.topLeft(), r.topRight());
+            if (s.Frame & 8)
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+}
+
+void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range)
+{
+    const auto [first, last] = Span(pages, range);
+    if (first > last)
+        throw EFrxError(QStringLiteral("There are no pages to export."));
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw EFrxError(QStringLiteral("%1 cannot be written: %2").arg(path, probe.errorString()));
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Ordivex"));
+    PaintPages(writer, pages, first, last, 1);
+}
+
+void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies)
+{
+    const auto [first, last] = Span(pages, range);
+    if (first > last)
+        throw EFrxError(QStringLiteral("There are no pages to print."));
+    QString name = printerName;
+    if (name.isEmpty() || name == QLatin1String("Default")) {
+        name = QPrinterInfo::defaultPrinterName();
+        if (name.isEmpty())
+            throw EFrxError(QStringLiteral("There is no default printer."));
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        throw EFrxError(QStringLiteral("The printer \"%1\" was not found.").arg(name));
+    // The pages go to the queue as one PDF document that its driver (or, on a queue
+    // without one, the printer) takes. The job is handed over here rather than by
+    // QPrinter, whose CUPS submission does not tell whether the queue took the job: a
+    // queue that refuses it must be a failure, never a job counted as printed.
+    QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/ordivex-print-XXXXXX.pdf"));
+    if (!pdf.open())
+        throw EFrxError(QStringLiteral("The print job for \"%1\" cannot be written: %2").arg(name, pdf.errorString()));
+    pdf.close();
+    {
+        QPdfWriter writer(pdf.fileName());
+        writer.setResolution(600);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Ordivex"));
+        // Copies are painted rather than asked of the queue, so that a driverless queue
+        // prints them too.
+        PaintPages(writer, pages, first, last, qMax(1, copies));
+    }
+    const int job = cupsPrintFile(info.printerName().toUtf8().constData(), QFile::encodeName(pdf.fileName()).constData(),
+                                  title.toUtf8().constData(), 0, nullptr);
+    if (job <= 0)
+        throw EFrxError(QStringLiteral("The printer \"%1\" did not take the job: %2")
+                            .arg(name, QString::fromUtf8(cupsLastErrorString())));
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The report engine for ".fr3" layouts, the one facade every caller uses: load and
+// save a layout, reach its objects by name, bind datasets and variables, register
+// functions, prepare (two passes when the layout shows the total page count), and
+// show, print or export the prepared pages.
+//
+//   TFrxReport fr;
+//   fr.LoadFromFile(path);
+//   fr.SetDataset("frDB", &lines, TFrxDatasetOpen::Never);
+//   fr.FindObject<TFrxMemoView>("Unvan1")->SetText(title);
+//   fr.RegisterFunction("Yaziyla", [](const QVariantList& a) { ... });
+//   if (fr.Prepare()) fr.Print("KITCHEN");
+//
+// Failures throw EFrxError: a layout that cannot be read (encrypted ones included),
+// an expression that does not evaluate, a printer that is not there. Prepare returns
+// false only when the progress callback cancelled it.
+//
+// The modal preview is a dialog the caller runs through the program's modal dialog
+// routine; Design writes the layout and opens it in a text editor, and says where.
+#include "FrxDataset.h"
+#include "FrxExport.h"
+#include "FrxFormat.h"
+#include "FrxObjects.h"
+#include "FrxPrepared.h"
+#include "FrxScript.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QIODevice;
+class QWidget;
+class TFrxEngine;
+
+// When the engine may open a bound dataset that is not open: "frDB" is bound with
+// Never (the caller opened it, or it stays empty), the other links open on need.
+enum class TFrxDatasetOpen { OnNeed, Never };
+
+using TFrxFunction = std::function<QVariant(const QVariantList& args)>;
+
+struct TFrxDesignResult {
+    QString Path;            // the layout file opened
+    bool Created = false;    // written from the starting layout because it was missing
+    bool EditorStarted = false;
+    QString Editor;          // the program started (or tried)
+    // The sentence to show the user: where the layout is and what was opened.
+    QString Message;
+};
+
+class TFrxReport {
+public:
+    TFrxReport();
+    ~TFrxReport();
+    TFrxReport(const TFrxReport&) = delete;
+    TFrxReport& operator=(const TFrxReport&) = delete;
+
+    // --- layout ---------------------------------------------------------------
+    void LoadFromFile(const QString& path);
+    void LoadFromStream(QIODevice& device);
+    void LoadFromBytes(const QByteArray& bytes);
+    void SaveToFile(const QString& path, bool compressed = false) const;
+    void SaveToStream(QIODevice& device, bool compressed = false) const;
+    QByteArray SaveToBytes(bool compressed = false) const;
+    void Clear();
+    QString FileName() const { return m_fileName; }
+    TFrxLayout& Layout() { return m_layout; }
+
+    TFrxObject* FindObject(const QString& name) const;
+    template <typename T>
+    T* FindObject(const QString& name) const { return dynamic_cast<T*>(FindObject(name)); }
+    bool RemoveObject(const QString& name);
+
+    QString PrinterName() const { return m_layout.PrinterName(); }
+    void SetPrinterName(const QString& name) { m_layout.SetPrinterName(name); }
+
+    // --- data -----------------------------------------------------------------
+    // Binds a dataset under the name the layout uses; null unbinds. The report never
+    // owns or closes it.
+    void SetDataset(const QString& name, IFrxDataset* dataset, TFrxDatasetOpen open = TFrxDatasetOpen::OnNeed);
+    IFrxDataset* Dataset(const QString& name) const;
+
+    // A variable's value (not an expression); it hides the layout's own expression.
+    void SetVariable(const QString& name, const QVariant& value);
+    QVariant Variable(const QString& name);
+    // Whether the layout's variable list names it.
+    bool HasLayoutVariable(const QString& name) const;
+
+    // A function for expressions and scripts; names are matched in upper case.
+    void RegisterFunction(const QString& name, TFrxFunction function);
+    // Asked for a name nothing else defines; return false to leave it undefined.
+    void SetOnGetValue(std::function<bool(const QString& name, QVariant& value)> handler) { m_onGetValue = std::move(handler); }
+    // Told once per message of what the engine does not run or print.
+    void SetOnWarning(std::function<void(const QString& message)> handler) { m_onWarning = std::move(handler); }
+    QStringList Warnings() const { return m_warnings; }
+    // Called with each finished page number; return false to cancel the preparation.
+    void SetOnProgress(std::function<bool(int page)> handler) { m_onProgress = std::move(handler); }
+
+    TFrxFormatSettings& FormatSettings() { return m_format; }
+
+    // --- expressions and script ------------------------------------------------
+    QVariant Evaluate(const QString& expression);
+    // Text with [expressions] worked out.
+    QString ExpandText(const QString& text);
+    bool HasProcedure(const QString& name) const;
+    // Runs a routine of the layout's script; false when there is none of that name
+    // or it holds what the engine does not run (reported once).
+    bool CallProcedure(const QString& name, const QVariantList& args = {}, QVariant* result = nullptr);
+    // Runs a script outside a layout (e.g. "begin Sonuc := <expr> end.") over the
+    // report's functions and variables and returns the named variable's value.
+    QVariant RunScript(const QString& scriptText, const QString& resultVariable);
+
+    // --- run ------------------------------------------------------------------
+    bool Prepare();
+    int PageCount() const { return int(m_pages ? m_pages->size() : 0); }
+    const TFrxPreparedPages& PreparedPages() const;
+
+    // A preview dialog over the prepared pages, for the caller to run modally.
+    std::unique_ptr<QDialog> CreatePreviewDialog(QWidget* parent = nullptr) const;
+    // Prints the prepared pages ("" or "Default": the layout's printer, then the
+    // system's default); copies 0 means the layout's copies.
+    void Print(const QString& printerName = QString(), TFrxPageRange range = TFrxPageRange::All(), int copies = 0) const;
+    void Export(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All()) const;
+
+    // Writes the layout to `path` (from `startingLayout` when the file is missing, the
+    // current layout when none is given) and opens it in the configured text editor:
+    // `editor` when given, else $VISUAL or $EDITOR, else xdg-open.
+    TFrxDesignResult Design(const QString& path, const QByteArray& startingLayout = QByteArray(),
+                            const QString& editor = QString()) const;
+
+private:
+    friend class TFrxEngine;
+    struct TBinding {
+        QString Name;
+        IFrxDataset* Dataset = nullptr;
+        TFrxDatasetOpen Open = TFrxDatasetOpen::OnNeed;
+    };
+
+    void AfterLoad();
+    void Warn(const QString& message);
+    void CheckPrepared() const;
+
+    TFrxLayout m_layout;
+    TFrxScript m_script;
+    QString m_fileName;
+    QHash<QString, TBinding> m_datasets;          // by upper-cased name
+    QHash<QString, QVariant> m_variables;         // by upper-cased name
+    QHash<QString, TFrxFunction> m_functions;     // by upper-cased name
+    std::function<bool(const QString&, QVariant&)> m_onGetValue;
+    std::function<void(const QString&)> m_onWarning;
+    std::function<bool(int)> m_onProgress;
+    QStringList m_warnings;
+    QSet<QString> m_warned;
+    TFrxFormatSettings m_format;
+    std::shared_ptr<TFrxPreparedPages> m_pages;
+    std::unique_ptr<TFrxEngine> m_engine;
+};

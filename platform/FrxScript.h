@@ -1,0 +1,66 @@
+#pragma once
+// The part of a layout's script this engine runs: procedures and functions with
+// parameters and local variables, the main block, and the statements begin/end,
+// ":=" to variables and object properties, if/then/else, exit, and calls of
+// registered functions and of the script's own routines. Everything else a script may
+// hold (loops, case, try, with, type and const sections, uses) is not run: each such
+// routine is listed once in Problems() with the line and the construct, and is left
+// out as a whole rather than run in part.
+#include "FrxExpression.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+struct TFrxStmt;
+using PFrxStmt = std::shared_ptr<const TFrxStmt>;
+
+struct TFrxStmt {
+    enum TKind { Block, Assign, If, Call, Exit };
+    TKind Kind = Block;
+    QList<PFrxStmt> Body;        // Block
+    PFrxExpr Target, Value;      // Assign (Target is a path); If (Value is the condition); Call (Value)
+    PFrxStmt Then, Else;         // If
+    int Line = 0;
+};
+
+struct TFrxRoutine {
+    QString Name;
+    QStringList Params;          // upper-cased
+    QStringList Locals;          // upper-cased
+    bool IsFunction = false;
+    bool Runnable = true;
+    PFrxStmt Body;
+};
+
+class TFrxScript {
+public:
+    // Reads the script text. Never throws: what cannot be run is listed in Problems().
+    void Parse(const QString& text);
+    const QStringList& Problems() const { return m_problems; }
+
+    bool HasRoutine(const QString& name) const { return m_routines.contains(name.toUpper()); }
+    const TFrxRoutine* Routine(const QString& name) const;
+    bool HasMain() const { return m_main != nullptr; }
+
+    // Runs the main block / a routine over the context; evaluation faults throw
+    // EFrxError. A routine left out (see Problems) is not run: Call returns false.
+    void RunMain(IFrxEvalContext& context);
+    bool Call(const QString& name, const QVariantList& args, IFrxEvalContext& context, QVariant* result = nullptr);
+
+    // The script's own global variables (upper-cased names), e.g. "SONUC" after
+    // "begin Sonuc := <expr> end.".
+    QVariant Global(const QString& name) const { return m_globals.value(name.toUpper()); }
+    bool HasGlobal(const QString& name) const { return m_globals.contains(name.toUpper()); }
+    void ClearGlobals() { m_globals.clear(); }
+
+private:
+    friend class TFrxScriptScope;
+    QHash<QString, TFrxRoutine> m_routines;
+    PFrxStmt m_main;
+    QStringList m_problems;
+    QHash<QString, QVariant> m_globals;
+};

@@ -1,0 +1,106 @@
+// Prepares a 10,000-row list layout (page header and footer with page totals, a
+// group per 100 rows with sums, a numeric display format) and writes it to PDF.
+// Counters: pages per second of the whole run (prepare + PDF) and the peak
+// resident memory of the process.
+#include "FrxReport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+class TRows : public IFrxDataset {
+public:
+    void First() override { m_pos = 0; }
+    void Next() override { ++m_pos; }
+    bool Eof() const override { return m_pos >= kRows; }
+    QVariant FieldValue(const QString& name) const override
+    {
+        if (name.compare(QLatin1String("GRUP"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Grup %1").arg(m_pos / 100);
+        if (name.compare(QLatin1String("ADI"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Ürün numarası %1 az pişmiş").arg(m_pos);
+        if (name.compare(QLatin1String("ADET"), Qt::CaseInsensitive) == 0)
+            return 1 + m_pos % 7;
+        return 12.5 + m_pos % 40;
+    }
+    QStringList FieldNames() const override
+    {
+        return {QStringLiteral("GRUP"), QStringLiteral("ADI"), QStringLiteral("ADET"), QStringLiteral("FIYAT")};
+    }
+    int RecordCount() const override { return kRows; }
+
+private:
+    int m_pos = 0;
+};
+
+QString Memo(const char* name, const char* text, int left, int width, const char* attrs = "")
+{
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"0\" Width=\"%3\" Height=\"18\" Text=\"%4\" %5/>")
+        .arg(QLatin1String(name))
+        .arg(left)
+        .arg(width)
+        .arg(QString::fromUtf8(text).toHtmlEscaped(), QLatin1String(attrs));
+}
+
+QByteArray Layout()
+{
+    const char* money = "HAlign=\"haRight\" DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2n\"";
+    QString body;
+    body += QStringLiteral("<TfrxPageHeader Name=\"PageHeader1\" Top=\"0\" Height=\"24\">%1</TfrxPageHeader>")
+                .arg(Memo("H", "SATIŞ LİSTESİ  [Date]", 0, 700, "Font.Style=\"1\" Frame.Typ=\"8\""));
+    body += QStringLiteral("<TfrxGroupHeader Name=\"GroupHeader1\" Top=\"40\" Height=\"20\" Condition=\"frDB.&#34;GRUP&#34;\">%1</TfrxGroupHeader>")
+                .arg(Memo("G", "[frDB.\"GRUP\"]", 0, 300, "Font.Style=\"1\""));
+    body += QStringLiteral("<TfrxMasterData Name=\"MasterData1\" Top=\"80\" Height=\"18\" DataSetName=\"frDB\">%1</TfrxMasterData>")
+                .arg(Memo("L", "[Line#]", 0, 50) + Memo("A", "[frDB.\"ADI\"]", 50, 300) + Memo("Q", "[frDB.\"ADET\"]", 360, 60, "HAlign=\"haRight\"")
+                     + Memo("P", "[frDB.\"FIYAT\"]", 430, 120, money)
+                     + Memo("T", "[<frDB.\"ADET\"> * <frDB.\"FIYAT\">]", 560, 150, money));
+    body += QStringLiteral("<TfrxGroupFooter Name=\"GroupFooter1\" Top=\"120\" Height=\"20\">%1</TfrxGroupFooter>")
+                .arg(Memo("GS", "[SUM(<frDB.\"ADET\"> * <frDB.\"FIYAT\">,MasterData1)]", 560, 150, money));
+    body += QStringLiteral("<TfrxPageFooter Name=\"PageFooter1\" Top=\"160\" Height=\"20\">%1</TfrxPageFooter>")
+                .arg(Memo("PF", "Sayfa [Page#] / [TotalPages#]", 0, 300));
+    return QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">%1</TfrxReportPage></TfrxReport>")
+        .arg(body)
+        .toUtf8();
+}
+
+void BM_FrxListToPdf(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    TRows rows;
+    int pages = 0;
+    for (auto _ : state) {
+        TFrxReport fr;
+        fr.LoadFromBytes(Layout());
+        fr.SetDataset(QStringLiteral("frDB"), &rows);
+        fr.Prepare();
+        fr.Export(TFrxExportKind::Pdf, pdf);
+        pages = fr.PageCount();
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MiB"] = double(ru.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_FrxListToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
