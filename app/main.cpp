@@ -1,50 +1,78 @@
-// The program block: opens the company database that "Database.Ini" beside the
-// executable names and shows the main window on it.
-#include "AppPaths.h"
-#include "ConnString.h"
-#include "IniFile.h"
-#include "ZenkoraDB.h"
+// The program block of the kitchen-order scanner: sets the program-wide values, creates
+// the shared data module (whose start-up opens the company database named by
+// "Database.Ini" beside the executable), the order data module and the scanner window,
+// and runs the message loop. No login is shown and no command line is read.
+#include "Abort.h"
+#include "EFatura.h"
+#include "ErrorRouter.h"
+#include "FDM.h"
+#include "FSDM.h"
+#include "FormML.h"
+#include "FormOpener.h"
+#include "Fr3Runners.h"
+#include "LangDict.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "SiparisMain.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QTimer>
-#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A failure of a start-up step ends that step; the program goes on with what was set
+// so far, as the application's default error handling would.
+template <typename Step>
+void StartupStep(Step step)
+{
+    try {
+        step();
+    } catch (const EAbort&) {
+        // The user has been told already.
+    } catch (const std::exception& e) {
+        const QString text = MaskSecrets(QString::fromUtf8(e.what()));
+        LogErrorToFile(text);
+        try {
+            ShowMsg(text);
+        } catch (const EAbort&) {
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // Without a display (a server, CI) the window is drawn off screen.
+    // Without a display (a server, a headless till) the window is drawn off screen.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName("Ordivex");
 
-    TIniFile ini(AppPaths::Resolve("Database.Ini"));
-    ini.SetCreateMode(QFile::ReadOwner | QFile::WriteOwner);
-    const bool server = ini.ReadString("Database", "SQL Server 2000", "1") == "1";
-    QString status;
-    TZenkoraDB db(nullptr, "DB");
-    if (server) {
-        status = "SQL Server bağlantısı henüz yapılandırılmadı.";
-    } else {
-        const QString file = AppPaths::Resolve(ini.ReadString("Hotel", "Veri Tabanı Dosyası", "DB\\ZENKORA.db"));
-        db.SetConnectionString(SqliteConnectionString(file));
-        try {
-            db.Open();
-            const TQueryResult r = db.OpenQuery("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
-            status = QString("Veri tabanı açıldı: %1 (%2 tablo)").arg(file).arg(r.value(0, 0).toInt());
-        } catch (const EDatabaseError& e) {
-            status = "Veri tabanı açılamadı: " + e.message();
-        }
-    }
-    std::fprintf(stdout, "%s\n", status.toUtf8().constData());
-    std::fflush(stdout);
+    TProgramValues& p = Program();
+    p.AccessSection = QStringLiteral("Hotel");
+    p.ProgName = QStringLiteral("ZEZA");
+    p.ModuleCode = 8;
+    p.AppTitle = QStringLiteral("Zenkora ZOVe4.5 Sistemi");
+    app.setApplicationDisplayName(p.AppTitle);
 
-    QMainWindow w;
-    w.setWindowTitle("Ordivex");
-    w.setCentralWidget(new QLabel(status, &w));
-    w.resize(640, 400);
-    w.show();
-    return app.exec();
+    // A caption relabelled on screen is stored in the dictionary; a bill whose tax
+    // number changes is given its e-invoice kind.
+    FormHooks().LangSetEntry = LangSetEntry;
+    InstallFormOpenerHooks();
+    TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
+
+    auto* sdm = new TFSDM(&app);
+    StartupStep([sdm] { sdm->DataModuleCreate(); });
+    TFDM* fdm = nullptr;
+    StartupStep([&fdm, &app] { fdm = new TFDM(&app); });
+    // The ".fr3" tickets and bills, and the report routes of the text layouts; set before
+    // the window, whose scanner takes the runner installed at its creation.
+    InstallReportEngine();
+
+    TFSiparisMain window;
+    window.show();
+    const int rc = app.exec();
+    return rc;
 }

@@ -110,8 +110,22 @@ bool OutcomeDone(const TPrintOutcome& o)
            o.Result == TPrintResult::Exported;
 }
 
+namespace {
+TOrderScanner::TFr3Runner& DefaultFr3Runner()
+{
+    static TOrderScanner::TFr3Runner runner;
+    return runner;
+}
+} // namespace
+
+void TOrderScanner::SetDefaultFr3Runner(TFr3Runner runner)
+{
+    DefaultFr3Runner() = std::move(runner);
+}
+
 TOrderScanner::TOrderScanner()
-    : Now([] { return QDateTime::currentDateTime(); })
+    : Now([] { return QDateTime::currentDateTime(); }),
+      RunFr3Report(DefaultFr3Runner())
 {
 }
 
@@ -160,8 +174,17 @@ QString TOrderScanner::GroupPrinterOf(const QString& department, int place)
                        QString());
 }
 
+namespace {
+void RequireModules()
+{
+    if (!FSDM || !FDM)
+        throw std::runtime_error("Veri modülleri oluşturulamadı; tarama yapılamıyor.");
+}
+} // namespace
+
 void TOrderScanner::ScanOrders()
 {
+    RequireModules();
     Failures.clear();
     m_markSet.clear();
     TDDSet* q = FDM->qSipVar;
@@ -362,6 +385,9 @@ void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QSt
 
 void TOrderScanner::ScanBills()
 {
+    RequireModules();
+    Failures.clear();
+    m_markSet.clear();
     TDDSet* header = FDM->qAdisyon;
     header->Close();
     QString f = DepartmentCondition();

@@ -23,11 +23,15 @@ public:
     std::function<void(const QString&)> Log;
     // The clock; tests replace it.
     std::function<QDateTime()> Now;
+    using TFr3Runner = std::function<TPrintOutcome(const QString& layout, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3,
+                                                   TDDSet* ds4, bool paged, const QString& printer)>;
     // The FastReport runner for the ticket ("SiparisPocket.fr3") and the bill
-    // ("ADSSIP.FR3"); unset means no report engine is available (not printed).
-    std::function<TPrintOutcome(const QString& layout, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TDDSet* ds4,
-                                bool paged, const QString& printer)>
-        RunFr3Report;
+    // ("ADSSIP.FR3"); unset means no report engine is available (not printed). A new
+    // scanner starts with the program's runner (SetDefaultFr3Runner).
+    TFr3Runner RunFr3Report;
+    // The runner every scanner created afterwards starts with; set by the program block
+    // when the report engine is installed.
+    static void SetDefaultFr3Runner(TFr3Runner runner);
 
     // The order scan. Raises only when the list of bills cannot be read.
     void ScanOrders();

@@ -1,5 +1,7 @@
 #include "RpfRunner.h"
 
+#include "Rights.h"
+
 #include "AppPaths.h"
 #include "Cikti.h"
 #include "DDSet.h"
@@ -41,6 +43,7 @@ const QString kListEngineMissing =
 const QString kExcelMissing = QStringLiteral("Excel çıktısı alınamadı: tablo dışa aktarma (Excel) bu sürümde henüz yok.");
 
 IRpfOutputs* g_outputs = nullptr;
+TRpfReportRoutes g_reportRoutes;
 
 TPrintOutcome failWithMessage(const QString& text)
 {
@@ -203,14 +206,23 @@ TPrintOutcome TRpfOutputs::Xml(TDDSet* detail, const QString& fileName)
     return TPrintOutcome::Exported(fileName);
 }
 
+void SetRpfReportRoutes(TRpfReportRoutes routes)
+{
+    g_reportRoutes = std::move(routes);
+}
+
 TPrintOutcome TRpfOutputs::ListHost(const QString& name, TDDSet* header, TDDSet* detail)
 {
-    return failWithMessage(kListEngineMissing);
+    if (!g_reportRoutes.ListHost)
+        return failWithMessage(kListEngineMissing);
+    return g_reportRoutes.ListHost(name, header, detail);
 }
 
 TPrintOutcome TRpfOutputs::Fr3List(const QString& fr3Name, TDDSet* detail)
 {
-    return failWithMessage(kListEngineMissing);
+    if (!g_reportRoutes.Fr3List)
+        return failWithMessage(kListEngineMissing);
+    return g_reportRoutes.Fr3List(fr3Name, detail);
 }
 
 TPrintOutcome TRpfOutputs::EditLayout(const QString& path)
@@ -221,10 +233,7 @@ TPrintOutcome TRpfOutputs::EditLayout(const QString& path)
 
 bool TRpfOutputs::AskOperationPassword(const QString& operation)
 {
-    // The operation password check comes with the session's rights; until then the
-    // layouts cannot be opened for editing from a run.
-    qCInfo(lcRpf).noquote() << "operation password check not available; refused:" << operation;
-    return false;
+    return ::AskOperationPassword(operation, QString());
 }
 
 // --- Routing --------------------------------------------------------------------------------

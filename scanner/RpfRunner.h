@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TDDSet;
 
 // What the printer route prints.
@@ -55,6 +57,15 @@ public:
     TPrintOutcome EditLayout(const QString& path) override;
     bool AskOperationPassword(const QString& operation) override;
 };
+
+// The report engine's routes of the program's outputs. The report library registers
+// them (this library cannot link it); a route left unset fails with a message naming
+// the missing engine.
+struct TRpfReportRoutes {
+    std::function<TPrintOutcome(const QString& name, TDDSet* header, TDDSet* detail)> ListHost;
+    std::function<TPrintOutcome(const QString& fr3Name, TDDSet* detail)> Fr3List;
+};
+void SetRpfReportRoutes(TRpfReportRoutes routes);
 
 // nullptr restores the program's outputs.
 void SetRpfOutputs(IRpfOutputs* outputs);

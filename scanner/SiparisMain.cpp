@@ -19,7 +19,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(scannerLog, "ordivex.scanner")
 
 TFSiparisMain* FSiparisMain = nullptr;
 
@@ -144,6 +147,8 @@ void TFSiparisMain::btnTaramaBaslaClick()
 
 void TFSiparisMain::AddLog(const QString& line)
 {
+    // Also to the program's log, for a scanner that runs without a screen.
+    qCInfo(scannerLog).noquote() << line;
     QTextCursor c(mmLog->document());
     c.movePosition(QTextCursor::Start);
     c.insertText(line + '\n');

@@ -377,7 +377,17 @@ TEST_F(RpfRunnerOutputsTest, MissingReportEnginesFailWithAClearMessage)
     }
     ASSERT_EQ(sink.count(), 3);
     EXPECT_EQ(sink.shown[1].text, list.Text);
-    EXPECT_FALSE(outputs.AskOperationPassword(QString::fromUtf8("Liste Çıktı Tasarımı")));
+}
+
+TEST_F(RpfRunnerOutputsTest, EditingALayoutAsksTheOperationPasswordOnceOneIsSet)
+{
+    TRpfOutputs outputs;
+    const QString op = QString::fromUtf8("Liste Çıktı Tasarımı");
+    EXPECT_TRUE(outputs.AskOperationPassword(op)) << "no password stored: nothing to ask";
+    WriteSetting("Sistem", op, "gizli");
+    // The recording seam declines the password dialog: the edit is refused with its message.
+    EXPECT_FALSE(outputs.AskOperationPassword(op));
+    EXPECT_TRUE(sink.lastText().contains(QString::fromUtf8("Yetkiniz Yok"))) << sink.lastText().toStdString();
 }
 
 TEST_F(RpfRunnerOutputsTest, TextFileIsSavedWhereTheSaveDialogSays)

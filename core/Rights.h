@@ -1,0 +1,61 @@
+#pragma once
+// Rights of users and user groups on forms (table USERD) with their cache, and the
+// password prompts that guard single operations.
+//
+// A rights row names a rights code (a group, or a user without a group), a form by its
+// caption and the ten rights below. A form without a row gets the rights of the user's
+// level. The answers are cached for the run; ClearRightsCache (Settings.h) forgets them.
+#include <QSet>
+#include <QString>
+
+// Right numbers: the USERD columns in this order.
+enum TFormRight {
+    frListe = 1,      // open the form, list its records
+    frEkle = 2,       // add
+    frYenile = 3,     // change
+    frSil = 4,        // delete
+    frSec = 5,        // pick a record (selection mode)
+    frCogalt = 6,     // clone
+    frYazdir = 7,     // print
+    frRapor = 8,      // reports
+    frDetay = 9,      // detail records
+    frGoruntule = 10  // view only
+};
+
+// The cache key of (rights code, form caption). The two parts are kept apart so that
+// no code and caption pair can stand for another one ("A-B" + "C" is not "A" + "B-C").
+QString RightsCacheKey(const QString& code, const QString& form);
+
+// The rights a user level gives on a form without a rights row: level 1 {1}, 2 adds
+// {2, 5, 6, 7, 8, 9}, 3 adds {3}, 4 adds {4}; level 0 none. The menu entry of a form
+// gets {1..9} from level 1 on.
+QSet<int> LevelRights(int level);
+QSet<int> LevelMenuRights(int level);
+
+// Whether the code holds the right (a number as text) on the form; loads and caches
+// the form's rights on first use.
+bool HasFormRight(const QString& code, const QString& form, const QString& right);
+// Reads the form's row of USERD into the cache (the level rights without a row or when
+// the query fails); for right "1" also the row of "<form> MENU".
+void LoadFormRights(const QString& code, const QString& form, const QString& right);
+bool HasListRight(const QString& code, const QString& form);     // right 1
+bool HasEditRight(const QString& code, const QString& form);     // right 3
+bool HasSelectRight(const QString& code, const QString& form);   // right 5
+
+// Compares two secrets in time that does not depend on where they differ.
+bool SecretEquals(const QString& a, const QString& b);
+
+// The password of an operation, Sistem/<operation> (default given by the caller). An
+// empty password allows the operation without asking; otherwise the password dialog
+// asks for it. A wrong or cancelled entry shows "Bu İşlemi Yapmak İçin Yetkiniz Yok !"
+// and gives false.
+bool AskOperationPassword(const QString& operation, const QString& defaultPassword);
+// The same for the system password Sistem/"Sistem Şifresi"; an empty stored password
+// accepts an empty entry.
+bool AskSystemPassword();
+
+// A random security code in the caption of an input box, "Lütfen Karşı Kodu Giriniz";
+// true when the answer is the code's counter code.
+bool AskCounterCode();
+// The counter code of a security code: code * 3 + Sistem/"Karsi Kod Sabiti".
+qint64 CounterCodeOf(int code);

@@ -1,0 +1,301 @@
+#include "Fr3Runners.h"
+
+#include "AppPaths.h"
+#include "DDSet.h"
+#include "FSDM.h"
+#include "FastReport3.h"
+#include "Folders.h"
+#include "Lookups.h"
+#include "Messages.h"
+#include "OrderScanner.h"
+#include "ProgramValues.h"
+#include "PromptDialogs.h"
+#include "RSor.h"
+#include "Rights.h"
+#include "RpfRunner.h"
+#include "Settings.h"
+#include "SharedRoutines.h"
+#include "StdFtp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFr3, "ordivex.reports.fr3")
+
+// The host of one run: the global FFastReport3 while it lives, freed however the run ends.
+class THostRun {
+public:
+    THostRun() : m_host(std::make_unique<TFFastReport3>()) { FFastReport3 = m_host.get(); }
+    ~THostRun() { m_host.reset(); }
+    TFFastReport3& operator*() const { return *m_host; }
+    TFFastReport3* operator->() const { return m_host.get(); }
+
+private:
+    std::unique_ptr<TFFastReport3> m_host;
+};
+
+// The steps every runner takes first: the language copy, the design refresh and the
+// list right on the layout name.
+void RunnerPrologue(const QString& layoutName)
+{
+    EnsureLanguageReportFile(layoutName, QStringLiteral("FR3"));
+    RefreshReportFromFtp(layoutName, Program().Fr3FolderName, QStringLiteral("1.0"));
+    if (ReadSetting(QStringLiteral("Raporlar"), QStringLiteral("Menudeki Raporlar Liste Yetkisi Ile Sinirli"),
+                    QStringLiteral("0"))
+            == QLatin1String("1")
+        && !HasListRight(FSDM ? FSDM->UserG : QString(), layoutName))
+        AbortWithMessageFmt(QStringLiteral("%s raporunu almaya yetkili degilsiniz."), {layoutName});
+}
+
+QString LayoutPath(const QString& layoutName)
+{
+    return AppPaths::FindFile(Fr3Folder() + layoutName);
+}
+
+// Whether the loaded layout is still the starting layout as written for a missing design
+// (compared as the engine writes both, so the file's spelling does not matter).
+bool IsStartingLayout(const TFrxReport& fr)
+{
+    static const QByteArray starting = [] {
+        TFrxLayout layout;
+        layout.Load(TFFastReport3::StartingLayout());
+        return layout.Save();
+    }();
+    return fr.SaveToBytes() == starting;
+}
+
+void SetMemo(TFFastReport3& host, const QString& name, const QString& text)
+{
+    if (auto* memo = host.fr.FindObject<TFrxMemoView>(name))
+        memo->SetText(text);
+}
+
+bool FormExists(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return true;
+    return false;
+}
+
+TPrintOutcome Preview(TFFastReport3& host)
+{
+    if (!host.PrepareReport())
+        return TPrintOutcome::Cancelled();
+    host.ShowPreview();
+    return TPrintOutcome::Shown();
+}
+
+TPrintOutcome runFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TDDSet* ds4,
+                           bool pagePrompt, const QString& printerName)
+{
+    RunnerPrologue(layoutName);
+    THostRun host;
+    const QList<QPair<QString, TDDSet*>> links{{QStringLiteral("frDB"), ds1},
+                                               {QStringLiteral("frDB2"), ds2},
+                                               {QStringLiteral("frDB3"), ds3},
+                                               {QStringLiteral("frDB4"), ds4}};
+    for (const auto& [name, ds] : links)
+        if (ds)
+            host->SetLink(name, ds);
+
+    const QString path = LayoutPath(layoutName);
+    if (!QFileInfo::exists(path)) {
+        // The starting layout is written for the user to design; nothing prints, so the
+        // caller marks nothing. The editor opens beside the program, never modally.
+        const TFrxDesignResult r = host->fr.Design(path, TFFastReport3::StartingLayout());
+        qCInfo(lcFr3).noquote() << r.Message;
+        return TPrintOutcome::Failed(QStringLiteral("%1 tasarımı bulunamadı; başlangıç tasarımı yazıldı: %2")
+                                         .arg(layoutName, r.Path));
+    }
+    host->fr.LoadFromFile(path);
+    if (IsStartingLayout(host->fr))
+        return TPrintOutcome::Failed(
+            QStringLiteral("%1 henüz başlangıç tasarımı; önce tasarlanmalı: %2").arg(layoutName, path));
+    FillFr3StandardObjects(*host, false, false);
+    if (!printerName.isEmpty())
+        host->fr.SetPrinterName(printerName);
+    if (!host->PrepareReport())
+        return TPrintOutcome::Failed(QStringLiteral("%1 hazırlanamadı").arg(layoutName));
+
+    if (ReadSetting(QStringLiteral("Adisyon"), QStringLiteral("Once Ekranda Goster"), QStringLiteral("0"))
+        == QLatin1String("1")) {
+        host->ShowPreview();
+        return TPrintOutcome::Shown();
+    }
+
+    const QString upper = layoutName.toUpper();
+    const int count = upper == QLatin1String("ADISYON.FR3") || upper == QLatin1String("ADSFATURA.FR3")
+                          ? host->fr.PageCount()
+                          : 1;
+    if (pagePrompt && count > 1) {
+        // One job a page, each after its prompt, on the layout's printer as it stands.
+        const QString printer = host->fr.PrinterName();
+        for (int i = 1; i <= count; ++i) {
+            ShowMsg(QStringLiteral("%1/%2 sayfayı takınız.").arg(i).arg(count));
+            host->Print(printer, TFrxPageRange::Page(i));
+        }
+        return TPrintOutcome::Printed(printer);
+    }
+    QString printer = host->fr.PrinterName();
+    if (printer.isEmpty() || printer == QLatin1String("Default"))
+        printer = Program().CurrentPrinterName;
+    if (ReadSetting(QStringLiteral("Yazdir"), QStringLiteral("Siparis Yazici Adini Goster"), QStringLiteral("0"))
+        == QLatin1String("1"))
+        ShowMsg(QStringLiteral("Grup Yazicisi:") + printer);
+    host->Print(printer);
+    return TPrintOutcome::Printed(printer);
+}
+
+} // namespace
+
+void FillFr3StandardObjects(TFFastReport3& host, bool logoObject, bool userObjects)
+{
+    const TProgramValues& pv = Program();
+    const QString logo = AppPaths::Resolve(QStringLiteral("LOGO/LOGO.JPG"));
+    if (QFileInfo::exists(logo)) {
+        QStringList pictures{QStringLiteral("Picture1"), QStringLiteral("PictureLogo"), QStringLiteral("PictureLogo2")};
+        if (logoObject)
+            pictures << QStringLiteral("Logo");
+        for (const QString& name : pictures)
+            if (auto* picture = host.fr.FindObject<TFrxPictureView>(name))
+                picture->LoadFromFile(logo);
+    }
+    SetMemo(host, QStringLiteral("Unvan1"), InstitutionName());
+    SetMemo(host, QStringLiteral("Unvan2"), pv.ReportTitle2);
+    if (!pv.ReportConditions.isEmpty())
+        SetMemo(host, QStringLiteral("Kosullar"), pv.ReportConditions);
+    if (!pv.ReportTitle.isEmpty())
+        SetMemo(host, QStringLiteral("Baslik"), pv.ReportTitle);
+    if (pv.ModuleCode == 128) {
+        SetMemo(host, QStringLiteral("AKTIFDONEMAY"), QString::number(pv.ActiveMonth));
+        SetMemo(host, QStringLiteral("AKTIFDONEMYIL"), QString::number(pv.ActiveYear));
+        const QList<QPair<QString, int>> vars{{QStringLiteral("AKTIFFIRMAID"), pv.ActiveCompanyId},
+                                              {QStringLiteral("AKTIFDONEMAY"), pv.ActiveMonth},
+                                              {QStringLiteral("AKTIFDONEMYIL"), pv.ActiveYear}};
+        for (const auto& [name, value] : vars)
+            if (host.fr.HasLayoutVariable(name))
+                host.fr.SetVariable(name, QString::number(value));
+    }
+    if (userObjects && FSDM && !FSDM->UserName.isEmpty())
+        for (const QString& name : {QStringLiteral("YetkiliAdi"), QStringLiteral("Yetkili"), QStringLiteral("Yetkili2")})
+            SetMemo(host, name, FSDM->UserName);
+}
+
+TPrintOutcome RunFr3Report(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
+                           TDDSet* dataSet4, bool pagePrompt, const QString& printerName)
+{
+    try {
+        return runFr3Report(layoutName, dataSet1, dataSet2, dataSet3, dataSet4, pagePrompt, printerName);
+    } catch (const EFrxError& e) {
+        // The host is gone by now; the layout, its preparation or the printer failed.
+        return TPrintOutcome::Failed(layoutName + QStringLiteral(": ") + e.Message());
+    }
+}
+
+void RefreshReportFromFtp(const QString& reportName, const QString& folderName, const QString& version)
+{
+    if (ReadSetting(QStringLiteral("ftp"), QStringLiteral("Raporlari Otomatik ftp sitesinden guncelle"), QStringLiteral("1"))
+        == QLatin1String("0"))
+        return;
+    QString folder = folderName;
+    // A separator between folder and name whatever the folder looks like ("A\B" too).
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('\\');
+    const QString local = AppPaths::AppDir() + folder + reportName;
+    const QString tested = AppPaths::FindFile(local.contains(QLatin1Char(';')) ? local.section(QLatin1Char(';'), 0, 0) : local);
+    bool fetch = !QFileInfo::exists(tested);
+    if (!fetch)
+        fetch = ReadSetting(QStringLiteral("Rapor Versiyon"), reportName, version) != version;
+    if (!fetch)
+        return;
+    FtpDownloadFiles(folder + reportName, QString());
+    if (QFileInfo::exists(AppPaths::FindFile(tested)))
+        WriteSetting(QStringLiteral("Rapor Versiyon"), reportName, version);
+}
+
+TPrintOutcome RunFr3ListReport(const QString& layoutName, TDDSet* dataSet)
+{
+    RunnerPrologue(layoutName);
+    struct TEnd {
+        ~TEnd()
+        {
+            Program().ReportConditions.clear();
+            Program().ReportTitle.clear();
+        }
+    } end;
+    THostRun host;
+    host->SetLink(QStringLiteral("frDB"), dataSet);
+
+    const QString path = LayoutPath(layoutName);
+    if (!QFileInfo::exists(path)) {
+        if (!ConfirmMsg(QStringLiteral("FR3 dizaynı bulunmadı; şimdi siz oluşturmak ister misiniz ? ")))
+            return TPrintOutcome::Cancelled();
+        host->fr.SaveToFile(path);
+        host->fr.LoadFromFile(path);
+        ShowMsg(QStringLiteral("Dizayn Dosyası Yaratıldı ; Rapor İçin FSDM.q tablosunu kullanınız..."));
+        host->Design(path);
+        return TPrintOutcome::Failed(QStringLiteral("%1 tasarımı yeni oluşturuldu: %2").arg(layoutName, path));
+    }
+
+    host->fr.LoadFromFile(path);
+    Program().CurrentReportFile = layoutName;
+    FillFr3StandardObjects(*host, true, true);
+    host->SetLink(QStringLiteral("frDB6"), host->tSube());
+
+    if (FormExists(QStringLiteral("FFilitre")) || Program().UserLevel <= 5)
+        return Preview(*host);
+
+    TFRSor question;
+    switch (ExecModalDialog(question)) {
+    case rsVazgec:
+        return TPrintOutcome::Cancelled();
+    case rsDizayn:
+        if (!AskOperationPassword(QStringLiteral("FR Rapor Tasarım"), QString()))
+            AbortWithMessage(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."));
+        EndWaitCursor();
+        host->Design(path);
+        return TPrintOutcome::Shown(path);
+    default:
+        return Preview(*host);
+    }
+}
+
+TPrintOutcome RunListHostReport(const QString& name, TDDSet* header)
+{
+    THostRun host;
+    host->SetLink(QStringLiteral("frDB"), header);
+    host->TSRFile = name;
+    host->Duzenle();
+    if (!host->PrepareReport())
+        return TPrintOutcome::Cancelled();
+    QString saved = name;
+    if (saved.endsWith(QLatin1String(".RPR"), Qt::CaseInsensitive))
+        saved.chop(4);
+    const QString path = AppPaths::FindFile(Fr3Folder() + saved + QStringLiteral(".FR3"));
+    if (!QFileInfo::exists(path)) {
+        try {
+            host->fr.SaveToFile(path);
+        } catch (const EFrxError&) {
+            ShowMsg(path + QStringLiteral(" Tasarımı Kaydedilemedi"));
+        }
+    }
+    host->ShowPreview();
+    return TPrintOutcome::Shown();
+}
+
+void InstallReportEngine()
+{
+    TOrderScanner::SetDefaultFr3Runner(&RunFr3Report);
+    TRpfReportRoutes routes;
+    routes.ListHost = [](const QString& name, TDDSet* header, TDDSet*) { return RunListHostReport(name, header); };
+    routes.Fr3List = [](const QString& fr3Name, TDDSet* detail) { return RunFr3ListReport(fr3Name, detail); };
+    SetRpfReportRoutes(std::move(routes));
+}

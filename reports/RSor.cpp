@@ -1,0 +1,75 @@
+#include "RSor.h"
+
+#include "Abort.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "Rights.h"
+#include "StdFtp.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+// A button handler must not let an exception cross Qt's event delivery: the silent abort
+// ends it quietly, anything else is shown.
+template <class F>
+void RunHandler(F&& f)
+{
+    try {
+        f();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        try {
+            ShowMsg(QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+TFRSor::TFRSor(QWidget* parent)
+    : TFormML(parent)
+{
+    setObjectName(QStringLiteral("FRSor"));
+    setFont(QFont(QStringLiteral("Arial")));
+    setFixedSize(412, 221);
+    auto* box = new QGroupBox(this);
+    box->setGeometry(0, 0, 412, 221);
+
+    auto button = [this, box](const char* name, const QString& caption, int result, const QRect& r) {
+        auto* b = new QPushButton(caption, box);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(r);
+        if (result)
+            connect(b, &QPushButton::clicked, this, [this, result] { SetModalResult(result); });
+        return b;
+    };
+    btnEkran = button("btnEkran", QStringLiteral("&Ekranda Göster"), rsEkran, QRect(16, 40, 380, 90));
+    btnEkran->setDefault(true);
+    QFont big = btnEkran->font();
+    big.setPointSize(big.pointSize() + 4);
+    btnEkran->setFont(big);
+    SBYazdir = button("SBYazdir", QStringLiteral("&Yazdır"), rsYazdir, QRect(16, 150, 90, 50));
+    SBMail = button("SBMail", QStringLiteral("E-&Mail"), rsMail, QRect(112, 150, 90, 50));
+    BtnDizayn = button("BtnDizayn", QStringLiteral("&Dizayn"), rsDizayn, QRect(208, 150, 90, 50));
+    BtnVazgec = button("BtnVazgec", QStringLiteral("&Vazgeç"), rsVazgec, QRect(304, 150, 90, 50));
+    btnftpguncelle = button("btnftpguncelle", QString(), 0, QRect(372, 10, 26, 24));
+    btnftpguncelle->setToolTip(QStringLiteral("FTP den Güncelle"));
+    connect(btnftpguncelle, &QPushButton::clicked, this, [this] { RunHandler([this] { btnftpguncelleClick(); }); });
+}
+
+void TFRSor::FormShow()
+{
+    TFormML::FormShow();
+    BtnDizayn->setToolTip(Program().CurrentReportFile);
+    btnEkran->setFocus();
+}
+
+void TFRSor::btnftpguncelleClick()
+{
+    if (AskSystemPassword())
+        FtpDownloadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
+}

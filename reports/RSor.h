@@ -1,0 +1,26 @@
+#pragma once
+// The report output question the FastReport runners ask before a run: on screen,
+// print, mail, design or cancel. Its buttons end it with the results below; the FTP
+// button fetches the current report's layout again without closing it.
+#include "FormML.h"
+
+class QPushButton;
+
+enum TRSorResult { rsEkran = 11, rsVazgec = 12, rsDizayn = 13, rsYazdir = 14, rsMail = 15 };
+
+class TFRSor : public TFormML {
+    Q_OBJECT
+public:
+    explicit TFRSor(QWidget* parent = nullptr);
+
+    QPushButton* btnEkran = nullptr;
+    QPushButton* SBYazdir = nullptr;
+    QPushButton* SBMail = nullptr;
+    QPushButton* BtnDizayn = nullptr;
+    QPushButton* BtnVazgec = nullptr;
+    QPushButton* btnftpguncelle = nullptr;
+
+    void FormShow() override;
+    // After the system password, downloads "FR3\" + the current report file name.
+    void btnftpguncelleClick();
+};
