@@ -39,21 +39,6 @@ namespace {
 const char* const kDataAwareProperty = "ordivexDataAware";
 const char* const kEditTriggersProperty = "ordivexEditTriggers";
 
-// Handlers run from inside Qt's event delivery, which exceptions must not cross: the
-// silent abort ends the handler quietly, any other failure is shown.
-template <class F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        try {
-            ShowMsg(QString::fromUtf8(e.what()));
-        } catch (...) {
-        }
-    }
-}
 
 // Gives a form the keys of its controls before the controls see them. One filter on the
 // application serves every form; a key that travels up to the parents of the control
@@ -78,7 +63,7 @@ public:
         auto* key = static_cast<QKeyEvent*>(e);
         QPointer<TFormML> guard(form);
         bool used = false;
-        Guarded([&] { used = e->type() == QEvent::KeyPress ? form->FormKeyDown(key) : form->FormKeyUp(key); });
+        RunGuarded([&] { used = e->type() == QEvent::KeyPress ? form->FormKeyDown(key) : form->FormKeyUp(key); });
         return used || guard.isNull();
     }
 };
@@ -171,7 +156,7 @@ TFormML::~TFormML()
 {
     if (!m_destroyed) {
         m_destroyed = true;
-        Guarded([this] { TFormML::FormDestroy(); });
+        RunGuarded([this] { TFormML::FormDestroy(); });
     }
 }
 
@@ -473,7 +458,7 @@ void TFormML::EtiketOku(QObject* Sender)
 
 bool TFormML::RunClose(TCloseAction& action)
 {
-    Guarded([&] { FormClose(action); });
+    RunGuarded([&] { FormClose(action); });
     if (action == TCloseAction::caNone)
         return false;
     // A modal form is freed by whoever showed it.
@@ -486,7 +471,7 @@ bool TFormML::event(QEvent* e)
 {
     if (e->type() == QEvent::DeferredDelete && !m_destroyed) {
         m_destroyed = true;
-        Guarded([this] { FormDestroy(); });
+        RunGuarded([this] { FormDestroy(); });
     }
     return QDialog::event(e);
 }
@@ -496,7 +481,7 @@ void TFormML::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    Guarded([this] {
+    RunGuarded([this] {
         EnsureCreated();
         FormShow();
     });
@@ -539,7 +524,7 @@ bool TFormML::eventFilter(QObject* watched, QEvent* e)
         auto* mouse = static_cast<QMouseEvent*>(e);
         const Qt::KeyboardModifiers mods = mouse->modifiers();
         if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
-            Guarded([&] { CaptionMouseDown(watched, mods); });
+            RunGuarded([&] { CaptionMouseDown(watched, mods); });
             return true;
         }
     }
@@ -576,7 +561,7 @@ TFSimple::TFSimple(QWidget* parent)
     SBHelp->setObjectName(QStringLiteral("SBHelp"));
     SBHelp->setFocusPolicy(Qt::NoFocus);
     SBHelp->setGeometry(-200, 4, 60, 25);
-    connect(SBHelp, &QPushButton::clicked, this, [this] { Guarded([this] { SBHelpClick(); }); });
+    connect(SBHelp, &QPushButton::clicked, this, [this] { RunGuarded([this] { SBHelpClick(); }); });
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -603,14 +588,14 @@ TFSimple::TFSimple(QWidget* parent)
     BtnPost->setFocusPolicy(Qt::ClickFocus);
     BtnPost->setMinimumSize(90, 30);
     buttons->addWidget(BtnPost);
-    connect(BtnPost, &QPushButton::clicked, this, [this] { Guarded([this] { BtnPostClick(); }); });
+    connect(BtnPost, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnPostClick(); }); });
 
     BtnVazgec = new QPushButton(QStringLiteral("&Vazgeç"), Panel44);
     BtnVazgec->setObjectName(QStringLiteral("BtnVazgec"));
     BtnVazgec->setFocusPolicy(Qt::ClickFocus);
     BtnVazgec->setMinimumSize(90, 30);
     buttons->addWidget(BtnVazgec);
-    connect(BtnVazgec, &QPushButton::clicked, this, [this] { Guarded([this] { BtnVazgecClick(); }); });
+    connect(BtnVazgec, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnVazgecClick(); }); });
     SetCancelButton(BtnVazgec);
 
     btnStartDesign = new QPushButton(this);

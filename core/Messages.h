@@ -1,6 +1,8 @@
 #pragma once
 // The message routines every part of the system calls. Each goes through the
 // suite's message dialog (TFConfirmMsgForm); nothing shows a box any other way.
+#include "Abort.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -23,3 +25,19 @@ void SetWaitFormText(const QString& text);
 void CloseWaitForm();
 void BeginWaitCursor();
 void EndWaitCursor();
+
+// Handlers run inside Qt's event delivery, which exceptions must not cross: the silent
+// abort ends the handler quietly (the user has been told), anything else is shown.
+template <class F>
+void RunGuarded(F&& f)
+{
+    try {
+        f();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        try {
+            ShowMsg(QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+    }
+}

@@ -20,20 +20,6 @@
 
 namespace {
 
-// Button handlers run inside Qt's event delivery, which exceptions must not cross.
-template <class F>
-void RunHandler(F&& f)
-{
-    try {
-        f();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        try {
-            ShowMsg(QString::fromUtf8(e.what()));
-        } catch (...) {
-        }
-    }
-}
 
 QLineEdit* passwordEdit(QWidget* parent, const char* name)
 {
@@ -111,8 +97,8 @@ TFSifreD::TFSifreD(QWidget* parent)
     // The base handlers are replaced by this dialog's own.
     disconnect(BtnPost, &QPushButton::clicked, this, nullptr);
     disconnect(BtnVazgec, &QPushButton::clicked, this, nullptr);
-    connect(BtnPost, &QPushButton::clicked, this, [this] { RunHandler([this] { BtnPostClick(); }); });
-    connect(BtnVazgec, &QPushButton::clicked, this, [this] { RunHandler([this] { BtnVazgecClick(); }); });
+    connect(BtnPost, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnPostClick(); }); });
+    connect(BtnVazgec, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnVazgecClick(); }); });
 }
 
 bool TFSifreD::forced() const
@@ -237,8 +223,8 @@ TFSifreGir::TFSifreGir(QWidget* parent)
     BtnPost->setDefault(true);
     disconnect(BtnPost, &QPushButton::clicked, this, nullptr);
     disconnect(BtnVazgec, &QPushButton::clicked, this, nullptr);
-    connect(BtnPost, &QPushButton::clicked, this, [this] { RunHandler([this] { BtnPostClick(); }); });
-    connect(BtnVazgec, &QPushButton::clicked, this, [this] { RunHandler([this] { BtnVazgecClick(); }); });
+    connect(BtnPost, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnPostClick(); }); });
+    connect(BtnVazgec, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnVazgecClick(); }); });
 }
 
 void TFSifreGir::BtnPostClick()

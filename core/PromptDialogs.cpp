@@ -12,26 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Button handlers run inside Qt's event delivery, which exceptions must not cross: the
-// silent abort ends the handler quietly (the user has been told), anything else is shown.
-template <class F>
-void RunHandler(F&& f)
-{
-    try {
-        f();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        try {
-            ShowMsg(QString::fromUtf8(e.what()));
-        } catch (...) {
-        }
-    }
-}
-
-} // namespace
-
 int ExecModalDialog(QDialog& dialog)
 {
     auto* form = qobject_cast<TFormML*>(&dialog);
@@ -75,7 +55,7 @@ TFBilgiSor::TFBilgiSor(QWidget* parent)
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setGeometry(228, 132, 120, 34);
 
-    connect(cxButton2, &QPushButton::clicked, this, [this] { RunHandler([this] { cxButton2Click(); }); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxButton2Click(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
@@ -117,9 +97,9 @@ TFRakamGir::TFRakamGir(QWidget* parent)
         key->setGeometry(15 + (i % 3) * 80, 10 + (i / 3) * 78, 75, 73);
         Keys.append(key);
         if (i == 11)
-            connect(key, &QPushButton::clicked, this, [this] { RunHandler([this] { cxButton12Click(); }); });
+            connect(key, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxButton12Click(); }); });
         else
-            connect(key, &QPushButton::clicked, this, [this, key] { RunHandler([this, key] { cxButton1Click(key); }); });
+            connect(key, &QPushButton::clicked, this, [this, key] { RunGuarded([this, key] { cxButton1Click(key); }); });
     }
 
     edtTutar = new QLabel(this);

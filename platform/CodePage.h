@@ -5,6 +5,7 @@
 // code page lacks gives "?" (never a transliteration, which would shift the columns
 // of a layout). Control characters (NUL, ESC, SI, FF, ...) pass through unchanged.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -23,3 +24,10 @@ QByteArray ToCodePage(const QString& text, const QString& codePage = QString::fr
 
 // True when iconv knows the code page.
 bool IsKnownCodePage(const QString& codePage);
+
+// Windows-1254 (ANSI Turkish), the code page of text files copied from Windows
+// installations. The bytes the code page leaves undefined keep their C1 control value,
+// so every byte survives a read and rewrite unchanged.
+QString DecodeCp1254(QByteArrayView bytes);
+// False (and out incomplete) when a character has no byte in Windows-1254.
+bool EncodeCp1254(const QString& text, QByteArray& out);

@@ -10,26 +10,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-namespace {
-
-// A button handler must not let an exception cross Qt's event delivery: the silent abort
-// ends it quietly, anything else is shown.
-template <class F>
-void RunHandler(F&& f)
-{
-    try {
-        f();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        try {
-            ShowMsg(QString::fromUtf8(e.what()));
-        } catch (...) {
-        }
-    }
-}
-
-} // namespace
-
 TFRSor::TFRSor(QWidget* parent)
     : TFormML(parent)
 {
@@ -58,7 +38,7 @@ TFRSor::TFRSor(QWidget* parent)
     BtnVazgec = button("BtnVazgec", QStringLiteral("&Vazgeç"), rsVazgec, QRect(304, 150, 90, 50));
     btnftpguncelle = button("btnftpguncelle", QString(), 0, QRect(372, 10, 26, 24));
     btnftpguncelle->setToolTip(QStringLiteral("FTP den Güncelle"));
-    connect(btnftpguncelle, &QPushButton::clicked, this, [this] { RunHandler([this] { btnftpguncelleClick(); }); });
+    connect(btnftpguncelle, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnftpguncelleClick(); }); });
 }
 
 void TFRSor::FormShow()
