@@ -254,15 +254,24 @@ int ExecSql(const QString& sql, TZenkoraDB* conn)
 
 // --- Runners on the shared datasets ------------------------------------------------------
 
-void ExecSqlTimed(const QString& sql, TZenkoraDB* conn)
+namespace {
+
+// How a runner of the shared datasets reports a failed query or statement.
+enum class TQueryFailure { Routed, RoutedWithBareMessage, Ignored };
+enum class TStatementFailure { Routed, SqlLog };
+
+// The frame the statement runners share: close the runner's dataset, the wait cursor,
+// the SELECT test on the runner's form of the text, then open or execute inside the
+// runner's failure policy. A connection-class failure of a query closes the connection
+// (the next use reconnects) and shows nothing.
+void runOnSharedDataset(TDDSet& ds, const QString& sql, TZenkoraDB* conn, const QString& testText, bool timed,
+                        TQueryFailure queryFailure, TStatementFailure statementFailure)
 {
-    TDDSet& ds = *sdm().q;
     ds.Close();
     TWaitCursorScope cursor;
     TZenkoraDB& db = connectionOrCompany(conn);
-    const bool timed = !Program().CurrentDatabaseName.isEmpty();
     const int timeout = timed ? QueryTimeoutSeconds() : 0;
-    if (isQueryText(sql.toUpper())) {
+    if (isQueryText(testText)) {
         prepareQuery(ds, db, sql);
         if (timed) {
             ds.CommandTimeout = timeout;
@@ -274,83 +283,51 @@ void ExecSqlTimed(const QString& sql, TZenkoraDB* conn)
             throw;
         } catch (const std::exception& e) {
             ds.Close();
+            if (queryFailure == TQueryFailure::Ignored)
+                return;
             const TFailure f = describe(e);
             if (f.connection)
                 db.Close();
             else
                 ReportError(queryFailedText(f.message));
+            if (queryFailure == TQueryFailure::RoutedWithBareMessage)
+                ReportError(f.message);
         }
-    } else {
-        if (timed)
-            db.CommandTimeout = timeout;
-        try {
-            db.ExecSql(sql);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ReportError(describe(e).message + QLatin1Char(' ') + sql);
-        }
+        return;
     }
+    if (timed)
+        db.CommandTimeout = timeout;
+    try {
+        db.ExecSql(sql);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (statementFailure == TStatementFailure::SqlLog)
+            WriteSqlLog(QStringLiteral("***********************          Hata : ") + describe(e).message +
+                            QLatin1Char('\r') + sql,
+                        true);
+        else
+            ReportError(describe(e).message + QLatin1Char(' ') + sql);
+    }
+}
+
+} // namespace
+
+void ExecSqlTimed(const QString& sql, TZenkoraDB* conn)
+{
+    runOnSharedDataset(*sdm().q, sql, conn, sql.toUpper(), !Program().CurrentDatabaseName.isEmpty(),
+                       TQueryFailure::Routed, TStatementFailure::Routed);
 }
 
 void ExecSqlQL(const QString& sql, TZenkoraDB* conn)
 {
-    TDDSet& ds = *sdm().qL;
-    ds.Close();
-    TWaitCursorScope cursor;
-    TZenkoraDB& db = connectionOrCompany(conn);
-    if (isQueryText(sql.trimmed().toUpper())) {
-        prepareQuery(ds, db, sql);
-        try {
-            ds.Open();
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ds.Close();
-            const TFailure f = describe(e);
-            if (f.connection)
-                db.Close();
-            else
-                ReportError(queryFailedText(f.message));
-            ReportError(f.message);
-        }
-    } else {
-        try {
-            db.ExecSql(sql);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ReportError(describe(e).message + QLatin1Char(' ') + sql);
-        }
-    }
+    runOnSharedDataset(*sdm().qL, sql, conn, sql.trimmed().toUpper(), false, TQueryFailure::RoutedWithBareMessage,
+                       TStatementFailure::Routed);
 }
 
 void ExecSqlQuiet(const QString& sql, TZenkoraDB* conn)
 {
-    TDDSet& ds = *sdm().q;
-    ds.Close();
-    TWaitCursorScope cursor;
-    TZenkoraDB& db = connectionOrCompany(conn);
-    if (isQueryText(sql.toUpper())) {
-        prepareQuery(ds, db, sql);
-        try {
-            ds.Open();
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception&) {
-            ds.Close();
-        }
-    } else {
-        try {
-            db.ExecSql(sql);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            WriteSqlLog(QStringLiteral("***********************          Hata : ") + describe(e).message +
-                            QLatin1Char('\r') + sql,
-                        true);
-        }
-    }
+    runOnSharedDataset(*sdm().q, sql, conn, sql.toUpper(), false, TQueryFailure::Ignored, TStatementFailure::SqlLog);
 }
 
 void OpenQueryQ2(const QString& sql)
