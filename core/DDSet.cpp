@@ -2140,14 +2140,20 @@ void TDDSet::applyCachedChanges()
     FDelRecords += FDeletedRecords;
     FDeletedRecords.clear();
 
-    for (qint64 bm : FInsertedRecords) {
-        const int i = rowIndexOf(bm);
-        if (i < 0 || !FModifiedFields.contains(bm))
-            continue;
+    // The changed fields of a pending row that its table can take.
+    auto writableChanges = [this](qint64 bm) {
         QStringList names;
         for (const QString& n : FModifiedFields.value(bm))
             if (TField* f = FindField(n); f && writableColumn(f))
                 names << f->FieldName();
+        return names;
+    };
+
+    for (qint64 bm : FInsertedRecords) {
+        const int i = rowIndexOf(bm);
+        if (i < 0 || !FModifiedFields.contains(bm))
+            continue;
+        const QStringList names = writableChanges(bm);
         const QVariant oldKey = m_rows[i].cur.value(k);
         const QVariant id = insertRowSql(m_rows[i].cur, names);
         if (id.isValid() && !id.isNull()) {
@@ -2165,10 +2171,7 @@ void TDDSet::applyCachedChanges()
         const int i = rowIndexOf(bm);
         if (i < 0 || !FModifiedFields.contains(bm))
             continue;
-        QStringList names;
-        for (const QString& n : FModifiedFields.value(bm))
-            if (TField* f = FindField(n); f && writableColumn(f))
-                names << f->FieldName();
+        const QStringList names = writableChanges(bm);
         if (names.isEmpty())
             continue;
         const Row& row = m_rows[i];
