@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "DDSet.h"
+#include "ExcelExport.h"
 #include "FSDM.h"
 #include "FastReport3.h"
 #include "Folders.h"
@@ -297,5 +298,16 @@ void InstallReportEngine()
     TRpfReportRoutes routes;
     routes.ListHost = [](const QString& name, TDDSet* header, TDDSet*) { return RunListHostReport(name, header); };
     routes.Fr3List = [](const QString& fr3Name, TDDSet* detail) { return RunFr3ListReport(fr3Name, detail); };
+    routes.Excel = [](TDDSet* detail, const QString& name) {
+        try {
+            return TPrintOutcome::Exported(ExportDatasetToExcel(detail, name));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("Excel çıktısı alınamadı: ") + QString::fromUtf8(e.what());
+            ShowMsg(text);
+            return TPrintOutcome::Failed(text);
+        }
+    };
     SetRpfReportRoutes(std::move(routes));
 }

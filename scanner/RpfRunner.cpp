@@ -168,7 +168,9 @@ TPrintOutcome TRpfOutputs::Printer(const TRpfPrintRequest& request)
 
 TPrintOutcome TRpfOutputs::Excel(TDDSet* detail, const QString& name)
 {
-    return failWithMessage(kExcelMissing);
+    if (!g_reportRoutes.Excel)
+        return failWithMessage(kExcelMissing);
+    return g_reportRoutes.Excel(detail, name);
 }
 
 TPrintOutcome TRpfOutputs::TextFile(const QString& name, const QStringList& lines)

@@ -64,6 +64,8 @@ public:
 struct TRpfReportRoutes {
     std::function<TPrintOutcome(const QString& name, TDDSet* header, TDDSet* detail)> ListHost;
     std::function<TPrintOutcome(const QString& fr3Name, TDDSet* detail)> Fr3List;
+    // The workbook export of the detail dataset.
+    std::function<TPrintOutcome(TDDSet* detail, const QString& name)> Excel;
 };
 void SetRpfReportRoutes(TRpfReportRoutes routes);
 
