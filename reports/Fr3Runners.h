@@ -45,5 +45,5 @@ TPrintOutcome RunListHostReport(const QString& name, TDDSet* header);
 void FillFr3StandardObjects(TFFastReport3& host, bool logoObject, bool userObjects);
 
 // Connects the runners above to the scanner's FastReport paths and to the text-layout
-// runner's list-host and FastReport list routes.
+// runner's list-host, FastReport list and Excel routes.
 void InstallReportEngine();
