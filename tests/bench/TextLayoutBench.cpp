@@ -20,12 +20,7 @@ struct TBenchData {
 
     TBenchData()
     {
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200), Col("TYPES", TColumnDef::SmallInt),
-                       Col("ALTERNATIVES", TColumnDef::String, 255)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("SATIR", {Col("SIRA", TColumnDef::Integer), Col("GRUP", TColumnDef::String, 20),
                                 Col("ADI", TColumnDef::String, 40), Col("ADET", TColumnDef::Integer),
                                 Col("FIYAT", TColumnDef::Money), Col("NOTU", TColumnDef::String, 60)});

@@ -17,11 +17,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("DOVIZISL",
                       {Col("DOVIZISLID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime),
                        Col("KODU", TColumnDef::String, 5), Col("KUR1", TColumnDef::Float), Col("KUR2", TColumnDef::Float),

@@ -577,12 +577,7 @@ protected:
         FormMLTest::SetUp();
         ClearSettingCache();
         fx = std::make_unique<TTestFSDM>();
-        fx->db().table("CONFIG",
-                       {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                        Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                        Col("VALUESTR", TColumnDef::String, 200), Col("TYPES", TColumnDef::SmallInt),
-                        Col("ALTERNATIVES", TColumnDef::String, 255)},
-                       {"CONFIGID"});
+        fx->db().schemaTable("CONFIG");
         fx->db().table("USERD", {Col("KODU", TColumnDef::String, 15), Col("FORM", TColumnDef::String, 100),
                                  Col("LISTE", TColumnDef::Bit), Col("EKLE", TColumnDef::Bit), Col("YENILE", TColumnDef::Bit),
                                  Col("SIL", TColumnDef::Bit), Col("SEC", TColumnDef::Bit), Col("COGALT", TColumnDef::Bit),

@@ -93,11 +93,7 @@ protected:
         ClearSettingCache();
         ClearRightsCache();
         Session() = TSessionValues();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         for (const char* name : {"USERD", "FORMLAR"}) {
             const TTableDef* def = FindTableDef(name);
             fx.db().table(def->name, def->columns, {def->key().name});

@@ -455,11 +455,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("STOK",
                       {Col("STOKID", TColumnDef::Integer), Col("ADI", TColumnDef::String, 40),
                        Col("FIYAT", TColumnDef::Float), Col("ADET", TColumnDef::Integer),

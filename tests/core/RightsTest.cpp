@@ -53,11 +53,7 @@ protected:
     {
         ClearSettingCache();
         ClearRightsCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         const TTableDef* userd = FindTableDef("USERD");
         fx.db().table(userd->name, userd->columns, {"USERDID"});
     }

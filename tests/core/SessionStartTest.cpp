@@ -19,11 +19,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("LOG",
                       {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime),
                        Col("SAAT", TColumnDef::String, 11), Col("USER", TColumnDef::String, 50),

@@ -26,11 +26,7 @@ protected:
     {
         ClearSettingCache();
         Session() = TSessionValues();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 2000)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         for (const char* name : {"USER", "USERD", "PTARIH", "LOG"})
             fromSchema(name);
     }

@@ -24,12 +24,7 @@ protected:
     {
         ClearSettingCache();
         ClearRightsCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200), Col("TYPES", TColumnDef::SmallInt),
-                       Col("ALTERNATIVES", TColumnDef::String, 255)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
     }
     void TearDown() override { ClearSettingCache(); }
 

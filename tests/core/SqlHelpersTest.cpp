@@ -78,11 +78,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("URUN", {Col("URUNID", TColumnDef::Integer), Col("ADI", TColumnDef::String, 40)}, {"URUNID"});
         fx.db().exec("INSERT INTO URUN (URUNID,ADI) VALUES (1,'Çay')");
         fx.db().exec("INSERT INTO URUN (URUNID,ADI) VALUES (2,'Kahve')");

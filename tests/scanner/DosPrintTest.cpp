@@ -228,12 +228,7 @@ protected:
             GTEST_SKIP() << "No private CUPS server: " << why.toStdString();
         ASSERT_TRUE(s_ready) << s_cups->error().toStdString();
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200), Col("TYPES", TColumnDef::SmallInt),
-                       Col("ALTERNATIVES", TColumnDef::String, 255)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         chooser = std::make_unique<TFDosCikti>();
         ASSERT_TRUE(chooser->SelectPrinter("KITCHEN"));
         before = s_cups->jobs("KITCHEN").size();

@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         fx.db().table("EFATURA_FIRMA",
                       {Col("ID", TColumnDef::AutoInc), Col("VDNO", TColumnDef::String, 15),
                        Col("KODU", TColumnDef::String, 250), Col("KAYITTARIHI", TColumnDef::DateTime)},

@@ -82,11 +82,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        fx.db().table("CONFIG",
-                      {Col("CONFIGID", TColumnDef::AutoInc), Col("PROGNAME", TColumnDef::String, 50),
-                       Col("SECTIONSTR", TColumnDef::String, 200), Col("KEYNAME", TColumnDef::String, 200),
-                       Col("VALUESTR", TColumnDef::String, 200)},
-                      {"CONFIGID"});
+        fx.db().schemaTable("CONFIG");
         Program().ModuleCode = 8;
         Program().ProgName = "ZEZA";
         Setting("ftp params", "host II", server.hostAndPort());

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "SchemaTables.h"
+
 #include <QDir>
 #include <stdexcept>
 
@@ -42,6 +44,16 @@ TTestDatabase& TTestDatabase::table(const QString& name, const QList<TColumnDef>
     TZenkoraDB& db = onSetup ? *m_setup : *m_company;
     db.Ops().CreateTable(name, columns, keys);
     return *this;
+}
+
+TTestDatabase& TTestDatabase::schemaTable(const QString& name)
+{
+    const TTableDef* def = FindTableDef(name);
+    if (!def)
+        throw std::runtime_error("no table definition for " + name.toStdString());
+    const bool onSetup = !TFDMSTDTABLO().table(name) && !TFDMPOSTABLO().table(name) && !TFDMONTABLO().table(name) &&
+                         TFDMSETUPTABLO().table(name);
+    return table(def->name, def->columns, {def->key().name}, onSetup);
 }
 
 TTestDatabase& TTestDatabase::exec(const QString& sql, const QVariantList& params)

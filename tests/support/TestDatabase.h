@@ -26,6 +26,9 @@ public:
     // Creates a table in the company database, or in the setup one when onSetup.
     TTestDatabase& table(const QString& name, const QList<TColumnDef>& columns, const QStringList& keys = {},
                          bool onSetup = false);
+    // Creates a table from the system's own definition of it, in the database its
+    // schema module lives in.
+    TTestDatabase& schemaTable(const QString& name);
     // Runs a statement (T-SQL) on the company connection.
     TTestDatabase& exec(const QString& sql, const QVariantList& params = {});
 
