@@ -1084,12 +1084,19 @@ void TDDSet::followMaster()
 // ---------------------------------------------------------------------------
 // Filter
 
+// A member of a grouped transaction takes no filter; the user is told why.
+bool TDDSet::filterRefusedInTransaction() const
+{
+    if (!m_transaction)
+        return false;
+    ShowMsg(QStringLiteral("Transaction kullanıldığında filtre kullanılamaz.!"));
+    return true;
+}
+
 void TDDSet::SetFiltered(bool on)
 {
-    if (m_transaction) {
-        ShowMsg(QStringLiteral("Transaction kullanıldığında filtre kullanılamaz.!"));
+    if (filterRefusedInTransaction())
         return;
-    }
     // Rows are not filtered in the buffer: a filter that would silently show every row
     // is refused instead. The server-side filters (eFilter, ...) do this work.
     if (on && !m_filterText.trimmed().isEmpty())
@@ -1099,10 +1106,8 @@ void TDDSet::SetFiltered(bool on)
 
 void TDDSet::SetFilterText(const QString& text)
 {
-    if (m_transaction) {
-        ShowMsg(QStringLiteral("Transaction kullanıldığında filtre kullanılamaz.!"));
+    if (filterRefusedInTransaction())
         return;
-    }
     if (m_filtered && !text.trimmed().isEmpty())
         throw EDataSetError(objectName() + QStringLiteral(": client-side filter is not supported; use eFilter"));
     m_filterText = text;

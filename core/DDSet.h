@@ -228,6 +228,7 @@ signals:
     void scrolled();
 
 private:
+    bool filterRefusedInTransaction() const;
     friend class TField;
     friend class TDDTransaction;
 

@@ -359,19 +359,26 @@ int ShowStdForm(const TFormClass& formClass, QPointer<TFormML>& instance, int mo
     return 0;
 }
 
+namespace {
+
+// A modal form lives for one call: freed at its end, its instance variable cleared.
+struct TFreeFormAtEnd {
+    QPointer<TFormML>& form;
+    QPointer<TFormML>& instance;
+    ~TFreeFormAtEnd()
+    {
+        delete form.data();
+        instance.clear();
+    }
+};
+
+} // namespace
+
 int ShowSelectForm(const TFormClass& formClass, QPointer<TFormML>& instance, const QString& filter)
 {
     QPointer<TFormML> form = createForm(formClass);
     instance = form;
-    struct FreeAtEnd {
-        QPointer<TFormML>& form;
-        QPointer<TFormML>& instance;
-        ~FreeAtEnd()
-        {
-            delete form.data();
-            instance.clear();
-        }
-    } freeAtEnd{form, instance};
+    const TFreeFormAtEnd freeAtEnd{form, instance};
 
     TStdListForm* list = listFormOf(form);
     if (list) {
@@ -411,15 +418,7 @@ int ShowModalForm(const TFormClass& formClass, QPointer<TFormML>& instance, int 
 {
     QPointer<TFormML> form = createForm(formClass);
     instance = form;
-    struct FreeAtEnd {
-        QPointer<TFormML>& form;
-        QPointer<TFormML>& instance;
-        ~FreeAtEnd()
-        {
-            delete form.data();
-            instance.clear();
-        }
-    } freeAtEnd{form, instance};
+    const TFreeFormAtEnd freeAtEnd{form, instance};
 
     showPage(form, page);
     if (Program().RightsOn && form->objectName() != QLatin1String("FLogin")) {

@@ -119,6 +119,19 @@ void openQueryOn(TDDSet& ds, const QString& sql, bool timed)
     }
 }
 
+// A failed query of a runner: its dataset stays closed; a lost connection is closed so
+// that the next use reconnects (and nothing is shown), anything else goes to the router.
+TFailure routeQueryFailure(TDDSet& ds, TZenkoraDB& db, const std::exception& e)
+{
+    ds.Close();
+    const TFailure f = describe(e);
+    if (f.connection)
+        db.Close();
+    else
+        ReportError(queryFailedText(f.message));
+    return f;
+}
+
 // The query part of QueryHasRows and QueryHasRowsDate.
 bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
 {
@@ -132,12 +145,7 @@ bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        ds.Close();
-        const TFailure f = describe(e);
-        if (f.connection)
-            db.Close();   // the next use reconnects
-        else
-            ReportError(queryFailedText(f.message));
+        routeQueryFailure(ds, db, e);
         return false;
     }
 }
@@ -282,14 +290,11 @@ void runOnSharedDataset(TDDSet& ds, const QString& sql, TZenkoraDB* conn, const 
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
-            ds.Close();
-            if (queryFailure == TQueryFailure::Ignored)
+            if (queryFailure == TQueryFailure::Ignored) {
+                ds.Close();
                 return;
-            const TFailure f = describe(e);
-            if (f.connection)
-                db.Close();
-            else
-                ReportError(queryFailedText(f.message));
+            }
+            const TFailure f = routeQueryFailure(ds, db, e);
             if (queryFailure == TQueryFailure::RoutedWithBareMessage)
                 ReportError(f.message);
         }
