@@ -528,7 +528,7 @@ void TDDSet::reload(bool keepPosition)
     TZenkoraDB& c = db();
     QVariantList values;
     const QString sql = bindParameters(CommandText, values);
-    const TQueryResult r = c.OpenQuery(sql, values);
+    const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
     m_openedWith = values;
     const int keepRec = keepPosition ? m_cur : 0;
     if (!keepPosition || m_fields.empty())
@@ -1460,20 +1460,19 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
         params << values[f->m_index];
     }
     QString sql = "INSERT INTO " + table;
-    if (cols.isEmpty()) {
-        sql += autoKey && server ? " OUTPUT INSERTED." + QuoteIdent(key->FieldName()) + " DEFAULT VALUES"
-                                 : QStringLiteral(" DEFAULT VALUES");
-    } else {
-        sql += " (" + cols.join(',') + ")";
-        if (autoKey && server)
-            sql += " OUTPUT INSERTED." + QuoteIdent(key->FieldName());
-        sql += " VALUES (" + marks.join(',') + ")";
-    }
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += " (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")";
     if (!autoKey) {
         c.ExecSql(sql, params);
         return QVariant();
     }
-    if (!server)
+    // The server refuses OUTPUT without INTO on a table with a trigger; the identity of
+    // this statement's row is read in the same batch, where no trigger's insert counts.
+    if (server)
+        sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    else
         sql += " RETURNING " + QuoteIdent(key->FieldName());
     const TQueryResult r = c.OpenQuery(sql, params);
     if (!r.isEmpty())
@@ -1671,9 +1670,12 @@ bool TDDSet::ModifyTable()
                     const TQueryResult type = c.OpenQuery(
                         "SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC WHERE TABLE_NAME = ? AND COLUMN_NAME = ?",
                         {t, col.name});
+                    // Without NOT NULL the server would make a NOT NULL column nullable, and
+                    // refuse that for a key column.
                     c.ExecSql(QStringLiteral("ALTER TABLE [%1] ALTER COLUMN [%2] %3(%4) ")
                                   .arg(t, f->FieldName(), type.value(0, 0).toString())
-                                  .arg(f->Size()));
+                                  .arg(f->Size()) +
+                              (col.nullable ? QString() : QStringLiteral("NOT NULL")));
                 }
             }
         }

@@ -77,6 +77,8 @@ public:
     TZenkoraDB* Connection = nullptr;
     // A text set before opening wins for the next open; empty composes the SELECT.
     QString CommandText;
+    // Seconds the dataset's query may run (0: no limit); the connection's own applies to
+    // the dataset's writes.
     int CommandTimeout = 30;
     // Parse ":NAME" parameters in the command text.
     bool ParamCheck = true;

@@ -106,8 +106,9 @@ public:
     }
     void WidenColumn(const QString& table, const TColumnDef& column) override
     {
+        // ALTER COLUMN without NULL or NOT NULL would make the column nullable.
         m_db.ExecSql("ALTER TABLE " + qualified(table) + " ALTER COLUMN " + QuoteIdent(column.name) + ' ' +
-                     ColumnTypeSql(column));
+                     ColumnTypeSql(column) + (column.notNull ? " NOT NULL" : " NULL"));
     }
     void CreateIndex(const QString& table, const QString& index, const QStringList& columns, bool unique) override
     {
@@ -158,10 +159,11 @@ public:
     {
         return "DATEADD(day, " + days + ", " + expr + ")";
     }
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyy-MM-dd") + '\''; }
+    // The unseparated forms read the same whatever the login's language and DATEFORMAT.
+    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyyMMdd") + '\''; }
     QString DateTimeLiteral(const QDateTime& d) const override
     {
-        return '\'' + d.toString("MM.dd.yyyy HH:mm:ss") + '\'';
+        return '\'' + d.toString("yyyyMMdd HH:mm:ss") + '\'';
     }
     QString TimeLiteral(const QString& formatted, const QDateTime&) const override { return sqlString(formatted); }
     QString DatePart(const QString& expr) const override

@@ -38,7 +38,7 @@ TEST(SqlHelpersText, LiteralsFollowTheCompanyConnectionsEngine)
     };
     const Case cases[] = {
         {"server", "Provider=SQLOLEDB.1;Data Source=KASA1\\DORSASQL;Initial Catalog=ZENKORA;User ID=sa",
-         "'2020-08-07'", "'08.07.2020 14:05:00'", "'14:05'"},
+         "'20200807'", "'20200807 14:05:00'", "'14:05'"},
         {"embedded", "Provider=SQLite;Data Source=/tmp/none/ZENKORA.db", "'2020-08-07 00:00:00'",
          "'2020-08-07 14:05:00'", "'1899-12-30 14:05:00'"},
     };

@@ -243,8 +243,8 @@ TEST(DialectOps, ExpressionsAndLiteralsPerEngine)
     TSqlDialectOps& srv = server.Ops();   // text composition needs no connection
 
     const QDateTime m(QDate(2020, 8, 7), QTime(14, 5, 0));
-    EXPECT_EQ(srv.DateLiteral(m.date()), "'2020-08-07'");
-    EXPECT_EQ(srv.DateTimeLiteral(m), "'08.07.2020 14:05:00'");
+    EXPECT_EQ(srv.DateLiteral(m.date()), "'20200807'");
+    EXPECT_EQ(srv.DateTimeLiteral(m), "'20200807 14:05:00'");
     EXPECT_EQ(lite.DateLiteral(m.date()), "'2020-08-07 00:00:00'");
     EXPECT_EQ(lite.DateTimeLiteral(m), "'2020-08-07 14:05:00'");
     EXPECT_EQ(srv.Concat({"ADI", "' - '", "KODU"}), "ADI + ' - ' + KODU");
