@@ -58,7 +58,7 @@ TEST(SqlHelpersText, ProgramDateComesFromItsSource)
     TFSDM module;
     module.DB->SetConnectionString("Provider=SQLOLEDB;Data Source=S;Initial Catalog=C");
     SetProgramDateSource([] { return QDate(2021, 12, 31); });
-    EXPECT_EQ(SqlProgramDate(), "'2021-12-31'");
+    EXPECT_EQ(SqlProgramDate(), "'20211231'");
     SetProgramDateSource({});
     EXPECT_EQ(SqlProgramDate(), SqlDate(QDate::currentDate()));
 }

@@ -32,6 +32,7 @@ import socket
 import struct
 import sys
 import threading
+import traceback
 
 SCRIPT = sys.argv[1]
 LOG = sys.argv[2]
@@ -156,14 +157,16 @@ def result_set(reply):
 
 
 def answer_tokens(replies, final_token=0xFD):
-    """Tokens for the replies of one statement; None when the server keeps silent."""
+    """Tokens for the replies of one statement; None when the server keeps silent. Inside
+    a call (DONEINPROC) every DONE says more follows: the call's own end comes after."""
     out = b""
     if any(r.get("silent") for r in replies):
         return None
+    in_call = final_token == 0xFF
     if not replies:
-        return done(0, None, final_token)
+        return done(0x01 if in_call else 0, None, final_token)
     for i, r in enumerate(replies):
-        more = 0x01 if i + 1 < len(replies) else 0
+        more = 0x01 if i + 1 < len(replies) or in_call else 0
         if "error" in r:
             e = r["error"]
             out += error_token(int(e.get("number", 50000)), e.get("message", "error"))
@@ -402,7 +405,6 @@ class Session:
             pass
         except Exception as e:   # a request this fixture cannot read: recorded, connection dropped
             last = getattr(self, "last", (0, b""))
-            import traceback
             log({"conn": self.number, "kind": "fixture-error", "error": traceback.format_exc(), "type": last[0],
                  "payload": last[1][:400].hex()})
         finally:
