@@ -527,11 +527,18 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         sqlite3* lite = sqliteHandle(m_db);
         const int changesBefore = lite ? sqlite3_total_changes(lite) : 0;
         TSqliteTimeoutScope liteTimeout(lite, timeoutSeconds);
-        bool ok = q.prepare(engine);
-        if (ok) {
-            for (const QVariant& p : bound)
-                q.addBindValue(p);
-            ok = q.exec();
+        bool ok;
+        if (bound.isEmpty()) {
+            // Run as it stands: a text without parameters may still hold what the engine
+            // would count as a parameter mark (an '@' or ':' word in a view body).
+            ok = q.exec(engine);
+        } else {
+            ok = q.prepare(engine);
+            if (ok) {
+                for (const QVariant& p : bound)
+                    q.addBindValue(p);
+                ok = q.exec();
+            }
         }
         if (!ok) {
             failure = ToDbError(q.lastError(), objectName(), true);
