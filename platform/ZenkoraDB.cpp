@@ -217,10 +217,13 @@ public:
         // A busy wait longer than the statement's whole time would defeat the time-out.
         sqlite3_busy_timeout(m_handle, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
         if (seconds > 0) {
+            m_armed = true;
             m_deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
             sqlite3_progress_handler(m_handle, 4000, &TSqliteDeadline::check, &m_deadline);
         }
     }
+    // The deadline passed while the statement ran (the engine was interrupted).
+    bool expired() const { return m_handle && m_armed && std::chrono::steady_clock::now() >= m_deadline.end; }
     ~TSqliteTimeoutScope()
     {
         if (m_handle)
@@ -231,8 +234,14 @@ public:
 
 private:
     sqlite3* m_handle;
+    bool m_armed = false;
     TSqliteDeadline m_deadline;
 };
+
+QString timeoutText(int seconds)
+{
+    return QStringLiteral("Sorgu zaman aşımına uğradı (%1 sn)").arg(seconds);
+}
 
 bool isSelectLike(const QString& engineSql)
 {
@@ -542,6 +551,8 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         }
         if (!ok) {
             failure = ToDbError(q.lastError(), objectName(), true);
+            if (liteTimeout.expired())
+                failure->description = timeoutText(timeoutSeconds);
             failedSql = statements[s];
             break;
         }
@@ -571,6 +582,8 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             }
             if (q.lastError().isValid()) {
                 failure = ToDbError(q.lastError(), objectName(), true);
+                if (liteTimeout.expired())
+                    failure->description = timeoutText(timeoutSeconds);
                 failedSql = statements[s];
             }
         }

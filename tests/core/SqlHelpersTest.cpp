@@ -11,6 +11,7 @@
 #include "StatusText.h"
 #include "TestFSDM.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -337,6 +338,22 @@ TEST_F(SqlHelpersTest, TimeOutSetting)
     ExecSqlTimed("SELECT URUNID FROM URUN");
     EXPECT_EQ(FSDM->q->CommandTimeout, 120);
     EXPECT_EQ(FSDM->DB->CommandTimeout, 120);
+}
+
+TEST_F(SqlHelpersTest, AQueryPastTheTimeOutSettingFailsIntoTheRunnersPolicy)
+{
+    TRecordingMessageSink sink;
+    WriteSetting("Raporlar", "Zaman Asimi Suresi", "1");
+    const QString endless = "SELECT C FROM (WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE "
+                            "X < 2000000000) SELECT COUNT(*) AS C FROM N) AS T";
+    QElapsedTimer clock;
+    clock.start();
+    OpenQueryQ3(endless);
+    EXPECT_LT(clock.elapsed(), 8000) << "the setting bounds the query";
+    EXPECT_FALSE(FSDM->q3->Active());
+    ASSERT_EQ(sink.count(), 1);
+    EXPECT_TRUE(sink.lastText().startsWith("Query Calismadi : ")) << sink.lastText().toStdString();
+    EXPECT_TRUE(sink.lastText().contains("zaman aşımı")) << sink.lastText().toStdString();
 }
 
 TEST_F(SqlHelpersTest, OwnDatasetRunners)
