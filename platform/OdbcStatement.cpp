@@ -7,6 +7,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -176,6 +177,9 @@ struct TColumn {
     QString name;
     ColumnRead read = ColumnRead::Text;
     QMetaType type;
+    int size = 0;        // characters of a text column, digits of a number
+    int digits = 0;
+    bool nullable = true;
 };
 
 TColumn describeColumn(SQLHSTMT st, SQLUSMALLINT number)
@@ -187,6 +191,9 @@ TColumn describeColumn(SQLHSTMT st, SQLUSMALLINT number)
     TColumn c;
     c.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
                                 qMin<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
+    c.size = size > SQLULEN(std::numeric_limits<int>::max()) ? 0 : int(size);
+    c.digits = digits;
+    c.nullable = nullable != SQL_NO_NULLS;
     switch (dataType) {
     case SQL_BIT: c.read = ColumnRead::Bool; c.type = QMetaType(QMetaType::Bool); break;
     case SQL_TINYINT:
@@ -391,7 +398,11 @@ TOdbcOutcome RunOdbcStatement(void* dbc, const QString& sql, const QVariantList&
             QVector<TColumn> cols;
             for (SQLSMALLINT c = 1; c <= columns; ++c) {
                 cols << describeColumn(st.handle, SQLUSMALLINT(c));
-                out.result.record.append(QSqlField(cols.last().name, cols.last().type));
+                QSqlField field(cols.last().name, cols.last().type);
+                field.setLength(cols.last().size);
+                field.setPrecision(cols.last().digits);
+                field.setRequiredStatus(cols.last().nullable ? QSqlField::Optional : QSqlField::Required);
+                out.result.record.append(field);
             }
             for (;;) {
                 const SQLRETURN f = SQLFetch(st.handle);

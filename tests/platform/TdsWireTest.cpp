@@ -4,6 +4,7 @@
 #include "ZenkoraDB.h"
 
 #include <QElapsedTimer>
+#include <QSqlField>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST(TdsWire, NumbersReadTheSameUnderATurkishLocale)
     TTdsResponder server;
     server.addRule("FIYAT", R::resultSet({R::column("FIYAT", "decimal"), R::column("ORAN", "float"),
                                           R::column("ADET", "int"), R::column("TARIH", "datetime"),
-                                          R::column("ADI", "nvarchar"), R::column("KODU", "varchar")},
+                                          QJsonObject{{"name", "ADI"}, {"type", "nvarchar"}, {"size", 30}},
+                                          R::column("KODU", "varchar")},
                                          {{"12.50", 0.18, 3, "2024-12-06 14:05:30", QString::fromUtf8("Şöbiyet"),
                                            QString::fromUtf8("ÇAY-1")},
                                           {"-1234567.05", -2.5, -7, "1899-12-30 08:15:00", "", ""}}));
@@ -144,6 +146,7 @@ TEST(TdsWire, NumbersReadTheSameUnderATurkishLocale)
     EXPECT_EQ(r.value(0, "ADET").toInt(), 3);
     EXPECT_EQ(r.value(0, "TARIH").toDateTime(), QDateTime(QDate(2024, 12, 6), QTime(14, 5, 30)));
     EXPECT_EQ(r.value(0, "ADI").toString(), QString::fromUtf8("Şöbiyet"));
+    EXPECT_EQ(r.record.field("ADI").length(), 30) << "a dataset sizes its text fields by it";
     EXPECT_EQ(r.value(0, "KODU").toString(), QString::fromUtf8("ÇAY-1"));
     EXPECT_DOUBLE_EQ(r.value(1, "FIYAT").toDouble(), -1234567.05);
     EXPECT_EQ(r.value(1, "TARIH").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(8, 15)));

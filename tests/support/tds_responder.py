@@ -10,8 +10,8 @@ are tried in order; the first whose regular expression matches the statement tex
 
   {"match": "SELECT .* FROM PRICES", "reply": <reply> or [<reply>, ...]}
 
-  reply: {"columns": [{"name": "A", "type": "int"|"float"|"decimal"|"datetime"|
-                        "nvarchar"|"varchar"|"bit", "precision": 18, "scale": 2}, ...],
+  reply: {"columns": [{"name": "A", "type": "int"|"bigint"|"float"|"decimal"|"datetime"|
+                        "nvarchar"|"varchar"|"bit", "precision": 18, "scale": 2, "size": 40}, ...],
           "rows": [[value, ...], ...]}     a result set (decimal values as text: "12.50";
                                            datetime values as "yyyy-mm-dd hh:mm:ss")
          {"count": N}                      rows affected, no result set
@@ -114,8 +114,8 @@ def column_info(col):
     if kind == "datetime":
         return b"\x6F\x08"
     if kind == "varchar":
-        return b"\xA7" + struct.pack("<H", 8000) + COLLATION
-    return b"\xE7" + struct.pack("<H", 8000) + COLLATION
+        return b"\xA7" + struct.pack("<H", col.get("size", 8000)) + COLLATION
+    return b"\xE7" + struct.pack("<H", 2 * col.get("size", 4000)) + COLLATION
 
 
 def column_value(col, value):
