@@ -77,57 +77,49 @@ struct TParamBuffers {
     std::vector<SQLLEN> indicators;
 };
 
+template <typename T>
+QByteArray bytesOf(const T& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
 SQLRETURN bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, QByteArray& data, SQLLEN& indicator)
 {
     const bool null = isNullValue(v);
-    SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLSMALLINT sqlType = SQL_WVARCHAR;
-    SQLULEN columnSize = 1;
-    SQLSMALLINT digits = 0;
-    const auto store = [&](const void* p, qsizetype n) { data = QByteArray(static_cast<const char*>(p), n); };
+    struct {
+        SQLSMALLINT cType;
+        SQLSMALLINT sqlType;
+        SQLULEN columnSize;
+        SQLSMALLINT digits;
+    } b{SQL_C_WCHAR, SQL_WVARCHAR, 1, 0};
 
     switch (v.metaType().id()) {
-    case QMetaType::Bool: {
-        cType = SQL_C_BIT;
-        sqlType = SQL_BIT;
-        const unsigned char b = v.toBool() ? 1 : 0;
-        store(&b, 1);
+    case QMetaType::Bool:
+        b = {SQL_C_BIT, SQL_BIT, 1, 0};
+        data = bytesOf<unsigned char>(v.toBool() ? 1 : 0);
         break;
-    }
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Char: {
-        cType = SQL_C_SLONG;
-        sqlType = SQL_INTEGER;
-        columnSize = 10;
-        const SQLINTEGER n = v.toInt();
-        store(&n, sizeof n);
+    case QMetaType::Char:
+        b = {SQL_C_SLONG, SQL_INTEGER, 10, 0};
+        data = bytesOf<SQLINTEGER>(v.toInt());
         break;
-    }
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        cType = SQL_C_SBIGINT;
-        sqlType = SQL_BIGINT;
-        columnSize = 19;
-        const SQLBIGINT n = v.toLongLong();
-        store(&n, sizeof n);
+    case QMetaType::ULongLong:
+        b = {SQL_C_SBIGINT, SQL_BIGINT, 19, 0};
+        data = bytesOf<SQLBIGINT>(v.toLongLong());
         break;
-    }
     case QMetaType::Double:
-    case QMetaType::Float: {
-        cType = SQL_C_DOUBLE;
-        sqlType = SQL_DOUBLE;
-        columnSize = 15;
-        const double d = v.toDouble();
-        store(&d, sizeof d);
+    case QMetaType::Float:
+        b = {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0};
+        data = bytesOf<double>(v.toDouble());
         break;
-    }
     case QMetaType::QDateTime:
     case QMetaType::QDate:
     case QMetaType::QTime: {
@@ -139,35 +131,27 @@ SQLRETURN bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, QBy
             d = QDateTime(QDate(1899, 12, 30), v.toTime());
         else
             d = v.toDateTime();
-        cType = SQL_C_TYPE_TIMESTAMP;
-        sqlType = SQL_TYPE_TIMESTAMP;
-        columnSize = 23;
-        digits = 3;
-        const SQL_TIMESTAMP_STRUCT ts = null ? SQL_TIMESTAMP_STRUCT{} : timestampOf(d);
-        store(&ts, sizeof ts);
+        b = {SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3};
+        data = bytesOf(null ? SQL_TIMESTAMP_STRUCT{} : timestampOf(d));
         break;
     }
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        cType = SQL_C_BINARY;
-        sqlType = b.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-        columnSize = SQLULEN(qMax<qsizetype>(1, b.size()));
-        data = b;
+    case QMetaType::QByteArray:
+        data = v.toByteArray();
+        b = {SQL_C_BINARY, data.size() > 8000 ? SQLSMALLINT(SQL_LONGVARBINARY) : SQLSMALLINT(SQL_VARBINARY),
+             SQLULEN(qMax<qsizetype>(1, data.size())), 0};
         break;
-    }
     default: {
         const QString s = v.toString();
-        cType = SQL_C_WCHAR;
-        sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        columnSize = SQLULEN(qMax<qsizetype>(1, s.size()));
-        store(s.utf16(), s.size() * qsizetype(sizeof(char16_t)));
+        b = {SQL_C_WCHAR, s.size() > 4000 ? SQLSMALLINT(SQL_WLONGVARCHAR) : SQLSMALLINT(SQL_WVARCHAR),
+             SQLULEN(qMax<qsizetype>(1, s.size())), 0};
+        data = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
         break;
     }
     }
     indicator = null ? SQL_NULL_DATA : SQLLEN(data.size());
     if (data.isEmpty())
         data = QByteArray(2, '\0');   // a valid address even for an empty text
-    return SQLBindParameter(st, number, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits, data.data(),
+    return SQLBindParameter(st, number, SQL_PARAM_INPUT, b.cType, b.sqlType, b.columnSize, b.digits, data.data(),
                             SQLLEN(data.size()), &indicator);
 }
 
@@ -249,66 +233,50 @@ bool readPieces(SQLHSTMT st, SQLUSMALLINT number, SQLSMALLINT cType, int termina
     }
 }
 
+// One value of a fixed size: read as the driver's C type, made a variant by make.
+template <typename T, typename Make>
+bool readFixed(SQLHSTMT st, SQLUSMALLINT number, SQLSMALLINT cType, const QVariant& nullValue, QVariant& value,
+               Make make)
+{
+    T v{};
+    SQLLEN indicator = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, number, cType, &v, sizeof v, &indicator)))
+        return false;
+    value = indicator == SQL_NULL_DATA ? nullValue : make(v);
+    return true;
+}
+
 bool readValue(SQLHSTMT st, SQLUSMALLINT number, const TColumn& c, QVariant& value)
 {
-    SQLLEN indicator = 0;
     const QVariant nullValue(c.type);
-    const auto fixed = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
-        const SQLRETURN rc = SQLGetData(st, number, cType, target, size, &indicator);
-        return SQL_SUCCEEDED(rc);
-    };
     switch (c.read) {
-    case ColumnRead::Bool: {
-        unsigned char b = 0;
-        if (!fixed(SQL_C_BIT, &b, 1))
-            return false;
-        value = indicator == SQL_NULL_DATA ? nullValue : QVariant(b != 0);
-        return true;
-    }
-    case ColumnRead::Int: {
-        SQLINTEGER n = 0;
-        if (!fixed(SQL_C_SLONG, &n, sizeof n))
-            return false;
-        value = indicator == SQL_NULL_DATA ? nullValue : QVariant(int(n));
-        return true;
-    }
-    case ColumnRead::BigInt: {
-        SQLBIGINT n = 0;
-        if (!fixed(SQL_C_SBIGINT, &n, sizeof n))
-            return false;
-        value = indicator == SQL_NULL_DATA ? nullValue : QVariant(qlonglong(n));
-        return true;
-    }
-    case ColumnRead::Double: {
-        double d = 0;
-        if (!fixed(SQL_C_DOUBLE, &d, sizeof d))
-            return false;
-        value = indicator == SQL_NULL_DATA ? nullValue : QVariant(d);
-        return true;
-    }
+    case ColumnRead::Bool:
+        return readFixed<unsigned char>(st, number, SQL_C_BIT, nullValue, value,
+                                        [](unsigned char b) { return QVariant(b != 0); });
+    case ColumnRead::Int:
+        return readFixed<SQLINTEGER>(st, number, SQL_C_SLONG, nullValue, value,
+                                     [](SQLINTEGER n) { return QVariant(int(n)); });
+    case ColumnRead::BigInt:
+        return readFixed<SQLBIGINT>(st, number, SQL_C_SBIGINT, nullValue, value,
+                                    [](SQLBIGINT n) { return QVariant(qlonglong(n)); });
+    case ColumnRead::Double:
+        return readFixed<double>(st, number, SQL_C_DOUBLE, nullValue, value, [](double d) { return QVariant(d); });
     case ColumnRead::DateTime:
-    case ColumnRead::Date: {
-        SQL_TIMESTAMP_STRUCT ts{};
-        if (!fixed(SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts))
-            return false;
-        if (indicator == SQL_NULL_DATA) {
-            value = nullValue;
-            return true;
-        }
-        const QDate date(ts.year, ts.month, ts.day);
-        if (c.read == ColumnRead::Date)
-            value = date;
-        else
-            value = QDateTime(date, QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u)));
-        return true;
-    }
-    case ColumnRead::Time: {
-        SQL_TIME_STRUCT t{};
-        if (!fixed(SQL_C_TYPE_TIME, &t, sizeof t))
-            return false;
-        value = indicator == SQL_NULL_DATA ? nullValue : QVariant(QTime(t.hour, t.minute, t.second));
-        return true;
-    }
+        return readFixed<SQL_TIMESTAMP_STRUCT>(st, number, SQL_C_TYPE_TIMESTAMP, nullValue, value,
+                                               [](const SQL_TIMESTAMP_STRUCT& ts) {
+                                                   return QVariant(QDateTime(
+                                                       QDate(ts.year, ts.month, ts.day),
+                                                       QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u))));
+                                               });
+    case ColumnRead::Date:
+        return readFixed<SQL_TIMESTAMP_STRUCT>(st, number, SQL_C_TYPE_TIMESTAMP, nullValue, value,
+                                               [](const SQL_TIMESTAMP_STRUCT& ts) {
+                                                   return QVariant(QDate(ts.year, ts.month, ts.day));
+                                               });
+    case ColumnRead::Time:
+        return readFixed<SQL_TIME_STRUCT>(st, number, SQL_C_TYPE_TIME, nullValue, value, [](const SQL_TIME_STRUCT& t) {
+            return QVariant(QTime(t.hour, t.minute, t.second));
+        });
     case ColumnRead::Binary: {
         QByteArray bytes;
         bool null = false;

@@ -1,6 +1,7 @@
 #include "LocalFtpServer.h"
 
-#include <QDeadlineTimer>
+#include "ScriptServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,29 +68,8 @@ TLocalFtpServer::TLocalFtpServer(const QString& user, const QString& password) :
         throw std::runtime_error("cannot write the FTP server script");
     f.close();
 
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(PythonWithPyftpdlib(), {script, m_user, m_password, m_root.path()});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("the FTP server did not start");
-    const QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        out += m_process.readAllStandardOutput();
-        const qsizetype at = out.indexOf("PORT ");
-        const qsizetype end = at >= 0 ? out.indexOf('\n', at) : -1;
-        if (end > at) {
-            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-            break;
-        }
-    }
-    if (m_port <= 0) {
-        const QByteArray err = m_process.readAllStandardError();
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        throw std::runtime_error("the FTP server did not report its port: " + err.toStdString());
-    }
+    m_port = StartScriptServer(m_process, PythonWithPyftpdlib(), {script, m_user, m_password, m_root.path()},
+                               "the FTP server");
 }
 
 TLocalFtpServer::~TLocalFtpServer()

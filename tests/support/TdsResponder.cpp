@@ -1,12 +1,11 @@
 #include "TdsResponder.h"
 
 #include "ConnString.h"
+#include "ScriptServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
-#include <algorithm>
 #include <stdexcept>
 
 #ifndef ORDIVEX_TEST_SUPPORT_DIR
@@ -16,31 +15,10 @@
 TTdsResponder::TTdsResponder()
 {
     setRules({});
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(ORDIVEX_TEST_SUPPORT_DIR "/tds_responder.py"), m_dir.filePath("rules.json"),
-                     m_dir.filePath("requests.jsonl")});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("the TDS responder did not start");
-    const QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        out += m_process.readAllStandardOutput();
-        const qsizetype at = out.indexOf("PORT ");
-        const qsizetype end = at >= 0 ? out.indexOf('\n', at) : -1;
-        if (end > at) {
-            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-            break;
-        }
-    }
-    if (m_port <= 0) {
-        const QByteArray err = m_process.readAllStandardError();
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        throw std::runtime_error("the TDS responder did not report its port: " + err.toStdString());
-    }
+    m_port = StartScriptServer(m_process, QStringLiteral("python3"),
+                               {QStringLiteral(ORDIVEX_TEST_SUPPORT_DIR "/tds_responder.py"),
+                                m_dir.filePath("rules.json"), m_dir.filePath("requests.jsonl")},
+                               "the TDS responder");
 }
 
 TTdsResponder::~TTdsResponder()
