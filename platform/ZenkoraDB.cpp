@@ -222,8 +222,12 @@ public:
             sqlite3_progress_handler(m_handle, 4000, &TSqliteDeadline::check, &m_deadline);
         }
     }
-    // The deadline passed while the statement ran (the engine was interrupted).
-    bool expired() const { return m_handle && m_armed && std::chrono::steady_clock::now() >= m_deadline.end; }
+    // The statement failed because its deadline interrupted it (a lock wait that ran out
+    // keeps the engine's own "locked" message).
+    bool interrupted(const TDbError& e) const
+    {
+        return m_armed && (e.number & 0xff) == SQLITE_INTERRUPT && std::chrono::steady_clock::now() >= m_deadline.end;
+    }
     ~TSqliteTimeoutScope()
     {
         if (m_handle)
@@ -551,7 +555,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         }
         if (!ok) {
             failure = ToDbError(q.lastError(), objectName(), true);
-            if (liteTimeout.expired())
+            if (liteTimeout.interrupted(*failure))
                 failure->description = timeoutText(timeoutSeconds);
             failedSql = statements[s];
             break;
@@ -582,7 +586,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             }
             if (q.lastError().isValid()) {
                 failure = ToDbError(q.lastError(), objectName(), true);
-                if (liteTimeout.expired())
+                if (liteTimeout.interrupted(*failure))
                     failure->description = timeoutText(timeoutSeconds);
                 failedSql = statements[s];
             }
