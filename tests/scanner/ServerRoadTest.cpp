@@ -202,6 +202,21 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
                           "DEPART"})
         MaintainTable(*FindTableDef(QString::fromLatin1(t)), FSDM->DB);
 
+    // One bill with one line waits for the kitchen; no preparation place has a printer,
+    // so the line is marked sent without a ticket.
+    server.addRule("SELECT DISTINCT ADSSATIR.FISCOUNTER", R::resultSet({R::column("FISCOUNTER", "int")}, {{100}}));
+    server.addRule("FROM ADISYON  WHERE FISCOUNTER=0100",
+                   R::resultSet({R::column("FISCOUNTER", "int"), R::column("DEPKODU", "nvarchar"),
+                                 R::column("MASANO", "nvarchar"), R::column("GARSONKODU", "nvarchar"),
+                                 R::column("TARIH", "datetime"), R::column("GADI", "nvarchar"),
+                                 R::column("DEPADI", "nvarchar")},
+                                {{100, "01", "A'1", "G1", "2024-12-13 21:00:00", QString::fromUtf8("Ayşe"), "SALON"}}));
+    server.addRule("SELECT URUN.ADI AS URUNADI,ADSSATIR.\\* FROM ADSSATIR",
+                   R::resultSet({R::column("URUNADI", "nvarchar"), R::column("COUNTER", "int"),
+                                 R::column("FISCOUNTER", "int"), R::column("STOKID", "int"),
+                                 R::column("ADET", "float"), R::column("SIP", "bit")},
+                                {{QString::fromUtf8("Çay"), 7, 100, 1, 2.0, false}}));
+    server.addRule("UPDATE FSSTRARV SET SIP=1", QJsonObject{{"count", 1}});
     TFDM fdm;
     fdm.DataModuleCreate();
     TOrderScanner scanner;
@@ -219,8 +234,12 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
     EXPECT_TRUE(databases.contains("ZENKORA"));
     EXPECT_TRUE(databases.contains("ZOZIDEDORE"));
 
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
     const QStringList statements = server.statements();
     ASSERT_GT(statements.size(), 50);
+    EXPECT_FALSE(statements.filter(QRegularExpression("^UPDATE FSSTRARV SET SIP=1.*WHERE")).isEmpty())
+        << "the scan marked the bill's line";
+    EXPECT_TRUE(statements.contains("UPDATE MASALAR SET STATU=1 WHERE MASANO='A''1' AND DEPART='01'"));
     EXPECT_FALSE(
         statements.filter(QRegularExpression("^UPDATE TRANSACTION_LOG SET BITIS = '\\d{8} \\d\\d:\\d\\d:\\d\\d'"))
             .isEmpty())
