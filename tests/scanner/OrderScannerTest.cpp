@@ -275,7 +275,7 @@ TEST_F(OrderScannerTest, ARepeatingTickFailureIsShownOnce)
     w.tSipAdTimer();
     w.tSipAdTimer();
     w.tSipAdTimer();
-    EXPECT_EQ(sink.count(TMsgKind::Information), 1);
+    EXPECT_EQ(sink.count(TMsgKind::Warning), 1);
     EXPECT_GE(w.mmLog->toPlainText().count("ADSSATIR"), 3) << "every failing tick is logged";
     EXPECT_TRUE(w.tSipAd->isActive()) << "scanning goes on";
 }
