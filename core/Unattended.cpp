@@ -61,13 +61,14 @@ QStringList TUnattendedScope::Noted() const
 
 TMsgAnswer TUnattendedScope::Answer(const TMsgRequest& request)
 {
-    Note(request.text);
-    // Nobody agreed to a question nobody saw.
     switch (request.kind) {
     case TMsgKind::Confirmation:
     case TMsgKind::YesNoCancel:
+        // Nobody agreed to a question nobody saw.
+        Note(QStringLiteral("Yanıtlayan yok, \"Hayır\" sayıldı: ") + request.text, request.text);
         return TMsgAnswer::No;
     default:
+        Note(request.text);
         return TMsgAnswer::Ok;
     }
 }

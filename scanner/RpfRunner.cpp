@@ -167,6 +167,8 @@ TPrintOutcome TRpfOutputs::Printer(const TRpfPrintRequest& request)
     const bool selected = !request.PrinterName.isEmpty() && chooser->SelectPrinter(request.PrinterName);
     if (!selected && RunningUnattended()) {
         // The chooser would wait for a person: a printer that cannot be chosen is a failure.
+        if (chooser->PCB->count() == 0)
+            return TPrintOutcome::Failed(QStringLiteral("Yazıcı listesi boş; yazdırma sunucusuna (CUPS) ulaşılamıyor"));
         return TPrintOutcome::Failed(request.PrinterName.isEmpty()
                                          ? QStringLiteral("Yazıcı tanımlı değil")
                                          : request.PrinterName + QStringLiteral(" yazıcısı kurulu değil"));
