@@ -84,6 +84,15 @@ void CheckSqliteDatabaseFile(const QString& file, const QString& source)
                       QStringLiteral("dosya kısalmış: %1 sayfadan %2 sayfası var").arg(pages).arg(size / pageSize));
 }
 
+void RejectDamagedDatabase(int code, const QString& why, const QString& file, const QString& source)
+{
+    const int primary = code & 0xff;
+    if (primary == SQLITE_NOTADB)
+        rejectNotSqlite(file, source);
+    if (primary == SQLITE_CORRUPT)
+        rejectDamaged(file, source, code, why);
+}
+
 void ProbeSqliteSchema(sqlite3* db, const QString& schema, const QString& file, const QString& source)
 {
     QString quoted = schema;
@@ -92,16 +101,12 @@ void ProbeSqliteSchema(sqlite3* db, const QString& schema, const QString& file, 
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return;
-    const int primary = rc & 0xff;
     const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-    if (primary == SQLITE_NOTADB)
-        rejectNotSqlite(file, source);
-    if (primary == SQLITE_CORRUPT)
-        rejectDamaged(file, source, rc, why);
+    RejectDamagedDatabase(rc, why, file, source);
     TDbError e;
     e.source = source;
     e.number = rc;
     e.description = why;
-    e.connectionFailure = primary == SQLITE_CANTOPEN;
+    e.connectionFailure = (rc & 0xff) == SQLITE_CANTOPEN;
     throw EDatabaseError(e, QString());
 }

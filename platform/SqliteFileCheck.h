@@ -22,3 +22,7 @@ void CheckSqliteDatabaseFile(const QString& file, const QString& source);
 // the first read the engine makes of its pages; a damaged file fails it. Throws
 // EDatabaseFileRejected when the engine finds the file damaged or not a database.
 void ProbeSqliteSchema(sqlite3* db, const QString& schema, const QString& file, const QString& source);
+
+// Throws EDatabaseFileRejected when the engine's result code (of opening or attaching
+// file) says the file is damaged or not a database; returns for any other code.
+void RejectDamagedDatabase(int code, const QString& why, const QString& file, const QString& source);

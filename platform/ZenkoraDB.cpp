@@ -276,6 +276,7 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         if (!a.exec()) {
             const QSqlError err = a.lastError();
             m_db.close();
+            RejectDamagedDatabase(err.nativeErrorCode().toInt(), err.databaseText(), path, objectName());
             fail(err, QString());
         }
         closingOnFailure([&] { ProbeSqliteSchema(h, name, path, objectName()); });
