@@ -34,8 +34,8 @@ QString companyDatabaseFile(QString& why)
     const TIniFile ini(iniFile);
     if (ini.ReadString(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"), QStringLiteral("1")) ==
         QLatin1String("1")) {
-        why = QStringLiteral("%1: the company database is on SQL Server ([Database] \"SQL Server 2000\"=1); "
-                             "name an embedded database file")
+        why = QStringLiteral("%1: şirket veri tabanı SQL Server'da ([Database] \"SQL Server 2000\"=1); açılacak "
+                             "gömülü veri tabanı dosyasını belirtiniz")
                   .arg(QDir::toNativeSeparators(iniFile));
         return QString();
     }
@@ -72,10 +72,10 @@ int main(int argc, char** argv)
     }
     // The shell would make an empty database under a mistyped name.
     if (!QFileInfo(file).isFile())
-        return fail(QStringLiteral("%1: no such database file").arg(QDir::toNativeSeparators(file)));
+        return fail(QStringLiteral("%1: veri tabanı dosyası yok").arg(QDir::toNativeSeparators(file)));
     const QString extension = AppPaths::AppDir() + QStringLiteral("ordivex-sqlite");
     if (!QFileInfo::exists(extension + QStringLiteral(".so")))
-        return fail(QStringLiteral("%1.so: the extension is not beside the program").arg(extension));
+        return fail(QStringLiteral("%1.so: SQLite eklentisi programın yanında değil").arg(extension));
 
     const QByteArray load = (QStringLiteral(".load ") + dotArgument(extension)).toUtf8();
     const QByteArray path = QFile::encodeName(file);
@@ -85,6 +85,6 @@ int main(int argc, char** argv)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     execvp("sqlite3", args.data());
-    return fail(QStringLiteral("sqlite3 could not be started (Debian package \"sqlite3\"): %1")
+    return fail(QStringLiteral("sqlite3 başlatılamadı (Debian paketi \"sqlite3\"): %1")
                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
