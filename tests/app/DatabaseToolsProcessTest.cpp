@@ -1,6 +1,7 @@
 // The embedded databases the program makes, read with Debian's sqlite3 shell and the
 // program's extension; the shell opener beside the program; and the program, as a
 // process, refusing a database file it does not recognise.
+#include "FileBytes.h"
 #include "ZenkoraDB.h"
 
 #include <QDir>
@@ -15,18 +16,6 @@
 #include <set>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool copyExecutable(const QString& from, const QString& to)
 {
@@ -245,12 +234,12 @@ TEST_F(DatabaseTools, ShellOpenerFindsTheCompanyDatabaseAndBacksItUp)
     EXPECT_FALSE(QFile::exists(path("DB/ZENKORA.dbx")));
 
     // A server installation has no company file to open.
-    ASSERT_TRUE(writeAll(path("Database.Ini"), "[Database]\r\nSQL Server 2000=1\r\n"));
-    const QByteArray ini = readAll(path("Database.Ini"));
+    ASSERT_TRUE(WriteFileBytes(path("Database.Ini"), "[Database]\r\nSQL Server 2000=1\r\n"));
+    const QByteArray ini = ReadFileBytes(path("Database.Ini"));
     r = run(opener, {}, "", elsewhere);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("SQL Server")) << r.err.toStdString();
-    EXPECT_EQ(readAll(path("Database.Ini")), ini) << "the opener only reads the connection INI";
+    EXPECT_EQ(ReadFileBytes(path("Database.Ini")), ini) << "the opener only reads the connection INI";
 }
 
 struct Spoil {
@@ -272,16 +261,16 @@ TEST_P(RefusedDatabase, ProgramStopsNamingItAndLeavesItAsItWas)
 {
     const Spoil& spoil = GetParam();
     const QString bad = path(spoil.file);
-    const QByteArray spoiled = spoil.change(readAll(bad));
-    ASSERT_TRUE(writeAll(bad, spoiled));
+    const QByteArray spoiled = spoil.change(ReadFileBytes(bad));
+    ASSERT_TRUE(WriteFileBytes(bad, spoiled));
     ASSERT_TRUE(copyExecutable(QStringLiteral(ORDIVEX_BIN), path("ordivex")));
 
     const Finished r = run(path("ordivex"), {}, "");
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(bad))) << r.err.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(readAll(path("Errors/ErrorLog.Txt"))).contains(QDir::toNativeSeparators(bad)))
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(path("Errors/ErrorLog.Txt"))).contains(QDir::toNativeSeparators(bad)))
         << "the error log names the file too";
-    EXPECT_EQ(readAll(bad), spoiled) << "the file was changed";
+    EXPECT_EQ(ReadFileBytes(bad), spoiled) << "the file was changed";
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(QFile::exists(bad + suffix)) << suffix;
 }

@@ -1,5 +1,6 @@
 // A file the embedded engine is asked to open is refused, untouched, when it is not one
 // of the engine's databases or its header shows damage; a sound or empty file opens.
+#include "FileBytes.h"
 #include "SqliteFileCheck.h"
 #include "TestDatabase.h"
 
@@ -10,19 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // A company database of several pages and its setup database, as the program leaves them
 // after closing (the write-ahead log copied back and removed).
@@ -45,7 +33,7 @@ const SoundFiles& soundFiles()
             t.setup().ExecSql("INSERT INTO STOKLAR (ADI) VALUES (?)", {QString(150, QChar(u'ş')) + QString::number(i)});
         t.company().Close();
         t.setup().Close();
-        return SoundFiles{readAll(t.companyFile()), readAll(t.setupFile())};
+        return SoundFiles{ReadFileBytes(t.companyFile()), ReadFileBytes(t.setupFile())};
     }();
     return files;
 }
@@ -100,8 +88,8 @@ TEST_P(RefusedFile, IsNotOpenedAndStaysAsItWas)
         const QString company = dir.path() + "/DB/ZENKORA.db";
         const QString setup = dir.path() + "/DB/ZOZIDEDORE.db";
         const QByteArray spoiled = spoil.change(spoilSetup ? soundFiles().setup : soundFiles().company);
-        writeAll(company, spoilSetup ? soundFiles().company : spoiled);
-        writeAll(setup, spoilSetup ? spoiled : soundFiles().setup);
+        ASSERT_TRUE(WriteFileBytes(company, spoilSetup ? soundFiles().company : spoiled));
+        ASSERT_TRUE(WriteFileBytes(setup, spoilSetup ? spoiled : soundFiles().setup));
         const QString bad = spoilSetup ? setup : company;
 
         TZenkoraDB db(nullptr, "DB");
@@ -117,7 +105,7 @@ TEST_P(RefusedFile, IsNotOpenedAndStaysAsItWas)
             EXPECT_TRUE(e.isConnectionFailure());
         }
         EXPECT_FALSE(db.Connected());
-        EXPECT_EQ(readAll(bad), spoiled) << "the refused file was changed";
+        EXPECT_EQ(ReadFileBytes(bad), spoiled) << "the refused file was changed";
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             EXPECT_FALSE(QFile::exists(bad + suffix)) << "a " << suffix << " file was made beside the refused file";
     }
@@ -137,8 +125,8 @@ TEST(SqliteFileCheck, SoundAndEmptyFilesOpen)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/DB"));
     const QString company = dir.path() + "/DB/ZENKORA.db";
-    writeAll(company, soundFiles().company);
-    writeAll(dir.path() + "/DB/ZOZIDEDORE.db", QByteArray());
+    ASSERT_TRUE(WriteFileBytes(company, soundFiles().company));
+    ASSERT_TRUE(WriteFileBytes(dir.path() + "/DB/ZOZIDEDORE.db", QByteArray()));
     TZenkoraDB db;
     db.SetConnectionString(SqliteConnectionString(company));
     EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM STOK WHERE ADI LIKE '%Ç299'").value(0, 0).toInt(), 1);
