@@ -73,13 +73,17 @@ void CheckSqliteDatabaseFile(const QString& file, const QString& source)
         rejectDamaged(file, source, SQLITE_CORRUPT, QStringLiteral("dosya başlığı geçersiz"));
 
     // The page count in the header holds when it was written together with the change
-    // counter. A write-ahead log beside the file may hold pages still to be copied
-    // into it, so the size is judged only without one.
+    // counter. A write-ahead log beside the file may hold pages still to be copied into
+    // it, and a rollback journal left by a broken write restores the old header: the
+    // engine settles either when it opens the file, so the size is judged only without
+    // them.
     const quint32 pages = be32(h + 28);
     const bool countValid = pages > 0 && be32(h + 24) == be32(h + 92);
-    const QFileInfo wal(file + QStringLiteral("-wal"));
-    const bool pendingLog = wal.exists() && wal.size() > 0;
-    if (countValid && !pendingLog && size < qint64(pages) * pageSize)
+    const auto pending = [&file](const char* suffix) {
+        const QFileInfo log(file + QLatin1String(suffix));
+        return log.exists() && log.size() > 0;
+    };
+    if (countValid && !pending("-wal") && !pending("-journal") && size < qint64(pages) * pageSize)
         rejectDamaged(file, source, SQLITE_CORRUPT,
                       QStringLiteral("dosya kısalmış: %1 sayfadan %2 sayfası var").arg(pages).arg(size / pageSize));
 }

@@ -242,6 +242,8 @@ TEST_F(DatabaseTools, ShellOpenerFindsTheCompanyDatabaseAndBacksItUp)
     EXPECT_EQ(ReadFileBytes(path("Database.Ini")), ini) << "the opener only reads the connection INI";
 }
 
+namespace {
+
 struct Spoil {
     const char* name;
     const char* file;
@@ -255,7 +257,14 @@ const Spoil kSpoils[] = {
     {"truncated setup database", "DB/ZOZIDEDORE.db", [](const QByteArray& b) { return b.left(b.size() - 4096); }},
 };
 
+void PrintTo(const Spoil& spoil, std::ostream* os)
+{
+    *os << spoil.name;
+}
+
 class RefusedDatabase : public DatabaseTools, public ::testing::WithParamInterface<Spoil> {};
+
+} // namespace
 
 TEST_P(RefusedDatabase, ProgramStopsNamingItAndLeavesItAsItWas)
 {

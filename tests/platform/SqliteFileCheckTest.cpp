@@ -73,6 +73,11 @@ const Spoil kSpoils[] = {
      "bozuk"},
 };
 
+void PrintTo(const Spoil& spoil, std::ostream* os)
+{
+    *os << spoil.name;
+}
+
 class RefusedFile : public ::testing::TestWithParam<Spoil> {};
 
 } // namespace
