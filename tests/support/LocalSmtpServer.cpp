@@ -1,11 +1,11 @@
 #include "LocalSmtpServer.h"
 
-#include <QDeadlineTimer>
+#include "PythonServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
-#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -88,19 +88,6 @@ print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
 loop.run_forever()
 )PY";
 
-QString PythonWithAiosmtpd()
-{
-    // Debian's package installs into the system interpreter; an interpreter of another
-    // origin earlier on PATH may not see it.
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    throw std::runtime_error("python3 with aiosmtpd (Debian package python3-aiosmtpd) is not installed");
-}
-
 // One certificate for the whole test program, made on first use.
 struct TCertificate {
     QTemporaryDir dir;
@@ -141,46 +128,17 @@ TLocalSmtpServer::TLocalSmtpServer(TMode mode, const QString& user, const QStrin
     : m_user(user), m_password(password)
 {
     const TCertificate& cert = Certificate();
-    const QString script = m_dir.path() + QStringLiteral("/smtpserver.py");
-    QFile f(script);
-    if (!f.open(QIODevice::WriteOnly) || f.write(kScript) < 0)
-        throw std::runtime_error("cannot write the SMTP server script");
-    f.close();
-
     const QString modeName = mode == TMode::Plain ? QStringLiteral("plain")
         : mode == TMode::StartTls                 ? QStringLiteral("starttls")
                                                   : QStringLiteral("implicit");
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(PythonWithAiosmtpd(), {script, modeName, cert.cert, cert.key, m_user, m_password, m_dir.path()});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("the SMTP server did not start");
-    const QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        out += m_process.readAllStandardOutput();
-        const qsizetype at = out.indexOf("PORT ");
-        const qsizetype end = at >= 0 ? out.indexOf('\n', at) : -1;
-        if (end > at) {
-            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-            break;
-        }
-    }
-    if (m_port <= 0) {
-        const QByteArray err = m_process.readAllStandardError();
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        throw std::runtime_error("the SMTP server did not report its port: " + err.toStdString());
-    }
+    m_port = StartPythonServer(m_process, PythonWithModule(QStringLiteral("aiosmtpd"), QStringLiteral("python3-aiosmtpd")),
+                               m_dir.path(), kScript, {modeName, cert.cert, cert.key, m_user, m_password, m_dir.path()},
+                               "SMTP server");
 }
 
 TLocalSmtpServer::~TLocalSmtpServer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopPythonServer(m_process);
 }
 
 QString TLocalSmtpServer::caFile()
