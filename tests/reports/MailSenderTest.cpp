@@ -208,11 +208,20 @@ TEST(MailSenderRules, AddressListsAndHeaderText)
     EXPECT_EQ(EncodeHeaderText("Plain subject"), "Plain subject");
     EXPECT_EQ(EncodeHeaderText("Şube"), "=?UTF-8?B?" + QString("Şube").toUtf8().toBase64() + "?=");
     // Long texts fold into words of at most 75 characters, none splitting a letter.
-    const QByteArray folded = EncodeHeaderText(QString("Çğıöşü ").repeated(20));
-    for (const QByteArray& word : folded.split('\n')) {
-        EXPECT_LE(word.trimmed().size(), 75);
-        EXPECT_TRUE(QString::fromUtf8(QByteArray::fromBase64(word.trimmed().mid(10).chopped(2))).isValidUtf16());
+    const QString longText = QString("Çğıöşü ").repeated(20) + "😀 son";
+    const QByteArray folded = EncodeHeaderText(longText);
+    QString decoded;
+    const QByteArrayList words = folded.split('\n');
+    EXPECT_GT(words.size(), 1);
+    for (const QByteArray& line : words) {
+        const QByteArray word = line.trimmed();
+        EXPECT_LE(word.size(), 75);
+        ASSERT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.constData();
+        const QString part = QString::fromUtf8(QByteArray::fromBase64(word.mid(10).chopped(2)));
+        EXPECT_FALSE(part.contains(QChar::ReplacementCharacter)) << word.constData();
+        decoded += part;
     }
+    EXPECT_EQ(decoded, longText);
 }
 
 TEST_F(MailSenderTest, Utf8SubjectAndPdfAttachmentArriveAsWellFormedMime)
