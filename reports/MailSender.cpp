@@ -230,12 +230,22 @@ QString CleanHeaderValue(const QString& value)
 QStringList SplitMailAddresses(const QString& text)
 {
     QStringList out;
-    static const QRegularExpression separators(QStringLiteral("[,;]"));
-    for (const QString& part : CleanHeaderValue(text).split(separators)) {
-        const QString item = part.trimmed();
-        if (!item.isEmpty())
-            out << item;
+    QString item;
+    bool quoted = false;   // a "," or ";" inside a quoted name separates nothing
+    auto flush = [&] {
+        if (!item.trimmed().isEmpty())
+            out << item.trimmed();
+        item.clear();
+    };
+    for (const QChar c : CleanHeaderValue(text)) {
+        if (c == u'"')
+            quoted = !quoted;
+        if (!quoted && (c == u',' || c == u';'))
+            flush();
+        else
+            item += c;
     }
+    flush();
     return out;
 }
 
@@ -320,7 +330,6 @@ struct TSmtpClient::Impl {
     QByteArray caFile;
     QString fromAddress;
     QString fromName;
-    int connections = 0;
 
     ~Impl() { close(); }
 
@@ -352,9 +361,6 @@ struct TSmtpClient::Impl {
     {
         error[0] = '\0';
         const CURLcode rc = curl_easy_perform(curl);
-        long made = 0;
-        if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &made) == CURLE_OK)
-            connections += int(made);
         if (rc != CURLE_OK)
             throw std::runtime_error(reason(rc).toStdString());
     }
@@ -367,11 +373,6 @@ TSmtpClient::~TSmtpClient() = default;
 bool TSmtpClient::Connected() const
 {
     return d->curl != nullptr;
-}
-
-int TSmtpClient::ConnectionsOpened() const
-{
-    return d->connections;
 }
 
 void TSmtpClient::Disconnect()

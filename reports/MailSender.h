@@ -54,8 +54,9 @@ struct TMailMessage {
     QString AttachmentFile;    // empty: none
 };
 
-// The list of addresses of a To or CC text: separated by "," or ";", each item kept as
-// written ("name <address>" or a bare address), blanks trimmed, CR/LF removed.
+// The list of addresses of a To or CC text: separated by "," or ";" (not inside a
+// quoted name), each item kept as written ("name <address>" or a bare address), blanks
+// trimmed, CR/LF removed.
 QStringList SplitMailAddresses(const QString& text);
 // The address of one item ("a@b" of "Ad <a@b>").
 QString MailAddressOf(const QString& item);
@@ -90,9 +91,6 @@ public:
     // Sends over the open connection (reconnecting when the server dropped it). Failures
     // rise as std::runtime_error.
     void Send(const TMailMessage& message);
-
-    // The number of connections opened so far (for the wait form and tests).
-    int ConnectionsOpened() const;
 
 private:
     struct Impl;

@@ -203,6 +203,8 @@ TEST(MailSenderRules, AddressListsAndHeaderText)
 {
     EXPECT_EQ(SplitMailAddresses(" a@example.org; Ayşe Kaya <ayse@example.org>,,b@example.org\r\nBcc: x@y "),
               (QStringList{"a@example.org", "Ayşe Kaya <ayse@example.org>", "b@example.orgBcc: x@y"}));
+    EXPECT_EQ(SplitMailAddresses("\"Kaya, Ayşe\" <ayse@example.org>;can@example.org"),
+              (QStringList{"\"Kaya, Ayşe\" <ayse@example.org>", "can@example.org"}));
     EXPECT_EQ(MailAddressOf("\"Kaya, Ayşe\" <ayse@example.org>"), "ayse@example.org");
     EXPECT_EQ(MailAddressOf(" a@example.org "), "a@example.org");
     EXPECT_EQ(EncodeHeaderText("Plain subject"), "Plain subject");
