@@ -20,9 +20,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -85,22 +89,45 @@ public:
     }
 };
 
-// Everything Qt's logging writes while the object lives.
-class TLogCapture {
+// Everything Qt's logging and the process's standard error (where libcurl's dialogue
+// would go) receive while the object lives.
+class TOutputCapture {
 public:
-    TLogCapture()
+    TOutputCapture()
     {
         s_text.clear();
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
             s_text += msg + u'\n';
         });
+        if (!m_file.open())
+            throw std::runtime_error("no file for standard error");
+        std::fflush(stderr);
+        m_savedStderr = ::dup(2);
+        ::dup2(m_file.handle(), 2);
     }
-    ~TLogCapture() { qInstallMessageHandler(m_previous); }
-    static QString text() { return s_text; }
+    ~TOutputCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return s_text.toUtf8() + m_file.readAll();
+    }
 
 private:
+    void restore()
+    {
+        if (m_savedStderr < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_savedStderr, 2);
+        ::close(m_savedStderr);
+        m_savedStderr = -1;
+        qInstallMessageHandler(m_previous);
+    }
     static inline QString s_text;
     QtMessageHandler m_previous = nullptr;
+    QTemporaryFile m_file;
+    int m_savedStderr = -1;
 };
 
 class MailSenderTest : public ::testing::Test {
@@ -487,7 +514,7 @@ TEST_F(MailSenderTest, LineBreaksInHeaderValuesAddNoHeader)
 
 TEST_F(MailSenderTest, PasswordNeverAppearsInWhatTheProgramShowsOrLogs)
 {
-    TLogCapture logs;
+    TOutputCapture output;
     TLocalSmtpServer server(TLocalSmtpServer::TMode::StartTls);
     configure(server);
     // A refused log-in, a server that is gone, and a good mail.
@@ -505,12 +532,20 @@ TEST_F(MailSenderTest, PasswordNeverAppearsInWhatTheProgramShowsOrLogs)
     EXPECT_EQ(server.received().size(), 1);
     EXPECT_EQ(sink.count(), 2);
 
-    QString shown;
+    QByteArray shown;
     for (const TMsgRequest& r : sink.shown)
-        shown += r.text + r.source + r.caption;
-    for (const QString& secret : {QString("Yanlis-Parola-8812"), server.password()}) {
-        EXPECT_FALSE(shown.contains(secret));
-        EXPECT_FALSE(logs.text().contains(secret));
-        EXPECT_FALSE(server.received()[0].Content.contains(secret.toUtf8()));
+        shown += (r.text + r.source + r.caption).toUtf8();
+    const QByteArray logged = output.text();
+    const QByteArray mail = server.received()[0].Content;
+    for (const QString& password : {QString("Yanlis-Parola-8812"), server.password()}) {
+        // The password as it is and as the log-in mechanisms carry it.
+        const QByteArray p = password.toUtf8();
+        const QByteArray u = server.user().toUtf8();
+        for (const QByteArray& secret : {p, p.toBase64(), ('\0' + u + '\0' + p).toBase64()}) {
+            SCOPED_TRACE(secret.constData());
+            EXPECT_FALSE(shown.contains(secret));
+            EXPECT_FALSE(logged.contains(secret));
+            EXPECT_FALSE(mail.contains(secret));
+        }
     }
 }
