@@ -404,6 +404,11 @@ TEST_F(MailSenderTest, TlsModesAgainstServers)
             EXPECT_EQ(sink.shown[0].kind, TMsgKind::Information);
             EXPECT_TRUE(sink.lastText().startsWith("Mail Gönderilemedi. Nedeni:")) << sink.lastText().toStdString();
             EXPECT_GT(sink.lastText().size(), QString("Mail Gönderilemedi. Nedeni:").size());
+            // Raised, the same failure is an error box that ends the caller's operation.
+            EXPECT_THROW(SendMail("a@example.org", "Konu", "x", 0, QString(), 1, true), EAbort);
+            EXPECT_EQ(sink.shown.last().kind, TMsgKind::Error);
+            EXPECT_EQ(sink.lastText(), sink.shown[0].text);
+            EXPECT_EQ(server.received().size(), 0);
         }
         EXPECT_EQ(FBekle(), nullptr);
     }
