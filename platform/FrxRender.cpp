@@ -3,6 +3,7 @@
 #include "FrxObjects.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -14,6 +15,8 @@
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+
+#include <cmath>
 
 namespace {
 
@@ -62,6 +65,37 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
         throw EFrxError(QStringLiteral("The output could not be finished."));
 }
 
+// Dot-matrix text: every character in its cell of the grid and every line on its line
+// of the grid, as the printer's own character generator would put them. What lies
+// outside the object's cells is not printed, as with any other text object.
+void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s, const QString& text)
+{
+    const int cols = qMax(1, int(std::floor(rect.width() / s.GridCharWidth + 0.01)));
+    const int rows = qMax(1, int(std::floor(rect.height() / s.GridLineHeight + 0.01)));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int shown = qMin(rows, int(lines.size()));
+    int row = 0;
+    if (s.Align & Qt::AlignBottom)
+        row = rows - shown;
+    else if (s.Align & Qt::AlignVCenter)
+        row = (rows - shown) / 2;
+    for (int i = 0; i < shown; ++i, ++row) {
+        const QList<uint> chars = lines[i].toUcs4();
+        const int n = qMin(cols, int(chars.size()));
+        int col = 0;
+        if (s.Align & Qt::AlignRight)
+            col = cols - n;
+        else if (s.Align & Qt::AlignHCenter)
+            col = (cols - n) / 2;
+        const double baseline = rect.top() + row * s.GridLineHeight + s.GridAscent;
+        for (int c = 0; c < n; ++c) {
+            const uint ch = chars[c];
+            if (ch != ' ')
+                painter.drawText(QPointF(rect.left() + (col + c) * s.GridCharWidth, baseline), QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1));
+        }
+    }
+}
+
 } // namespace
 
 QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
@@ -98,6 +132,39 @@ QPaintDevice* FrxMeasureDevice()
         return img;
     }();
     return device;
+}
+
+const TFrxGridMetrics& FrxGridMetrics()
+{
+    static const TFrxGridMetrics grid = [] {
+        TFrxGridMetrics g;
+        // Every letter of the Turkish alphabet, upper and lower case, with the circumflexed
+        // vowels and the letters of foreign names.
+        const QString letters = QStringLiteral("AaBbCcÇçDdEeFfGgĞğHhIıİiJjKkLlMmNnOoÖöPpRrSsŞşTtUuÜüVvYyZzÂâÎîÛûQqWwXx");
+        double ascent = 0, descent = 0;
+        for (const bool bold : {false, true})
+            for (const bool italic : {false, true}) {
+                TFrxDrawStyle s;
+                s.FontFamily = QStringLiteral("Courier New");
+                s.FontSizePt = 12;
+                s.Monospace = true;
+                s.Bold = bold;
+                s.Italic = italic;
+                const QFontMetricsF fm(s.Font(nullptr), FrxMeasureDevice());
+                ascent = qMax(ascent, fm.ascent());
+                descent = qMax(descent, fm.descent());
+                for (const QChar c : letters) {
+                    const QRectF ink = fm.tightBoundingRect(QString(c));
+                    ascent = qMax(ascent, -ink.top());
+                    descent = qMax(descent, ink.bottom());
+                }
+            }
+        const double a = std::ceil(ascent), d = std::ceil(descent);
+        g.LineHeight = qMax(g.DesignLine, a + d);
+        g.Ascent = a + std::floor((g.LineHeight - a - d) / 2);
+        return g;
+    }();
+    return grid;
 }
 
 void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
@@ -138,7 +205,9 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                 painter.setFont(s.Font(device));
                 painter.setPen(s.FontColor);
                 const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
-                if (s.Rotation != 0) {
+                if (s.GridLineHeight > 0 && s.Rotation == 0) {
+                    PaintGridText(painter, o.Rect, s, o.Text);
+                } else if (s.Rotation != 0) {
                     painter.save();
                     painter.translate(o.Rect.center());
                     painter.rotate(-s.Rotation);
