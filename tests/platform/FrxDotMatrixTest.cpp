@@ -114,6 +114,20 @@ TEST(FrxDotMatrixTest, TextStandsOnTheCharacterGridWithLinesThatHoldEveryGlyph)
         EXPECT_NEAR(o.Rect.height(), lh, 0.01);
     }
     EXPECT_TRUE(Find(fr, QStringLiteral("Tutar")).Style->Bold);
+
+    // A printer font style the grid does not have is said once; the text still prints.
+    QStringList warnings;
+    fr.SetOnWarning([&](const QString& m) { warnings << m; });
+    QByteArray condensed = TicketLayout();
+    condensed.replace("FontStyle=\"fsxBold\"", "FontStyle=\"[fsxBold, fsxCondensed]\"");
+    fr.LoadFromBytes(condensed);
+    ASSERT_TRUE(fr.Prepare());
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_EQ(Find(fr, QStringLiteral("Tutar")).Text, QStringLiteral("12,50"));
+    EXPECT_TRUE(Find(fr, QStringLiteral("Tutar")).Style->Bold);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("Tutar")) && warnings[0].contains(QLatin1String("fsxCondensed")))
+        << warnings[0].toStdString();
 }
 
 TEST(FrxDotMatrixTest, StretchedTextWrapsToItsCellsAndGoesOnOverPages)

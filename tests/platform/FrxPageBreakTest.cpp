@@ -278,6 +278,18 @@ TEST_F(FrxPageBreakTest, WhatTheEngineDoesNotDoIsReportedOnce)
     ASSERT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings[0].contains(QLatin1String("MasterData1")));
     EXPECT_EQ(report->Warnings(), warnings);
+
+    // Page header and footer that leave no room: each row prints over the footer of
+    // its own page, said once, and the preparation ends.
+    layout = NotesLayout();
+    layout.replace("Name=\"PageHeader1\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"24\"",
+                   "Name=\"PageHeader1\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"150\"");
+    layout.replace("Height=\"22\"", "Height=\"160\"");
+    Prepare(layout, {{Words(1, 10), 1}, {Words(11, 20), 2}});
+    EXPECT_EQ(report->PageCount(), 2);
+    EXPECT_EQ(WordNumbers(FrxPdfText(pdf)), Range(1, 20));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("MasterData1")));
 }
 
 } // namespace
