@@ -65,6 +65,17 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
         throw EFrxError(QStringLiteral("The output could not be finished."));
 }
 
+// Where `used` cells start among `cells` under an alignment: at the start, at the end
+// or in the middle.
+int GridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
+{
+    if (align & atEnd)
+        return cells - used;
+    if (align & centred)
+        return (cells - used) / 2;
+    return 0;
+}
+
 // Dot-matrix text: every character in its cell of the grid and every line on its line
 // of the grid, as the printer's own character generator would put them. What lies
 // outside the object's cells is not printed, as with any other text object.
@@ -74,24 +85,16 @@ void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s
     const int rows = qMax(1, int(std::floor(rect.height() / s.GridLineHeight + 0.01)));
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int shown = qMin(rows, int(lines.size()));
-    int row = 0;
-    if (s.Align & Qt::AlignBottom)
-        row = rows - shown;
-    else if (s.Align & Qt::AlignVCenter)
-        row = (rows - shown) / 2;
-    for (int i = 0; i < shown; ++i, ++row) {
+    const int firstRow = GridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
+    for (int i = 0; i < shown; ++i) {
         const QList<uint> chars = lines[i].toUcs4();
         const int n = qMin(cols, int(chars.size()));
-        int col = 0;
-        if (s.Align & Qt::AlignRight)
-            col = cols - n;
-        else if (s.Align & Qt::AlignHCenter)
-            col = (cols - n) / 2;
-        const double baseline = rect.top() + row * s.GridLineHeight + s.GridAscent;
+        const int firstCol = GridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
+        const double baseline = rect.top() + (firstRow + i) * s.GridLineHeight + s.GridAscent;
         for (int c = 0; c < n; ++c) {
-            const uint ch = chars[c];
-            if (ch != ' ')
-                painter.drawText(QPointF(rect.left() + (col + c) * s.GridCharWidth, baseline), QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1));
+            const char32_t ch = chars[c];
+            if (ch != U' ')
+                painter.drawText(QPointF(rect.left() + (firstCol + c) * s.GridCharWidth, baseline), QString::fromUcs4(&ch, 1));
         }
     }
 }
