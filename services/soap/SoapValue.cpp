@@ -110,7 +110,7 @@ void CheckValueKind(const SoapValue& value, Kind kind, const SoapTypeInfo* type,
         ok = std::holds_alternative<QByteArray>(value.v);
         break;
     case Kind::Class:
-        if (const SoapObject* o = value.object()) {
+        if (const SoapObject* o = std::holds_alternative<SoapObjectBox>(value.v) ? value.object() : nullptr) {
             // An object of the member's class or of a class derived from it.
             for (const SoapTypeInfo* t = &o->type(); t && !ok; t = t->base)
                 ok = !type || t == type;

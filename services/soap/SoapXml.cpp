@@ -62,9 +62,54 @@ QString SoapXmlWriter::inScope(const QString& ns) const
 {
     for (qsizetype i = m_scopes.size() - 1; i >= 0; --i)
         for (const auto& p : m_scopes[i].prefixes)
-            if (p.first == ns)
+            if (p.first == ns && boundTo(p.second) == ns)   // not bound again further in
                 return p.second;
     return QString();
+}
+
+QString SoapXmlWriter::boundTo(const QString& prefix) const
+{
+    for (qsizetype i = m_scopes.size() - 1; i >= 0; --i)
+        for (const auto& p : m_scopes[i].prefixes)
+            if (p.second == prefix)
+                return p.first;
+    return QString();
+}
+
+void SoapXmlWriter::startAs(const QString& ns, const QString& name, const QString& prefix)
+{
+    if (prefix.isEmpty() || ns.isEmpty()) {
+        start(ns, name, true);
+        return;
+    }
+    Scope scope;
+    scope.defaultNs = m_scopes.last().defaultNs;
+    const bool declare = boundTo(prefix) != ns;
+    if (declare)
+        scope.prefixes.append({ns, prefix});
+    m_xml.writeStartElement(prefix + u':' + name);
+    m_scopes.append(scope);
+    if (declare)
+        m_xml.writeAttribute(QStringLiteral("xmlns:") + prefix, ns);
+}
+
+void SoapXmlWriter::attributeAs(const QString& ns, const QString& name, const QString& prefix, const QString& value)
+{
+    if (ns.isEmpty()) {
+        m_xml.writeAttribute(name, value);
+        return;
+    }
+    if (ns == QLatin1String("http://www.w3.org/XML/1998/namespace")) {
+        m_xml.writeAttribute(QStringLiteral("xml:") + name, value);
+        return;
+    }
+    if (prefix.isEmpty() || boundTo(prefix) == ns) {
+        attribute(ns, name, value);
+        return;
+    }
+    m_scopes.last().prefixes.append({ns, prefix});
+    m_xml.writeAttribute(QStringLiteral("xmlns:") + prefix, ns);
+    m_xml.writeAttribute(prefix + u':' + name, value);
 }
 
 bool SoapXmlWriter::prefixTaken(const QString& prefix) const
@@ -198,9 +243,9 @@ void writeNode(SoapXmlWriter& out, const SoapNode& node)
         out.text(node.textPiece);
         return;
     }
-    out.start(node.ns, node.name);
+    out.startAs(node.ns, node.name, node.prefix);
     for (const SoapNode::Attribute& a : node.attributes)
-        out.attribute(a.ns, a.name, a.value);
+        out.attributeAs(a.ns, a.name, a.prefix, a.value);
     for (const SoapNode& c : node.children)
         writeNode(out, c);
     out.end();
@@ -225,6 +270,8 @@ QByteArray SoapNode::outerXml() const
 
 SoapNode ParseSoapXml(const QByteArray& xml)
 {
+    if (xml.trimmed().isEmpty())
+        throw SoapReplyError(QStringLiteral("The reply is empty"));
     QXmlStreamReader reader(xml);
     std::vector<SoapNode> stack;
     SoapNode root;
@@ -239,8 +286,10 @@ SoapNode ParseSoapXml(const QByteArray& xml)
             SoapNode n;
             n.ns = reader.namespaceUri().toString();
             n.name = reader.name().toString();
+            n.prefix = reader.prefix().toString();
             for (const QXmlStreamAttribute& a : reader.attributes())
-                n.attributes.append({a.namespaceUri().toString(), a.name().toString(), a.value().toString()});
+                n.attributes.append(
+                    {a.namespaceUri().toString(), a.name().toString(), a.value().toString(), a.prefix().toString()});
             stack.push_back(std::move(n));
             break;
         }
@@ -344,9 +393,13 @@ bool inlineArray(const SoapTypeInfo* arrayType, unsigned flags)
 {
     static const char* names[] = {"none", "string", "int", "long", "double", "boolean", "dateTime", "date",
                                   "time", "decimal", "base64Binary", "guid", "XML", "enumeration", "object", "array"};
-    QString shown = text.left(40);
+    // The value is shown to help whoever reads the log, unless it is a credential's.
+    bool secret = false;
+    for (const QString& name : CredentialElementNames())
+        secret = secret || where.endsWith(u' ' + name) || where.endsWith(u'.' + name);
+    const QString shown = secret ? QStringLiteral("*****") : text.left(40);
     throw SoapReplyError(QStringLiteral("The reply's %1 \"%2\" is not a valid %3")
-                             .arg(where, MaskCredentials(shown), QLatin1String(names[int(kind)])));
+                             .arg(where, shown, QLatin1String(names[int(kind)])));
 }
 
 SoapValue parseScalar(const QString& raw, Kind kind, const SoapTypeInfo* type, const QString& where)

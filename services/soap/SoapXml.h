@@ -31,6 +31,11 @@ public:
     // XML that is already well formed, copied as it stands.
     void raw(const QByteArray& xml);
     void end();
+    // An element under the given prefix (empty: as the default namespace), declared
+    // on the element unless that prefix is already bound to the namespace.
+    void startAs(const QString& ns, const QString& name, const QString& prefix);
+    // An attribute under the given prefix, declared the same way.
+    void attributeAs(const QString& ns, const QString& name, const QString& prefix, const QString& value);
     // A prefix bound to the namespace, declared on the current element when needed.
     QString prefixFor(const QString& ns);
 
@@ -40,6 +45,7 @@ private:
         QString defaultNs;
     };
     QString inScope(const QString& ns) const;
+    QString boundTo(const QString& prefix) const;
     bool prefixTaken(const QString& prefix) const;
     QByteArray m_data;
     QBuffer m_buffer;
@@ -54,9 +60,11 @@ struct SoapNode {
         QString ns;
         QString name;
         QString value;
+        QString prefix;
     };
     QString ns;
     QString name;
+    QString prefix;   // as the reply wrote it; written out again under the same one
     QString textPiece;   // for a text child
     QList<Attribute> attributes;
     std::vector<SoapNode> children;
