@@ -128,6 +128,23 @@ TEST_F(DorsaServisTest, NameElementsFillTheUnderscoredMembers)
     EXPECT_EQ(city.toInt("Id"), 34);
 }
 
+// The other products' types are declared without their members: each item is kept
+// as the XML the service sent.
+TEST_F(DorsaServisTest, ItemsOfTypesWithoutDescribedMembersKeepTheirXml)
+{
+    server.setResponse(xmlReply(SoapReplyEnvelope(
+        "<Salutrix_IlacBirim_GetListResponse xmlns=\"http://tempuri.org/\"><Salutrix_IlacBirim_GetListResult>"
+        "<Salutrix_IlacBirimleri><Kod>MG</Kod><Ad>Miligram</Ad></Salutrix_IlacBirimleri>"
+        "<Salutrix_IlacBirimleri><Kod>ML</Kod></Salutrix_IlacBirimleri>"
+        "</Salutrix_IlacBirim_GetListResult></Salutrix_IlacBirim_GetListResponse>")));
+    SoapClient client(QStringLiteral("DorsaServisSoap"), address());
+    const SoapValue list = client.call("Salutrix_IlacBirim_GetList", {});
+    ASSERT_EQ(list.array().size(), 2u);
+    EXPECT_EQ(list.array()[0].object()->rawXml.toStdString(),
+              "<Kod xmlns=\"http://tempuri.org/\">MG</Kod><Ad xmlns=\"http://tempuri.org/\">Miligram</Ad>");
+    EXPECT_EQ(list.array()[1].object()->type().className, "Salutrix_IlacBirimleri");
+}
+
 // The default address is the central server's setting followed by the service's path.
 TEST(DorsaServisAddressTest, TheDefaultAddressComesFromTheSetting)
 {

@@ -126,6 +126,25 @@ TEST(Service1SoapTest, MembersWithTurkishLettersAndNestedArraysAreRead)
     EXPECT_EQ(paket.array()[0].object()->toInt(QString::fromUtf8("İletilen")), 40);
 }
 
+// A data-set result hands over everything it holds, schema and rows, unparsed.
+TEST(Service1SoapTest, ADataSetResultIsKeptAsXml)
+{
+    TLocalHttpServer server;
+    server.setResponse(200, SoapReplyEnvelope(
+                                "<reportSmsSummaryResponse xmlns=\"http://tempuri.org/\"><reportSmsSummaryResult>"
+                                "<xs:schema id=\"NewDataSet\" xmlns=\"\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                "<xs:element name=\"NewDataSet\"/></xs:schema>"
+                                "<diffgr:diffgram xmlns:diffgr=\"urn:schemas-microsoft-com:xml-diffgram-v1\">"
+                                "<NewDataSet xmlns=\"\"><Table><Adet>3</Adet></Table></NewDataSet></diffgr:diffgram>"
+                                "</reportSmsSummaryResult></reportSmsSummaryResponse>"));
+    SoapClient client(QStringLiteral("Service1Soap"), server.url("/service1.asmx"));
+    const SoapValue result = client.call("reportSmsSummary", {QString("u"), QString("p"), QString("1"), QString("2")});
+    EXPECT_EQ(result.object()->text("schema").toStdString(),
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"NewDataSet\"><xs:element name=\"NewDataSet\"/>"
+              "</xs:schema><diffgr:diffgram xmlns:diffgr=\"urn:schemas-microsoft-com:xml-diffgram-v1\">"
+              "<NewDataSet><Table><Adet>3</Adet></Table></NewDataSet></diffgr:diffgram>");
+}
+
 TEST(Service1SoapTest, AFaultEndsTheSend)
 {
     TLocalHttpServer server;
