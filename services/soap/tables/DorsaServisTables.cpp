@@ -111,9 +111,6 @@ constexpr ParamDesc kP_Salutrix_SutFiyat_GetList[] = {
 constexpr ParamDesc kP_Salutrix_ICD10Kod_GetList[] = {
     {.name = "SQLWhere", .kind = Kind::String},
 };
-constexpr ParamDesc kP_Vededizi_BordroParametre_GetList[] = {
-    {.name = "SQLWhere", .kind = Kind::String},
-};
 
 constexpr OpDesc kOps[] = {
     {.name = "Ping", .resultKind = Kind::Boolean, .returnName = "PingResult", .returnFlags = 0},
@@ -133,7 +130,7 @@ constexpr OpDesc kOps[] = {
     {.name = "Salutrix_ICD10Kod_GetList", .params = kP_Salutrix_ICD10Kod_GetList, .resultKind = Kind::Array, .resultType = "ArrayOfSalutrix_ICD10Listesi", .returnName = "Salutrix_ICD10Kod_GetListResult", .returnFlags = mfOptional, .resultItemName = "Salutrix_ICD10Listesi"},
     {.name = "Salutrix_SKRSIslem_GetList", .resultKind = Kind::Array, .resultType = "ArrayOfSalutrix_SKRSListesi", .returnName = "Salutrix_SKRSIslem_GetListResult", .returnFlags = mfOptional, .resultItemName = "Salutrix_SKRSListesi"},
     {.name = "Salutrix_SN_AdresKod_GetList", .resultKind = Kind::Array, .resultType = "ArrayOfSalutrix_SN_AdresKodListesi", .returnName = "Salutrix_SN_AdresKod_GetListResult", .returnFlags = mfOptional, .resultItemName = "Salutrix_SN_AdresKodListesi"},
-    {.name = "Vededizi_BordroParametre_GetList", .params = kP_Vededizi_BordroParametre_GetList, .resultKind = Kind::Array, .resultType = "ArrayOfVededizi_Bordro_ParametreListesi", .returnName = "Vededizi_BordroParametre_GetListResult", .returnFlags = mfOptional, .resultItemName = "Vededizi_Bordro_ParametreListesi"},
+    {.name = "Vededizi_BordroParametre_GetList", .params = kP_Salutrix_ICD10Kod_GetList, .resultKind = Kind::Array, .resultType = "ArrayOfVededizi_Bordro_ParametreListesi", .returnName = "Vededizi_BordroParametre_GetListResult", .returnFlags = mfOptional, .resultItemName = "Vededizi_Bordro_ParametreListesi"},
 };
 
 constexpr PortDesc kPorts[] = {{

@@ -113,30 +113,7 @@ constexpr ParamDesc kP_getSmsDetailFromIDListbyStatus[] = {
     {.name = "msgid", .kind = Kind::String},
     {.name = "BekleyenleriGetir", .kind = Kind::Int},
 };
-constexpr ParamDesc kP_reportSmsSummaryList[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "startdate", .kind = Kind::String},
-    {.name = "enddate", .kind = Kind::String},
-};
 constexpr ParamDesc kP_getSmsOriginatorListbyList[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
-constexpr ParamDesc kP_getSmsDetailFromID[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "msgid", .kind = Kind::String},
-};
-constexpr ParamDesc kP_getSmsOriginatorList[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
-constexpr ParamDesc kP_getSMSCredit[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
-constexpr ParamDesc kP_getTTKontor[] = {
     {.name = "username", .kind = Kind::String},
     {.name = "password", .kind = Kind::String},
 };
@@ -146,15 +123,6 @@ constexpr ParamDesc kP_getBalckList[] = {
     {.name = "date", .kind = Kind::String},
 };
 constexpr ParamDesc kP_sendSingleSMS[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "numbers", .kind = Kind::String},
-    {.name = "message_", .extName = "message", .kind = Kind::String},
-    {.name = "origin", .kind = Kind::String},
-    {.name = "sd", .kind = Kind::String},
-    {.name = "ed", .kind = Kind::String},
-};
-constexpr ParamDesc kP_sendSingleSMSEndDate[] = {
     {.name = "username", .kind = Kind::String},
     {.name = "password", .kind = Kind::String},
     {.name = "numbers", .kind = Kind::String},
@@ -193,43 +161,6 @@ constexpr ParamDesc kP_sendSMSbyInteractive[] = {
     {.name = "Message_", .extName = "Message", .kind = Kind::String},
     {.name = "senderGSM", .kind = Kind::String},
 };
-constexpr ParamDesc kP_sendSingleSMSobj[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "numbers", .kind = Kind::String},
-    {.name = "message_", .extName = "message", .kind = Kind::String},
-    {.name = "origin", .kind = Kind::String},
-    {.name = "sd", .kind = Kind::String},
-    {.name = "ed", .kind = Kind::String},
-};
-constexpr ParamDesc kP_sendNtoNSMSobjobjeski[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "xmData", .kind = Kind::String},
-    {.name = "origin", .kind = Kind::String},
-    {.name = "sd", .kind = Kind::String},
-    {.name = "ed", .kind = Kind::String},
-};
-constexpr ParamDesc kP_sendNtoNSMSobj[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-    {.name = "xmData", .kind = Kind::String},
-    {.name = "origin", .kind = Kind::String},
-    {.name = "sd", .kind = Kind::String},
-    {.name = "ed", .kind = Kind::String},
-};
-constexpr ParamDesc kP_GetUserInfo[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
-constexpr ParamDesc kP_GetSubUserList[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
-constexpr ParamDesc kP_getGroupList[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
 constexpr ParamDesc kP_SendGroupMessage[] = {
     {.name = "username", .kind = Kind::String},
     {.name = "password", .kind = Kind::String},
@@ -239,36 +170,32 @@ constexpr ParamDesc kP_SendGroupMessage[] = {
     {.name = "EndDate", .kind = Kind::String},
     {.name = "Origin", .kind = Kind::String},
 };
-constexpr ParamDesc kP_getCreditMobile[] = {
-    {.name = "username", .kind = Kind::String},
-    {.name = "password", .kind = Kind::String},
-};
 
 constexpr OpDesc kOps[] = {
     {.name = "reportSmsSummary", .params = kP_reportSmsSummary, .resultKind = Kind::Class, .resultType = "reportSmsSummaryResult", .returnName = "reportSmsSummaryResult", .returnFlags = mfOptional},
     {.name = "getSmsDetailFromIDList", .params = kP_getSmsDetailFromIDList, .resultKind = Kind::Array, .resultType = "ArrayOfSms", .returnName = "getSmsDetailFromIDListResult", .returnFlags = mfOptional, .resultItemName = "Sms"},
     {.name = "getSmsDetailFromIDListbyStatus", .params = kP_getSmsDetailFromIDListbyStatus, .resultKind = Kind::Array, .resultType = "ArrayOfSms", .returnName = "getSmsDetailFromIDListbyStatusResult", .returnFlags = mfOptional, .resultItemName = "Sms"},
-    {.name = "reportSmsSummaryList", .params = kP_reportSmsSummaryList, .resultKind = Kind::Array, .resultType = "ArrayOfSmsPaket", .returnName = "reportSmsSummaryListResult", .returnFlags = mfOptional, .resultItemName = "SmsPaket"},
+    {.name = "reportSmsSummaryList", .params = kP_reportSmsSummary, .resultKind = Kind::Array, .resultType = "ArrayOfSmsPaket", .returnName = "reportSmsSummaryListResult", .returnFlags = mfOptional, .resultItemName = "SmsPaket"},
     {.name = "getSmsOriginatorListbyList", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::Array, .resultType = "ArrayOfString_", .returnName = "getSmsOriginatorListbyListResult", .returnFlags = mfOptional, .resultItemName = "string"},
-    {.name = "getSmsDetailFromID", .params = kP_getSmsDetailFromID, .resultKind = Kind::String, .returnName = "getSmsDetailFromIDResult", .returnFlags = mfOptional},
-    {.name = "getSmsOriginatorList", .params = kP_getSmsOriginatorList, .resultKind = Kind::String, .returnName = "getSmsOriginatorListResult", .returnFlags = mfOptional},
-    {.name = "getSMSCredit", .params = kP_getSMSCredit, .resultKind = Kind::String, .returnName = "getSMSCreditResult", .returnFlags = mfOptional},
-    {.name = "getTTKontor", .params = kP_getTTKontor, .resultKind = Kind::Class, .resultType = "TTQuota", .returnName = "getTTKontorResult", .returnFlags = mfOptional},
+    {.name = "getSmsDetailFromID", .params = kP_getSmsDetailFromIDList, .resultKind = Kind::String, .returnName = "getSmsDetailFromIDResult", .returnFlags = mfOptional},
+    {.name = "getSmsOriginatorList", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::String, .returnName = "getSmsOriginatorListResult", .returnFlags = mfOptional},
+    {.name = "getSMSCredit", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::String, .returnName = "getSMSCreditResult", .returnFlags = mfOptional},
+    {.name = "getTTKontor", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::Class, .resultType = "TTQuota", .returnName = "getTTKontorResult", .returnFlags = mfOptional},
     {.name = "getBalckList", .params = kP_getBalckList, .resultKind = Kind::Class, .resultType = "BlackListResult", .returnName = "getBalckListResult", .returnFlags = mfOptional},
     {.name = "sendSingleSMS", .params = kP_sendSingleSMS, .resultKind = Kind::String, .returnName = "sendSingleSMSResult", .returnFlags = mfOptional},
-    {.name = "sendSingleSMSEndDate", .params = kP_sendSingleSMSEndDate, .resultKind = Kind::String, .returnName = "sendSingleSMSEndDateResult", .returnFlags = mfOptional},
+    {.name = "sendSingleSMSEndDate", .params = kP_sendSingleSMS, .resultKind = Kind::String, .returnName = "sendSingleSMSEndDateResult", .returnFlags = mfOptional},
     {.name = "sendSingleSMSXML", .params = kP_sendSingleSMSXML, .resultKind = Kind::String, .returnName = "sendSingleSMSXMLResult", .returnFlags = mfOptional},
     {.name = "sendNtoNSMS", .params = kP_sendNtoNSMS, .resultKind = Kind::String, .returnName = "sendNtoNSMSResult", .returnFlags = mfOptional},
     {.name = "DLL_ALICI_EKLE", .params = kP_DLL_ALICI_EKLE, .resultKind = Kind::String, .returnName = "DLL_ALICI_EKLEResult", .returnFlags = mfOptional},
     {.name = "sendSMSbyInteractive", .params = kP_sendSMSbyInteractive},
-    {.name = "sendSingleSMSobj", .params = kP_sendSingleSMSobj, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendSingleSMSobjResult", .returnFlags = mfOptional},
-    {.name = "sendNtoNSMSobjobjeski", .params = kP_sendNtoNSMSobjobjeski, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendNtoNSMSobjobjeskiResult", .returnFlags = mfOptional},
-    {.name = "sendNtoNSMSobj", .params = kP_sendNtoNSMSobj, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendNtoNSMSobjResult", .returnFlags = mfOptional},
-    {.name = "GetUserInfo", .params = kP_GetUserInfo, .resultKind = Kind::Class, .resultType = "Kisi", .returnName = "GetUserInfoResult", .returnFlags = mfOptional},
-    {.name = "GetSubUserList", .params = kP_GetSubUserList, .resultKind = Kind::Array, .resultType = "ArrayOfKisiAlt", .returnName = "GetSubUserListResult", .returnFlags = mfOptional, .resultItemName = "KisiAlt"},
-    {.name = "getGroupList", .params = kP_getGroupList, .resultKind = Kind::Array, .resultType = "ArrayOfGroup", .returnName = "getGroupListResult", .returnFlags = mfOptional, .resultItemName = "Group"},
+    {.name = "sendSingleSMSobj", .params = kP_sendSingleSMS, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendSingleSMSobjResult", .returnFlags = mfOptional},
+    {.name = "sendNtoNSMSobjobjeski", .params = kP_sendNtoNSMS, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendNtoNSMSobjobjeskiResult", .returnFlags = mfOptional},
+    {.name = "sendNtoNSMSobj", .params = kP_sendNtoNSMS, .resultKind = Kind::Class, .resultType = "SmsSonuc", .returnName = "sendNtoNSMSobjResult", .returnFlags = mfOptional},
+    {.name = "GetUserInfo", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::Class, .resultType = "Kisi", .returnName = "GetUserInfoResult", .returnFlags = mfOptional},
+    {.name = "GetSubUserList", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::Array, .resultType = "ArrayOfKisiAlt", .returnName = "GetSubUserListResult", .returnFlags = mfOptional, .resultItemName = "KisiAlt"},
+    {.name = "getGroupList", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::Array, .resultType = "ArrayOfGroup", .returnName = "getGroupListResult", .returnFlags = mfOptional, .resultItemName = "Group"},
     {.name = "SendGroupMessage", .params = kP_SendGroupMessage, .resultKind = Kind::String, .returnName = "SendGroupMessageResult", .returnFlags = mfOptional},
-    {.name = "getCreditMobile", .params = kP_getCreditMobile, .resultKind = Kind::String, .returnName = "getCreditMobileResult", .returnFlags = mfOptional},
+    {.name = "getCreditMobile", .params = kP_getSmsOriginatorListbyList, .resultKind = Kind::String, .returnName = "getCreditMobileResult", .returnFlags = mfOptional},
 };
 
 constexpr PortDesc kPorts[] = {{
