@@ -72,6 +72,12 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy from the environment never carries a call to this machine itself.
+    QByteArray noProxy = qgetenv("no_proxy");
+    if (noProxy.isEmpty())
+        noProxy = qgetenv("NO_PROXY");
+    noProxy += QByteArray(noProxy.isEmpty() ? "" : ",") + "localhost,127.0.0.1,::1";
+    curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);

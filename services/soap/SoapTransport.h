@@ -2,7 +2,8 @@
 // The HTTP side of the SOAP layer: one POST over libcurl. Certificates are verified,
 // only http and https are spoken, redirects are not followed, the connect and the
 // whole exchange have finite time-outs and the reply is capped in size. A proxy comes
-// from the environment as for every libcurl client.
+// from the environment as for every libcurl client, except for this machine's own
+// addresses.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
