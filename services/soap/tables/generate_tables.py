@@ -133,10 +133,10 @@ def ext_name(name):
     return name[:-1] if name.endswith("_") else None
 
 
-def parse_member(spec, classes, arrays):
-    m = re.match(r"`([^`]+)`\s*(`[^`]+`|[A-Za-z0-9-]+)?\s*(opt)?\s*(\((.*)\))?\s*(:.*)?$", spec)
+def parse_member(text, classes, arrays):
+    m = re.match(r"`([^`]+)`\s*(`[^`]+`|[A-Za-z0-9-]+)?\s*(opt)?\s*(\((.*)\))?\s*(:.*)?$", text)
     if not m:
-        sys.exit("member %r not understood" % spec)
+        sys.exit("member %r not understood" % text)
     prop = m.group(1)
     type_name = unquote(m.group(2) or "string")
     kind, ref = kind_of(type_name, classes, arrays)
@@ -152,10 +152,10 @@ def parse_member(spec, classes, arrays):
             "flags": flags, "itemName": items.group(1) if items else None}
 
 
-def parse_param(spec, classes, arrays):
-    m = re.match(r"`([^`]+)`\s*:?\s*(`[^`]+`|\w+)?$", spec.strip())
+def parse_param(text, classes, arrays):
+    m = re.match(r"`([^`]+)`\s*:?\s*(`[^`]+`|\w+)?$", text.strip())
     if not m:
-        sys.exit("parameter %r not understood" % spec)
+        sys.exit("parameter %r not understood" % text)
     kind, ref = kind_of(unquote(m.group(2) or "string"), classes, arrays)
     return {"name": m.group(1), "ext": ext_name(m.group(1)), "kind": kind, "typeRef": ref}
 
