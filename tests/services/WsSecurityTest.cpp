@@ -1,3 +1,6 @@
+#include "LocalHttpServer.h"
+#include "SoapClient.h"
+#include "SoapTestSupport.h"
 #include "SoapXml.h"
 #include "WsSecurity.h"
 
@@ -60,6 +63,25 @@ TEST(WsSecurityTest, ASecurityHeaderThatMustBeUnderstood)
                "<wsse:Nonce>bm9uY2U=</wsse:Nonce><wsu:Created>2020-08-07T14:05:09Z</wsu:Created>"
                "</wsse:UsernameToken></wsse:Security>")
                   .toStdString());
+}
+
+// Attached to a call, the header goes into the envelope's header block and uses the
+// envelope's own prefix for its attributes.
+TEST(WsSecurityTest, AHeaderAttachedToACallIsWrittenInTheEnvelope)
+{
+    TLocalHttpServer server;
+    server.setResponse(200, SoapReplyEnvelope("<PingResponse xmlns=\"http://tempuri.org/\"><PingResult>true</PingResult>"
+                                              "</PingResponse>"));
+    SoapClient client("DorsaServisSoap", server.url("/ws"));
+    SoapObject to = make("ToHeader");
+    to.set("Value", server.url("/ws"));
+    to.header.mustUnderstand = true;
+    client.setHeader(to);
+    EXPECT_TRUE(client.call("Ping", {}).toBool());
+    const QByteArray body = server.requests().first().body;
+    EXPECT_TRUE(body.contains("<soap:Header><wsa:To xmlns:wsa=\"" + kWsa + "\" soap:mustUnderstand=\"1\">" +
+                              server.url("/ws").toUtf8() + "</wsa:To></soap:Header><soap:Body><Ping "))
+        << body.constData();
 }
 
 TEST(WsSecurityTest, MustUnderstandAndActorAttributes)
