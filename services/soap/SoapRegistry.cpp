@@ -183,8 +183,6 @@ const SoapUnitInfo& SoapRegistry::registerUnit(const UnitDesc& desc)
             chain.insert(chain.begin(), t);
             if (t->desc->category == Category::Header)
                 info.isHeader = true;
-            if (t->desc->category == Category::Fault)
-                info.isFault = true;
         }
         for (const SoapTypeInfo* t : chain) {
             for (const MemberDesc& m : t->desc->members) {

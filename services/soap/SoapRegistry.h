@@ -59,7 +59,6 @@ struct SoapTypeInfo {
     const SoapTypeInfo* itemType = nullptr;
     const SoapHooks* hooks = nullptr;
     bool isHeader = false;                 // a header class or derived from one
-    bool isFault = false;
     Category category() const { return desc->category; }
     int memberIndex(const QString& prop) const;
     // Whether the value is one of the enumeration's XML values.

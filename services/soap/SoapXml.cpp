@@ -261,13 +261,6 @@ QByteArray SoapNode::innerXml() const
     return out.data();
 }
 
-QByteArray SoapNode::outerXml() const
-{
-    SoapXmlWriter out;
-    writeNode(out, *this);
-    return out.data();
-}
-
 SoapNode ParseSoapXml(const QByteArray& xml)
 {
     if (xml.trimmed().isEmpty())

@@ -80,8 +80,6 @@ struct SoapNode {
     bool isNil() const;
     // The children written out again as XML, each with the declarations it needs.
     QByteArray innerXml() const;
-    // The element itself written out again.
-    QByteArray outerXml() const;
 };
 
 // Parses a reply or fragment. Throws SoapReplyError for XML that is not well formed
