@@ -155,8 +155,9 @@ void TFSiparisMain::AddLog(const QString& line)
     top.insertText(line + '\n');
     // Keep the newest lines: a scanner runs for weeks. The list ends with an empty block
     // after the last line's end; the oldest line is the block before it, reached from
-    // the end, so trimming costs the same at any length.
-    if (doc->blockCount() > kMaxLogLines + 1) {
+    // the end, so trimming costs the same at any length (one step per line added: a
+    // text of several lines adds several).
+    while (doc->blockCount() > kMaxLogLines + 1) {
         QTextCursor oldest(doc);
         oldest.movePosition(QTextCursor::End);
         oldest.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);

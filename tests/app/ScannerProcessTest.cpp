@@ -98,7 +98,16 @@ protected:
         const int seen = int(log.count("Taranıyor"));
         if (!waitForLog("Taranıyor", seen + ticks, ticks * 20000 + 10000))
             return false;
-        drainLog(3000);
+        // The scan has ended when the program has been quiet for a while.
+        QElapsedTimer t;
+        t.start();
+        int quiet = 0;
+        while (quiet < 2500 && t.elapsed() < 30000) {
+            const bool more = program.waitForReadyRead(250);
+            const QString text = QString::fromUtf8(program.readAll());
+            log += text;
+            quiet = more && !text.isEmpty() ? 0 : quiet + 250;
+        }
         return cups->waitUntilIdle(20000);
     }
     void expectDemoJobsExactly(const QList<QPair<QString, int>>& expected)
