@@ -14,8 +14,10 @@
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "SiparisMain.h"
+#include "SqliteFileCheck.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -29,6 +31,8 @@ void StartupStep(Step step)
         step();
     } catch (const EAbort&) {
         // The user has been told already.
+    } catch (const EDatabaseFileRejected&) {
+        throw;   // ends the start-up: see StopOnRejectedDatabase
     } catch (const std::exception& e) {
         const QString text = MaskSecrets(QString::fromUtf8(e.what()));
         LogErrorToFile(text);
@@ -37,6 +41,24 @@ void StartupStep(Step step)
         } catch (const EAbort&) {
         }
     }
+}
+
+// A database file that is not one of the engine's databases, or is damaged, is left as
+// it is and the program stops: scanning on would only fill the log with the same error.
+// The message goes to the error log, to standard error and, on a screen, to a box.
+int StopOnRejectedDatabase(const EDatabaseFileRejected& e)
+{
+    const QString text = e.message();
+    LogErrorToFile(text);
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        try {
+            ShowErrorAbort(text);
+        } catch (const EAbort&) {
+        }
+    }
+    return 1;
 }
 
 } // namespace
@@ -64,7 +86,11 @@ int main(int argc, char** argv)
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     auto* sdm = new TFSDM(&app);
-    StartupStep([sdm] { sdm->DataModuleCreate(); });
+    try {
+        StartupStep([sdm] { sdm->DataModuleCreate(); });
+    } catch (const EDatabaseFileRejected& e) {
+        return StopOnRejectedDatabase(e);
+    }
     TFDM* fdm = nullptr;
     StartupStep([&fdm, &app] { fdm = new TFDM(&app); });
     // The ".fr3" tickets and bills, and the report routes of the text layouts; set before

@@ -5,7 +5,14 @@
 #include <QString>
 #include <QUuid>
 
+#ifdef ORDIVEX_SQLITE_LOADABLE
+// Built into the loadable extension: every sqlite3_ call goes through the routines of
+// the program that loaded it.
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <cmath>
 #include <optional>

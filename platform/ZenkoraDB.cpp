@@ -3,6 +3,7 @@
 #include "OdbcStatement.h"
 #include "SqlDialectOps.h"
 #include "SqliteExtensions.h"
+#include "SqliteFileCheck.h"
 #include "TSqlTranslator.h"
 
 #include <QAtomicInt>
@@ -336,6 +337,8 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         e.connectionFailure = true;
         throw EDatabaseError(e, QString());
     }
+    // Nothing is written to (or beside) a file that is not one of the engine's databases.
+    CheckSqliteDatabaseFile(file, objectName());
     if (CreateIfMissing)
         QDir().mkpath(QFileInfo(file).absolutePath());
     m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
@@ -352,6 +355,17 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         m_db.close();
         throw EDatabaseError(e, QString());
     }
+    // A refused file leaves no open connection behind.
+    const auto closingOnFailure = [this](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            m_db.close();
+            throw;
+        }
+    };
+    // The first read of the pages: a damaged file stops here, before the first write.
+    closingOnFailure([&] { ProbeSqliteSchema(h, QStringLiteral("main"), file, objectName()); });
     QSqlQuery q(m_db);
     // WAL lets the scanner read while a till writes, which the server's dirty reads gave.
     q.exec("PRAGMA journal_mode=WAL");
@@ -361,14 +375,17 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         if (name.compare(t.database, Qt::CaseInsensitive) == 0)
             continue;
         const QString path = dir + '/' + name + ".db";
+        closingOnFailure([&] { CheckSqliteDatabaseFile(path, objectName()); });
         QSqlQuery a(m_db);
         a.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name));
         a.addBindValue(path);
         if (!a.exec()) {
             const QSqlError err = a.lastError();
             m_db.close();
+            RejectDamagedDatabase(err.nativeErrorCode().toInt(), err.databaseText(), path, objectName());
             fail(err, QString());
         }
+        closingOnFailure([&] { ProbeSqliteSchema(h, name, path, objectName()); });
         QSqlQuery w(m_db);
         w.exec(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(name));
     }

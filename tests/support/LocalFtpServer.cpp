@@ -1,6 +1,6 @@
 #include "LocalFtpServer.h"
 
-#include "ScriptServer.h"
+#include "PythonServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -45,39 +44,17 @@ print("PORT %d" % server.socket.getsockname()[1], flush=True)
 server.serve_forever(handle_exit=True)
 )PY";
 
-QString PythonWithPyftpdlib()
-{
-    // Debian's package installs into the system interpreter; an interpreter of another
-    // origin earlier on PATH may not see it.
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    throw std::runtime_error("python3 with pyftpdlib (Debian package python3-pyftpdlib) is not installed");
-}
-
 } // namespace
 
 TLocalFtpServer::TLocalFtpServer(const QString& user, const QString& password) : m_user(user), m_password(password)
 {
-    const QString script = m_scriptDir.path() + QStringLiteral("/ftpserver.py");
-    QFile f(script);
-    if (!f.open(QIODevice::WriteOnly) || f.write(kScript) < 0)
-        throw std::runtime_error("cannot write the FTP server script");
-    f.close();
-
-    m_port = StartScriptServer(m_process, PythonWithPyftpdlib(), {script, m_user, m_password, m_root.path()},
-                               "the FTP server");
+    m_port = StartPythonServer(m_process, PythonWithModule(QStringLiteral("pyftpdlib"), QStringLiteral("python3-pyftpdlib")),
+                               m_scriptDir.path(), kScript, {m_user, m_password, m_root.path()}, "FTP server");
 }
 
 TLocalFtpServer::~TLocalFtpServer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopPythonServer(m_process);
 }
 
 void TLocalFtpServer::putFile(const QString& relative, const QByteArray& content) const

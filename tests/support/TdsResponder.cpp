@@ -1,7 +1,7 @@
 #include "TdsResponder.h"
 
 #include "ConnString.h"
-#include "ScriptServer.h"
+#include "PythonServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,21 +15,20 @@
 TTdsResponder::TTdsResponder()
 {
     setRules({});
-    m_port = StartScriptServer(m_process, QStringLiteral("python3"),
-                               {QStringLiteral(ORDIVEX_TEST_SUPPORT_DIR "/tds_responder.py"),
-                                m_dir.filePath("rules.json"), m_dir.filePath("requests.jsonl")},
-                               "the TDS responder");
+    // The responder lives in the source tree as a script of its own; it needs nothing
+    // beyond the interpreter's standard library.
+    QFile source(QStringLiteral(ORDIVEX_TEST_SUPPORT_DIR "/tds_responder.py"));
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error("tds_responder.py is missing from the tests' support folder");
+    const QByteArray script = source.readAll();
+    m_port = StartPythonServer(m_process, PythonWithModule(QStringLiteral("json"), QStringLiteral("python3")),
+                               m_dir.path(), script.constData(),
+                               {m_dir.filePath("rules.json"), m_dir.filePath("requests.jsonl")}, "TDS responder");
 }
 
 TTdsResponder::~TTdsResponder()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    StopPythonServer(m_process);
 }
 
 QString TTdsResponder::connectionString(const QString& database, const QString& password) const
