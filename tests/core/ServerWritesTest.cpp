@@ -66,3 +66,29 @@ TEST(ServerWrites, TableUpkeepWidensAColumnKeepingItsNullability)
                                     "ALTER TABLE [STOKGRUP] ALTER COLUMN [ADI] NVARCHAR(50) NULL"}))
         << widened.join("\n").toStdString();
 }
+
+TEST(ServerWrites, ADatasetWideningItsTableKeepsNotNull)
+{
+    TTdsResponder server;
+    const auto text = [](const char* name) { return R::column(name, "nvarchar"); };
+    // The dataset knows ADI 60 wide; the table holds it 30 wide and NOT NULL.
+    server.addRule("COLUMNPROPERTY\\(OBJECT_ID\\(@P1\\), COLUMN_NAME, 'IsIdentity'\\)",
+                   R::resultSet({text("COLUMN_NAME"), text("DATA_TYPE"), R::column("LEN", "int"),
+                                 R::column("IDENT", "int"), R::column("COMPUTED", "int"), text("COLUMN_DEFAULT")},
+                                {{"KODU", "nvarchar", 15, 0, 0, QJsonValue()}, {"ADI", "nvarchar", 60, 0, 0, QJsonValue()}}));
+    server.addRule("IS_NULLABLE, COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS",
+                   R::resultSet({text("COLUMN_NAME"), text("DATA_TYPE"), R::column("LEN", "int"), text("IS_NULLABLE"),
+                                 text("COLUMN_DEFAULT")},
+                                {{"KODU", "nvarchar", 15, "NO", QJsonValue()}, {"ADI", "nvarchar", 30, "NO", QJsonValue()}}));
+    server.addRule("SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC", R::resultSet({text("DATA_TYPE")}, {{"nvarchar"}}));
+    server.addRule("FROM \\[STOKGRUP\\]", R::resultSet({text("KODU"), text("ADI")}, {}));
+    TZenkoraDB db(nullptr, "DB");
+    db.SetConnectionString(server.connectionString("FIRMA"));
+    TDDSet ds;
+    ds.Connection = &db;
+    ds.eTableName = "STOKGRUP";
+    ds.Open();
+    EXPECT_TRUE(ds.ModifyTable());
+    EXPECT_EQ(server.statements().filter("ALTER COLUMN"),
+              QStringList{"ALTER TABLE [STOKGRUP] ALTER COLUMN [ADI] nvarchar(60) NOT NULL"});
+}
