@@ -345,7 +345,6 @@ class Session:
         self.packet_size = 4096
         self.prepared = {}
         self.next_handle = 1
-        self.pending_silent = False
 
     def recv_exact(self, n):
         buf = b""
@@ -395,8 +394,7 @@ class Session:
                     self.transaction(payload)
                 elif ptype == 0x06:
                     log({"conn": self.number, "kind": "attention"})
-                    # The answer to a statement that got none ends with the attention's DONE.
-                    self.pending_silent = False
+                    # A statement left unanswered ends with the attention's acknowledgement.
                     self.reply(done(0x20, None))
                 else:
                     log({"conn": self.number, "kind": "unknown", "type": ptype})
@@ -454,8 +452,7 @@ class Session:
         log(entry)
         tokens = answer_tokens(find_reply(text), 0xFD if rpc_tail is None else 0xFF)
         if tokens is None:
-            self.pending_silent = True
-            return
+            return   # silent: the client's attention gets the only answer
         self.reply(tokens + (rpc_tail or b""))
 
     def batch(self, payload):
@@ -469,9 +466,8 @@ class Session:
         r.u16()   # option flags
         params = []
         while not r.at_end():
-            if r.data[r.pos] in (0x80, 0xFF):   # batch flag between calls
-                r.pos += 1
-                continue
+            if r.data[r.pos] in (0x80, 0xFF):
+                raise ValueError("several calls in one request are not supported by this fixture")
             params.append(read_param(r))
         entry = {"conn": self.number, "kind": "rpc", "proc": proc,
                  "params": [{"name": p[0], "output": bool(p[1] & 1), "type": p[2], "value": p[3]} for p in params]}
