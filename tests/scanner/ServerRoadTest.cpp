@@ -17,6 +17,7 @@
 #include "TSqlCheck.h"
 #include "TdsResponder.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -257,4 +258,27 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
     EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join("\n").toStdString();
     EXPECT_TRUE(dependentDates.isEmpty()) << dependentDates.join("\n").toStdString();
     EXPECT_TRUE(outputs.isEmpty()) << outputs.join("\n").toStdString();
+}
+
+TEST_F(ServerRoad, AQueryTheServerNeverAnswersFailsAfterTheTimeOutSettingIntoTheRunnersPolicy)
+{
+    server.addRule(R"(FROM CONFIG WHERE .*SECTIONSTR='Raporlar' AND KEYNAME='Zaman Asimi Suresi')",
+                   R::resultSet({R::column("SECTIONSTR", "nvarchar"), R::column("KEYNAME", "nvarchar"),
+                                 R::column("VALUESTR", "nvarchar")},
+                                {{"Raporlar", "Zaman Asimi Suresi", "2"}}));
+    server.addRule(R"(object_id\(N'ZOZIDEDORE\.DBO\.LANGCODE'\))", R::resultSet({R::column("ID", "int")}, {{7}}));
+    server.addRule("FROM ADISYON WHERE DIRTY", QJsonObject{{"silent", true}});
+    TFSDM sdm;
+    sdm.DataModuleCreate();
+    server.clearRequests();
+
+    QElapsedTimer clock;
+    clock.start();
+    OpenQueryQ3("SELECT FISCOUNTER FROM ADISYON WHERE DIRTY=0");
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 15000) << "the setting, not the driver's default, bounds the query";
+    EXPECT_FALSE(FSDM->q3->Active());
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_TRUE(sink.lastText().startsWith("Query Calismadi : ")) << sink.lastText().toStdString();
+    EXPECT_EQ(server.requestsOf("attention").size(), 1);
 }
