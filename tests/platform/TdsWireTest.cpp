@@ -128,13 +128,15 @@ TEST(TdsWire, ADatasetsOwnTimeOutBoundsItsQuery)
 TEST(TdsWire, NumbersReadTheSameUnderATurkishLocale)
 {
     TTdsResponder server;
+    // Longer than one piece of the driver's reads.
+    const QString longText = QString::fromUtf8("çay-").repeated(1500);
     server.addRule("FIYAT", R::resultSet({R::column("FIYAT", "decimal"), R::column("ORAN", "float"),
                                           R::column("ADET", "int"), R::column("TARIH", "datetime"),
                                           QJsonObject{{"name", "ADI"}, {"type", "nvarchar"}, {"size", 30}},
                                           R::column("KODU", "varchar")},
                                          {{"12.50", 0.18, 3, "2024-12-06 14:05:30", QString::fromUtf8("Şöbiyet"),
                                            QString::fromUtf8("ÇAY-1")},
-                                          {"-1234567.05", -2.5, -7, "1899-12-30 08:15:00", "", ""}}));
+                                          {"-1234567.05", -2.5, -7, "1899-12-30 08:15:00", "", longText}}));
     TProcessLocale turkish("tr_TR.UTF-8");
     ASSERT_TRUE(turkish.ok()) << "the tr_TR.UTF-8 locale is missing (scripts/install-deps makes it)";
     TZenkoraDB db(nullptr, "DB");
@@ -150,6 +152,7 @@ TEST(TdsWire, NumbersReadTheSameUnderATurkishLocale)
     EXPECT_EQ(r.value(0, "KODU").toString(), QString::fromUtf8("ÇAY-1"));
     EXPECT_DOUBLE_EQ(r.value(1, "FIYAT").toDouble(), -1234567.05);
     EXPECT_EQ(r.value(1, "TARIH").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(8, 15)));
+    EXPECT_EQ(r.value(1, "KODU").toString(), longText);
 }
 
 TEST(TdsWire, ParametersArriveTypedAndTextAsUnicode)
