@@ -266,8 +266,7 @@ void TFLogin::openLanguages()
 
 void TFLogin::FormShow()
 {
-    setWindowTitle(QCoreApplication::applicationName().isEmpty() ? QStringLiteral(" Login")
-                                                                  : Program().AppTitle + QStringLiteral("  Login"));
+    setWindowTitle(Program().AppTitle + QStringLiteral(" ") + QStringLiteral(" Login"));
     upgradeUserTable();
 
     if (UserPasswordsScrambled() &&

@@ -13,6 +13,7 @@
 #include "TestFSDM.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -260,6 +261,8 @@ TEST_F(LoginTest, LanguageChoice)
         EXPECT_EQ(Program().TranslateOn, c.translate) << c.listCode << " " << c.defaultLang;
         EXPECT_EQ(fx.sdm().DB->eUserLang, c.code);
         EXPECT_EQ(Program().Fr3FolderName, c.translate ? "FR3_en" : "FR3");
+        // Qt's own texts (standard buttons and choosers) follow the interface language.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel") == "Cancel", c.translate) << c.listCode;
     }
     // The user's own language is chosen when the code is left.
     fx.db().exec("UPDATE [USER] SET DIL='EN' WHERE KODU='KASA'");
