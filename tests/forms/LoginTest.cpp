@@ -83,10 +83,7 @@ protected:
     void setting(const QString& section, const QString& key, const QString& value,
                  const QString& prog = QStringLiteral("ZEZA"))
     {
-        fx.db().exec("DELETE FROM CONFIG WHERE PROGNAME=? AND SECTIONSTR=? AND KEYNAME=?", {prog, section, key});
-        fx.db().exec("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES (?,?,?,?)",
-                     {prog, section, key, value});
-        ClearSettingCache();
+        fx.setting(section, key, value, prog);
     }
     void addUser(const QString& code, const QString& password, int level = 3, const QString& lang = "TR")
     {

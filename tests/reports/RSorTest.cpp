@@ -44,14 +44,11 @@ class RSorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearSettingCache();
         fx.db().schemaTable("CONFIG");
-        Program().ModuleCode = 8;
-        Program().ProgName = "ZEZA";
         Program().CurrentReportFile = "ADISYON.FR3";
-        setting("ftp params", "host II", server.hostAndPort());
-        setting("ftp params", "username II", server.user());
-        setting("ftp params", "Pswd Encrypted II", ScramblePassword(server.password()));
+        for (const auto& [key, value] : {std::pair{"host II", server.hostAndPort()}, {"username II", server.user()},
+                                         {"Pswd Encrypted II", ScramblePassword(server.password())}})
+            setting("ftp params", key, value);
         SetFtpPause([](int) {});
         QDir().mkpath(fx.appDir() + "FR3");
         QFile f(fx.appDir() + "FR3/ADISYON.FR3");
@@ -64,13 +61,7 @@ protected:
         ClearSettingCache();
         Program() = TProgramValues();
     }
-    void setting(const QString& section, const QString& key, const QString& value)
-    {
-        fx.db().exec("DELETE FROM CONFIG WHERE PROGNAME='ZEZA' AND SECTIONSTR=? AND KEYNAME=?", {section, key});
-        fx.db().exec("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES ('ZEZA',?,?,?)",
-                     {section, key, value});
-        ClearSettingCache();
-    }
+    void setting(const QString& section, const QString& key, const QString& value) { fx.setting(section, key, value); }
     bool uploaded() const { return server.exists("Qumel/Qumel/FR3/ADISYON.FR3"); }
 
     TTestFSDM fx;
