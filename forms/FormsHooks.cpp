@@ -1,7 +1,11 @@
 #include "FormsHooks.h"
 
+#include "DYSec.h"
 #include "FormML.h"
+#include "FormOpener.h"
 #include "Help.h"
+#include "Login.h"
+#include "Sirketler.h"
 #include "SolarPickers.h"
 
 void InstallFormsHooks()
@@ -10,4 +14,8 @@ void InstallFormsHooks()
     hooks.CreateSolarPickers = CreateSolarPickers;
     hooks.FillSolarPickers = FillSolarPickers;
     hooks.ShowHelpForm = [](const QString& formName) { ShowHelpForm(formName); };
+    FormClassOf<TFDYSec>();
+    FormClassOf<TFLogin>();
+    FormClassOf<TFLogin2>();
+    FormClassOf<TFSIRKETLER>();
 }

@@ -635,12 +635,11 @@ void TFLogin::BtnOkClick()
     const bool firstUserWithoutPassword =
         FSDM->User.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 && storedRaw.isEmpty();
     const QString temporary = TemporaryPassword();
-    finishLogin(typed, firstUserWithoutPassword || (!temporary.isEmpty() && SecretEquals(typed, temporary)));
+    finishLogin(firstUserWithoutPassword || (!temporary.isEmpty() && SecretEquals(typed, temporary)));
 }
 
-void TFLogin::finishLogin(const QString& typedPassword, bool forceChange)
+void TFLogin::finishLogin(bool forceChange)
 {
-    Q_UNUSED(typedPassword);
     // The dialog closes before the forced password change.
     SetModalResult(mrOk);
     hide();

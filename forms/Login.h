@@ -81,7 +81,7 @@ protected:
 private:
     void upgradeUserTable();
     void openLanguages();
-    void finishLogin(const QString& typedPassword, bool forceChange);
+    void finishLogin(bool forceChange);
 };
 
 class TFLogin2 : public TFLogin {

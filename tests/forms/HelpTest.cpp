@@ -225,4 +225,7 @@ TEST_F(HelpWindow, TheDialogsHelpButtonOpensIt)
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->LDosya->text(), "FSifreGir");
     FormHooks() = TFormMLHooks();
+    // The library's dialogs are known to the openers by name.
+    for (const char* name : {"TFDYSec", "TFLogin", "TFLogin2", "TFSIRKETLER"})
+        EXPECT_NE(FindFormClass(QLatin1String(name)), nullptr) << name;
 }

@@ -176,9 +176,11 @@ TEST_F(LoginTest, PasswordTable)
             break;
         }
         // Whatever happened, no password appears in a message.
-        for (const TMsgRequest& r : sink.shown)
-            if (!c.stored.isEmpty())
+        for (const TMsgRequest& r : sink.shown) {
+            if (!c.stored.isEmpty()) {
                 EXPECT_FALSE(r.text.contains(c.stored, Qt::CaseInsensitive)) << name;
+            }
+        }
     }
 }
 
