@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "TestFSDM.h"
+#include "ZenkoraDB.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -449,4 +450,65 @@ TEST_F(LoginTest, EnsureCompanyTablesLooksAtTheCompanyTableItself)
         EXPECT_EQ(fx.db().setup().OpenQuery("SELECT VORELVERSION FROM SIRKETLER").value(0, 0).toInt(), 1);
     }
     EXPECT_EQ(sink.count(), 0);
+}
+
+TEST_F(LoginTest, BranchAndUnreadMessages)
+{
+    fx.db().schemaTable("SUBELER").schemaTable("MESAJ");
+    fx.db().exec("INSERT INTO SUBELER (SUBEID,SUBEKODU,SUBEADI) VALUES (2,'KDK','Kadıköy')");
+    fx.db().exec("INSERT INTO [USER] (KODU,SIFRESI,YETKISI,SUBEID) VALUES ('KASA','',3,2)");
+    fx.db().exec("INSERT INTO [USER] (KODU,SIFRESI,YETKISI,SUBEID) VALUES ('GEZICI','',3,9)");
+    for (int read : {0, 0, 1})
+        fx.db().exec("INSERT INTO MESAJ (OKUNDU,GONDEREN,ALAN,MESAJ) VALUES (?,'S','KASA','merhaba')", {read});
+    setting("Mesaj", "Login Yaptığında Mesajları Kontrol Et", "1");
+
+    auto f = openDialog();
+    login(*f, "KASA", "");
+    EXPECT_EQ(fx.sdm().DB->eSUBEID, "2");
+    EXPECT_EQ(Session().UserSubeKodu, "KDK");
+    EXPECT_EQ(LoginState().UserSubeAdi, QStringLiteral("Kadıköy"));
+    ASSERT_NE(TimedHintWindow(), nullptr);
+    bool shown = false;
+    for (QLabel* l : TimedHintWindow()->findChildren<QLabel*>())
+        shown = shown || l->text() == QStringLiteral("2 Adet Okunmamış Mesajınız Var");
+    EXPECT_TRUE(shown);
+
+    // A branch that is gone is taken off the user.
+    auto g = openDialog();
+    login(*g, "GEZICI", "");
+    EXPECT_TRUE(fx.sdm().DB->eSUBEID.isEmpty());
+    EXPECT_TRUE(fx.db().company().OpenQuery("SELECT SUBEID FROM [USER] WHERE KODU='GEZICI'").value(0, 0).isNull());
+}
+
+TEST_F(LoginTest, ChosenCompanyIsWhereTheUserLogsIn)
+{
+    TZenkoraDB other(nullptr, "other");
+    other.CreateIfMissing = true;
+    const QString file = fx.appDir() + "DB/SUBE2.db";
+    other.SetConnectionString(SqliteConnectionString(file));
+    for (const char* name : {"CONFIG", "USER", "PTARIH", "LOG"}) {
+        const TTableDef* def = FindTableDef(name);
+        other.Ops().CreateTable(def->name, def->columns, {def->key().name});
+    }
+    other.ExecSql("INSERT INTO [USER] (KODU,ADI,SIFRESI,YETKISI) VALUES ('SUBECI','Şube Kasası','',2)");
+    fx.db().schemaTable("SIRKETLER");
+    EnsureCompanyTables();
+    fx.db().setup().ExecSql("INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS,MODUL) VALUES ('SUBE 2',?,8)",
+                            {SqliteConnectionString(file)});
+    // A user of no company here: the list is offered by the installation's switch.
+    WriteIniSetting("Database", "Sirket Secim Listesi Aktif", "1");
+
+    auto f = openDialog<TFLogin2>();
+    f->EUserKodu->setText("SUBECI");
+    f->EUserKoduExit();
+    ASSERT_FALSE(f->DBLSIRKET->isHidden());
+    ASSERT_EQ(f->DBLSIRKET->count(), 1);
+    f->DBLSIRKET->setCurrentIndex(0);
+    f->DBLSIRKETExit();
+    EXPECT_TRUE(fx.sdm().DB->ConnectionString().contains("SUBE2.db"));
+    f->ESifre->clear();
+    f->BtnOkClick();
+    EXPECT_TRUE(LoginState().Completed);
+    EXPECT_EQ(fx.sdm().UserName, QStringLiteral("Şube Kasası"));
+    EXPECT_EQ(Program().UserLevel, 2);
 }
