@@ -193,8 +193,13 @@ void TFLogin::FormCreate()
         ExecSqlTimed(QStringLiteral("UPDATE [USER] SET COKLUCALISMA=1 WHERE COKLUCALISMA IS NULL"));
         WriteSetting(QStringLiteral("Guncelleme"), QStringLiteral("User Tablosu CokluCalisma"), QStringLiteral("1"));
     }
-    if (LoginState().WebLogin && FSDM && !FSDM->User.isEmpty())
-        WebServiceLogout(FSDM->User);
+    if (LoginState().WebLogin && FSDM && !FSDM->User.isEmpty()) {
+        // A failed logout has been shown; it must not keep anybody from logging in.
+        try {
+            WebServiceLogout(FSDM->User);
+        } catch (const EAbort&) {
+        }
+    }
     if (FSDM) {
         FSDM->User.clear();
         FSDM->UserG.clear();
@@ -394,7 +399,7 @@ bool TFLogin::CheckWebLogin()
     if (SqlLookupInt(QStringLiteral("select Count( * )\r\n  from [USER]\r\n where KODU = ") + SqlQuote(code)) > 0)
         return WebServiceLogin(code, password);
     if (!WebServiceLogin(code, password))
-        raiseError(code + QStringLiteral(" Kodlu Kullanıcıya WEB Servisden Programa Giriş İzni Alınamadı!"));
+        ShowErrorAbort(code + QStringLiteral(" Kodlu Kullanıcıya WEB Servisden Programa Giriş İzni Alınamadı!"));
     // The password goes as a bound value: it never stands in the statement's text.
     const QString stored = UserPasswordsScrambled() ? ScramblePassword(password) : password;
     try {
@@ -455,7 +460,8 @@ void TFLogin::BtnOkClick()
         Program().LangCode = lang;
     }
 
-    TDDSet* user = nullptr;
+    TDDSet userRow;
+    TDDSet* user = &userRow;
     OpenQueryInto(user,
                   QStringLiteral("SELECT * FROM [USER] WHERE ((YGRUBU IS NULL) OR (YGRUBU=0)) AND KODU=N") + SqlQuote(code));
     if (!user || user->IsEmpty()) {
@@ -525,7 +531,8 @@ void TFLogin::BtnOkClick()
 
     // Rights row of the group.
     const int module = Program().ModuleCode;
-    TDDSet* rights = nullptr;
+    TDDSet rightsRow;
+    TDDSet* rights = &rightsRow;
     OpenQueryInto(rights, QStringLiteral("SELECT * FROM [USER] WHERE KODU=N") + SqlQuote(FSDM->UserG));
     auto rightsValue = [&](const char* column) {
         TField* f = rights && !rights->IsEmpty() ? rights->FindField(QLatin1String(column)) : nullptr;
