@@ -173,12 +173,6 @@ public:
             if (!chunk.isEmpty())
                 emitText(state, DecodeCp1254(chunk));
         }
-        // A trailing \par leaves an empty last paragraph that the editor would show.
-        QTextBlock last = m_doc.lastBlock();
-        if (m_endedWithPar && last.text().isEmpty() && m_doc.blockCount() > 1) {
-            QTextCursor c(last);
-            c.deletePreviousChar();
-        }
     }
 
 private:
@@ -262,7 +256,6 @@ private:
             m_pendingPar = false;
         }
         m_cursor.insertText(text, format(state));
-        m_endedWithPar = false;
     }
 
     void paragraph(const TRtfState& state)
@@ -272,7 +265,6 @@ private:
         if (m_pendingPar)
             m_cursor.insertBlock();
         m_pendingPar = true;
-        m_endedWithPar = true;
     }
 
     const QByteArray& m_text;
@@ -283,7 +275,6 @@ private:
     int m_colorTableDepth = 0;
     int m_red = -1, m_green = -1, m_blue = -1;
     bool m_pendingPar = false;
-    bool m_endedWithPar = false;
 };
 
 void appendEscaped(QByteArray& out, const QString& text)

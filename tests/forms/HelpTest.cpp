@@ -120,6 +120,15 @@ TEST(RtfText, WrittenTextReadsBackTheSame)
     ReadRtf(rtf, back);
     EXPECT_EQ(back.toPlainText(), text);
     EXPECT_EQ(formatAt(back, "satır").fontWeight(), QFont::Bold);
+
+    // Empty paragraphs, at the end too, survive.
+    for (const QString& t : {QStringLiteral("a\n"), QStringLiteral("\n\nb\n\n"), QStringLiteral("")}) {
+        QTextDocument d;
+        d.setPlainText(t);
+        QTextDocument again;
+        ReadRtf(WriteRtf(d), again);
+        EXPECT_EQ(again.toPlainText(), t) << t.toStdString();
+    }
 }
 
 TEST(RtfText, PlainTextFilesAreReadInTheTurkishCodePage)
