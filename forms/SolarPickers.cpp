@@ -95,7 +95,8 @@ void TSolarDatePicker::focusOutEvent(QFocusEvent* e)
 void CreateSolarPickers(TFormML& form)
 {
     for (QDateTimeEdit* editor : form.findChildren<QDateTimeEdit*>()) {
-        if (!editor->isVisibleTo(&form))
+        // Time editors show no date.
+        if (!editor->isVisibleTo(&form) || !(editor->displayedSections() & QDateTimeEdit::DateSections_Mask))
             continue;
         auto* picker = new TSolarDatePicker(editor->parentWidget());
         form.SemsiTakvim.append(picker);

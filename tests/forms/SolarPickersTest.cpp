@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 
 #include <QDateEdit>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ public:
         layout->addWidget(plain);
         hidden = new QDateEdit(Panel3);
         hidden->hide();
+        layout->addWidget(new QTimeEdit(Panel3));
     }
     QDateEdit* bound;
     QDateEdit* plain;
@@ -70,7 +72,7 @@ TEST_F(SolarPickers, SolarCalendarOnPutsPickersOverTheVisibleDateEditors)
     record.Open();
 
     auto dialog = CreateForm<TDatesDialog>();
-    ASSERT_EQ(dialog->SemsiTakvim.size(), 2) << "the hidden editor gets none";
+    ASSERT_EQ(dialog->SemsiTakvim.size(), 2) << "the hidden editor and the time editor get none";
     TSolarDatePicker* bound = pickerOf(*dialog, "TARIH");
     TSolarDatePicker* plain = pickerOf(*dialog, "EBaslangic");
     ASSERT_TRUE(bound && plain);
