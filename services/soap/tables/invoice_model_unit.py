@@ -501,8 +501,11 @@ def read_registration(model, body, cfg):
 
     # XML names that differ from the class name.
     for types_cell, xml_cell, ns_cell in tables(body, r"\| Type \| XML name \| Namespace"):
+        ns_key = "ds" if "Signature" in ns_cell else ns_cell   # "cbc", "udt", "cac" or "XML Signature"
         for name in names(types_cell):
             t = model.types[name]
+            if t["nsKey"] != ns_key:
+                fail("%s is not in %s" % (name, ns_cell))
             d = re.match(r'the name without the final "(\d)"', xml_cell)
             if d:
                 if not name.endswith(d.group(1)):
