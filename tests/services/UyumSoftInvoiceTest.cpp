@@ -246,6 +246,13 @@ TEST(UyumSoftPortTest, OperationsAndTheirParameters)
          {SoapArray{make("DocumentResponseInfo", {{"InvoiceId", "F-1"}, {"ResponseStatus", "Declined"}})}},
          "<SendDocumentResponse xmlns=\"http://tempuri.org/\"><responses><DocumentResponseInfo><InvoiceId>F-1</InvoiceId>"
          "<ResponseStatus>Declined</ResponseStatus></DocumentResponseInfo></responses></SendDocumentResponse>"},
+        // Filters that were never set go out as nil, an unset status among them: a query
+        // without a status must not ask for the first one.
+        {"GetOutboxInvoiceList", {make("OutboxInvoiceListQueryModel", {{"PageIndex", 2}, {"CreateStartDate", "2020-08-01T00:00:00"}})},
+         "<GetOutboxInvoiceList xmlns=\"http://tempuri.org/\"><query PageIndex=\"2\" PageSize=\"0\">"
+         "<ExecutionStartDate xsi:nil=\"true\"/><ExecutionEndDate xsi:nil=\"true\"/>"
+         "<CreateStartDate>2020-08-01T00:00:00</CreateStartDate><CreateEndDate xsi:nil=\"true\"/>"
+         "<Status xsi:nil=\"true\"/><Scenario xsi:nil=\"true\"/></query></GetOutboxInvoiceList>"},
         {"GetEInvoiceUsers", {make("PagedQueryContext", {{"PageSize", 50}})},
          "<GetEInvoiceUsers xmlns=\"http://tempuri.org/\"><pagination PageIndex=\"0\" PageSize=\"50\"/>"
          "</GetEInvoiceUsers>"},
