@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
+#include "SchemaUpkeep.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SqlDialectOps.h"
@@ -230,6 +231,35 @@ TEST_F(Startup, AFirstStartMakesTheDatabaseInAnEmptyConfiguredFolder)
     EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/FIRMA.db"));
     EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/ZOZIDEDORE.db"));
+}
+
+// A new company database made while the program runs, its connection handlers bound.
+TEST_F(Startup, ANewCompanyDatabaseIsMadeWithItsTablesInItsOwnFile)
+{
+    ASSERT_NO_THROW(start());
+    TRecordingMessageSink sink;
+    ASSERT_TRUE(DMDatabaseYarat("YENISIRKET", 1, 8));
+    // Only the question whether to open it at start.
+    ASSERT_EQ(sink.count(), 1) << sink.lastText().toStdString();
+    EXPECT_EQ(sink.shown[0].kind, TMsgKind::Confirmation);
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "YENISIRKET"));
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "DB/YENISIRKET"));
+
+    const QString file = appDir() + "DB/YENISIRKET.db";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TZenkoraDB created(nullptr, "check");
+    created.SetConnectionString(SqliteConnectionString(file));
+    for (const char* table : {"CONFIG", "SAYACLAR", "LOG", "ADISYON", "FSSTRARV", "MASALAR", "DEPART"})
+        EXPECT_TRUE(created.Ops().TableExists(table)) << table;
+    EXPECT_EQ(probe().OpenQuery("SELECT SIRKETADI FROM ZOZIDEDORE.SIRKETLER").value(0, 0).toString(), "YENISIRKET");
+    EXPECT_TRUE(Program().ExplicitConnectionString.isEmpty());
+    EXPECT_TRUE(Program().ChosenDatabaseName.isEmpty());
+
+    // Answered yes: the next start opens the new database.
+    probeDb.reset();
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(ResolveConnectionString(sdm->DB->ConnectionString()).sqliteFile, file);
+    EXPECT_EQ(sink.count(), 1) << sink.lastText().toStdString();
 }
 
 TEST_F(Startup, EverySettingAndIniKeyIsThereWithItsDefault)
