@@ -57,8 +57,9 @@ QString MaskSecrets(const QString& text)
     QStringList secrets{Program().Password};
     if (FSDM)
         secrets << FSDM->UserSifre;
+    // However short: a short password is the easiest to find in a message.
     for (const QString& s : secrets)
-        if (s.size() >= 4)
+        if (!s.isEmpty())
             out.replace(s, QStringLiteral("*****"));
     return out;
 }
