@@ -652,7 +652,8 @@ struct FunctionDef {
 // T-SQL operators and conversions that the translator cannot settle in the text:
 //   T_PLUS(a, b)        '+' by the operands' types as they are when the statement runs;
 //   T_DATETIME(x[, s])  CONVERT/CAST of a value to DATETIME, text read by style s;
-//   T_DATEARG(v, lit)   a date literal compared with v: read as a date-time when v holds one.
+//   T_DATEARG(v, lit)   a date literal compared with v: read as a date-time (or a date)
+//                       when v holds one.
 // Text dates without a style are read as a Turkish user writes them: day first
 // ('07.08.2020' is 7 August); year first and the unseparated 'yyyymmdd' read alike in
 // every language. Results are in the stored form "yyyy-MM-dd HH:mm:ss" (milliseconds
@@ -773,7 +774,11 @@ void fnDateArgument(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || !isStoredDateTime(valueText(argv[0]))) {
+    // A date alone is what a conversion to DATE gives.
+    static const QRegularExpression dateAlone(uR"(^\d{4}-\d{2}-\d{2}$)"_qs);
+    const QString value = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? valueText(argv[0]) : QString();
+    const bool dateTime = isStoredDateTime(value);
+    if (!dateTime && !dateAlone.match(value).hasMatch()) {
         sqlite3_result_value(ctx, argv[1]);
         return;
     }
@@ -782,7 +787,7 @@ void fnDateArgument(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_error(ctx, kDateConversionError, -1);
         return;
     }
-    resultText(ctx, storedText(*dt));
+    resultText(ctx, dateTime ? storedText(*dt) : dt->date().toString(u"yyyy-MM-dd"_qs));
 }
 
 bool isNumber(sqlite3_value* v)

@@ -579,6 +579,8 @@ TEST(TSqlTranslatorRows, ResultsOfTheServer)
         {"SELECT COUNT(*) FROM [LOG] WHERE CONVERT(DATETIME, '07.08.2020', 104) < TARIH", "2"},
         {"SELECT COUNT(*) FROM [LOG] WHERE TARIH + 1 > '20200808'", "2"},
         {"SELECT COUNT(*) FROM [LOG] WHERE TARIH > '32.08.2020'", "<error>"},
+        {"SELECT LOGID FROM [LOG] WHERE CAST(TARIH AS DATE) = '07.08.2020'", "3"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE CONVERT(DATE, TARIH) BETWEEN '20200801' AND '20200807'", "2"},
         // A text column holding a date-shaped code still compares as text.
         {"SELECT ADI FROM DOVIZ WHERE KODU = '20200807'", "kod"},
     };
