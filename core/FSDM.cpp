@@ -354,6 +354,8 @@ void ConfigureCompanyConnection(TZenkoraDB* conn)
     TProgramValues& p = Program();
     if (!p.ExplicitConnectionString.isEmpty()) {
         conn->Close();
+        // A database chosen by its string is one that exists; only the first start makes one.
+        conn->CreateIfMissing = false;
         conn->SetConnectionString(p.ExplicitConnectionString);
         return;
     }

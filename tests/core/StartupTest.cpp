@@ -231,6 +231,12 @@ TEST_F(Startup, AFirstStartMakesTheDatabaseInAnEmptyConfiguredFolder)
     EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/FIRMA.db"));
     EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/ZOZIDEDORE.db"));
+
+    // A database chosen by its connection string while the program runs is not made.
+    Program().ExplicitConnectionString = SqliteConnectionString(appDir() + "VERI/SECILEN.db");
+    sdm->DB->Close();
+    EXPECT_THROW(sdm->DB->Open(), EDatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "VERI/SECILEN.db"));
 }
 
 // A new company database made while the program runs, its connection handlers bound.
