@@ -155,7 +155,7 @@ TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
 
 TEST_F(ErrorRouterTest, ShortPasswordsAreMaskedToo)
 {
-    for (const char* password : {"K7", "q", "ab3"}) {
+    for (const char* password : {"K7", "e", "ab3", "#1"}) {
         SCOPED_TRACE(password);
         Program().Password = password;
         const QString masked = MaskSecrets(QString("Login failed for user 'SA' with the password '%1'.").arg(password));
