@@ -39,7 +39,7 @@ enum class Tk {
 enum class Ty { Unknown, Text, Number };
 
 struct Token {
-    Tk kind;
+    Tk kind = Tk::Space;
     QString text;
     int depth = 0;  // parenthesis depth before the token; for ')' the depth after it
     // Text written before and after the token by the rules that wrap an expression in a
@@ -52,6 +52,15 @@ struct Token {
 
 using Tokens = QVector<Token>;
 
+Token makeToken(Tk kind, const QString& text, int depth = 0)
+{
+    Token t;
+    t.kind = kind;
+    t.text = text;
+    t.depth = depth;
+    return t;
+}
+
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@';
@@ -62,7 +71,7 @@ Tokens tokenize(const QString& s)
     Tokens out;
     const int n = s.size();
     int i = 0;
-    auto push = [&](Tk kind, int from, int to) { out.push_back(Token{kind, s.mid(from, to - from)}); };
+    auto push = [&](Tk kind, int from, int to) { out.push_back(makeToken(kind, s.mid(from, to - from))); };
     while (i < n) {
         const QChar c = s[i];
         const int start = i;
@@ -501,7 +510,7 @@ bool isSetOperator(const Token& t)
 
 void insertAfter(Tokens& t, int index, const QString& text, int depth)
 {
-    t.insert(index + 1, Token{Tk::Synthetic, text, depth});
+    t.insert(index + 1, makeToken(Tk::Synthetic, text, depth));
 }
 
 void topToLimit(Tokens& t)
