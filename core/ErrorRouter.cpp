@@ -57,9 +57,17 @@ QString MaskSecrets(const QString& text)
     QStringList secrets{Program().Password};
     if (FSDM)
         secrets << FSDM->UserSifre;
-    for (const QString& s : secrets)
-        if (s.size() >= 4)
+    // However short. A short one is masked where it stands on its own (quoted, or between
+    // blanks), so that the letters of other words stay readable.
+    for (const QString& s : secrets) {
+        if (s.size() >= 4) {
             out.replace(s, QStringLiteral("*****"));
+        } else if (!s.isEmpty()) {
+            const QRegularExpression alone(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(s) +
+                                           QStringLiteral("(?![\\p{L}\\p{N}])"));
+            out.replace(alone, QStringLiteral("*****"));
+        }
+    }
     return out;
 }
 

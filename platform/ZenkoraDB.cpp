@@ -333,7 +333,11 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         TDbError e;
         e.source = objectName();
         e.number = SQLITE_CANTOPEN;
-        e.description = QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(QFileInfo(file).fileName());
+        const QFileInfo info(file);
+        e.description = info.absoluteDir().exists()
+                            ? QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(info.absoluteFilePath())
+                            : QStringLiteral("Veri tabanı dosyası bulunamadı: %1 (klasör yok: %2)")
+                                  .arg(info.absoluteFilePath(), info.absolutePath());
         e.connectionFailure = true;
         throw EDatabaseError(e, QString());
     }

@@ -5,7 +5,7 @@ namespace soap {
 
 std::span<const UnitDesc* const> BuiltInSoapUnits()
 {
-    static const UnitDesc* const units[] = {&kDorsaServisUnit, &kService1Unit, &kEntUyumSoftUnit};
+    static const UnitDesc* const units[] = {&kDorsaServisUnit, &kService1Unit, &kEntUyumSoftUnit, &kWSDLUyumSoftUnit};
     return units;
 }
 

@@ -153,6 +153,16 @@ TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
     }
 }
 
+TEST_F(ErrorRouterTest, ShortPasswordsAreMaskedToo)
+{
+    for (const char* password : {"K7", "e", "ab3", "#1"}) {
+        SCOPED_TRACE(password);
+        Program().Password = password;
+        const QString masked = MaskSecrets(QString("Login failed for user 'SA' with the password '%1'.").arg(password));
+        EXPECT_EQ(masked, "Login failed for user 'SA' with the password '*****'.");
+    }
+}
+
 TEST_F(ErrorRouterTest, SqlLogIsSilentWhileItsSwitchIsOff)
 {
     TSqlLog::Instance().Clear();

@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+import invoice_model_unit
+
 NET_NS = "http://tempuri.org/"
 WSSE = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
 WSU = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
@@ -68,6 +70,23 @@ UNITS = [
         ],
         # Identifier attributes go out as wsu:Id, the form the security standard defines.
         "id_ns": WSU,
+    },
+    {
+        "unit": "WSDLUyumSoft",
+        "invoice_model": True,
+        "sections": {"service": "UyumSoft integrator data types", "invoice": "UyumSoft UBL-TR invoice model",
+                     "basic": "UyumSoft UBL data types and basic components",
+                     "registration": "UyumSoft integrator port type and type registration"},
+        # The rows of the namespace count table, and a short name for each.
+        "ns_rows": [("cbc", "CommonBasicComponents-2"), ("cac", "CommonAggregateComponents-2"),
+                    ("svc", "the service namespace"), ("ds", "XML Signature"), ("udt", "UnqualifiedDataTypes-2"),
+                    ("ext", "CommonExtensionComponents-2"), ("core", "CoreComponentTypeSchemaModule"),
+                    ("inv", "Invoice-2"), ("sbc", "SignatureBasicComponents-2"), ("earsiv", "e-archive")],
+        # Hosts of the namespaces that the text gives by their path only; they must equal the
+        # integrator's service description: the .NET default, the W3C's, the e-archive report's.
+        "hosts": {"svc": "http://tempuri.org", "ds": "http://www.w3.org", "earsiv": "http://earsiv.efatura.gov.tr"},
+        # The invoice that keeps the XML text of its element as it was received.
+        "raw_xml_members": [("UyumInv", "OzgunXML")],
     },
 ]
 
@@ -320,7 +339,7 @@ MEMBER_FIELDS = [("prop", "prop", c_str), ("xmlName", "xml", c_str), ("kind", "k
                  ("typeRef", "typeRef", c_str), ("flags", "flags", flags_expr), ("ns", "ns", c_str),
                  ("itemName", "itemName", c_str), ("presence", "presence", presence_expr)]
 PARAM_FIELDS = [("name", "name", c_str), ("extName", "ext", c_str), ("kind", "kind", kind_expr),
-                ("typeRef", "typeRef", c_str)]
+                ("typeRef", "typeRef", c_str), ("ns", "ns", c_str), ("itemName", "itemName", c_str)]
 
 
 def designated(values, fields):
@@ -398,7 +417,6 @@ def emit(cfg, types, ops):
                     fields.append(".resultItemName = %s" % c_str(op["itemName"]))
             out.append("    {%s}," % ", ".join(fields))
         out.append("};")
-        a = cfg["address"]
         out.append("")
         out.append("constexpr PortDesc kPorts[] = {{")
         out.append("    .name = %s," % c_str(cfg["port"]))
@@ -407,9 +425,11 @@ def emit(cfg, types, ops):
         out.append("    .actionTemplate = %s," % c_str(cfg["action"]))
         out.append("    .invokeOptions = ioDocument,")
         out.append("    .ops = kOps,")
-        out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," % tuple(
-            c_str(x) for x in a[:5]))
-        out.append("                .serviceName = %s, .portName = %s}," % (c_str(a[5]), c_str(a[6])))
+        a = cfg.get("address")   # a port that no client of the program calls has none
+        if a:
+            out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," %
+                       tuple(c_str(x) for x in a[:5]))
+            out.append("                .serviceName = %s, .portName = %s}," % (c_str(a[5]), c_str(a[6])))
         out.append("}};")
     out.append("")
     out.append("} // namespace")
@@ -427,8 +447,11 @@ def main():
     text = open(sys.argv[1], encoding="utf-8").read() + "\n# end\n"
     here = os.path.dirname(os.path.abspath(__file__))
     for cfg in UNITS:
-        body = section(text, cfg["title"])
-        types, ops = header_unit(cfg, body) if cfg.get("headers_table") else net_unit(cfg, body)
+        if cfg.get("invoice_model"):
+            types, ops = invoice_model_unit.build(cfg, text, section)
+        else:
+            body = section(text, cfg["title"])
+            types, ops = header_unit(cfg, body) if cfg.get("headers_table") else net_unit(cfg, body)
         path = os.path.join(here, "%sTables.cpp" % cfg["unit"])
         with open(path, "w", encoding="utf-8") as f:
             f.write(emit(cfg, types, ops))
