@@ -12,7 +12,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
 using R = TTdsResponder;
+
+// A dataset over one table of the responder's company database, opened.
+struct TServerDataset {
+    TServerDataset(const TTdsResponder& server, const QString& table)
+    {
+        db.SetConnectionString(server.connectionString("FIRMA"));
+        ds.Connection = &db;
+        ds.eTableName = table;
+        ds.Open();
+    }
+    TZenkoraDB db{nullptr, "DB"};
+    TDDSet ds;
+};
+
 } // namespace
 
 TEST(ServerWrites, AnInsertReadsItsIdentityInTheSameBatchWithoutAnOutputClause)
@@ -27,12 +42,8 @@ TEST(ServerWrites, AnInsertReadsItsIdentityInTheSameBatchWithoutAnOutputClause)
                                  {"ISLEM", "nvarchar", 20, 0, 0, QJsonValue()}}));
     server.addRule("SCOPE_IDENTITY", R::resultSet({R::column("ID", "bigint")}, {{77}}));
     server.addRule("FROM \\[LOG\\]", R::resultSet({R::column("LOGID", "int"), R::column("ISLEM", "nvarchar")}, {}));
-    TZenkoraDB db(nullptr, "DB");
-    db.SetConnectionString(server.connectionString("FIRMA"));
-    TDDSet ds;
-    ds.Connection = &db;
-    ds.eTableName = "LOG";
-    ds.Open();
+    TServerDataset log(server, "LOG");
+    TDDSet& ds = log.ds;
     ds.Append();
     ds.FieldByName("ISLEM")->SetAsString(QString::fromUtf8("EKLE ş"));
     ds.Post();
@@ -82,13 +93,8 @@ TEST(ServerWrites, ADatasetWideningItsTableKeepsNotNull)
                                 {{"KODU", "nvarchar", 15, "NO", QJsonValue()}, {"ADI", "nvarchar", 30, "NO", QJsonValue()}}));
     server.addRule("SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC", R::resultSet({text("DATA_TYPE")}, {{"nvarchar"}}));
     server.addRule("FROM \\[STOKGRUP\\]", R::resultSet({text("KODU"), text("ADI")}, {}));
-    TZenkoraDB db(nullptr, "DB");
-    db.SetConnectionString(server.connectionString("FIRMA"));
-    TDDSet ds;
-    ds.Connection = &db;
-    ds.eTableName = "STOKGRUP";
-    ds.Open();
-    EXPECT_TRUE(ds.ModifyTable());
+    TServerDataset groups(server, "STOKGRUP");
+    EXPECT_TRUE(groups.ds.ModifyTable());
     EXPECT_EQ(server.statements().filter("ALTER COLUMN"),
               QStringList{"ALTER TABLE [STOKGRUP] ALTER COLUMN [ADI] nvarchar(60) NOT NULL"});
 }

@@ -173,6 +173,23 @@ protected:
         AppPaths::ResetAppDir();
     }
 
+    // The server holds the setting (the settings store reads one key at a time).
+    void setting(const QString& section, const QString& key, const QString& value)
+    {
+        server.addRule("FROM CONFIG WHERE .*SECTIONSTR='" + QRegularExpression::escape(section) + "' AND KEYNAME='" +
+                           QRegularExpression::escape(key) + "'",
+                       R::resultSet({R::column("SECTIONSTR", "nvarchar"), R::column("KEYNAME", "nvarchar"),
+                                     R::column("VALUESTR", "nvarchar")},
+                                    {{section, key, value}}));
+    }
+    // A start-up of the shared data module on the server; the setup database's language
+    // table is there.
+    void startUp(TFSDM& sdm)
+    {
+        server.addRule(R"(object_id\(N'ZOZIDEDORE\.DBO\.LANGCODE'\))", R::resultSet({R::column("ID", "int")}, {{7}}));
+        sdm.DataModuleCreate();
+    }
+
     TTdsResponder server;
     QTemporaryDir dir;
     TRecordingMessageSink sink;
@@ -183,14 +200,9 @@ protected:
 TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralStatements)
 {
     // The transaction log is on, so the setup connection writes its rows with dates too.
-    server.addRule(R"(FROM CONFIG WHERE .*SECTIONSTR='TransLog')",
-                   R::resultSet({R::column("SECTIONSTR", "nvarchar"), R::column("KEYNAME", "nvarchar"),
-                                 R::column("VALUESTR", "nvarchar")},
-                                {{"TransLog", "Transaction Log Aktif", "1"}}));
-    // The setup database's language table is there.
-    server.addRule(R"(object_id\(N'ZOZIDEDORE\.DBO\.LANGCODE'\))", R::resultSet({R::column("ID", "int")}, {{7}}));
+    setting("TransLog", "Transaction Log Aktif", "1");
     TFSDM sdm;
-    sdm.DataModuleCreate();
+    startUp(sdm);
 
     WriteSetting("Siparis", "Siparis Tarama Suresi", "15");
     EXPECT_EQ(ReadSetting("Siparis", "Siparis Tarama Suresi", "30"), "15");
@@ -262,14 +274,10 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
 
 TEST_F(ServerRoad, AQueryTheServerNeverAnswersFailsAfterTheTimeOutSettingIntoTheRunnersPolicy)
 {
-    server.addRule(R"(FROM CONFIG WHERE .*SECTIONSTR='Raporlar' AND KEYNAME='Zaman Asimi Suresi')",
-                   R::resultSet({R::column("SECTIONSTR", "nvarchar"), R::column("KEYNAME", "nvarchar"),
-                                 R::column("VALUESTR", "nvarchar")},
-                                {{"Raporlar", "Zaman Asimi Suresi", "2"}}));
-    server.addRule(R"(object_id\(N'ZOZIDEDORE\.DBO\.LANGCODE'\))", R::resultSet({R::column("ID", "int")}, {{7}}));
+    setting("Raporlar", "Zaman Asimi Suresi", "2");
     server.addRule("FROM ADISYON WHERE DIRTY", QJsonObject{{"silent", true}});
     TFSDM sdm;
-    sdm.DataModuleCreate();
+    startUp(sdm);
     server.clearRequests();
 
     QElapsedTimer clock;
