@@ -85,6 +85,7 @@ public:
         const QString uniqueKey = used == 0 ? key : key + QStringLiteral(" #") + QString::number(used + 1);
         entry += uniqueKey.toUtf8() + '=' + value.toUtf8() + "\r\n";
         writeAll(entry);
+        remember(date);
     }
 
 private:
@@ -155,48 +156,87 @@ private:
         m_fd = -1;
     }
 
+    // Reads the file backwards up to its last section line. The program remembers the
+    // section of its own last entry: while the file is as it left it, the last piece
+    // (for the keys of the current second) is enough, whatever the section's length.
     TTail readTail() const
     {
         TTail t;
-        const qint64 size = fileSize();
-        if (size == 0) {
-            t.section.clear();
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            throw std::runtime_error("the error log cannot be read");
+        const qint64 size = st.st_size;
+        const TLastEntry& last = lastEntry();
+        const bool known = last.valid && last.device == st.st_dev && last.inode == st.st_ino && last.size == size;
+        if (size == 0)
             return t;
+        qint64 pos = size;
+        QByteArray pending;   // the front of a line whose start is in an earlier piece
+        bool first = true;
+        while (pos > 0) {
+            const qint64 from = qMax<qint64>(0, pos - kTailBytes);
+            QByteArray bytes = readAt(from, pos - from) + pending;
+            pos = from;
+            if (first)
+                t.endsWithLineEnd = bytes.endsWith('\n');
+            QList<QByteArray> lines = bytes.split('\n');
+            pending = from > 0 ? lines.takeFirst() : QByteArray();
+            for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+                const QString line = QString::fromUtf8(lines.at(i)).trimmed();
+                if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                    t.section = line.mid(1, line.size() - 2);
+                    return t;
+                }
+                if (const qsizetype eq = line.indexOf(QLatin1Char('=')); first && eq > 0)
+                    t.keysAfterSection.prepend(line.left(eq));
+            }
+            first = false;
+            if (known) {
+                t.section = last.section;
+                return t;
+            }
         }
-        const qint64 from = qMax<qint64>(0, size - kTailBytes);
-        QByteArray bytes(size - from, Qt::Uninitialized);
+        return t;
+    }
+
+    QByteArray readAt(qint64 from, qint64 length) const
+    {
+        QByteArray bytes(length, Qt::Uninitialized);
         qint64 got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + got, size_t(bytes.size() - got), off_t(from + got));
+        while (got < length) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + got, size_t(length - got), off_t(from + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 throw std::runtime_error("the error log cannot be read");
             got += n;
         }
-        t.endsWithLineEnd = bytes.endsWith('\n');
-        QList<QByteArray> lines = bytes.split('\n');
-        // The first line of a tail that starts mid-file may be cut.
-        if (from > 0 && !lines.isEmpty())
-            lines.removeFirst();
-        bool sectionFound = false;
-        for (qsizetype i = lines.size() - 1; i >= 0 && !sectionFound; --i) {
-            const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-                t.section = line.mid(1, line.size() - 2);
-                sectionFound = true;
-            } else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0) {
-                t.keysAfterSection.prepend(line.left(eq));
-            }
-        }
-        // A section longer than the tail: the last entry was written on the file's
-        // last change, which opened a section of that day when there was none.
-        if (!sectionFound) {
-            struct stat st {};
-            if (::fstat(m_fd, &st) == 0)
-                t.section = QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(QStringLiteral("dd.MM.yyyy"));
-        }
-        return t;
+        return bytes;
+    }
+
+    // Where this program left the file after its last entry.
+    struct TLastEntry {
+        bool valid = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        QString section;
+    };
+    static TLastEntry& lastEntry()
+    {
+        static TLastEntry entry;
+        return entry;
+    }
+
+    void remember(const QString& section)
+    {
+        struct stat st {};
+        TLastEntry& last = lastEntry();
+        last.valid = ::fstat(m_fd, &st) == 0;
+        last.device = st.st_dev;
+        last.inode = st.st_ino;
+        last.size = st.st_size;
+        last.section = section;
     }
 
     void writeAll(const QByteArray& bytes)
