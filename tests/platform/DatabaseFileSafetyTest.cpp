@@ -26,19 +26,24 @@ QString failureOf(TZenkoraDB& db, const QString& sql)
     return QStringLiteral("<no failure>");
 }
 
+// A new embedded company database at file, opened, with a table T holding one row.
+void createWithOneRow(TZenkoraDB& db, const QString& file)
+{
+    db.CreateIfMissing = true;
+    db.SetConnectionString(SqliteConnectionString(file));
+    db.Open();
+    db.ExecSql("CREATE TABLE T (A INT PRIMARY KEY, B TEXT)");
+    db.ExecSql("INSERT INTO T VALUES (1, 'a')");
+}
+
 } // namespace
 
 TEST(DatabaseFiles, NewDatabasesAndTheirSideFilesAreTheOwnersOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString company = dir.path() + "/DB/ZENKORA.db";
     TZenkoraDB db;
-    db.CreateIfMissing = true;
-    db.SetConnectionString(SqliteConnectionString(company));
-    db.Open();
-    db.ExecSql("CREATE TABLE T (A INT)");
-    db.ExecSql("INSERT INTO T VALUES (1)");
+    createWithOneRow(db, dir.path() + "/DB/ZENKORA.db");
     db.ExecSql("CREATE TABLE ZOZIDEDORE..S (A INT)");
     db.Ops().CreateDatabase("AUTOLOG");
     db.ExecSql("CREATE TABLE AUTOLOG..L (A INT)");
@@ -61,11 +66,7 @@ TEST(DatabaseFiles, FailuresOfTheFileAreToldInTurkishWithTheFileAndTheEnginesWor
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.path() + "/ZENKORA.db";
     TZenkoraDB db;
-    db.CreateIfMissing = true;
-    db.SetConnectionString(SqliteConnectionString(file));
-    db.Open();
-    db.ExecSql("CREATE TABLE T (A INT PRIMARY KEY, B TEXT)");
-    db.ExecSql("INSERT INTO T VALUES (1, 'a')");
+    createWithOneRow(db, file);
 
     // The file cannot grow: what a full disk does.
     const int pages = db.OpenQuery("PRAGMA page_count").value(0, 0).toInt();
