@@ -3,8 +3,27 @@
 #include <QDir>
 #include <sqlite3.h>
 
+namespace {
+
+constexpr int kFileFailures[] = {SQLITE_READONLY, SQLITE_FULL,     SQLITE_CORRUPT, SQLITE_NOTADB,
+                                 SQLITE_IOERR,    SQLITE_CANTOPEN, SQLITE_PERM};
+
+// Some failures reach us without their code (the driver's failed COMMIT keeps only the
+// engine's text): the engine's fixed text of each code tells it.
+int codeOfMessage(const QString& engineMessage)
+{
+    for (const int c : kFileFailures)
+        if (engineMessage.startsWith(QString::fromUtf8(sqlite3_errstr(c))))
+            return c;
+    return 0;
+}
+
+} // namespace
+
 QString SqliteFileFailureText(int code, const QString& file, const QString& engineMessage)
 {
+    if (code == 0)
+        code = codeOfMessage(engineMessage.trimmed());
     QString what;
     switch (code & 0xff) {
     case SQLITE_READONLY:

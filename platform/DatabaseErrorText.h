@@ -6,5 +6,6 @@
 
 // The text for the engine's result code (primary or extended) on file. Empty when the
 // code is not about the file itself (a constraint, a syntax error, a busy database):
-// there the engine's message is the one to show.
+// there the engine's message is the one to show. A code of 0 (unknown) is read from
+// the engine's message.
 QString SqliteFileFailureText(int code, const QString& file, const QString& engineMessage);

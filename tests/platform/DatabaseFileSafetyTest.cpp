@@ -87,6 +87,15 @@ TEST(DatabaseFiles, FailuresOfTheFileAreToldInTurkishWithTheFileAndTheEnginesWor
     EXPECT_EQ(failureOf(db, "INSERT INTO T VALUES (1, 'c')"), "UNIQUE constraint failed: T.A");
 }
 
+TEST(DatabaseFiles, AFailureWithoutItsCodeIsKnownByTheEnginesText)
+{
+    // A failed COMMIT reaches the connection with the engine's text only.
+    const QString full = SqliteFileFailureText(0, "/db/Z.db", "database or disk is full");
+    EXPECT_TRUE(full.startsWith("Disk dolu")) << full.toStdString();
+    EXPECT_TRUE(SqliteFileFailureText(0, "/db/Z.db", "attempt to write a readonly database").contains("salt okunur"));
+    EXPECT_TRUE(SqliteFileFailureText(0, "/db/Z.db", "no such table: T").isEmpty());
+}
+
 TEST(DatabaseFiles, EveryFileFailureHasItsTurkishText)
 {
     struct Case {
