@@ -81,11 +81,15 @@ public:
             entry += "\r\n";
         if (tail.section != date)
             entry += '[' + date.toUtf8() + "]\r\n";
-        const int used = tail.section == date ? tail.highestNumber(key) : 0;
+        int used = tail.section == date ? tail.highestNumber(key) : 0;
+        // A second with more entries than the end read holds: the program's own count.
+        const TLastEntry& last = lastEntry();
+        if (tail.section == date && last.valid && last.key == key && sameFile(last))
+            used = qMax(used, last.keyNumber);
         const QString uniqueKey = used == 0 ? key : key + QStringLiteral(" #") + QString::number(used + 1);
         entry += uniqueKey.toUtf8() + '=' + value.toUtf8() + "\r\n";
         writeAll(entry);
-        remember(date);
+        remember(date, key, used + 1);
     }
 
 private:
@@ -99,21 +103,19 @@ private:
         // itself, n for "key #n".
         int highestNumber(const QString& key) const
         {
-            for (qsizetype i = keysAfterSection.size() - 1; i >= 0; --i) {
-                const QString& k = keysAfterSection.at(i);
-                if (k == key)
-                    return 1;
-                if (k.startsWith(key + QStringLiteral(" #"))) {
+            int highest = 0;
+            const QString numbered = key + QStringLiteral(" #");
+            for (const QString& k : keysAfterSection) {
+                if (k == key) {
+                    highest = qMax(highest, 1);
+                } else if (k.startsWith(numbered)) {
                     bool ok = false;
-                    const int n = k.mid(key.size() + 2).toInt(&ok);
+                    const int n = k.mid(numbered.size()).toInt(&ok);
                     if (ok)
-                        return n;
+                        highest = qMax(highest, n);
                 }
-                // Entries are in time order: one of another second ends the search.
-                if (k.left(8) != key.left(8))
-                    return 0;
             }
-            return 0;
+            return highest;
         }
     };
 
@@ -167,7 +169,8 @@ private:
             throw std::runtime_error("the error log cannot be read");
         const qint64 size = st.st_size;
         const TLastEntry& last = lastEntry();
-        const bool known = last.valid && last.device == st.st_dev && last.inode == st.st_ino && last.size == size;
+        const bool known = last.valid && last.device == st.st_dev && last.inode == st.st_ino && last.size == size &&
+                           last.modified.tv_sec == st.st_mtim.tv_sec && last.modified.tv_nsec == st.st_mtim.tv_nsec;
         if (size == 0)
             return t;
         qint64 pos = size;
@@ -220,15 +223,24 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         qint64 size = 0;
+        timespec modified {};
         QString section;
+        QString key;          // the key of the entry without its number
+        int keyNumber = 0;    // 1 for the key itself, n for "key #n"
     };
+
+    bool sameFile(const TLastEntry& last) const
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 && last.device == st.st_dev && last.inode == st.st_ino;
+    }
     static TLastEntry& lastEntry()
     {
         static TLastEntry entry;
         return entry;
     }
 
-    void remember(const QString& section)
+    void remember(const QString& section, const QString& key, int keyNumber)
     {
         struct stat st {};
         TLastEntry& last = lastEntry();
@@ -236,7 +248,10 @@ private:
         last.device = st.st_dev;
         last.inode = st.st_ino;
         last.size = st.st_size;
+        last.modified = st.st_mtim;
         last.section = section;
+        last.key = key;
+        last.keyNumber = keyNumber;
     }
 
     void writeAll(const QByteArray& bytes)

@@ -221,6 +221,32 @@ TEST_F(ErrorRouterTest, ATickOfManyFailuresCostsNoMoreWithALargeLog)
     EXPECT_EQ(Entries().size(), 300);
 }
 
+TEST_F(ErrorRouterTest, ALongDayStaysOneSectionAlsoWhenAnotherProgramWroteInBetween)
+{
+    const QString text = QString("Sipariş yazdırılamadı: ") + QString(80, 'x');
+    for (int i = 0; i < 1000; ++i)   // far more than the end of the file read for each entry
+        LogErrorToFile(text);
+    {
+        // Another copy of the program on the same folder adds its entry.
+        QFile f(LogPath());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("00:00:01 : KASA2=başka program\r\n");
+    }
+    LogErrorToFile("son");
+    const QByteArray bytes = [this] {
+        QFile f(LogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(bytes.count("[" + Today().toUtf8() + "]"), 1);
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 1002);
+    EXPECT_EQ(entries.last().second, "son");
+    QSet<QString> keys;
+    for (const auto& e : entries)
+        keys.insert(e.first);
+    EXPECT_EQ(keys.size(), 1002) << "no entry hides another";
+}
+
 TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
 {
     Program().Password = "Kasa#2024";
