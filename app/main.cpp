@@ -10,6 +10,7 @@
 #include "FSDM.h"
 #include "FormML.h"
 #include "FormOpener.h"
+#include "FormsHooks.h"
 #include "Fr3Runners.h"
 #include "LangDict.h"
 #include "Messages.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     // number changes is given its e-invoice kind.
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
+    InstallFormsHooks();
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     // Before any setting is read: reading one writes defaults into the file.

@@ -48,3 +48,29 @@ TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, co
 // The same for long bills on receipt printers, with their own paging and, when set,
 // one job per page.
 TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2);
+
+// While a capture lives, raw prints are kept instead of sent: the bytes of every print
+// file, in order, as one stream for the chosen printer. The pieces of a long bill then
+// make one stream, with no prompt between them. The caller sends the stream later as
+// one job (SpoolJob), so that a ticket comes out whole or not at all.
+class TSpoolCapture {
+public:
+    TSpoolCapture();
+    ~TSpoolCapture();
+    TSpoolCapture(const TSpoolCapture&) = delete;
+    TSpoolCapture& operator=(const TSpoolCapture&) = delete;
+
+    static TSpoolCapture* Current();
+    // False when the print names another printer than the pieces kept so far.
+    bool Add(const QByteArray& bytes, const QString& printer);
+
+    QByteArray Bytes;
+    QString Printer;
+    int Pieces = 0;
+
+private:
+    TSpoolCapture* m_outer;
+};
+
+// Writes the bytes into a print file and spools it to the printer as one raw job.
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer);
