@@ -34,7 +34,7 @@ void StartupStep(Step step)
     } catch (const EAbort&) {
         // The user has been told already.
     } catch (const EDatabaseFileRejected&) {
-        throw;   // ends the start-up: see StopOnRejectedDatabase
+        throw;   // ends the start-up: see StopStart
     } catch (const std::exception& e) {
         const QString text = MaskSecrets(QString::fromUtf8(e.what()));
         LogErrorToFile(text);

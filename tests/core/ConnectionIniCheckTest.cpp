@@ -87,23 +87,26 @@ TEST_P(ConnectionIniCheck, NamesTheFileAndWhatIsWrongWithoutWritingIt)
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionIniCheck, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConnectionIniCheckFile, AFolderOrAnUnreadableFileIsUnreadable)
+TEST(ConnectionIniCheckFile, AFolderInItsPlaceIsUnreadable)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     AppPaths::SetAppDirForTests(dir.path());
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/Database.Ini"));
     EXPECT_TRUE(ConnectionIniProblem().startsWith("Database.Ini okunamadı")) << ConnectionIniProblem().toStdString();
-    ASSERT_TRUE(QDir(dir.path() + "/Database.Ini").removeRecursively());
+    AppPaths::ResetAppDir();
+}
 
+TEST(ConnectionIniCheckFile, AFileWithoutReadRightIsUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(WriteFileBytes(dir.path() + "/Database.Ini", "[Database]\r\nSQL Server 2000=0\r\n"));
     QFile::setPermissions(dir.path() + "/Database.Ini", QFile::Permissions());
     QFile probe(dir.path() + "/Database.Ini");
-    if (probe.open(QIODevice::ReadOnly)) {
-        // The superuser reads every file.
-        AppPaths::ResetAppDir();
-        GTEST_SKIP() << "file modes do not stop this user";
-    }
+    if (probe.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "file modes do not stop this user (the superuser reads every file)";
+    AppPaths::SetAppDirForTests(dir.path());
     EXPECT_TRUE(ConnectionIniProblem().startsWith("Database.Ini okunamadı")) << ConnectionIniProblem().toStdString();
     AppPaths::ResetAppDir();
 }
