@@ -1,6 +1,8 @@
 #include "ZenkoraDB.h"
 
 #include "OdbcStatement.h"
+#include "DatabaseErrorText.h"
+#include "PrivateFile.h"
 #include "SqlDialectOps.h"
 #include "SqliteExtensions.h"
 #include "SqliteFileCheck.h"
@@ -343,8 +345,11 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
     }
     // Nothing is written to (or beside) a file that is not one of the engine's databases.
     CheckSqliteDatabaseFile(file, objectName());
-    if (CreateIfMissing)
+    if (CreateIfMissing) {
         QDir().mkpath(QFileInfo(file).absolutePath());
+        // The engine gives its side files (-wal, -shm) the mode of the database file.
+        CreatePrivateFileIfMissing(file);
+    }
     m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
                                               : QSqlDatabase::addDatabase("QSQLITE", m_connName);
     m_db.setDatabaseName(file);
@@ -380,6 +385,8 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
             continue;
         const QString path = dir + '/' + name + ".db";
         closingOnFailure([&] { CheckSqliteDatabaseFile(path, objectName()); });
+        // Attaching makes a missing file: made private first.
+        CreatePrivateFileIfMissing(path);
         QSqlQuery a(m_db);
         a.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name));
         a.addBindValue(path);
@@ -483,9 +490,20 @@ TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source, bool e
     return d;
 }
 
+TDbError TZenkoraDB::dbError(const QSqlError& e) const
+{
+    const bool embedded = m_target.kind == TConnectionTarget::SqliteFile;
+    TDbError d = ToDbError(e, objectName(), embedded);
+    // A person is told which file and what happened; the engine's English follows.
+    if (embedded)
+        if (const QString text = SqliteFileFailureText(d.number, m_target.sqliteFile, d.description); !text.isEmpty())
+            d.description = text;
+    return d;
+}
+
 void TZenkoraDB::fail(const QSqlError& e, const QString& sql)
 {
-    failWith(ToDbError(e, objectName(), m_target.kind == TConnectionTarget::SqliteFile), sql);
+    failWith(dbError(e), sql);
 }
 
 void TZenkoraDB::failWith(const TDbError& d, const QString& sql)
@@ -575,7 +593,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             }
         }
         if (!ok) {
-            failure = ToDbError(q.lastError(), objectName(), true);
+            failure = dbError(q.lastError());
             if (liteTimeout.interrupted(*failure))
                 failure->description = timeoutText(timeoutSeconds);
             failedSql = statements[s];
@@ -606,7 +624,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                 result.rows.append(std::move(row));
             }
             if (q.lastError().isValid()) {
-                failure = ToDbError(q.lastError(), objectName(), true);
+                failure = dbError(q.lastError());
                 if (liteTimeout.interrupted(*failure))
                     failure->description = timeoutText(timeoutSeconds);
                 failedSql = statements[s];
@@ -681,7 +699,7 @@ void TZenkoraDB::CommitTrans()
     m_transLevel = 0;
     if (!m_db.commit()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         m_db.rollback();
         emit commitTransComplete(&d);
         fail(err, QStringLiteral("COMMIT"));
@@ -705,7 +723,7 @@ void TZenkoraDB::RollbackTrans()
     m_transLevel = 0;
     if (!m_db.rollback()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         emit rollbackTransComplete(&d);
         fail(err, QStringLiteral("ROLLBACK"));
     }

@@ -102,6 +102,8 @@ private:
     void openOdbc(const TConnectionTarget& t);
     [[noreturn]] void fail(const QSqlError& e, const QString& sql);
     [[noreturn]] void failWith(const TDbError& e, const QString& sql);
+    // ToDbError, with the Turkish text that names the file for a failure of the file.
+    TDbError dbError(const QSqlError& e) const;
     TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds);
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
 
