@@ -1,12 +1,9 @@
 #pragma once
 // Exchange rates of the currency tables (DOVIZ, DOVIZISL) and their defaults, amounts
-// in words, and the old/new lira converter.
+// in words, and the old/new lira conversion (its window: YTLCevir.h of the forms library).
 #include <QDate>
-#include <QDialog>
 #include <QString>
 
-class QLineEdit;
-class QPushButton;
 class TDDSet;
 
 // The rate of the currency on the day from DOVIZISL. The rate type names the column:
@@ -47,28 +44,3 @@ qint64 OldLiraToNewKurus(qint64 oldLira);
 // A new-lira amount written as a decimal text ("2,5" or "2.5"; at most 6 decimals
 // count) in whole old lira (2,500,000); false when the text is no number.
 bool NewLiraTextToOld(const QString& newLira, qint64& oldLira);
-
-
-// The old/new lira converter ("TL-YTL Dönüsüm"): the old amount in ETL ("TL"), the new
-// one in EYTL ("YTL"). Convert (the button, or Enter in either edit) fills the other
-// edit from the one last used. It computes in memory and writes nothing.
-class TFYTLCevir : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFYTLCevir(QWidget* parent = nullptr);
-
-    QLineEdit* ETL = nullptr;
-    QLineEdit* EYTL = nullptr;
-    QPushButton* Btncevir = nullptr;
-    QPushButton* BitBtn1 = nullptr;   // "&Kapat"
-
-    void BtncevirClick();
-    // The edit the next conversion reads (ETL or EYTL).
-    void SetActiveEdit(QLineEdit* edit);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLineEdit* m_active = nullptr;
-};

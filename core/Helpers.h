@@ -1,8 +1,9 @@
 #pragma once
 // Small routines the whole system calls: text helpers for SQL and sorting, the system
-// language, file choosers, GUIDs, the program's version, the computer name, grid
-// selections, file copy, the text editor and the calculator, pop-up hints and three
-// small prompts. The folders and the database look-ups have their own headers, which
+// language, GUIDs, the program's version, the computer name, grid selections, file
+// copy, the text editor and the calculator, and the text prompt. The file choosers,
+// the other prompts and the pop-up hints are windows: PromptDialogs.h and TimedHint.h
+// of the forms library. The folders and the database look-ups have their own headers, which
 // this one brings along.
 #include "Folders.h"
 #include "HostInfo.h"
@@ -47,11 +48,6 @@ QString ComputerNameString();
 
 // --- Files and programs --------------------------------------------------------------------
 
-// A file chooser with the filter ("Text files|*.txt|All|*.*") and title; the chosen file,
-// empty when cancelled. Saving does not ask before replacing a file. Run through
-// ExecModalDialog (PromptDialogs.h).
-QString AskSaveFileName(const QString& filter, const QString& title);
-QString AskOpenFileName(const QString& filter, const QString& title);
 // "Desc|*.x|Desc2|*.y;*.z" as name filters: "Desc (*.x)", "Desc2 (*.y *.z)".
 QStringList FileDialogFilters(const QString& vclFilter);
 
@@ -71,21 +67,9 @@ void RunCalculator();
 // as 0); the current row's alone when no row is selected; else nothing.
 QStringList SelectedRowValues(const QAbstractItemView* view, int column);
 
-// Shows caption and hint in a pop-up at (x, y) of at most width pixels for the seconds;
-// x of -1 is the main window's width - 220, y of -1 its height - 100. A new hint
-// replaces the one shown and restarts the time.
-void ShowTimedHint(int x, int y, const QString& caption, int width, int seconds, const QString& hint);
-// The pop-up's window (null before the first hint), for the main window and tests.
-QWidget* TimedHintWindow();
 
-// --- Prompts (run through ExecModalDialog) ---------------------------------------------------
+// --- Prompts -----------------------------------------------------------------------------
 
-// A prompt with an edit of at most 255 characters and the check box "Tüm aynı kelimeleri
-// değiştir."; on "Tamam" the text and the check box are handed back and the result is
-// true; on "İptal" nothing changes.
-bool InputQueryReplaceAll(const QString& caption, const QString& prompt, QString& text, bool& replaceAll);
-// The text prompt TFBilgiSor with the group caption; the typed text, empty when cancelled.
+// The text prompt TFBilgiSor (forms library, behind the message seam) with the group
+// caption; the typed text, empty when cancelled.
 QString AskInfoText(const QString& caption);
-// The number pad TFRakamGir; the typed number (with the program's decimal separator),
-// 0 when cancelled or when the text is no number. The message is not shown.
-double GirilenRakamiGetir(const QString& message);

@@ -1,89 +1,103 @@
 #include "Messages.h"
 
-#include "ConfirmMsgForm.h"
-#include "MessageSink.h"
-#include "ProgramValues.h"
-#include "Translate.h"
-#include "WaitForms.h"
+#include "MessageWindows.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QApplication>
 #include <QCursor>
-#include <QMessageBox>
+#include <QGuiApplication>
+#include <QtGlobal>
 
 namespace {
 const QString kFlowStopped = QStringLiteral("Program Akışı Durduruldu");
 
-QString ApplicationTitle()
+// No window library in this program: the text goes to the standard error output.
+void writeWithoutWindow(const QString& text, const QVariantList* args)
 {
-    if (!Program().AppTitle.isEmpty())
-        return Program().AppTitle;
-    return QGuiApplication::applicationDisplayName();
+    QString shown = text;
+    if (args)
+        for (const QVariant& arg : *args)
+            shown += QStringLiteral(" ") + arg.toString();
+    qWarning("%s", qUtf8Printable(shown));
+}
+
+[[noreturn]] void showError(const QString& text, const QVariantList* args)
+{
+    if (const auto& show = MessageWindows().ShowError)
+        show(text, args);
+    else
+        writeWithoutWindow(text, args);
+    Abort();
+}
+
+bool confirm(const QString& text, const QVariantList* args)
+{
+    if (const auto& ask = MessageWindows().Confirm)
+        return ask(text, args);
+    writeWithoutWindow(text, args);
+    return false;
 }
 } // namespace
 
+TMessageWindows& MessageWindows()
+{
+    static TMessageWindows windows;
+    return windows;
+}
+
 void ShowMsg(const QString& text)
 {
-    TFConfirmMsgForm::ShowMsg(text);
+    if (const auto& show = MessageWindows().ShowMsg)
+        show(text, nullptr);
+    else
+        writeWithoutWindow(text, nullptr);
 }
 
 void ShowMsgFmt(const QString& format, const QVariantList& args)
 {
-    TFConfirmMsgForm::ShowMsg(format, args);
+    if (const auto& show = MessageWindows().ShowMsg)
+        show(format, &args);
+    else
+        writeWithoutWindow(format, &args);
 }
 
 void ShowWarningMsg(const QString& text)
 {
-    TFConfirmMsgForm::ShowWarning(text);
-}
-
-TFConfirmMsgForm* ShowWarningNonModal(const QString& text, TFConfirmMsgForm* open)
-{
-    return TFConfirmMsgForm::ShowNonModal(text, open);
+    if (const auto& show = MessageWindows().ShowWarning)
+        show(text, nullptr);
+    else
+        writeWithoutWindow(text, nullptr);
 }
 
 void ShowErrorAbort(const QString& text)
 {
-    TFConfirmMsgForm::ShowError(text);
+    showError(text, nullptr);
 }
 
 void AbortWithMessage(const QString& text)
 {
-    TFConfirmMsgForm::ShowError(text.isEmpty() ? kFlowStopped : text);
+    showError(text.isEmpty() ? kFlowStopped : text, nullptr);
 }
 
 void AbortWithMessageFmt(const QString& format, const QVariantList& args)
 {
-    TFConfirmMsgForm::ShowError(format.isEmpty() ? kFlowStopped : format, args);
+    showError(format.isEmpty() ? kFlowStopped : format, &args);
 }
 
 bool AskYesNoCancel(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (IMessageSink* sink = CurrentMessageSink()) {
-        TMsgRequest request;
-        request.kind = TMsgKind::YesNoCancel;
-        request.caption = box.windowTitle();
-        request.text = box.text();
-        request.source = text;
-        for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-            if (QAbstractButton* button = box.button(which))
-                request.buttons.append(button->text());
-        return sink->Answer(request) == TMsgAnswer::Yes;
-    }
-    return box.exec() == QMessageBox::Yes;
+    if (const auto& ask = MessageWindows().AskYesNoCancel)
+        return ask(text);
+    writeWithoutWindow(text, nullptr);
+    return false;
 }
 
 bool ConfirmMsg(const QString& text)
 {
-    return TFConfirmMsgForm::Confirm(text);
+    return confirm(text, nullptr);
 }
 
 bool ConfirmMsgFmt(const QString& format, const QVariantList& args)
 {
-    return TFConfirmMsgForm::Confirm(format, args);
+    return confirm(format, &args);
 }
 
 void BeginWaitCursor()
@@ -100,17 +114,16 @@ void EndWaitCursor()
     // Back to the cursors of the controls themselves (the arrow, an I-beam over editors).
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    TFLoadingForm::CloseWait();
+    if (const auto& close = MessageWindows().CloseLoadingForm)
+        close();
 }
 
 void ShowWaitForm(const QString& text)
 {
     // A wait window never stops an operation.
     try {
-        TFBekle* form = CreateFBekle();
-        form->show();
-        form->Lmsg->setText(TranslateText(text, 0));
-        form->repaint();
+        if (const auto& show = MessageWindows().ShowWaitForm)
+            show(text);
     } catch (...) {
     }
 }
@@ -118,10 +131,8 @@ void ShowWaitForm(const QString& text)
 void SetWaitFormText(const QString& text)
 {
     try {
-        if (TFBekle* form = FBekle()) {
-            form->Lmsg->setText(text);
-            form->repaint();
-        }
+        if (const auto& set = MessageWindows().SetWaitFormText)
+            set(text);
     } catch (...) {
     }
 }
@@ -129,7 +140,8 @@ void SetWaitFormText(const QString& text)
 void CloseWaitForm()
 {
     try {
-        delete FBekle();
+        if (const auto& close = MessageWindows().CloseWaitForm)
+            close();
         EndWaitCursor();
     } catch (...) {
     }

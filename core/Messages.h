@@ -1,6 +1,7 @@
 #pragma once
 // The message routines every part of the system calls. Each goes through the
-// suite's message dialog (TFConfirmMsgForm); nothing shows a box any other way.
+// suite's message dialog (TFConfirmMsgForm of the forms library, put behind these
+// routines through MessageWindows.h); nothing shows a box any other way.
 #include "Abort.h"
 
 #include <QString>
@@ -14,11 +15,6 @@ void ShowWarningMsg(const QString& text);
 // The error box with "Program Akışı Durduruldu" for an empty text; never returns.
 [[noreturn]] void AbortWithMessage(const QString& text);
 [[noreturn]] void AbortWithMessageFmt(const QString& format, const QVariantList& args);
-class TFConfirmMsgForm;
-// A warning that must not stop its caller (work nobody waits at): the message dialog
-// opens without a modal loop; the open dialog is given back so that a later warning
-// updates it instead of opening another. nullptr while a message sink answers.
-TFConfirmMsgForm* ShowWarningNonModal(const QString& text, TFConfirmMsgForm* open = nullptr);
 // Yes/No/Cancel system box; true only for Yes. The text is not translated.
 bool AskYesNoCancel(const QString& text);
 bool ConfirmMsg(const QString& text);

@@ -4,21 +4,15 @@
 #include "Abort.h"
 #include "FSDM.h"
 #include "Messages.h"
-#include "PasswordDialogs.h"
 #include "ProgramValues.h"
-#include "PromptDialogs.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "Translate.h"
 
-#include <QInputDialog>
-#include <QRandomGenerator>
 
 #include <optional>
 
 namespace {
-
-const char* const kNoRight = "Bu İşlemi Yapmak İçin Yetkiniz Yok !";
 
 // The rights of the form's row, or nothing when it has none or the query failed.
 std::optional<QSet<int>> readRightsRow(const QString& code, const QString& form)
@@ -45,17 +39,6 @@ std::optional<QSet<int>> readRightsRow(const QString& code, const QString& form)
         if (rows.FieldByName(QString::fromLatin1(columns[i]))->AsBoolean())
             rights.insert(i + 1);
     return rights;
-}
-
-bool askPassword(const QString& caption, const QString& stored)
-{
-    TFSifreGir dialog;
-    dialog.setWindowTitle(caption);
-    ExecModalDialog(dialog);
-    const bool allowed = dialog.SifreGirildi && SecretEquals(dialog.Sifre, stored);
-    if (!allowed)
-        ShowMsg(QString::fromUtf8(kNoRight));
-    return allowed;
 }
 
 } // namespace
@@ -146,37 +129,9 @@ bool SecretEquals(const QString& a, const QString& b)
     return diff == 0;
 }
 
-bool AskOperationPassword(const QString& operation, const QString& defaultPassword)
-{
-    const QString stored = ReadSetting(QStringLiteral("Sistem"), operation, defaultPassword);
-    if (stored.isEmpty())
-        return true;
-    return askPassword(TranslateText(operation) + TranslateText(QStringLiteral(" Giriniz")), stored);
-}
-
-bool AskSystemPassword()
-{
-    const QString stored = ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString());
-    return askPassword(QStringLiteral("Please Enter System Password"), stored);
-}
-
 qint64 CounterCodeOf(int code)
 {
     const QString constant =
         ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Karsi Kod Sabiti"), QStringLiteral("1923"));
     return qint64(code) * 3 + SqlNumber(constant);
-}
-
-bool AskCounterCode()
-{
-    const int code = int(QRandomGenerator::system()->bounded(1000, 10000));
-    QInputDialog box;
-    box.setWindowTitle(TranslateText(QStringLiteral("Guvenlik Kodu:")) + QString::number(code));
-    box.setLabelText(TranslateText(QStringLiteral("Lütfen Karşı Kodu Giriniz")));
-    box.setTextValue(QString());
-    if (ExecModalDialog(box) != QDialog::Accepted)
-        return false;
-    bool ok = false;
-    const qlonglong answer = box.textValue().trimmed().toLongLong(&ok);
-    return ok && answer == CounterCodeOf(code);
 }

@@ -45,17 +45,7 @@ bool HasSelectRight(const QString& code, const QString& form);   // right 5
 // Compares two secrets in time that does not depend on where they differ.
 bool SecretEquals(const QString& a, const QString& b);
 
-// The password of an operation, Sistem/<operation> (default given by the caller). An
-// empty password allows the operation without asking; otherwise the password dialog
-// asks for it. A wrong or cancelled entry shows "Bu İşlemi Yapmak İçin Yetkiniz Yok !"
-// and gives false.
-bool AskOperationPassword(const QString& operation, const QString& defaultPassword);
-// The same for the system password Sistem/"Sistem Şifresi"; an empty stored password
-// accepts an empty entry.
-bool AskSystemPassword();
-
-// A random security code in the caption of an input box, "Lütfen Karşı Kodu Giriniz";
-// true when the answer is the code's counter code.
-bool AskCounterCode();
+// Asking for an operation's or the system password, and for the counter code, are
+// windows: PasswordDialogs.h of the forms library.
 // The counter code of a security code: code * 3 + Sistem/"Karsi Kod Sabiti".
 qint64 CounterCodeOf(int code);

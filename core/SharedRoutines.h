@@ -1,67 +1,16 @@
 #pragma once
 // Small routines many forms share: audit rows, SQL conditions for branch and code
-// lists, the check-list chooser, amounts in words, rounding, striped grid rows,
-// language copies of report files, month and year boundaries, the action log, the
-// connection editor, host name and address, the balance text, combo options and a
-// property test.
-#include <QColor>
+// lists, amounts in words, rounding, language copies of report files, month and year
+// boundaries, the action log, host name and address, the balance text and a property
+// test. The check-list chooser, the connection editor, striped grid rows and combo
+// options are windows and widgets: SharedWidgets.h of the forms library.
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QDialog>
-#include <QStyledItemDelegate>
 
-class QComboBox;
-class QLineEdit;
-class QListWidget;
 class QObject;
-class QPushButton;
-class QPalette;
 class TDDSet;
-
-// --- Dialogs -----------------------------------------------------------------------------
-// Both run through ExecModalDialog (PromptDialogs.h): headless runs and tests answer them
-// through the message sink's AnswerDialog.
-
-// The check-list chooser (caption "Liste"): one tickable entry per item.
-class TFLCSecim : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFLCSecim(QWidget* parent = nullptr);
-
-    QListWidget* LC = nullptr;
-    QPushButton* BtnOk = nullptr;       // "Tamam"
-    QPushButton* BtnCancel = nullptr;   // "İptal"
-
-    void SetItems(const QStringList& items, const QList<bool>& checked);
-    QStringList Items() const;
-    QList<bool> Checked() const;
-    void SetChecked(int index, bool on);
-};
-
-// The connection editor ("Veri Baglantisi"): the engine (server or embedded file), the
-// server with its port, database, login and the password (masked), or the file.
-class TFConnStrEdit : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFConnStrEdit(QWidget* parent = nullptr);
-
-    QComboBox* Engine = nullptr;        // 0 SQL Server, 1 embedded file
-    QLineEdit* Server = nullptr;
-    QLineEdit* Port = nullptr;
-    QLineEdit* Database = nullptr;
-    QLineEdit* Login = nullptr;
-    QLineEdit* Password = nullptr;      // echo mode: password
-    QLineEdit* File = nullptr;
-    QPushButton* BtnOk = nullptr;
-    QPushButton* BtnCancel = nullptr;
-
-    // Fills the fields from a stored (OLE DB style or embedded) connection string.
-    void SetConnectionString(const QString& text);
-    // The string the fields describe.
-    QString ConnectionString() const;
-};
 
 // --- Audit row -----------------------------------------------------------------------------
 
@@ -82,17 +31,6 @@ QString BranchFilterSql(const QString& branchCodes);
 // "_" and "[" inside a code match only themselves.
 QString CommaListFilterSql(const QString& column, const QString& codes);
 
-// --- Choosers --------------------------------------------------------------------------
-
-// The check-list form TFLCSecim (caption "Liste") over the first column of the query's
-// rows. An entry is ticked when its code (its text up to the first blank) stands
-// between commas in currentCodes. OK gives the ticked codes as ",A,B," (empty when
-// none); cancel gives currentCodes. True for OK.
-bool ChooseFromList(const QString& sql, const QString& currentCodes, QString& result);
-// ChooseFromList over the branches ("code name"), limited to the user's branch codes
-// (USER.SKODU) when the user has any.
-bool ChooseBranches(const QString& currentCodes, QString& result);
-
 // --- Numbers and dates ---------------------------------------------------------------------
 
 // The whole number in Turkish words as the suite writes them on documents: each word
@@ -111,23 +49,6 @@ QDate FirstDayOfYear(const QDate& d);
 QDate LastDayOfYear(const QDate& d);
 QDate LastDayOfMonth(const QDate& d);
 
-// --- Grids -------------------------------------------------------------------------------
-
-// The background of a grid row by its record number (1-based): the window colour for
-// odd numbers, light grey (230, 230, 230) for even ones.
-QColor StripedRowColor(int recNo, const QPalette& palette);
-// Paints unselected rows striped (StripedRowColor) with the window text colour.
-class TStripedRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-};
-// Puts the striped painting on a grid (the grid's cell-drawing hook).
-void DrawStripedGridCell(class QAbstractItemView* grid);
-
 // --- Files -------------------------------------------------------------------------------
 
 // When the interface language is not the default, makes sure the report file exists in
@@ -139,16 +60,8 @@ bool EnsureLanguageReportFile(const QString& fileName, const QString& folder);
 // section "Liste", key "<dd.MM.yyyy HH:mm:ss> (<10..98>)", value the text. Failures
 // are ignored.
 void WriteActionLog(const QString& fileName, const QString& text);
-// The items of a combo box from "OPT/<name>.txt" (the name defaults to the control's
-// object name). A file found only in the application folder is copied to "OPT" first;
-// when none can be read, the control's own items are written to that file.
-void LoadComboOptions(QComboBox* combo, const QString& fileName = QString());
+// --- Host and data -----------------------------------------------------------------------
 
-// --- Small dialogs and host ---------------------------------------------------------------
-
-// Edits a connection string ("Veri Baglantisi"); the password is shown masked. True
-// for OK, with the edited string in value.
-bool EditConnectionString(QString& value);
 // Host name and first IPv4 address. False with an error text when the host name
 // cannot be read.
 bool HostNameAndAddress(QString& name, QString& address, QString& error);

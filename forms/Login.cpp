@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "Translate.h"
+#include "TimedHint.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

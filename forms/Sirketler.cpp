@@ -6,6 +6,7 @@
 #include "FSDM.h"
 #include "Messages.h"
 #include "SharedRoutines.h"
+#include "SharedWidgets.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -18,6 +18,7 @@
 #include "SharedRoutines.h"
 #include "StdFtp.h"
 #include "Unattended.h"
+#include "PasswordDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Translate.h"
 #include "StdFtp.h"
+#include "PasswordDialogs.h"
 
 #include <QFont>
 #include <QGroupBox>

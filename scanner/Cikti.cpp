@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TextLayoutText.h"
 #include "Translate.h"
+#include "PromptDialogs.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "TextLayout.h"
 #include "Unattended.h"
+#include "PasswordDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Translate.h"
+#include "PasswordDialogs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "StatementRecorder.h"
 #include "TestFSDM.h"
+#include "YTLCevir.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

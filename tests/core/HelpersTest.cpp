@@ -10,6 +10,7 @@
 #include "SqlHelpers.h"
 #include "StatementRecorder.h"
 #include "TestFSDM.h"
+#include "TimedHint.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

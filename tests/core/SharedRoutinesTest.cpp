@@ -11,6 +11,7 @@
 #include "SchemaTables.h"
 #include "Settings.h"
 #include "TestFSDM.h"
+#include "SharedWidgets.h"
 
 #include <QComboBox>
 #include <QDir>

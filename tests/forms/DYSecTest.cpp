@@ -14,6 +14,7 @@
 #include "SharedRoutines.h"
 #include "Sirketler.h"
 #include "TestFSDM.h"
+#include "SharedWidgets.h"
 
 #include <QElapsedTimer>
 #include <QFile>

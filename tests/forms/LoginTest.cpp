@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "TestFSDM.h"
 #include "ZenkoraDB.h"
+#include "TimedHint.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The FastReport runners printing through a private CUPS server: the scanner's kitchen
 // ticket and bill end to end, and RunFr3Report's page, printer and refusal rules.
-#include "../platform/FrxTestSupport.h"
+#include "../fr3/FrxTestSupport.h"
 
 #include "Abort.h"
 #include "AppPaths.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh company database with the settings table, an application folder of its own
 // and no editor or FTP traffic unless a test asks for it.
-#include "../platform/FrxTestSupport.h"
+#include "../fr3/FrxTestSupport.h"
 
 #include "AppPaths.h"
 #include "FSDM.h"

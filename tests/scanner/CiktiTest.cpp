@@ -6,6 +6,7 @@
 #include "RecordingMessageSink.h"
 #include "Settings.h"
 #include "TestFSDM.h"
+#include "PromptDialogs.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "DosCikti.h"
 #include "Folders.h"
 #include "TextLayoutTestFixture.h"
+#include "PasswordDialogs.h"
 
 #include <QDir>
 #include <QFile>

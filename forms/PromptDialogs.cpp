@@ -2,9 +2,16 @@
 
 #include "Abort.h"
 #include "MessageSink.h"
+#include "Format.h"
+#include "Helpers.h"
 #include "Messages.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,4 +151,134 @@ void TFRakamGir::cxButton1Click(QPushButton* sender)
 void TFRakamGir::cxButton12Click()
 {
     edtTutar->clear();
+}
+
+// --- File choosers -----------------------------------------------------------------------
+
+namespace {
+
+QString askFileName(const QString& filter, const QString& title, bool save)
+{
+    QFileDialog dialog(nullptr, title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = FileDialogFilters(filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString AskSaveFileName(const QString& filter, const QString& title)
+{
+    return askFileName(filter, title, true);
+}
+
+QString AskOpenFileName(const QString& filter, const QString& title)
+{
+    return askFileName(filter, title, false);
+}
+
+// --- Prompts -----------------------------------------------------------------------------
+
+bool InputQueryReplaceAll(const QString& caption, const QString& prompt, QString& text, bool& replaceAll)
+{
+    QDialog dialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog.setWindowTitle(caption);
+
+    // Dialog units of the dialog's font: a quarter of the average letter width, an
+    // eighth of the text height.
+    const QFontMetrics fm(dialog.font());
+    const double unitX = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+    const double unitY = fm.height();
+    auto dx = [unitX](int du) { return qRound(du * unitX / 4.0); };
+    auto dy = [unitY](int du) { return qRound(du * unitY / 8.0); };
+
+    auto* label = new QLabel(prompt, &dialog);
+    label->setWordWrap(true);
+    const int labelWidth = qMin(dx(164), qMax(1, fm.horizontalAdvance(prompt) + 2));
+    label->setGeometry(dx(8), dy(8), labelWidth, label->heightForWidth(labelWidth));
+
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("Edit"));
+    edit->setMaxLength(255);
+    edit->setText(text);
+    edit->selectAll();
+    edit->setGeometry(dx(8), label->geometry().bottom() + 1 + 5, dx(164), edit->sizeHint().height());
+
+    auto* check = new QCheckBox(QStringLiteral("Tüm aynı kelimeleri değiştir."), &dialog);
+    check->setObjectName(QStringLiteral("CheckBox"));
+    check->setGeometry(dx(8), edit->geometry().bottom() + 1 + 5, dx(164), check->sizeHint().height());
+
+    const int buttonTop = check->geometry().bottom() + 1 + 15;
+    auto* ok = new QPushButton(QStringLiteral("Tamam"), &dialog);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    ok->setGeometry(dx(38), buttonTop, dx(50), dy(14));
+    auto* cancel = new QPushButton(QStringLiteral("İptal"), &dialog);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setAutoDefault(false);
+    cancel->setGeometry(dx(92), buttonTop, dx(50), dy(14));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    dialog.setFixedSize(dx(180), buttonTop + dy(14) + 13);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    edit->setFocus();
+
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return false;
+    text = edit->text();
+    replaceAll = check->isChecked();
+    return true;
+}
+
+QString AskInfoTextDialog(const QString& caption)
+{
+    TFBilgiSor dialog;
+    dialog.GBBaslik->setTitle(caption);
+    if (ExecModalDialog(dialog) != mrOk)
+        return QString();
+    return dialog.TEdit->text();
+}
+
+namespace {
+
+// The number in the text as the program's number settings write it; 0 when it is none.
+double numberOrZero(const QString& typed)
+{
+    QString text = typed.trimmed();
+    const QChar decimal = ProgramFormatSettings().DecimalSeparator;
+    int separators = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit())
+            continue;
+        if (c == decimal)
+            ++separators;
+        else if (!(i == 0 && (c == u'-' || c == u'+')))
+            return 0;
+    }
+    if (separators > 1)
+        return 0;
+    text.replace(decimal, QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+double GirilenRakamiGetir(const QString& message)
+{
+    Q_UNUSED(message);
+    TFRakamGir dialog;
+    if (ExecModalDialog(dialog) != mrOk)
+        return 0;
+    return numberOrZero(dialog.edtTutar->text());
 }

@@ -12,6 +12,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
+#include "PasswordDialogs.h"
 
 #include <QAction>
 #include <QApplication>

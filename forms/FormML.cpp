@@ -13,6 +13,7 @@
 #include "StatusText.h"
 #include "TextHelpers.h"
 #include "Translate.h"
+#include "PasswordDialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -52,3 +52,16 @@ public:
     void BtnPostClick();
     void BtnVazgecClick();
 };
+
+// The password of an operation, Sistem/<operation> (default given by the caller). An
+// empty password allows the operation without asking; otherwise the password dialog
+// asks for it. A wrong or cancelled entry shows "Bu İşlemi Yapmak İçin Yetkiniz Yok !"
+// and gives false.
+bool AskOperationPassword(const QString& operation, const QString& defaultPassword);
+// The same for the system password Sistem/"Sistem Şifresi"; an empty stored password
+// accepts an empty entry.
+bool AskSystemPassword();
+
+// A random security code in the caption of an input box, "Lütfen Karşı Kodu Giriniz";
+// true when the answer is the code's counter code.
+bool AskCounterCode();

@@ -10,6 +10,7 @@
 #include "TestFSDM.h"
 #include "TextHelpers.h"
 #include "Translate.h"
+#include "PasswordDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,19 +4,23 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Messages.h"
+#include "PromptDialogs.h"
 #include "ProgramValues.h"
 #include "Rights.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
+#include "Translate.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -239,4 +243,51 @@ void TFSifreGir::BtnVazgecClick()
     TFSimple::BtnVazgecClick();
     SifreGirildi = false;
     Sifre.clear();
+}
+
+// --- Asking for a password ------------------------------------------------------------------
+
+namespace {
+
+const char* const kNoRight = "Bu İşlemi Yapmak İçin Yetkiniz Yok !";
+
+bool askPassword(const QString& caption, const QString& stored)
+{
+    TFSifreGir dialog;
+    dialog.setWindowTitle(caption);
+    ExecModalDialog(dialog);
+    const bool allowed = dialog.SifreGirildi && SecretEquals(dialog.Sifre, stored);
+    if (!allowed)
+        ShowMsg(QString::fromUtf8(kNoRight));
+    return allowed;
+}
+
+} // namespace
+
+bool AskOperationPassword(const QString& operation, const QString& defaultPassword)
+{
+    const QString stored = ReadSetting(QStringLiteral("Sistem"), operation, defaultPassword);
+    if (stored.isEmpty())
+        return true;
+    return askPassword(TranslateText(operation) + TranslateText(QStringLiteral(" Giriniz")), stored);
+}
+
+bool AskSystemPassword()
+{
+    const QString stored = ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString());
+    return askPassword(QStringLiteral("Please Enter System Password"), stored);
+}
+
+bool AskCounterCode()
+{
+    const int code = int(QRandomGenerator::system()->bounded(1000, 10000));
+    QInputDialog box;
+    box.setWindowTitle(TranslateText(QStringLiteral("Guvenlik Kodu:")) + QString::number(code));
+    box.setLabelText(TranslateText(QStringLiteral("Lütfen Karşı Kodu Giriniz")));
+    box.setTextValue(QString());
+    if (ExecModalDialog(box) != QDialog::Accepted)
+        return false;
+    bool ok = false;
+    const qlonglong answer = box.textValue().trimmed().toLongLong(&ok);
+    return ok && answer == CounterCodeOf(code);
 }

@@ -100,3 +100,8 @@ private:
     int m_msgHorzRange = 0;
     int m_contentHorzRange = 0;
 };
+
+// A warning that must not stop its caller (work nobody waits at): the message dialog
+// opens without a modal loop; the open dialog is given back so that a later warning
+// updates it instead of opening another. nullptr while a message sink answers.
+TFConfirmMsgForm* ShowWarningNonModal(const QString& text, TFConfirmMsgForm* open = nullptr);

@@ -57,3 +57,21 @@ public:
     // Clears the display.
     void cxButton12Click();
 };
+
+// --- File choosers and prompts (run through ExecModalDialog) ---------------------------------
+
+// A file chooser with the filter ("Text files|*.txt|All|*.*") and title; the chosen file,
+// empty when cancelled. Saving does not ask before replacing a file.
+QString AskSaveFileName(const QString& filter, const QString& title);
+QString AskOpenFileName(const QString& filter, const QString& title);
+
+// A prompt with an edit of at most 255 characters and the check box "Tüm aynı kelimeleri
+// değiştir."; on "Tamam" the text and the check box are handed back and the result is
+// true; on "İptal" nothing changes.
+bool InputQueryReplaceAll(const QString& caption, const QString& prompt, QString& text, bool& replaceAll);
+// The text prompt TFBilgiSor with the group caption; the typed text, empty when
+// cancelled. Serves AskInfoText (Helpers.h) behind the message seam.
+QString AskInfoTextDialog(const QString& caption);
+// The number pad TFRakamGir; the typed number (with the program's decimal separator),
+// 0 when cancelled or when the text is no number. The message is not shown.
+double GirilenRakamiGetir(const QString& message);
