@@ -31,6 +31,8 @@ struct SoapHooks {
                         const QString& envelopeNs) = nullptr;
     // Reads a header element after the generic reader filled the members.
     void (*readHeader)(const SoapNode& node, SoapObject& header) = nullptr;
+    // Declares on the envelope element the namespaces the header's writer expects there.
+    void (*declareOnEnvelope)(SoapXmlWriter& out) = nullptr;
 };
 
 struct SoapMemberInfo {

@@ -8,5 +8,11 @@ namespace soap {
 extern const UnitDesc kDorsaServisUnit;   // the central service
 extern const UnitDesc kService1Unit;      // the SMS provider's service
 extern const UnitDesc kEntUyumSoftUnit;   // WS-Security and WS-Addressing headers
+extern const UnitDesc kWSDLEntegrasyonUnit;      // the tax authority's e-invoice port
+extern const UnitDesc kProtelWebServiceUnit;     // the hotel property-management service
+extern const UnitDesc kYazarkasa_VerifoneWSUnit; // the payment terminal's service
+extern const UnitDesc kYemekSepetiWsUnit;        // the online-order platform
+extern const UnitDesc kTavrinWsUnit;             // the member-discount service
+extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -137,6 +137,12 @@ QString SoapXmlWriter::prefixFor(const QString& ns)
     return prefix;
 }
 
+void SoapXmlWriter::declare(const QString& prefix, const QString& ns)
+{
+    m_scopes.last().prefixes.append({ns, prefix});
+    m_xml.writeAttribute(QStringLiteral("xmlns:") + prefix, ns);
+}
+
 void SoapXmlWriter::start(const QString& ns, const QString& name, bool asDefault, bool forcePrefix)
 {
     const QString currentDefault = m_scopes.last().defaultNs;
@@ -687,6 +693,9 @@ QByteArray BuildSoapRequest(const SoapPortInfo& port, const SoapOpInfo& op, cons
     out.startDocument();
     out.start(env, QStringLiteral("Envelope"), false, true);
     out.prefixFor(kXsiNs);
+    for (const SoapObject* h : headers)
+        if (h->type().hooks && h->type().hooks->declareOnEnvelope)
+            h->type().hooks->declareOnEnvelope(out);
     if (!headers.empty()) {
         out.start(env, QStringLiteral("Header"));
         for (SoapObject* h : headers) {

@@ -20,6 +20,17 @@ WSSE = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secex
 WSU = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
 WSA = "http://www.w3.org/2005/08/addressing"
 NS_WORDS = {"wsse": WSSE, "wsu": WSU, "wsa": WSA}
+MS_TYPES = "http://microsoft.com/wsdl/types/"
+XMLMIME = "http://www.w3.org/2005/05/xmlmime"
+EFATURA_NS = "http://gib.gov.tr/vedop3/eFatura"
+DATA_CONTRACT = "http://schemas.datacontract.org/2004/07/"
+PROTEL_MODEL = DATA_CONTRACT + "ProtelEntegrasyonWebService.WCFModel"
+PROTEL_SHARED = DATA_CONTRACT + "MODEL_ORTAK"
+VERIFONE_ENTITY = DATA_CONTRACT + "Verifone.Messages.VPlatformV2.Entity"
+VERIFONE_MESSAGES = DATA_CONTRACT + "Verifone.Messages.VPlatformV2"
+VERIFONE_SERVICE = DATA_CONTRACT + "VerFrm.Service.Messages"
+# The member-discount service's namespace is its own address on the customer's network.
+TAVRIN_NS = "http://192.168.1.10:83"
 
 SCALARS = {
     "string": "String", "integer": "Int", "int64": "Long", "double": "Double", "boolean": "Boolean",
@@ -47,6 +58,90 @@ UNITS = [
         "action": NET_NS + "%operationName%",
         "result_flags": lambda kind: "mfOptional",
         "address": ("CRMSMS", "ttmesaj Servis Adresi", "", "/service1.asmx", "?wsdl", "Service1", "Service1Soap"),
+    },
+    {
+        "unit": "WSDLEntegrasyon",
+        "title": "Tax-authority e-invoice port",
+        "contract": True,
+        "port": "EFaturaSoap",
+        "ns": NET_NS,
+        "action": NET_NS + "%operationName%",
+        "result_flags": lambda op, kind: "mfOptional",
+        "type_ns": {EFATURA_NS: ["getAppRespResponseType", "getAppRespRequestType", "documentType",
+                                 "documentReturnType"],
+                    XMLMIME: ["base64Binary"]},
+        "param_ns": {("BelgeGonder", "documentRequest"): EFATURA_NS, ("sendDocument", "documentRequest"): EFATURA_NS,
+                     ("getApplicationResponse", "getAppRespRequest"): EFATURA_NS},
+        "result_ns": {"BelgeGonder": EFATURA_NS, "sendDocument": EFATURA_NS, "getApplicationResponse": EFATURA_NS},
+        "aliases": [("guid", MS_TYPES)],
+    },
+    {
+        "unit": "ProtelWebService",
+        "title": "Hotel property-management interface",
+        "contract": True,
+        "port": "EuroprotelWebServiceSoap",
+        "ns": NET_NS,
+        "action": NET_NS + "EuroprotelWebServiceSoap/%operationName%",
+        "result_flags": lambda op, kind: "mfOptional" if op in ("HotelDate", "GetTransactionGrpRef")
+                                         else "mfOptional | mfNillable",
+        "type_ns": {PROTEL_MODEL: ["*"], PROTEL_SHARED: ["spepTransactionParameters2"]},
+        "param_ns": {("PostTransaction", "transaction"): PROTEL_SHARED},
+        "param_flags": {("InhouseListesiByRoomNo", "RoomNo"): "mfNillable",
+                        ("InhouseListesiByGuestName", "GuestName"): "mfNillable",
+                        ("PostTransaction", "transaction"): "mfNillable"},
+        "result_ns": {"TariheGoreGelirTahakkuk": PROTEL_MODEL, "TariheGoreFaturaListesi": PROTEL_MODEL,
+                      "FaturaNoyaGoreFaturaSatirListesi": PROTEL_MODEL, "TariheGoreOdemeListesi": PROTEL_MODEL,
+                      "TariheGoreDovizBozumListesi": PROTEL_MODEL, "InhouseListesi": PROTEL_MODEL,
+                      "InhouseListesiByRoomNo": PROTEL_MODEL, "InhouseListesiByFolioNo": PROTEL_MODEL,
+                      "InhouseListesiByGuestName": PROTEL_MODEL, "PostTransaction": PROTEL_MODEL},
+    },
+    {
+        "unit": "Yazarkasa_VerifoneWS",
+        "title": "Payment-terminal interface",
+        "contract": True,
+        "port": "IRestaurantAutomationService",
+        "ns": "RestaurantOtomationService",
+        "encoding": "",
+        "action": "RestaurantOtomationService/IRestaurantAutomationService/%operationName%",
+        "result_flags": lambda op, kind: "mfOptional | mfNillable",
+        "type_ns": {VERIFONE_ENTITY: ["InvoiceType", "OrderDetail2", "PaymentDetail2", "CompletedOrderInfo2",
+                                      "ProductDetail2", "ArrayOfPaymentDetail", "ArrayOfProductDetail",
+                                      "ArrayOfCompletedOrderInfo"],
+                    VERIFONE_MESSAGES: ["Validation2", "SetOrderDetailRequest2", "ValidationDictionary2",
+                                        "BaseErrorResponse2", "SetOrderDetailResponse2",
+                                        "GetCompletedOrderSummaryListResponse2", "ArrayOfValidation",
+                                        "ArrayOfValidationDictionary"],
+                    VERIFONE_SERVICE: ["Request2"]},
+        # All parameters and results are nillable; the request and both results are messages.
+        "all_params_nillable": True,
+        "param_ns": {("SetOrderDetail", "request"): VERIFONE_MESSAGES},
+        "result_ns": {"SetOrderDetail": VERIFONE_MESSAGES, "GetCompletedOrderSummaryList": VERIFONE_MESSAGES},
+    },
+    {
+        "unit": "YemekSepetiWs",
+        "title": "Online-order platform and member-discount interfaces",
+        "contract": True,
+        "before": "Port type `zenkoraSoap`",
+        "port": "IntegrationSoap",
+        "ns": NET_NS,
+        "action": NET_NS + "%operationName%",
+        "result_flags": lambda op, kind: "0" if kind == "Boolean" else "mfOptional",
+        "headers": [("AuthHeader", "AuthHeader", NET_NS)],
+    },
+    {
+        "unit": "TavrinWs",
+        "title": "Online-order platform and member-discount interfaces",
+        "contract": True,
+        "after": "Port type `zenkoraSoap`",
+        "port": "zenkoraSoap",
+        "ns": TAVRIN_NS,
+        "action": TAVRIN_NS + "/%operationName%",
+        "result_flags": lambda op, kind: "mfOptional",
+    },
+    {
+        "unit": "EntCyberSoft",
+        "title": "CyberSoft e-archive port and WS-Security header",
+        "holder_header": True,
     },
     {
         "unit": "EntUyumSoft",
@@ -293,6 +388,214 @@ def header_unit(cfg, body):
     return types, []
 
 
+# --- Contract units: the service's types as tables of members with their kinds ---------
+
+CONTRACT_SCALARS = {
+    "string": "String", "text": "String", "integer": "Int", "int64": "Long", "double": "Double",
+    "boolean": "Boolean", "date-time": "DateTime", "decimal": "Decimal", "tbytedynarray": "Base64",
+    "guid": "Guid", "txmldata": "XmlData",
+}
+# Words of a member's note and the flags they set.
+NOTE_FLAGS = [("optional", "mfOptional"), ("unbounded", "mfUnbounded"), ("nillable", "mfNillable"),
+              ("unqualified", "mfUnqualified"), ("attribute", "mfAttribute"), ("text content", "mfText"),
+              ("reference", "mfReference"), ("qualified", "mfQualified")]
+
+
+def names_in(text):
+    return re.findall(r"`([^`]+)`", text)
+
+
+def contract_kind(type_text, types):
+    """The kind and type reference of a type as the text writes it."""
+    name = type_text.strip().strip("`")
+    key = name.lower()
+    if key in CONTRACT_SCALARS:
+        kind = CONTRACT_SCALARS[key]
+        return kind, ("guid" if kind == "Guid" else None)
+    if name in types:
+        return {"Class": "Class", "Header": "Class", "Array": "Array", "Enum": "Enum"}[types[name]["category"]], name
+    sys.exit("unknown type %r" % type_text)
+
+
+def contract_member(text):
+    m = re.match(r"`([^`]+)`\s+(`[^`]+`|[\w-]+)\s*(?:\((.*)\))?$", text.strip())
+    if not m:
+        sys.exit("member %r not understood" % text)
+    prop, type_text, note = m.group(1), m.group(2), m.group(3) or ""
+    flags = []
+    xml, items = ext_name(prop), None
+    both = False   # "(both optional, unqualified)": the note covers the member before too
+    for word in re.split(r"[;,]", note):
+        word = word.strip()
+        if word.startswith("both "):
+            both, word = True, word[len("both "):]
+        for w, flag in NOTE_FLAGS:
+            if word == w and flag not in flags:
+                flags.append(flag)
+        e = re.match(r'(?:element|XML name) "([^"]+)"', word)
+        if e:
+            xml = e.group(1)
+        i = re.match(r'items "([^"]+)"', word)
+        if i:
+            items = i.group(1)
+    return {"prop": prop, "typeText": type_text, "xml": xml, "flags": flags, "itemName": items, "both": both}
+
+
+def contract_members(text):
+    """The members of a row: "`a` string (optional), `b` Integer, all optional"."""
+    text = text.strip()
+    if text in ("none", ""):
+        return []
+    parts = split_top(text)
+    all_flags = []
+    if parts and parts[-1].startswith("all "):
+        all_flags = ["mfOptional"] if parts.pop() == "all optional" else []
+    members = [contract_member(p) for p in parts]
+    for before, mem in zip(members, members[1:]):
+        if mem["both"]:
+            before["flags"] += [f for f in mem["flags"] if f not in before["flags"]]
+    for mem in members:
+        for f in all_flags:
+            if f not in mem["flags"]:
+                mem["flags"].append(f)
+    return members
+
+
+def contract_unit(cfg, body):
+    if cfg.get("before"):
+        body = body.split(cfg["before"])[0]
+    if cfg.get("after"):
+        body = cfg["after"] + body.split(cfg["after"], 1)[1]
+    types = {}     # class name -> type, in the order of the text
+    order = []
+
+    def add(t):
+        if t["className"] in types:
+            sys.exit("type %s twice" % t["className"])
+        types[t["className"]] = t
+        order.append(t)
+
+    # Enumerations: "Enumeration `Name` (what): "A", "B", in this order."
+    for name, values in re.findall(r"Enumeration `(\w+)`[^:\n]*: ((?:\"[^\"]+\"(?:, )?)+)", body):
+        add({"className": name, "xml": name, "category": "Enum",
+             "enum": [(v, v) for v in re.findall(r'"([^"]+)"', values)]})
+    for name, ns in cfg.get("aliases", []):
+        add({"className": name, "xml": name, "ns": ns, "category": "Alias", "itemKind": "String"})
+    # The tables of types: "| class | members in order |", "| type | base | members in order |".
+    rows = []
+    lines = body.split("\n")
+    for i, line in enumerate(lines):
+        if re.match(r"\| (class|type) \|( base \|)? members in order", line):
+            with_base = "| base |" in line
+            for row in lines[i + 2:]:
+                if not row.startswith("|"):
+                    break
+                cells = [c.strip() for c in row.strip().strip("|").split("|")]
+                base = unquote(cells[1]) if with_base else "TRemotable"
+                rows.append((unquote(cells[0]), base, cells[-1]))
+    # Bullets: a header class, data-set results, classes without members, a type with its array.
+    for name, members in re.findall(r"^- `(\w+)` \(derived from `TSOAPHeader`\): (.*?); sent as", body, re.M):
+        rows.append((name, "TSOAPHeader", members))
+    for names, member in re.findall(r"^- (.*?): data-set results, each with the single member (`schema` \(.*?\))",
+                                    body, re.M):
+        for name in names_in(names):
+            rows.append((name, "TRemotable", re.sub(r"`schema` \(`(\w+)`, (.*)\)", r"`schema` `\1` (\2)", member)))
+    for name in re.findall(r"^- `(\w+)`: a class without members\.", body, re.M):
+        rows.append((name, "TRemotable", "none"))
+    array_of = {}
+    for name, members, array in re.findall(
+            r"^Type `([^`]+)` \(derived from `TRemotable`[^)]*\): (.*)\. Array `([^`]+)` of it\.", body, re.M):
+        rows.append((name, "TRemotable", members))
+        array_of[array] = name
+    for name, base, members in rows:
+        add({"className": name, "xml": name, "base": None if base in ("TRemotable", "TSOAPHeader") else base,
+             "category": "Header" if base == "TSOAPHeader" else "Class", "rawMembers": contract_members(members)})
+    # Element classes N of the types N2: derived, without members of their own; the type
+    # N2 goes by the XML name N.
+    m = re.search(r"^Element classes: (.*?)\.(?: Arrays:|$)", body, re.M)
+    for name in names_in(m.group(1)) if m else []:
+        types[name + "2"]["xml"] = name
+        add({"className": name, "xml": name, "base": name + "2", "category": "Class", "rawMembers": []})
+    # Arrays: "Arrays: `ArrayOfX`, ..., each an array of the type N2 of its stem."
+    m = re.search(r"Arrays: (.*)$", body, re.M)
+    for name in names_in(m.group(1)) if m else []:
+        stem = name[len("ArrayOf"):]
+        array_of[name] = stem + "2" if stem + "2" in types else stem
+    for name, item in array_of.items():
+        add({"className": name, "xml": name, "category": "Array", "itemKind": "Class", "itemType": item})
+
+    # Namespaces: the unit's own, or the one the registration text gives the type (an element
+    # class follows its type N2).
+    ns_of = {}
+    for ns, names in cfg.get("type_ns", {}).items():
+        for name in names:
+            ns_of[name] = ns
+    for t in order:
+        if t.get("ns"):
+            continue
+        base = t.get("base")
+        t["ns"] = ns_of.get(t["className"]) or (base and ns_of.get(base)) or ns_of.get("*") or cfg["ns"]
+
+    # Unit-wide member rules of the text.
+    all_optional = "Every member is optional" in body
+    m = re.search(r"text members, arrays and (.*?) are also nillable", body)
+    nillable_names = set(names_in(m.group(1))) if m else None
+    for t in order:
+        if "rawMembers" not in t:
+            continue
+        members = []
+        for raw in t.pop("rawMembers"):
+            kind, ref = contract_kind(raw["typeText"], types)
+            flags = list(raw["flags"])
+            if all_optional and "mfOptional" not in flags:
+                flags.append("mfOptional")
+            if nillable_names is not None and (kind in ("String", "Array") or raw["prop"] in nillable_names) \
+                    and "mfNillable" not in flags:
+                flags.append("mfNillable")
+            member = {"prop": raw["prop"], "xml": raw["xml"], "kind": kind, "typeRef": ref, "flags": flags,
+                      "itemName": raw["itemName"]}
+            # A qualified attribute is in its owner's namespace.
+            if "mfAttribute" in flags and "mfQualified" in flags:
+                member["ns"] = t["ns"]
+            members.append(member)
+        t["members"] = members
+
+    ops = []
+    for r in table_after(body, r"\| operation \| parameters \| result"):
+        name = unquote(r[0])
+        params = []
+        for p in ([] if r[1] in ("none", "") else split_top(r[1])):
+            pm = re.match(r"`([^`]+)`:\s*(`[^`]+`|[\w-]+)$", p.strip())
+            if not pm:
+                sys.exit("parameter %r not understood" % p)
+            kind, ref = contract_kind(pm.group(2), types)
+            flags = cfg.get("param_flags", {}).get((name, pm.group(1)))
+            if cfg.get("all_params_nillable"):
+                flags = "mfNillable"
+            params.append({"name": pm.group(1), "ext": ext_name(pm.group(1)), "kind": kind, "typeRef": ref,
+                           "flags": flags, "ns": cfg.get("param_ns", {}).get((name, pm.group(1)))})
+        op = {"name": name, "params": params}
+        result = unquote(r[2])
+        if result != "none":
+            kind, ref = contract_kind(result, types)
+            op.update(resultKind=kind, resultType=None if kind == "Guid" else ref, returnName=name + "Result",
+                      returnFlags=cfg["result_flags"](name, kind), resultNs=cfg.get("result_ns", {}).get(name))
+        ops.append(op)
+    return order, ops
+
+
+def holder_header_unit(cfg, body):
+    """A header class whose element its own code writes: its fields are listed, not its members."""
+    m = re.search(r"^Header class `(\w+)`:\n(.*?)\n\n", body, re.S | re.M)
+    name, block = m.group(1), m.group(2)
+    fields = names_in(re.search(r"adds two public string fields, (.*?), which", block).group(1))
+    reg = re.search(r'Registered under the XML name "(\w+)" with no namespace, with the serialization option `(\w+)`',
+                    block)
+    members = [{"prop": f, "kind": "String", "flags": []} for f in fields]
+    return [{"className": name, "xml": reg.group(1), "ns": None, "category": "Header", "members": members,
+             "serializeOptions": reg.group(2)}], []
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -320,7 +623,7 @@ MEMBER_FIELDS = [("prop", "prop", c_str), ("xmlName", "xml", c_str), ("kind", "k
                  ("typeRef", "typeRef", c_str), ("flags", "flags", flags_expr), ("ns", "ns", c_str),
                  ("itemName", "itemName", c_str), ("presence", "presence", presence_expr)]
 PARAM_FIELDS = [("name", "name", c_str), ("extName", "ext", c_str), ("kind", "kind", kind_expr),
-                ("typeRef", "typeRef", c_str)]
+                ("typeRef", "typeRef", c_str), ("flags", "flags", str), ("ns", "ns", c_str)]
 
 
 def designated(values, fields):
@@ -358,6 +661,8 @@ def emit(cfg, types, ops):
             fields.append(".itemType = %s" % c_str(t["itemType"]))
         if t.get("enum"):
             fields.append(".enumValues = kE_%s" % ident(t["className"]))
+        if t.get("serializeOptions"):
+            fields.append(".serializeOptions = %s" % t["serializeOptions"])
         if t.get("registered") is False:
             fields.append(".registered = false")
         if t.get("opaque"):
@@ -396,20 +701,28 @@ def emit(cfg, types, ops):
                 fields.append(".returnFlags = %s" % op["returnFlags"])
                 if op.get("itemName"):
                     fields.append(".resultItemName = %s" % c_str(op["itemName"]))
+                if op.get("resultNs"):
+                    fields.append(".resultNs = %s" % c_str(op["resultNs"]))
             out.append("    {%s}," % ", ".join(fields))
         out.append("};")
-        a = cfg["address"]
         out.append("")
+        if cfg.get("headers"):
+            out.append("constexpr HeaderBindingDesc kHeaders[] = {%s};" % ", ".join(
+                "{%s, %s, %s}" % tuple(c_str(x) for x in h) for h in cfg["headers"]))
         out.append("constexpr PortDesc kPorts[] = {{")
         out.append("    .name = %s," % c_str(cfg["port"]))
         out.append("    .ns = %s," % c_str(cfg["ns"]))
-        out.append('    .encoding = "utf-8",')
+        out.append("    .encoding = %s," % c_str(cfg.get("encoding", "utf-8")))
         out.append("    .actionTemplate = %s," % c_str(cfg["action"]))
         out.append("    .invokeOptions = ioDocument,")
         out.append("    .ops = kOps,")
-        out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," % tuple(
-            c_str(x) for x in a[:5]))
-        out.append("                .serviceName = %s, .portName = %s}," % (c_str(a[5]), c_str(a[6])))
+        if cfg.get("headers"):
+            out.append("    .headers = kHeaders,")
+        a = cfg.get("address")
+        if a:
+            out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," %
+                       tuple(c_str(x) for x in a[:5]))
+            out.append("                .serviceName = %s, .portName = %s}," % (c_str(a[5]), c_str(a[6])))
         out.append("}};")
     out.append("")
     out.append("} // namespace")
@@ -428,7 +741,14 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for cfg in UNITS:
         body = section(text, cfg["title"])
-        types, ops = header_unit(cfg, body) if cfg.get("headers_table") else net_unit(cfg, body)
+        if cfg.get("headers_table"):
+            types, ops = header_unit(cfg, body)
+        elif cfg.get("holder_header"):
+            types, ops = holder_header_unit(cfg, body)
+        elif cfg.get("contract"):
+            types, ops = contract_unit(cfg, body)
+        else:
+            types, ops = net_unit(cfg, body)
         path = os.path.join(here, "%sTables.cpp" % cfg["unit"])
         with open(path, "w", encoding="utf-8") as f:
             f.write(emit(cfg, types, ops))
