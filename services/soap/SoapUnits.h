@@ -13,6 +13,7 @@ extern const UnitDesc kProtelWebServiceUnit;     // the hotel property-managemen
 extern const UnitDesc kYazarkasa_VerifoneWSUnit; // the payment terminal's service
 extern const UnitDesc kYemekSepetiWsUnit;        // the online-order platform
 extern const UnitDesc kTavrinWsUnit;             // the member-discount service
+extern const UnitDesc kWSDLCyberSoftUnit;        // the CyberSoft e-invoice connector
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

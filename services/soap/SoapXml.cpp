@@ -273,6 +273,15 @@ SoapNode ParseSoapXml(const QByteArray& xml)
         throw SoapReplyError(QStringLiteral("The reply is empty"));
     QXmlStreamReader reader(xml);
     std::vector<SoapNode> stack;
+    // The prefixes declared on each open element, innermost last, to resolve xsi:type.
+    std::vector<QXmlStreamNamespaceDeclarations> declarations;
+    const auto resolve = [&declarations](const QString& prefix) {
+        for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
+            for (const QXmlStreamNamespaceDeclaration& n : *d)
+                if (n.prefix() == prefix)
+                    return n.namespaceUri().toString();
+        return QString();
+    };
     SoapNode root;
     bool haveRoot = false;
     while (!reader.atEnd()) {
@@ -286,15 +295,23 @@ SoapNode ParseSoapXml(const QByteArray& xml)
             n.ns = reader.namespaceUri().toString();
             n.name = reader.name().toString();
             n.prefix = reader.prefix().toString();
-            for (const QXmlStreamAttribute& a : reader.attributes())
-                n.attributes.append(
-                    {a.namespaceUri().toString(), a.name().toString(), a.value().toString(), a.prefix().toString()});
+            declarations.push_back(reader.namespaceDeclarations());
+            for (const QXmlStreamAttribute& a : reader.attributes()) {
+                SoapNode::Attribute attr{a.namespaceUri().toString(), a.name().toString(), a.value().toString(),
+                                         a.prefix().toString(), QString()};
+                if (attr.ns == kXsiNs && attr.name == QLatin1String("type")) {
+                    const qsizetype colon = attr.value.indexOf(u':');
+                    attr.valueNs = resolve(colon < 0 ? QString() : attr.value.left(colon));
+                }
+                n.attributes.append(attr);
+            }
             stack.push_back(std::move(n));
             break;
         }
         case QXmlStreamReader::EndElement: {
             SoapNode n = std::move(stack.back());
             stack.pop_back();
+            declarations.pop_back();
             if (stack.empty()) {
                 root = std::move(n);
                 haveRoot = true;
@@ -381,6 +398,22 @@ Kind itemKindOf(const SoapTypeInfo* arrayType)
     if (!arrayType)
         return Kind::String;
     return arrayType->itemType ? Kind::Class : arrayType->itemKind;
+}
+
+// The class an element stands for: the one its xsi:type names, when that is a class of the
+// unit derived from the expected one (a record that travels under its own type); else the
+// expected class.
+const SoapTypeInfo* actualType(const SoapNode& node, const SoapTypeInfo* expected)
+{
+    const SoapNode::Attribute* xsiType = node.attribute(kXsiNs, QStringLiteral("type"));
+    if (!xsiType || !expected->unit)
+        return expected;
+    const QString local = xsiType->value.mid(xsiType->value.indexOf(u':') + 1);
+    const SoapTypeInfo* named = expected->unit->typeByXml(xsiType->valueNs, local);
+    for (const SoapTypeInfo* t = named; t; t = t->base)
+        if (t == expected || (t->xmlName == expected->xmlName && t->ns == expected->ns))
+            return named;
+    return expected;
 }
 
 bool inlineArray(const SoapTypeInfo* arrayType, unsigned flags)
@@ -576,7 +609,7 @@ SoapValue ReadSoapValue(const SoapNode& node, Kind kind, const SoapTypeInfo* typ
     case Kind::Class: {
         if (!type)
             throw SoapReplyError(QStringLiteral("No class for the reply's element %1").arg(node.name));
-        SoapObject o(*type);
+        SoapObject o(*actualType(node, type));
         ReadSoapObjectContent(node, o);
         return o;
     }

@@ -64,6 +64,7 @@ struct SoapNode {
         QString name;
         QString value;
         QString prefix;
+        QString valueNs;   // xsi:type: the namespace its prefix stands for
     };
     QString ns;
     QString name;

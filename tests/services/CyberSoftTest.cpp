@@ -1,5 +1,9 @@
-// The CyberSoft integrator's units: the WS-Security header that writes its own element.
+// The CyberSoft integrator's units: the e-invoice connector port, and the WS-Security
+// header that writes its own element.
 #include "EntCyberSoft.h"
+#include "LocalHttpServer.h"
+#include "SoapClient.h"
+#include "SoapTestSupport.h"
 #include "SoapErrors.h"
 #include "SoapXml.h"
 
@@ -110,6 +114,195 @@ TEST(CyberSoftTest, TheHeaderUnitRegistersOneHolderClass)
     EXPECT_TRUE(t.isHeader);
     EXPECT_EQ(t.desc->serializeOptions, unsigned(xoHolderClass));
     EXPECT_TRUE(unit.ports.empty());
+}
+
+// --- The e-invoice connector ------------------------------------------------------------
+
+const QString kConnector = QStringLiteral("http://connector.cybersoft.invalid/");
+
+const SoapPortInfo& connector()
+{
+    return SoapRegistry::instance().requirePort("ConnectorService");
+}
+
+SoapObject make(const char* cls)
+{
+    return SoapObject::create("WSDLCyberSoft", cls);
+}
+
+SoapValue connectorReply(const char* op, const QByteArray& content)
+{
+    return ParseSoapReply(connector(), *connector().op(op), SoapReplyEnvelope(content)).result;
+}
+
+TEST(CyberSoftTest, TheConnectorRegistersItsTypes)
+{
+    const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLCyberSoft");
+    EXPECT_EQ(unit.count(Category::Class) + unit.count(Category::Fault), 167);
+    EXPECT_EQ(unit.count(Category::Fault), 2);
+    EXPECT_EQ(unit.count(Category::Array), 30);
+    EXPECT_EQ(unit.count(Category::Enum), 2);
+    for (const SoapTypeInfo& t : unit.types)
+        EXPECT_EQ(t.ns, kConnector) << t.className.toStdString();
+
+    const SoapPortInfo& p = connector();
+    ASSERT_EQ(p.ops.size(), 43u);
+    EXPECT_EQ(p.ops.front().name, "belgeGonder");
+    EXPECT_EQ(p.ops.back().name, "gidenTasinanBelgeleriIndir");
+    EXPECT_STREQ(p.desc->encoding, "UTF-8");
+    EXPECT_EQ(p.desc->invokeOptions, unsigned(ioDocument | ioHasNamespace));
+    ASSERT_EQ(p.faults.size(), 2u);
+    int params = 0, external = 0;
+    for (const SoapOpInfo& o : p.ops) {
+        ASSERT_EQ(o.params.size(), 1u);
+        EXPECT_EQ(o.params[0].name, "parametreler");
+        EXPECT_EQ(p.soapAction(o), "") << o.name.toStdString();
+        ++params;
+    }
+    EXPECT_EQ(params, 43);
+    // The types N2 under the names N (42 requests, 30 record responses, 14 arrays, the
+    // polymorphic base, entry2 and Exception2) and message_ of the two faults.
+    for (const SoapTypeInfo& t : unit.types) {
+        external += t.xmlName != t.className;
+        for (const MemberDesc& m : t.desc->members)
+            external += m.xmlName != nullptr;
+    }
+    EXPECT_EQ(external, 42 + 30 + 14 + 3 + 2);
+
+    // Serialization options: 17 holder classes, 4 literal records, 2 inline arrays.
+    int holder = 0, literal = 0, inlined = 0;
+    for (const SoapTypeInfo& t : unit.types) {
+        holder += (t.desc->serializeOptions & xoHolderClass) != 0;
+        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
+        inlined += (t.desc->serializeOptions & xoInlineArrays) != 0;
+    }
+    EXPECT_EQ(holder, 17);
+    EXPECT_EQ(literal, 4);
+    EXPECT_EQ(inlined, 2);
+    EXPECT_EQ(unit.type("gidenBelgeDurumv4")->members.size(), 13u + 2 + 1 + 3);
+    EXPECT_EQ(unit.type("belgev2")->members.size(), 8u + 10);
+}
+
+// The request record is the body element; unset optional members are absent, the string
+// arrays repeat without a wrapper, and the empty SOAPAction goes with every call.
+TEST(CyberSoftTest, ConnectorRequests)
+{
+    SoapObject params = make("gidenBelgeParametreleri");
+    params.set("belgeNo", "ABC2020000000001");
+    params.set("veri", QByteArray("zip"));
+    SoapObject req = make("belgeGonderExt");
+    req.set("parametreler", params);
+    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope "
+                              "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>";
+    EXPECT_EQ(BuildSoapRequest(connector(), *connector().op("belgeGonderExt"), {req}).toStdString(),
+              (prefix + "<belgeGonderExt xmlns=\"http://connector.cybersoft.invalid/\"><parametreler>"
+                        "<belgeNo>ABC2020000000001</belgeNo><veri>emlw</veri></parametreler></belgeGonderExt>"
+                        "</soap:Body></soap:Envelope>")
+                  .toStdString());
+    // alanEtiket is written once assigned, before the other members.
+    params.set("alanEtiket", "urn:mail:defaultpk");
+    req.set("parametreler", params);
+    EXPECT_TRUE(BuildSoapRequest(connector(), *connector().op("belgeGonderExt"), {req})
+                    .contains("<parametreler><alanEtiket>urn:mail:defaultpk</alanEtiket><belgeNo>"));
+
+    SoapObject xml = make("gelenBelgeXmlleriniAl");
+    xml.set("vergiTcKimlikNo", "1234567890");
+    xml.set("ettnler", SoapArray{"e1", "e2"});
+    TLocalHttpServer server;
+    server.setResponse(200, SoapReplyEnvelope("<ns2:gelenBelgeXmlleriniAlResponse xmlns:ns2=\"" + kConnector.toUtf8() +
+                                              "\"><return>&lt;Invoice/&gt;</return><return>b</return>"
+                                              "</ns2:gelenBelgeXmlleriniAlResponse>"));
+    const SoapValue r = SoapClient(connector(), server.url("/connector")).call("gelenBelgeXmlleriniAl", {xml});
+    ASSERT_EQ(r.array().size(), 2u);
+    EXPECT_EQ(r.array()[0].text(), "<Invoice/>");
+    const TLocalHttpServer::Request sent = server.requests().first();
+    EXPECT_EQ(sent.header("SOAPAction"), "\"\"");
+    EXPECT_TRUE(sent.body.contains("<gelenBelgeXmlleriniAl xmlns=\"http://connector.cybersoft.invalid/\">"
+                                   "<vergiTcKimlikNo>1234567890</vergiTcKimlikNo><ettnler>e1</ettnler>"
+                                   "<ettnler>e2</ettnler></gelenBelgeXmlleriniAl>"))
+        << sent.body.constData();
+}
+
+// Whether a tax number is a registered e-invoice user: the "return" child read as an
+// xs:boolean, never a search of the reply's text.
+TEST(CyberSoftTest, TheUserAnswerIsReadAsABoolean)
+{
+    const struct {
+        const char* content;
+        bool expected;
+    } rows[] = {
+        {"<return>true</return>", true},
+        {"<return>1</return>", true},
+        {"<return> true </return>", true},
+        {"<return>false</return>", false},
+        {"<return>0</return>", false},
+        // Another descendant whose text is "true" changes nothing.
+        {"<return>false</return><aciklama>true</aciklama>", false},
+        {"<aciklama>true</aciklama>", false},
+        {"", false},
+    };
+    for (const auto& r : rows) {
+        const SoapValue v = connectorReply("efaturaKullanicisi", "<ns2:efaturaKullanicisiResponse xmlns:ns2=\"" +
+                                                                     kConnector.toUtf8() + "\">" + r.content +
+                                                                     "</ns2:efaturaKullanicisiResponse>");
+        EXPECT_EQ(v.object()->toBool("return"), r.expected) << r.content;
+    }
+    // A text that is no xs:boolean is a reply error, not a silent false.
+    EXPECT_THROW(connectorReply("efaturaKullanicisi", "<efaturaKullanicisiResponse><return>True</return>"
+                                                      "</efaturaKullanicisiResponse>"),
+                 SoapReplyError);
+}
+
+// A status list: each record is read as the class its xsi:type names.
+TEST(CyberSoftTest, PolymorphicResultsAreReadByTheirType)
+{
+    const QByteArray list =
+        "<ns2:gidenBelgeleriListeleResponse xmlns:ns2=\"" + kConnector.toUtf8() + "\">"
+        "<return xsi:type=\"ns2:gidenBelgeleriListeleData\"><belgeOid>oid-1</belgeOid><ettn>e1</ettn></return>"
+        "<return xmlns:c=\"" + kConnector.toUtf8() + "\" xsi:type=\"c:gidenBelgeDurumv4\"><durum>3</durum>"
+        "<ulastiMi>true</ulastiMi><gtbRefNo>R1</gtbRefNo></return>"
+        "<return><belgeNo>plain</belgeNo></return>"
+        "<return xsi:type=\"ns2:kalanKontorBilgisi\"><vknTckn>1</vknTckn></return>"
+        "</ns2:gidenBelgeleriListeleResponse>";
+    const SoapArray items = connectorReply("gidenBelgeleriListele", list).array();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].object()->type().className, "gidenBelgeleriListeleData");
+    EXPECT_EQ(items[0].object()->text("belgeOid"), "oid-1");
+    const SoapObject& status = *items[1].object();
+    EXPECT_EQ(status.type().className, "gidenBelgeDurumv4");
+    EXPECT_EQ(status.toInt("durum"), 3);
+    EXPECT_TRUE(status.toBool("ulastiMi"));
+    EXPECT_EQ(status.text("gtbRefNo"), "R1");
+    // Without a type, or with a type that is no such record, the declared base.
+    EXPECT_EQ(items[2].object()->type().className, "serviceReturnType2");
+    EXPECT_EQ(items[3].object()->type().className, "serviceReturnType2");
+
+    // The remaining credit: decimals kept as text, the two enumerations.
+    const SoapValue credit = connectorReply(
+        "kontorBilgisiGetir", "<ns2:kontorBilgisiGetirResponse xmlns:ns2=\"" + kConnector.toUtf8() +
+                                  "\"><return><kalan>1234.5600</kalan><kontorBirimi>ADET</kontorBirimi>"
+                                  "<kontorTipi>ARSIVSMS</kontorTipi></return></ns2:kontorBilgisiGetirResponse>");
+    const SoapObject& k = *credit.object()->object("return");
+    EXPECT_EQ(k.text("kalan"), "1234.5600");
+    EXPECT_EQ(k.text("kontorTipi"), "ARSIVSMS");
+    EXPECT_FALSE(k.isSpecified("toplamAlinan"));
+}
+
+TEST(CyberSoftTest, TheExceptionDetailRisesAsItsFaultClass)
+{
+    try {
+        connector();
+        ParseSoapReply(connector(), *connector().op("belgeGonder"),
+                       SoapFaultEnvelope("soap:Server", "Hata", "<ns2:Exception xmlns:ns2=\"" + kConnector.toUtf8() +
+                                                                    "\"><message>Belge bulunamadı</message>"
+                                                                    "</ns2:Exception>"));
+        FAIL() << "no fault";
+    } catch (const SoapFault& e) {
+        ASSERT_NE(e.detail().object(), nullptr);
+        EXPECT_EQ(e.detail().object()->type().className, "Exception");
+        EXPECT_EQ(e.detail().object()->text("message_"), "Belge bulunamadı");
+    }
 }
 
 } // namespace

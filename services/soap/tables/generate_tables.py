@@ -29,6 +29,10 @@ PROTEL_SHARED = DATA_CONTRACT + "MODEL_ORTAK"
 VERIFONE_ENTITY = DATA_CONTRACT + "Verifone.Messages.VPlatformV2.Entity"
 VERIFONE_MESSAGES = DATA_CONTRACT + "Verifone.Messages.VPlatformV2"
 VERIFONE_SERVICE = DATA_CONTRACT + "VerFrm.Service.Messages"
+# The integrators' own hosts are not published with their services here; placeholders
+# under a reserved name stand in until a client of these ports is built.
+CYBERSOFT_NS = "http://connector.cybersoft.invalid/"
+CYBERSOFT_ARSIV_NS = "http://earsiv.cybersoft.invalid/"
 # The member-discount service's namespace is its own address on the customer's network.
 TAVRIN_NS = "http://192.168.1.10:83"
 
@@ -137,6 +141,19 @@ UNITS = [
         "ns": TAVRIN_NS,
         "action": TAVRIN_NS + "/%operationName%",
         "result_flags": lambda op, kind: "mfOptional",
+    },
+    {
+        "unit": "WSDLCyberSoft",
+        "title": "CyberSoft e-invoice connector port",
+        "cybersoft": True,
+        "port": "ConnectorService",
+        "ns": CYBERSOFT_NS,
+        "encoding": "UTF-8",
+        "action": "",
+        "invoke": "ioDocument | ioHasNamespace",
+        # The two complex types whose element names were taken.
+        "type_names": {"gelenBelgeleriAlExt": "gelenBelgeleriAlExt3", "gelenBelgeleriAlExt2": "gelenBelgeleriAlExt22"},
+        "faults": ["Exception", "Exception2"],
     },
     {
         "unit": "EntCyberSoft",
@@ -596,6 +613,185 @@ def holder_header_unit(cfg, body):
              "serializeOptions": reg.group(2)}], []
 
 
+# --- The CyberSoft connector: records in prose, request records in the operations table ---
+
+def cs_member(text, ns_names):
+    """A member of the prose lists: "`veri` (base64Binary)", "`x` (array of `entry`, items named "entry")"."""
+    m = re.match(r"`(\w+)`(?: \((.*)\))?$", text.strip())
+    if not m:
+        sys.exit("member %r not understood" % text)
+    prop, note = m.group(1), m.group(2) or ""
+    member = {"prop": prop, "xml": ext_name(prop), "kind": "String", "typeRef": None, "flags": [], "itemName": None}
+    first = split_top(note)[0] if note else ""
+    if first in ("base64Binary", "int", "long", "boolean", "decimal"):
+        member["kind"] = {"base64Binary": "Base64", "int": "Int", "long": "Long", "boolean": "Boolean",
+                          "decimal": "Decimal"}[first]
+    elif first == "array of strings":
+        member.update(kind="Array", typeRef="efaturaKullaniciListesi2")
+    elif first.startswith("array of `"):
+        member.update(kind="Array", typeRef=ns_names["array of " + names_in(first)[0]])
+    elif first.startswith("a single `"):
+        member.update(kind="Class", typeRef=names_in(first)[0])
+    elif first.startswith("`"):
+        member["typeRef"] = names_in(first)[0]
+        member["kind"] = "Enum" if member["typeRef"] in ns_names["enums"] else "Class"
+    items = re.search(r'items named "(\w+)"', note)
+    if items:
+        member["itemName"] = items.group(1)
+    member["note"] = note
+    return member
+
+
+def cybersoft_unit(cfg, body):
+    ns = cfg["ns"]
+    types = []
+
+    def add(t):
+        t.setdefault("ns", ns)
+        t.setdefault("category", "Class")
+        types.append(t)
+        return t
+
+    enums = {}
+    for name, values in re.findall(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)", body.split("Enumerations (registered")[1]
+                                   .split("\n")[0]):
+        enums[name] = re.findall(r'"([^"]+)"', values)
+    # The array types, each result array twice: as N2 with the XML name N, and as N.
+    arrays_block = body.split("Array types (each result array")[1].split("\n\nArray item names")[0]
+    arrays = []   # (class, xml name, item type or None for strings)
+    for line in arrays_block.split("\n"):
+        m = re.match(r"- arrays? of (`(\w+)`|strings): (.*)", line)
+        if m:
+            item = m.group(2)
+            for name in names_in(m.group(3)):
+                if name.endswith("2"):
+                    arrays += [(name, name[:-1], item), (name[:-1], name[:-1], item)]
+        for name, item in re.findall(r"`(\w+)` \(array of `(\w+)`\)", line):
+            arrays.append((name, name, item))
+    ns_names = {"enums": enums, "array of entry": "ekBilgiler", "array of entry2": "parametreler",
+                "array of eFaturaKullanici": "efaturaKullaniciBilgisiResponse2"}
+
+    # Unit-wide member rules: strings, binaries, decimals, enumerations and objects are
+    # optional; arrays of strings optional and repeated without a wrapper.
+    def rules(member):
+        kind, note = member["kind"], member.pop("note", "")
+        if note.startswith("a single"):
+            member["flags"] = ["mfUnbounded"]
+            member["presence"] = "IfSpecified"
+        elif kind in ("String", "Base64", "Decimal", "Enum", "Class"):
+            member["flags"] = ["mfOptional"]
+        elif kind == "Array" and member["typeRef"] == "efaturaKullaniciListesi2":
+            member["flags"] = ["mfOptional", "mfUnbounded"]
+            member["itemName"] = "vergiTcKimlikNoListesi"
+        elif kind == "Array" and "optional and unbounded" in note:
+            member["flags"] = ["mfOptional", "mfUnbounded"]
+        return member
+
+    records = body.split("Data records (")[1].split("\n\nPolymorphic results")[0]
+    for line in records.split("\n")[1:]:
+        m = re.match(r"- (`\w+`(?: and `\w+`)?)(?: \([^)]*\))?: (.*)\.$", line)
+        for name in names_in(m.group(1)):
+            members = [rules(cs_member(x, ns_names)) for x in split_top(m.group(2))]
+            add({"className": name, "xml": "entry" if name == "entry2" else name, "members": members})
+    add({"className": "serviceReturnType2", "xml": "serviceReturnType", "members": []})
+    poly = body.split("Polymorphic results: ")[1].split("\n\nFaults")[0]
+    for line in poly.split("\n")[1:]:
+        for part in line[2:].split("; "):
+            m = re.match(r"`(\w+)`(?: \(from `(\w+)`\))?(?: \([^)]*\))?:? (?:adds )?(.*?)\.?$", part)
+            name, base, rest = m.groups()
+            members = [] if rest.startswith("no members") else [rules(cs_member(x, ns_names)) for x in split_top(rest)]
+            add({"className": name, "xml": name, "base": base or "serviceReturnType2", "members": members})
+    # Faults: the class and its complex type, each with message_ sent as "message".
+    for name in ("Exception", "Exception2"):
+        add({"className": name, "xml": "Exception", "category": "Fault",
+             "members": [{"prop": "message_", "xml": "message", "kind": "String", "flags": ["mfOptional"]}]})
+    for name, values in enums.items():
+        add({"className": name, "xml": name, "category": "Enum", "enum": [(v, v) for v in values]})
+    for name, xml, item in arrays:
+        t = {"className": name, "xml": xml, "category": "Array"}
+        if item:
+            t.update(itemKind="Class", itemType=item)
+        else:
+            t["itemKind"] = "String"
+        add(t)
+
+    # Request and response records from the operations table.
+    order = names_in(re.search(r"It declares 43 operations, in this order: (.*)\.\n", body).group(1))
+    rows = table_after(body, r"\| operations \| members of the request \| result")
+    requests, results = {}, {}
+    for r in rows:
+        ops = names_in(r[0])
+        shared = re.search(r"one array of strings \((.*?) in that order of operations\)", r[1])
+        for i, op in enumerate(ops):
+            text = r[1]
+            if shared:
+                text = text.replace(shared.group(0), "`%s` (array of strings)" % names_in(shared.group(1))[i])
+            requests[op] = None if text.startswith("none") else [cs_member(x, ns_names) for x in split_top(text)]
+            res = r[2]
+            if res.startswith("array of"):
+                results[op] = ("array", names_in(res.split("(", 1)[1])[i])
+            elif res.startswith("response without"):
+                results[op] = ("record", [])
+            else:
+                m = re.match(r"response with `(\w+)`(?: \((`?\w+`?)[,)])?", res)
+                note = m.group(2) or ""
+                results[op] = ("record", [cs_member("`%s`%s" % (m.group(1), " (%s)" % note if note else ""),
+                                                    ns_names)])
+    op_descs = []
+    for op in order:
+        if requests[op] is None:
+            param = {"name": "parametreler", "kind": "Array", "typeRef": "efaturaKullaniciListesi2"}
+        else:
+            type_name = cfg["type_names"].get(op, op + "2")
+            members = []
+            for mem in requests[op]:
+                if op == "gelenBelgeleriAlExt" and mem["prop"] == "parametreler":
+                    mem["note"] = "a single"
+                members.append(rules(mem))
+            if op == "gelenBelgeleriAlExt2":
+                for mem in members:
+                    if mem["kind"] == "Array" and mem["typeRef"] == "parametreler":
+                        mem["itemName"] = "entry"
+            add({"className": type_name, "xml": op, "members": members})
+            add({"className": op, "xml": op, "base": type_name, "members": []})
+            param = {"name": "parametreler", "kind": "Class", "typeRef": op}
+        kind, what = results[op]
+        desc = {"name": op, "params": [param]}
+        if kind == "array":
+            # The items of a response array come back as "return" elements.
+            desc.update(resultKind="Array", resultType=what, itemName="return")
+        else:
+            add({"className": op + "Response2", "xml": op + "Response",
+                 "members": [rules(dict(m)) for m in what]})
+            add({"className": op + "Response", "xml": op + "Response", "base": op + "Response2", "members": []})
+            desc.update(resultKind="Class", resultType=op + "Response")
+        # No method information: the result is the response element itself.
+        desc.update(returnName=None, returnFlags="0")
+        op_descs.append(desc)
+    for t in types:
+        if t["className"] == "belgev2":
+            for mem in t["members"]:
+                if mem["prop"] == "ekBilgiler":
+                    mem["flags"] = []
+
+    # Serialization options.
+    opts = {}
+    for r in table_after(body, r"\| option \| types"):
+        for name in names_in(r[1]):
+            opts.setdefault(name, []).append(unquote(r[0]))
+    by_name = {t["className"]: t for t in types}
+    for name, o in opts.items():
+        if name not in by_name:
+            sys.exit("option for unknown type %s" % name)
+        by_name[name]["serializeOptions"] = " | ".join(o)
+
+    listed = set(names_in(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1)))
+    made = {t["className"] for t in types if t["category"] in ("Class", "Fault")}
+    if listed != made:
+        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    return types, op_descs
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -706,6 +902,8 @@ def emit(cfg, types, ops):
             out.append("    {%s}," % ", ".join(fields))
         out.append("};")
         out.append("")
+        if cfg.get("faults"):
+            out.append("constexpr const char* kFaults[] = {%s};" % ", ".join(c_str(f) for f in cfg["faults"]))
         if cfg.get("headers"):
             out.append("constexpr HeaderBindingDesc kHeaders[] = {%s};" % ", ".join(
                 "{%s, %s, %s}" % tuple(c_str(x) for x in h) for h in cfg["headers"]))
@@ -714,10 +912,12 @@ def emit(cfg, types, ops):
         out.append("    .ns = %s," % c_str(cfg["ns"]))
         out.append("    .encoding = %s," % c_str(cfg.get("encoding", "utf-8")))
         out.append("    .actionTemplate = %s," % c_str(cfg["action"]))
-        out.append("    .invokeOptions = ioDocument,")
+        out.append("    .invokeOptions = %s," % cfg.get("invoke", "ioDocument"))
         out.append("    .ops = kOps,")
         if cfg.get("headers"):
             out.append("    .headers = kHeaders,")
+        if cfg.get("faults"):
+            out.append("    .faults = kFaults,")
         a = cfg.get("address")
         if a:
             out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," %
@@ -743,6 +943,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("cybersoft"):
+            types, ops = cybersoft_unit(cfg, body)
         elif cfg.get("holder_header"):
             types, ops = holder_header_unit(cfg, body)
         elif cfg.get("contract"):
