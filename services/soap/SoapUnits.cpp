@@ -8,7 +8,7 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
     static const UnitDesc* const units[] = {
         &kDorsaServisUnit,      &kService1Unit,         &kEntUyumSoftUnit,   &kWSDLEntegrasyonUnit,
         &kProtelWebServiceUnit, &kYazarkasa_VerifoneWSUnit, &kYemekSepetiWsUnit, &kTavrinWsUnit,
-        &kWSDLCyberSoftUnit,    &kEntCyberSoftUnit,
+        &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,
     };
     return units;
 }

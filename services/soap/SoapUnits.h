@@ -14,6 +14,7 @@ extern const UnitDesc kYazarkasa_VerifoneWSUnit; // the payment terminal's servi
 extern const UnitDesc kYemekSepetiWsUnit;        // the online-order platform
 extern const UnitDesc kTavrinWsUnit;             // the member-discount service
 extern const UnitDesc kWSDLCyberSoftUnit;        // the CyberSoft e-invoice connector
+extern const UnitDesc kWSDLCyberSoftArsivUnit;   // the CyberSoft e-archive service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

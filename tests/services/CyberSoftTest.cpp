@@ -305,4 +305,63 @@ TEST(CyberSoftTest, TheExceptionDetailRisesAsItsFaultClass)
     }
 }
 
+// --- The e-archive service --------------------------------------------------------------
+
+TEST(CyberSoftTest, TheArchivePortIsRegisteredOnly)
+{
+    const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLCyberSoftArsiv");
+    EXPECT_EQ(unit.count(Category::Class), 62);
+    EXPECT_EQ(unit.count(Category::Array), 1);
+    EXPECT_EQ(unit.count(Category::Enum), 1);
+    EXPECT_EQ(unit.type("belgeFormatiEnum")->desc->enumValues.size(), 10u);
+    const SoapPortInfo& p = SoapRegistry::instance().requirePort("EarsivWebService");
+    ASSERT_EQ(p.ops.size(), 16u);
+    int params = 0;
+    for (const SoapOpInfo& o : p.ops)
+        params += int(o.params.size());
+    EXPECT_EQ(params, 19);
+    EXPECT_EQ(p.desc->invokeOptions, 0u);
+    EXPECT_STREQ(p.desc->actionTemplate, "");
+    // The separate parameters keep the interface's names, which differ from the record's.
+    const SoapOpInfo& mail = *p.op("ePostaGonder");
+    EXPECT_EQ(mail.params[1].extName, "ilaveeposta");
+    EXPECT_EQ(mail.params[2].kind, Kind::Int);
+    EXPECT_EQ(unit.type("ePostaGonder")->members[1].xmlName, "ilaveEposta");
+    EXPECT_EQ(mail.resultType, unit.type("earsivServiceResult"));
+    // A wrapper's members come with every response derived from it.
+    const SoapTypeInfo& created = *unit.type("faturaOlusturResponse");
+    ASSERT_EQ(created.members.size(), 2u);
+    EXPECT_EQ(created.members[0].type, unit.type("belge"));
+    EXPECT_EQ(created.members[1].type, unit.type("earsivServiceResult"));
+
+    // RPC with encoded parameters is registered, never sent.
+    EXPECT_THROW(BuildSoapRequest(p, *p.op("faturaSorgula"), {"x"}), std::invalid_argument);
+
+    // A document and a result on the wire: the enumeration, the bytes, the plain array.
+    SoapObject doc = SoapObject::create("WSDLCyberSoftArsiv", "belge");
+    doc.set("belgeFormati", "PDF_UBL");
+    doc.set("belgeIcerigi", QByteArray("%PDF"));
+    SoapObject entry = SoapObject::create("WSDLCyberSoftArsiv", "entry");
+    entry.set("key", "faturaNo");
+    entry.set("value", "ABC2020000000001");
+    SoapObject result = SoapObject::create("WSDLCyberSoftArsiv", "earsivServiceResult");
+    result.set("resultExtra", SoapArray{entry});
+    SoapObject wrapper = SoapObject::create("WSDLCyberSoftArsiv", "faturaSorgulaResponse");
+    wrapper.set("output", doc);
+    wrapper.set("return", result);
+    SoapXmlWriter out;
+    WriteSoapValue(out, QStringLiteral("http://earsiv.cybersoft.invalid/"), "faturaSorgulaResponse", Kind::Class,
+                   &wrapper.type(), wrapper);
+    EXPECT_EQ(out.data().toStdString(),
+              "<ns1:faturaSorgulaResponse xmlns:ns1=\"http://earsiv.cybersoft.invalid/\"><ns1:output>"
+              "<ns1:belgeFormati>PDF_UBL</ns1:belgeFormati><ns1:belgeIcerigi>JVBERg==</ns1:belgeIcerigi></ns1:output>"
+              "<ns1:return><ns1:resultExtra><ns1:entry><ns1:key>faturaNo</ns1:key>"
+              "<ns1:value>ABC2020000000001</ns1:value></ns1:entry></ns1:resultExtra></ns1:return>"
+              "</ns1:faturaSorgulaResponse>");
+    const SoapValue back = ReadSoapValue(ParseSoapXml(out.data()), Kind::Class, &wrapper.type());
+    EXPECT_EQ(back.object()->object("output")->text("belgeFormati"), "PDF_UBL");
+    EXPECT_EQ(back.object()->object("return")->array("resultExtra")[0].object()->text("value"), "ABC2020000000001");
+    EXPECT_FALSE(back.object()->object("return")->isSpecified("resultCode"));
+}
+
 } // namespace

@@ -156,6 +156,17 @@ UNITS = [
         "faults": ["Exception", "Exception2"],
     },
     {
+        "unit": "WSDLCyberSoftArsiv",
+        "title": "CyberSoft e-archive port and WS-Security header",
+        "cybersoft_arsiv": True,
+        "port": "EarsivWebService",
+        "ns": CYBERSOFT_ARSIV_NS,
+        "encoding": "UTF-8",
+        "action": "",
+        # No invoke options: the platform's default, RPC with encoded parameters.
+        "invoke": "0",
+    },
+    {
         "unit": "EntCyberSoft",
         "title": "CyberSoft e-archive port and WS-Security header",
         "holder_header": True,
@@ -792,6 +803,94 @@ def cybersoft_unit(cfg, body):
     return types, op_descs
 
 
+def cybersoft_arsiv_unit(cfg, body):
+    """The e-archive port: records, wrappers and request pairs in prose, operations in a table."""
+    body = body.split("Header class `")[0] + body.split("**Interfaces**")[1].split("**Algorithms**")[0]
+    ns = cfg["ns"]
+    types = []
+    enum_names = set()
+
+    def add(t):
+        t.setdefault("ns", ns)
+        t.setdefault("category", "Class")
+        types.append(t)
+
+    def rules(member):
+        # Strings, binaries, enumerations and objects are optional; ints and arrays plain.
+        if member["kind"] in ("String", "Base64", "Enum", "Class"):
+            member["flags"] = ["mfOptional"]
+        member.pop("note", None)
+        return member
+
+    def members_of(text):
+        out = []
+        for x in split_top(text):
+            m = cs_member(x, {"enums": enum_names, "array of entry": "resultExtra"})
+            if m["note"] == "string":
+                m["note"] = ""
+            out.append(rules(m))
+        return out
+
+    m = re.search(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)\.", body)
+    enum_names.add(m.group(1))
+    add({"className": m.group(1), "xml": m.group(1), "category": "Enum",
+         "enum": [(v, v) for v in re.findall(r'"([^"]+)"', m.group(2))]})
+    add({"className": "resultExtra", "xml": "resultExtra", "category": "Array", "itemKind": "Class",
+         "itemType": "entry"})
+    m = re.search(r"- `(\w+)`, the result record of every operation: (.*)\.\n", body)
+    add({"className": m.group(1), "xml": m.group(1), "members": members_of(m.group(2))})
+    m = re.search(r"- `entry` \(this unit's own\): `key` and `value`, both variants", body)
+    add({"className": "entry", "xml": "entry", "members": [
+        {"prop": p, "kind": "String", "flags": ["mfOptional"]} for p in ("key", "value")]} if m else sys.exit("entry"))
+    m = re.search(r"- `belge` \(a document\): (.*)\.\n", body)
+    add({"className": "belge", "xml": "belge", "members": members_of(m.group(1))})
+    wrappers = re.search(r"- Output wrappers, each with `return` \(`earsivServiceResult`\) as last member: (.*)\.\n",
+                         body).group(1)
+    for name, members, derived in re.findall(r"`(\w+)` \((.*?\)?)\), base of (.*?)(?:;|$)", wrappers):
+        members = members.replace("`return`", "`return` (`earsivServiceResult`)")
+        add({"className": name, "xml": name, "members": members_of(members)})
+        for d in names_in(derived):
+            add({"className": d, "xml": d, "base": name, "members": []})
+    # Request pairs of every operation, response pairs holding only `return` for some.
+    rows = table_after(body, r"\| operation \| parameters \| result")
+    # "`ePostaGonder2` holds `input`, ..., `faturaOlustur2` holds ..., and `a2` and `b2` hold `input`."
+    sentence = re.search(r"The request members are given with the operations; (.*)\.\n", body).group(1)
+    held = {}
+    for names, members in re.findall(r"((?:`\w+2`(?: and )?)+) holds? (.*?)(?=(?:, (?:and )?`\w+2` (?:and|hold))|$)",
+                                      sentence):
+        for name in names_in(names):
+            held[name] = members
+    pairs = names_in(re.search(r"response pairs \(holding only `return`\) for (.*?)\. ", body).group(1))
+    ops = []
+    for r in rows:
+        op = unquote(r[0])
+        pm = re.match(r"`parameters` \(`(\w+)`: (.*)\)$", r[1])
+        if pm:
+            members = pm.group(2)
+            params = [{"name": "parameters", "kind": "Class", "typeRef": op}]
+        else:
+            members = held[op + "2"]
+            params = []
+            for x in split_top(r[1]):
+                mem = cs_member(x, {"enums": enum_names})
+                params.append({"name": mem["prop"], "kind": "Int" if mem["note"] == "int" else mem["kind"],
+                               "typeRef": mem["typeRef"]})
+        add({"className": op + "2", "xml": op, "members": members_of(members)})
+        add({"className": op, "xml": op, "base": op + "2", "members": []})
+        result = unquote(r[2].split(":")[0])
+        ops.append({"name": op, "params": params, "resultKind": "Class", "resultType": result, "returnName": None,
+                    "returnFlags": "0"})
+    for op in pairs:
+        add({"className": op + "Response2", "xml": op + "Response",
+             "members": members_of("`return` (`earsivServiceResult`)")})
+        add({"className": op + "Response", "xml": op + "Response", "base": op + "Response2", "members": []})
+    listed = set(names_in(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1)))
+    made = {t["className"] for t in types if t["category"] == "Class"}
+    if listed != made:
+        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    return types, ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -943,6 +1042,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("cybersoft_arsiv"):
+            types, ops = cybersoft_arsiv_unit(cfg, body)
         elif cfg.get("cybersoft"):
             types, ops = cybersoft_unit(cfg, body)
         elif cfg.get("holder_header"):
