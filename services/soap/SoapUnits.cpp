@@ -8,7 +8,8 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
     static const UnitDesc* const units[] = {
         &kDorsaServisUnit,      &kService1Unit,         &kEntUyumSoftUnit,   &kWSDLEntegrasyonUnit,
         &kProtelWebServiceUnit, &kYazarkasa_VerifoneWSUnit, &kYemekSepetiWsUnit, &kTavrinWsUnit,
-        &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,
+        &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,  &kWSDLKocSistemUnit,
+        &kWSDLKocSistemArsivUnit,
     };
     return units;
 }

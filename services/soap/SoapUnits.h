@@ -15,6 +15,8 @@ extern const UnitDesc kYemekSepetiWsUnit;        // the online-order platform
 extern const UnitDesc kTavrinWsUnit;             // the member-discount service
 extern const UnitDesc kWSDLCyberSoftUnit;        // the CyberSoft e-invoice connector
 extern const UnitDesc kWSDLCyberSoftArsivUnit;   // the CyberSoft e-archive service
+extern const UnitDesc kWSDLKocSistemUnit;        // the KocSistem e-invoice connector
+extern const UnitDesc kWSDLKocSistemArsivUnit;   // the KocSistem e-archive service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

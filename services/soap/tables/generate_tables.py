@@ -33,6 +33,10 @@ VERIFONE_SERVICE = DATA_CONTRACT + "VerFrm.Service.Messages"
 # under a reserved name stand in until a client of these ports is built.
 CYBERSOFT_NS = "http://connector.cybersoft.invalid/"
 CYBERSOFT_ARSIV_NS = "http://earsiv.cybersoft.invalid/"
+WCF_DEFAULT = "http://tempuri.org/"
+KS_CONTRACT = DATA_CONTRACT + "KS_eArchive.ProcessingServiceLibrary.Contract"
+KS_ONLINE = KS_CONTRACT + ".SendDocumentInfoUbl21TR12.OnlineProcessing"
+KS_ENUM = DATA_CONTRACT + "KS_eArchive.Data.DataDB.Enum"
 # The member-discount service's namespace is its own address on the customer's network.
 TAVRIN_NS = "http://192.168.1.10:83"
 
@@ -165,6 +169,26 @@ UNITS = [
         "action": "",
         # No invoke options: the platform's default, RPC with encoded parameters.
         "invoke": "0",
+    },
+    {
+        "unit": "WSDLKocSistem",
+        "title": "KocSistem e-invoice and e-archive ports",
+        "kocsistem": "ConnectorSoap",
+        "port": "ConnectorSoap",
+        "ns": EFATURA_NS,
+        "action": EFATURA_NS + "/%operationName%",
+        "headers": [("UserCredentials", "UserCredentials", EFATURA_NS)],
+    },
+    {
+        "unit": "WSDLKocSistemArsiv",
+        "title": "KocSistem e-invoice and e-archive ports",
+        "kocsistem": "IProcess",
+        "port": "IProcess",
+        "ns": WCF_DEFAULT,
+        "action": WCF_DEFAULT + "IProcess/%operationName%",
+        "type_ns": {"KS_eArchive.ProcessingServiceLibrary.Contract": KS_CONTRACT,
+                    "KS_eArchive.ProcessingServiceLibrary.Contract.SendDocumentInfoUbl21TR12.OnlineProcessing": KS_ONLINE,
+                    "KS_eArchive.Data.DataDB.Enum": KS_ENUM},
     },
     {
         "unit": "EntCyberSoft",
@@ -891,6 +915,227 @@ def cybersoft_arsiv_unit(cfg, body):
     return types, ops
 
 
+# --- KocSistem: records in nested bullets, with the flags written in words ---------------
+
+PROSE_KINDS = {"string": "String", "strings": "String", "base64binary": "Base64", "boolean": "Boolean",
+               "datetime": "DateTime", "int": "Int", "decimal": "Decimal", "long": "Long"}
+
+
+def prose_members(text, types, arrays):
+    """Members written in words: "`a` (string, optional), `b` (`C`), `c`; optional strings"."""
+    rule = ""
+    if "; " in text:
+        text, rule = text.rsplit("; ", 1)
+    members = []
+    parts = split_top(text)
+    if parts and not parts[-1].startswith("`"):
+        rule = parts.pop()   # "`a`, `b`, optional strings"
+    for part in parts:
+        m = re.match(r"`(\w+)`((?: \([^()]*\))*)$", part.strip())
+        if not m:
+            sys.exit("member %r not understood" % part)
+        notes = re.findall(r"\(([^()]*)\)", m.group(2))
+        mem = {"prop": m.group(1), "xml": ext_name(m.group(1)), "kind": None, "typeRef": None, "flags": [],
+               "itemName": None, "presence": None}
+        for note in notes:
+            words = [w.strip() for w in note.split(",")]
+            for w in words:
+                low = w.lower()
+                e = re.match(r'(?:external name|items named) "(\w+)"', w)
+                if e:
+                    mem["xml" if w.startswith("external") else "itemName"] = e.group(1)
+                elif low in PROSE_KINDS:
+                    mem["kind"] = PROSE_KINDS[low]
+                elif low == "optional strings" or low == "optional string":
+                    mem["kind"] = "String"
+                    mem["flags"].append("mfOptional")
+                    # The words cover the bare members before it too.
+                    for before in reversed(members):
+                        if before.get("bare") is False:
+                            break
+                        before["kind"] = "String"
+                        before["flags"].append("mfOptional")
+                elif low == "optional":
+                    mem["flags"].append("mfOptional")
+                elif low == "nillable":
+                    mem["flags"].append("mfNillable")
+                elif low == "always written":
+                    mem["presence"] = "Always"
+                elif low.startswith("an attribute"):
+                    mem["flags"] += ["mfAttribute", "mfQualified"]
+                elif low.startswith("the element's text content"):
+                    mem["flags"].append("mfText")
+                elif low.startswith("array of "):
+                    mem["kind"] = "Array"
+                    item = names_in(w)[0] if "`" in w else "string"
+                    mem["typeRef"] = arrays[item]
+                elif w.startswith("`"):
+                    mem["typeRef"] = names_in(w)[0]
+                    mem["kind"] = "Enum" if types.get(mem["typeRef"], {}).get("category") == "Enum" else "Class"
+        mem["bare"] = not notes
+        members.append(mem)
+    if rule:
+        words = re.split(r",? and |, | ", rule.replace("all ", "")) if rule == "optional strings" else \
+            re.split(r",? and |, ", rule.replace("all ", ""))
+        for mem in members:
+            for w in words:
+                w = w.strip()
+                if w in ("strings", "string"):
+                    mem["kind"] = "String"
+                elif w == "optional":
+                    mem["flags"].append("mfOptional")
+                elif w == "unqualified":
+                    mem["flags"].append("mfUnqualified")
+    for mem in members:
+        mem.pop("bare")
+        mem["kind"] = mem["kind"] or "String"
+        if not mem["presence"]:
+            mem.pop("presence")
+    return members
+
+
+def kocsistem_unit(cfg, body):
+    port = cfg["kocsistem"]
+    part = body.split("Port `%s`:" % port)[1]
+    part = part.split("\nPort `")[0] if "\nPort `" in part else part.split("**Interfaces**")[0]
+    ops_text = body.split("`%s` derives from `IInvokable`" % port)[1]
+    ops_text = ops_text.split("\n`")[0] if port == "ConnectorSoap" else ops_text.split("**State and lifecycle**")[0]
+    types, order = {}, []
+
+    def add(t):
+        t.setdefault("ns", cfg["ns"])
+        t.setdefault("category", "Class")
+        types[t["className"]] = t
+        order.append(t)
+        return t
+
+    for name, values in re.findall(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)", part):
+        add({"className": name, "xml": name, "category": "Enum", "enum": [(v, v) for v in re.findall(r'"([^"]+)"', values)]})
+    arrays = {}
+    m = re.search(r"Array types (.*)\.\n", part)
+    for name, item in re.findall(r"`(\w+)` \(of (`\w+`|string)", m.group(1)) if m else []:
+        arrays[item.strip("`")] = name
+    if port == "ConnectorSoap":
+        xmlmime = re.search(r"`base64Binary` is registered in the W3C \"xmlmime\" namespace", part)
+        bullets = re.findall(r"^  - (.*)$", part, re.M)
+        records = []
+        for b in bullets:
+            if b.startswith("Array types") or b.startswith("Enumeration"):
+                continue
+            for piece in re.split(r"; (?=`\w+`: )", b):
+                m = re.match(r"`(\w+)`(?: \(derives from the platform header class `TSOAPHeader`\))?: (.*?)\.?(?: `(\w+)` "
+                             r"derives from it without members; .*)?$", piece)
+                records.append((m.group(1), m.group(2), "TSOAPHeader" in piece, m.group(3)))
+        # Shared trailing words ("`a`: `x`; `b`: `y`; strings, optional, unqualified") cover each piece.
+        fixed = []
+        for b in bullets:
+            pieces = re.split(r"; (?=`\w+`: )", b)
+            if len(pieces) > 1:
+                tail = pieces[-1].rsplit("; ", 1)
+                for p in pieces[:-1]:
+                    fixed.append(p.split(": ", 1)[0].strip("`") + "|" + tail[1] if len(tail) > 1 else "")
+        tails = {f.split("|")[0]: f.split("|")[1] for f in fixed if f}
+        for name, members, header, element in records:
+            if members.startswith("no members"):
+                members_list = []
+            else:
+                text = members + ("; " + tails[name] if name in tails else "")
+                members_list = prose_members(text.rstrip("."), types, arrays)
+            t = add({"className": name, "xml": element and name[:-1] or name,
+                     "category": "Header" if header else "Class", "rawMembers": members_list})
+            if name == "base64Binary" and xmlmime:
+                t["ns"] = XMLMIME
+            if element:
+                add({"className": element, "xml": element, "base": name,
+                     "category": "Header" if header else "Class", "rawMembers": []})
+        for item, name in arrays.items():
+            add({"className": name, "xml": name, "category": "Array",
+                 **({"itemKind": "String"} if item == "string" else {"itemKind": "Class", "itemType": item})})
+    else:
+        # Which namespace each record lies in.
+        ns_rules = re.findall(r'^  - "([\w.]+)"[^:]*: (.*)$', part, re.M)
+        plain_rule = "plain fields, always written; their strings and arrays are nillable" in part
+        bullets = re.findall(r"^  - (`\w+`.*)$", part, re.M)
+        arrays = {"InvoiceInfo2": "ArrayOfInvoiceInfo"}
+        for b in bullets:
+            m = re.match(r"((?:`\w+`(?:, (?=`))?)+)( \([^)]*\)|, [^:]*)?: (.*)\.$", b)
+            special = (m.group(2) or "").strip(" ()")
+            for name in names_in(m.group(1)):
+                members = prose_members(m.group(3), types, {"`InvoiceInfo2`": "ArrayOfInvoiceInfo",
+                                                            "InvoiceInfo2": "ArrayOfInvoiceInfo"})
+                optional = name in names_in(re.search(r"`SendDocumentInfo2`, `SendDocumentInternetInfo2` and `Result2`",
+                                                      part).group(0))
+                for mem in members:
+                    if optional:
+                        mem["flags"].insert(0, "mfOptional")
+                        if special and special.startswith("every member but") and \
+                                mem["kind"] not in ("Boolean", "Enum") and "mfNillable" not in mem["flags"]:
+                            mem["flags"].append("mfNillable")
+                    elif plain_rule and mem["kind"] in ("String", "Array") and "mfNillable" not in mem["flags"]:
+                        mem["flags"].append("mfNillable")
+                add({"className": name, "xml": name[:-1], "rawMembers": members})
+                add({"className": name[:-1], "xml": name[:-1], "base": name, "rawMembers": []})
+        for name, values in re.findall(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)", part):
+            pass
+        add({"className": "ArrayOfInvoiceInfo", "xml": "ArrayOfInvoiceInfo", "category": "Array",
+             "itemKind": "Class", "itemType": "InvoiceInfo2"})
+        for label, what in ns_rules:
+            ns = cfg["type_ns"][label]
+            names = names_in(what)
+            if what.startswith("every request record except"):
+                for t in order:
+                    if t["className"] not in ("Result2", "Result", "InvoiceInfo2", "InvoiceInfo") and \
+                            t["category"] in ("Class",) and t["className"] not in names:
+                        t["ns"] = ns
+            if what.startswith("the four enumerations"):
+                names = [t["className"] for t in order if t["category"] == "Enum"]
+            for n in names:
+                if n in types:
+                    types[n]["ns"] = ns
+    for t in order:
+        if "rawMembers" in t:
+            members = t.pop("rawMembers")
+            for mem in members:
+                if mem["kind"] == "Class" and types.get(mem["typeRef"], {}).get("category") == "Enum":
+                    mem["kind"] = "Enum"
+                if "mfAttribute" in mem["flags"]:
+                    mem["ns"] = t["ns"]
+                if mem["kind"] == "Array" and not mem.get("itemName") and mem["typeRef"] in types:
+                    pass
+            t["members"] = members
+
+    # The operations.
+    ops = []
+    if port == "ConnectorSoap":
+        for r in table_after(ops_text, r"\| operation \| parameters \| result \(result element\)"):
+            params = []
+            for p in ([] if r[1] == "none" else split_top(r[1])):
+                pm = re.match(r"`(\w+)` \((`?\w+`?)(?:, items named \"(\w+)\")?\)$", p.strip())
+                kind, ref = contract_kind(pm.group(2), {**types, **{"documentType": types["documentType"]}})
+                params.append({"name": pm.group(1), "kind": kind, "typeRef": ref, "itemName": pm.group(3)})
+            op = {"name": unquote(r[0]), "params": params}
+            if r[2] != "none":
+                rm = re.match(r"(`?\w+`?) \(\"(\w+)\"(?:, items named \"(\w+)\")?\)$", r[2])
+                kind, ref = contract_kind(rm.group(1), types)
+                op.update(resultKind=kind, resultType=ref, returnName=rm.group(2), returnFlags="mfOptional",
+                          itemName=rm.group(3))
+            ops.append(op)
+    else:
+        for r in table_after(ops_text, r"\| operation \| `requestInfo` record"):
+            record = unquote(r[1])
+            ns = types[record]["ns"]
+            ops.append({"name": unquote(r[0]),
+                        "params": [{"name": "requestInfo", "kind": "Class", "typeRef": record, "flags": "mfNillable",
+                                    "ns": ns}],
+                        "resultKind": "Class", "resultType": "Result2", "returnName": unquote(r[0]) + "Result",
+                        "returnFlags": "mfOptional | mfNillable", "resultNs": KS_CONTRACT})
+    listed = set(names_in(re.search(r"- All class names: (.*)\.\n", part).group(1)))
+    made = {t["className"] for t in order if t["category"] in ("Class", "Header")}
+    if listed != made:
+        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    return order, ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -1042,6 +1287,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("kocsistem"):
+            types, ops = kocsistem_unit(cfg, body)
         elif cfg.get("cybersoft_arsiv"):
             types, ops = cybersoft_arsiv_unit(cfg, body)
         elif cfg.get("cybersoft"):
