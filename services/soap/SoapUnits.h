@@ -17,6 +17,8 @@ extern const UnitDesc kWSDLCyberSoftUnit;        // the CyberSoft e-invoice conn
 extern const UnitDesc kWSDLCyberSoftArsivUnit;   // the CyberSoft e-archive service
 extern const UnitDesc kWSDLKocSistemUnit;        // the KocSistem e-invoice connector
 extern const UnitDesc kWSDLKocSistemArsivUnit;   // the KocSistem e-archive service
+extern const UnitDesc kWSDLIngBankUnit;          // ING Bank's e-invoice service
+extern const UnitDesc kWSDLLinkEntUnit;          // the Link integrator's e-invoice service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -743,7 +743,17 @@ QByteArray BuildSoapRequest(const SoapPortInfo& port, const SoapOpInfo& op, cons
         out.end();
     }
     out.start(env, QStringLiteral("Body"));
-    if (port.isLiteral() && !op.params.empty()) {
+    if (port.isLiteral() && !op.params.empty() && op.params[0].kind == Kind::Array && op.params[0].type) {
+        // A list message: the array type's element holds the items.
+        const SoapTypeInfo& t = *op.params[0].type;
+        const QString item = !op.params[0].itemName.isEmpty() ? op.params[0].itemName
+                             : t.itemType                      ? t.itemType->xmlName
+                                                               : QStringLiteral("string");
+        out.start(t.ns, t.xmlName, true);
+        for (const SoapValue& v : args[0].array())
+            WriteSoapValue(out, t.ns, item, t.itemType ? Kind::Class : t.itemKind, t.itemType, v);
+        out.end();
+    } else if (port.isLiteral() && !op.params.empty()) {
         // The single parameter object is the body element.
         const SoapObject* o = args[0].object();
         if (!o)

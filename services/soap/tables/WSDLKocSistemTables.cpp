@@ -89,7 +89,7 @@ constexpr ParamDesc kP_getApplicationResponse[] = {
     {.name = "getAppRespRequest", .kind = Kind::Class, .typeRef = "getAppRespRequestType"},
 };
 constexpr ParamDesc kP_TaxPayerQuery[] = {
-    {.name = "vknList", .kind = Kind::Array, .typeRef = "ArrayOfString"},
+    {.name = "vknList", .kind = Kind::Array, .typeRef = "ArrayOfString", .itemName = "string"},
     {.name = "startDate", .kind = Kind::String},
 };
 constexpr ParamDesc kP_GetApplicationResponseStatus[] = {

@@ -34,6 +34,10 @@ VERIFONE_SERVICE = DATA_CONTRACT + "VerFrm.Service.Messages"
 CYBERSOFT_NS = "http://connector.cybersoft.invalid/"
 CYBERSOFT_ARSIV_NS = "http://earsiv.cybersoft.invalid/"
 WCF_DEFAULT = "http://tempuri.org/"
+XSD_NS = "http://www.w3.org/2001/XMLSchema"
+# Registered with a single slash after the scheme: the service's qualified names carry it.
+INGBANK_NS = "http:/eservice.ingbank.invalid/eInvoice/"
+LINK_NS = "http://efatura.link.invalid/"
 KS_CONTRACT = DATA_CONTRACT + "KS_eArchive.ProcessingServiceLibrary.Contract"
 KS_ONLINE = KS_CONTRACT + ".SendDocumentInfoUbl21TR12.OnlineProcessing"
 KS_ENUM = DATA_CONTRACT + "KS_eArchive.Data.DataDB.Enum"
@@ -189,6 +193,24 @@ UNITS = [
         "type_ns": {"KS_eArchive.ProcessingServiceLibrary.Contract": KS_CONTRACT,
                     "KS_eArchive.ProcessingServiceLibrary.Contract.SendDocumentInfoUbl21TR12.OnlineProcessing": KS_ONLINE,
                     "KS_eArchive.Data.DataDB.Enum": KS_ENUM},
+    },
+    {
+        "unit": "WSDLIngBank",
+        "title": "ING Bank and Link e-invoice ports",
+        "ingbank": True,
+        "port": "ClientEInvoiceServicesPort",
+        "ns": INGBANK_NS,
+        "encoding": "UTF-8",
+        "action": "%operationName%",
+        "invoke": "ioDocument | ioLiteral",
+    },
+    {
+        "unit": "WSDLLinkEnt",
+        "title": "ING Bank and Link e-invoice ports",
+        "link": True,
+        "port": "LinkEntServSoap",
+        "ns": LINK_NS,
+        "action": LINK_NS + "%operationName%",
     },
     {
         "unit": "EntCyberSoft",
@@ -918,7 +940,8 @@ def cybersoft_arsiv_unit(cfg, body):
 # --- KocSistem: records in nested bullets, with the flags written in words ---------------
 
 PROSE_KINDS = {"string": "String", "strings": "String", "base64binary": "Base64", "boolean": "Boolean",
-               "datetime": "DateTime", "int": "Int", "decimal": "Decimal", "long": "Long"}
+               "datetime": "DateTime", "int": "Int", "decimal": "Decimal", "long": "Long", "date": "Date",
+               "time": "Time"}
 
 
 def prose_members(text, types, arrays):
@@ -961,6 +984,14 @@ def prose_members(text, types, arrays):
                     mem["flags"].append("mfNillable")
                 elif low == "always written":
                     mem["presence"] = "Always"
+                elif low == "unbounded":
+                    mem["flags"].append("mfUnbounded")
+                elif low == "text":
+                    mem["flags"].append("mfText")
+                elif low == "attribute":
+                    mem["flags"].append("mfAttribute")
+                elif low == "optional string":
+                    mem["flags"].append("mfOptional")
                 elif low.startswith("an attribute"):
                     mem["flags"] += ["mfAttribute", "mfQualified"]
                 elif low.startswith("the element's text content"):
@@ -968,7 +999,10 @@ def prose_members(text, types, arrays):
                 elif low.startswith("array of "):
                     mem["kind"] = "Array"
                     item = names_in(w)[0] if "`" in w else "string"
-                    mem["typeRef"] = arrays[item]
+                    if item in arrays:
+                        mem["typeRef"] = arrays[item]
+                    else:
+                        mem["arrayItem"] = item   # the caller knows the unit's arrays
                 elif w.startswith("`"):
                     mem["typeRef"] = names_in(w)[0]
                     mem["kind"] = "Enum" if types.get(mem["typeRef"], {}).get("category") == "Enum" else "Class"
@@ -1136,6 +1170,123 @@ def kocsistem_unit(cfg, body):
     return order, ops
 
 
+def ingbank_unit(cfg, body):
+    part = body.split("Port `ClientEInvoiceServicesPort`:")[1].split("\nPort `LinkEntServSoap`:")[0]
+    ns = cfg["ns"]
+    rows = table_after(part, r"\| class \| members \|")
+    classes = [unquote(r[0]) for r in rows]
+    # Array types: "`name` (of `Item`)", "`Array_Of_X` ... (each of the class its name says)".
+    text = re.search(r"^- Array types: (.*)$", part, re.M).group(1)
+    arrays = []
+    for name, item in re.findall(r"`(\w+)`(?: \(of (`\w+`|strings)\))?", text):
+        item = item.strip("`")
+        if not item:
+            item = name[len("Array_Of_"):]
+        arrays.append((name, None if item in ("strings", "string") else item))
+    by_item = {}
+    for name, item in arrays:
+        by_item.setdefault(item or "string", []).append(name)
+
+    def array_for(item):
+        names = by_item[item]
+        for prefer in ("Array_Of_",):
+            for n in names:
+                if n.startswith(prefer):
+                    return n
+        return [n for n in names if n.endswith("ListType")][0]
+
+    renamed = {}
+    m = re.search(r"`InvoiceType` is registered as \"InvoiceType\" with the external name \"(\w+)\"", part)
+    renamed["InvoiceType"] = m.group(1)
+    m = re.search(r"((?:`\w+2`(?:, | and )?)+) are registered under their own names with the external names (.*?);", part)
+    for name, xml in zip(names_in(m.group(1)), re.findall(r'"(\w+)"', m.group(2))):
+        renamed[name] = xml
+    m = re.search(r"the lists ((?:`\w+`(?: and )?)+) likewise with external names (.*?)\.", part)
+    for name, xml in zip(names_in(m.group(1)), re.findall(r'"(\w+)"', m.group(2))):
+        renamed[name] = xml
+    invoice_items = re.search(r"the items of `(\w+)` in `(\w+)` are named \"(\w+)\"", part)
+
+    types = []
+    for name, item in arrays:
+        t = {"className": name, "xml": renamed.get(name, name), "ns": XSD_NS if item is None else ns,
+             "category": "Array"}
+        t.update({"itemKind": "String"} if item is None else {"itemKind": "Class", "itemType": item})
+        types.append(t)
+    for r in rows:
+        name, text = unquote(r[0]), r[1]
+        base, category = None, "Class"
+        m = re.match(r"derives from `(\w+)`; (.*)$", text)
+        if m:
+            base, text = m.group(1), m.group(2)
+            if base == "ERemotableException":
+                base, category = None, "Fault"
+        members = [] if text.startswith("no members") else prose_members(text, {}, {})
+        for mem in members:
+            if mem["kind"] == "Array":
+                mem["typeRef"] = array_for(mem.pop("arrayItem"))
+            if invoice_items and name == invoice_items.group(2) and mem["prop"] == invoice_items.group(1):
+                mem["itemName"] = invoice_items.group(3)
+            # Members without a mark are always written, attributes too ("currencyID").
+            if "mfAttribute" in mem["flags"] and "mfOptional" not in mem["flags"]:
+                mem["presence"] = "Always"
+        types.append({"className": name, "xml": renamed.get(name, name), "ns": ns, "base": base,
+                      "category": category, "members": members})
+    literal = names_in(re.search(r"Serialization option `xoLiteralParam` is registered for the message types (.*?);",
+                                 part).group(1))
+    for t in types:
+        if t["className"] in literal:
+            t["serializeOptions"] = "xoLiteralParam"
+    # Kinds of member types: classes known only now.
+    names = {t["className"]: t for t in types}
+    for t in types:
+        for mem in t.get("members", []):
+            if mem["kind"] == "Class" and mem["typeRef"] not in names:
+                sys.exit("unknown type %s" % mem["typeRef"])
+
+    ops = []
+    item_names = re.search(r"Array item names registered for the parameters named `parameter`: (.*)\.\n", body).group(1)
+    items = {}
+    for op, what in re.findall(r"for `(\w+)` (.*?)(?:;|$)", item_names):
+        items[op] = re.findall(r'"(\w+)"', what)
+    for r in table_after(body.split("`ClientEInvoiceServicesPort` derives from")[1], r"\| operation \| `parameter` \|"):
+        op = unquote(r[0])
+        param, result = unquote(r[1]), unquote(r[2])
+        pk = "Array" if names[param]["category"] == "Array" else "Class"
+        rk = "Array" if names[result]["category"] == "Array" else "Class"
+        given = list(items.get(op, []))
+        p = {"name": "parameter", "kind": pk, "typeRef": param}
+        if pk == "Array" and len(given) == 2:
+            p["itemName"] = given.pop(0)
+        o = {"name": op, "params": [p], "resultKind": rk, "resultType": result, "returnName": None,
+             "returnFlags": "0"}
+        if rk == "Array" and given:
+            o["itemName"] = given[0]
+        ops.append(o)
+    return types, ops
+
+
+def link_unit(cfg, body):
+    part = body.split("\nPort `LinkEntServSoap`:")[1].split("**Interfaces**")[0]
+    ns = cfg["ns"]
+    m = re.search(r"^- `(\w+)`: (.*)\.$", part, re.M)
+    types = [{"className": m.group(1), "xml": m.group(1), "ns": ns, "category": "Class",
+              "members": prose_members(m.group(2), {}, {})}]
+    m = re.search(r"under \"(\w+)\", and under (.*?), each of these three with the external name \"(\w+)\"", part)
+    types.append({"className": m.group(1), "xml": m.group(1), "ns": ns, "category": "Alias", "itemKind": "XmlData"})
+    for name in re.findall(r'"(\w+)"', m.group(2)):
+        types.append({"className": name, "xml": m.group(3), "ns": ns, "category": "Alias", "itemKind": "XmlData"})
+    ops = []
+    for r in table_after(body.split("`LinkEntServSoap` derives from")[1], r"\| operation \| parameter \| result"):
+        pm = re.match(r"`(\w+)` \((`?\w+`?)\)$", r[1])
+        kind = "XmlData" if pm.group(2) == "`TXMLData`" else "String"
+        rm = re.match(r"(`?\w+`?) \(\"(\w+)\"\)$", r[2])
+        rk = "Class" if rm.group(1).startswith("`") else "String"
+        ops.append({"name": unquote(r[0]), "params": [{"name": pm.group(1), "kind": kind}], "resultKind": rk,
+                    "resultType": rm.group(1).strip("`") if rk == "Class" else None, "returnName": rm.group(2),
+                    "returnFlags": "mfOptional"})
+    return types, ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -1163,7 +1314,8 @@ MEMBER_FIELDS = [("prop", "prop", c_str), ("xmlName", "xml", c_str), ("kind", "k
                  ("typeRef", "typeRef", c_str), ("flags", "flags", flags_expr), ("ns", "ns", c_str),
                  ("itemName", "itemName", c_str), ("presence", "presence", presence_expr)]
 PARAM_FIELDS = [("name", "name", c_str), ("extName", "ext", c_str), ("kind", "kind", kind_expr),
-                ("typeRef", "typeRef", c_str), ("flags", "flags", str), ("ns", "ns", c_str)]
+                ("typeRef", "typeRef", c_str), ("flags", "flags", str), ("ns", "ns", c_str),
+                ("itemName", "itemName", c_str)]
 
 
 def designated(values, fields):
@@ -1287,6 +1439,10 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("ingbank"):
+            types, ops = ingbank_unit(cfg, body)
+        elif cfg.get("link"):
+            types, ops = link_unit(cfg, body)
         elif cfg.get("kocsistem"):
             types, ops = kocsistem_unit(cfg, body)
         elif cfg.get("cybersoft_arsiv"):
