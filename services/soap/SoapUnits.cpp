@@ -9,7 +9,7 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
         &kDorsaServisUnit,      &kService1Unit,         &kEntUyumSoftUnit,   &kWSDLEntegrasyonUnit,
         &kProtelWebServiceUnit, &kYazarkasa_VerifoneWSUnit, &kYemekSepetiWsUnit, &kTavrinWsUnit,
         &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,  &kWSDLKocSistemUnit,
-        &kWSDLKocSistemArsivUnit, &kWSDLIngBankUnit, &kWSDLLinkEntUnit,
+        &kWSDLKocSistemArsivUnit, &kWSDLIngBankUnit, &kWSDLLinkEntUnit, &kWSDLIzibizUnit,
     };
     return units;
 }

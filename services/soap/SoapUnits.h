@@ -19,6 +19,7 @@ extern const UnitDesc kWSDLKocSistemUnit;        // the KocSistem e-invoice conn
 extern const UnitDesc kWSDLKocSistemArsivUnit;   // the KocSistem e-archive service
 extern const UnitDesc kWSDLIngBankUnit;          // ING Bank's e-invoice service
 extern const UnitDesc kWSDLLinkEntUnit;          // the Link integrator's e-invoice service
+extern const UnitDesc kWSDLIzibizUnit;           // the Izibiz e-invoice service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -883,7 +883,7 @@ const QStringList& CredentialElementNames()
         QStringLiteral("UserPass"),         QStringLiteral("password"),   QStringLiteral("Password"),
         QStringLiteral("PASSWORD"),         QStringLiteral("PassWord"),   QStringLiteral("Sifre"),
         QStringLiteral("WcfUserPassword"),  QStringLiteral("kullaniciSifresi"), QStringLiteral("UserCredentials"),
-        QStringLiteral("AuthHeader"),       QStringLiteral("Kimlik"),
+        QStringLiteral("AuthHeader"),       QStringLiteral("Kimlik"),     QStringLiteral("SESSION_ID"),
     };
     return names;
 }

@@ -38,6 +38,7 @@ XSD_NS = "http://www.w3.org/2001/XMLSchema"
 # Registered with a single slash after the scheme: the service's qualified names carry it.
 INGBANK_NS = "http:/eservice.ingbank.invalid/eInvoice/"
 LINK_NS = "http://efatura.link.invalid/"
+IZIBIZ_HOST = "http://izibiz.invalid"
 KS_CONTRACT = DATA_CONTRACT + "KS_eArchive.ProcessingServiceLibrary.Contract"
 KS_ONLINE = KS_CONTRACT + ".SendDocumentInfoUbl21TR12.OnlineProcessing"
 KS_ENUM = DATA_CONTRACT + "KS_eArchive.Data.DataDB.Enum"
@@ -211,6 +212,18 @@ UNITS = [
         "port": "LinkEntServSoap",
         "ns": LINK_NS,
         "action": LINK_NS + "%operationName%",
+    },
+    {
+        "unit": "WSDLIzibiz",
+        "title": "Izibiz e-invoice port",
+        "izibiz": True,
+        "port": "EFaturaOIBPort",
+        "ns": IZIBIZ_HOST + "/ei/wsdl",
+        "labels": {"W": IZIBIZ_HOST + "/ei/wsdl", "C": IZIBIZ_HOST + "/ei/common", "E": IZIBIZ_HOST + "/ei/entity",
+                   "G": EFATURA_NS, "M": XMLMIME, "X": XSD_NS},
+        "encoding": "UTF-8",
+        "action": "",
+        "invoke": "ioDocument | ioLiteral",
     },
     {
         "unit": "EntCyberSoft",
@@ -1287,6 +1300,208 @@ def link_unit(cfg, body):
     return types, ops
 
 
+# --- Izibiz: tables of records whose members are written "`A`, `B` kind, flags; ..." -----
+
+IZ_KINDS = {"string": "String", "int64": "Long", "integer": "Int", "boolean": "Boolean", "txsdatetime": "DateTime",
+            "txsdate": "Date", "txsdecimal": "Decimal", "tbytedynarray": "Base64"}
+
+
+def iz_expand(names):
+    """"`A`, `B`" or "`PAR_INDEX1` to `PAR_INDEX6`": the names."""
+    out = []
+    for piece in names.split(", "):
+        m = re.match(r"`(\w*?)(\d+)` to `\w*?(\d+)`$", piece)
+        if m:
+            out += ["%s%d" % (m.group(1), i) for i in range(int(m.group(2)), int(m.group(3)) + 1)]
+        else:
+            out.append(piece.strip("`"))
+    return out
+
+
+def iz_members(text, ctx):
+    """Members of a record; ctx gives the unit's types, its helper arrays and the records so far."""
+    text = text.strip()
+    if text.startswith("none"):
+        return []
+    m = re.match(r"(?:the seven members of|as) `(\w+)`", text)
+    if m:
+        return [dict(x) for x in ctx["members"][m.group(1)]]
+    members = []
+    for seg in text.split("; "):
+        m = re.match(r"^((?:`\w+`(?:, | to ))*`\w+`) (.+)$", seg)
+        if not m:
+            sys.exit("member %r not understood" % seg)
+        names, rest = iz_expand(m.group(1)), m.group(2)
+        copy = re.match(r"as in `(\w+)`$", rest)
+        if copy:
+            members += [dict(x) for x in ctx["members"][copy.group(1)] if x["prop"] in names]
+            continue
+        parts = split_top(rest)
+        kind_text, flags_text = parts[0], parts[1:]
+        mem = {"kind": "String", "typeRef": None, "flags": [], "itemName": None, "xml": None}
+        km = re.match(r"(?:array of `(\w+)`(?: \(`(\w+)`\))?|`(\w+)` \(items `(\w+)`\)|of the enumeration `(\w+)`|"
+                      r"string of the simple type `(\w+)`.*|`(\w+)`|(\w+))$", kind_text)
+        if not km:
+            sys.exit("kind %r not understood" % kind_text)
+        item, array_name, wrapped, _, enum, simple, named, word = km.groups()
+        if item:
+            mem["kind"] = "Array"
+            mem["typeRef"] = array_name or ctx["helper_array"](item)
+        elif wrapped:
+            mem.update(kind="Array", typeRef=wrapped)
+        elif enum:
+            mem.update(kind="Enum", typeRef=enum)
+        elif simple:
+            mem["typeRef"] = simple
+        elif named:
+            if named.lower() in IZ_KINDS:
+                mem["kind"] = IZ_KINDS[named.lower()]
+            else:
+                mem["typeRef"] = named
+                mem["kind"] = "Pending"   # class, enumeration, array or simple type: known at the end
+        else:
+            mem["kind"] = IZ_KINDS[word.lower()]
+        for f in flags_text:
+            f = f.strip()
+            x = re.match(r'(XML name|item name) "(\w+)"', f)
+            if x:
+                mem["xml" if x.group(1) == "XML name" else "itemName"] = x.group(2)
+            elif f in ("optional", "unbounded", "attribute", "text"):
+                mem["flags"].append({"optional": "mfOptional", "unbounded": "mfUnbounded", "attribute": "mfAttribute",
+                                     "text": "mfText"}[f])
+            elif f.startswith("not unbounded") or f.startswith("one wrapper"):
+                pass
+            else:
+                sys.exit("flag %r not understood" % f)
+        for name in names:
+            members.append(dict(mem, prop=name, xml=mem["xml"] or ext_name(name), flags=list(mem["flags"])))
+    return members
+
+
+class IzUnit:
+    """The records of an Izibiz unit as its tables give them."""
+
+    def __init__(self, cfg, body):
+        self.cfg, self.body, self.labels = cfg, body, cfg["labels"]
+        self.types, self.by_name, self.helpers = [], {}, {}
+        self.ctx = {"members": {}, "helper_array": self.helper_array}
+
+    def add(self, t):
+        t.setdefault("category", "Class")
+        if t["className"] in self.by_name:
+            sys.exit("type %s twice" % t["className"])
+        self.types.append(t)
+        self.by_name[t["className"]] = t
+        if "members" in t:
+            self.ctx["members"][t["className"]] = t["members"]
+        return t
+
+    def helper_array(self, item):
+        # "array of `X`": an array type of the unit that is not registered under an XML name.
+        name = "Array_Of_%s_" % item
+        if name not in self.helpers:
+            self.helpers[name] = {"className": name, "xml": None, "ns": None, "category": "Array",
+                                  "itemKind": "Class", "itemType": item, "registered": False}
+        return name
+
+    def records(self, header):
+        # Every table with this header, in order.
+        rows, rest = [], self.body
+        while re.search("^" + header, rest, re.M):
+            found = re.search("^" + header, rest, re.M)
+            rows += table_after(rest[found.start():], header)
+            rest = rest[found.end():]
+        for r in rows:
+            names = names_in(r[0])
+            xm = re.match(r'"(\w+)" \((\w+)\)', r[1])
+            ns = self.labels[xm.group(2) if xm else re.search(r"\((\w+)\)", r[1]).group(1)]
+            base = unquote(r[2])
+            category = "Class"
+            if base == "ERemotableException":
+                base, category = None, "Fault"
+            elif base == "TRemotable":
+                base = None
+            members = iz_members(r[3], self.ctx)
+            for name in names:
+                self.add({"className": name, "xml": xm.group(1) if xm else name, "ns": ns, "base": base,
+                          "category": category, "members": [dict(m) for m in members]})
+
+    def enums(self, header, default_label=None):
+        for r in table_after(self.body, header):
+            xm = re.match(r'"(\w+)"(?: \((\w+)\))?', r[1])
+            values = re.findall(r'"([^"]+)"', r[2])
+            self.add({"className": unquote(r[0]), "xml": xm.group(1), "ns": self.labels[xm.group(2) or default_label],
+                      "category": "Enum", "enum": [(v, v) for v in values]})
+
+    def finish(self):
+        for h in self.helpers.values():
+            h["ns"] = self.cfg["ns"]
+            self.add(h)
+        for t in self.types:
+            for m in t.get("members", []):
+                if m["kind"] == "Pending":
+                    ref = self.by_name[m["typeRef"]]
+                    m["kind"] = {"Class": "Class", "Fault": "Class", "Enum": "Enum", "Array": "Array",
+                                 "Alias": ref.get("itemKind", "String")}[ref["category"]]
+                # Child elements are in no namespace; attributes and text keep their flags.
+                if not set(m["flags"]) & {"mfAttribute", "mfText"} and "mfUnqualified" not in m["flags"]:
+                    m["flags"].append("mfUnqualified")
+        return self.types
+
+
+def izibiz_unit(cfg, body):
+    u = IzUnit(cfg, body)
+    L = u.labels
+    # The simple type of the media-type attribute.
+    u.add({"className": "contentType", "xml": "contentType", "ns": L["M"], "category": "Alias", "itemKind": "String"})
+    u.enums(r"\| type \| XML name \| values in order", "W")
+    m = re.search(r"^Array types registered as XML types: (.*)\. The arrays", body, re.M)
+    for name, item, strings, xml, label in re.findall(r"`(\w+)` \((?:items `(\w+)`, |(strings), )?(?:registered under "
+                                                      r"the XML name \"(\w+)\", )?(\w+)\)", m.group(1)):
+        item = item or (None if strings else name[len("Array_Of_"):])
+        t = {"className": name, "xml": xml or name, "ns": L[label], "category": "Array"}
+        t.update({"itemKind": "Class", "itemType": item} if item else {"itemKind": "String"})
+        u.add(t)
+    u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
+    # Content classes first: the element classes derive from them.
+    contents = {}
+    for r in table_after(body, r"\| content class \| base \| members"):
+        base = unquote(r[1])
+        for name in names_in(r[0]):
+            contents[name] = (None if base == "TRemotable" else base, iz_members(r[2], u.ctx))
+            u.ctx["members"][name] = contents[name][1]
+    ops = []
+    for r in table_after(body, r"\| operation \| request element \| response element"):
+        op = unquote(r[0])
+        request = names_in(r[1])[0]
+        resp = re.match(r"`(\w+)`(?:: array of `(\w+)`)?", r[2])
+        response, item = resp.group(1), resp.group(2)
+        if op == "getApplicationResponse":
+            gm = re.search(r"the content classes `(\w+)` \(member `(\w+)` string, optional\) and `(\w+)` \(member "
+                           r"`(\w+)` string, optional\)", body)
+            for cls, member, element in ((gm.group(1), gm.group(2), request), (gm.group(3), gm.group(4), response)):
+                u.add({"className": cls, "xml": cls, "ns": L["G"], "serializeOptions": "xoLiteralParam",
+                       "members": [{"prop": member, "kind": "String", "flags": ["mfOptional"]}]})
+                u.add({"className": element, "xml": element, "ns": L["G"], "base": cls, "members": []})
+            ops.append({"name": op, "params": [{"name": "response", "kind": "Class", "typeRef": request}],
+                        "resultKind": "Class", "resultType": response, "returnName": None, "returnFlags": "0"})
+            continue
+        for element in (request, response) if not item else (request,):
+            base, members = contents[element + "2"]
+            u.add({"className": element + "2", "xml": element, "ns": L["W"], "base": base,
+                   "serializeOptions": "xoLiteralParam", "members": members})
+            u.add({"className": element, "xml": element, "ns": L["W"], "base": element + "2", "members": []})
+        if item:
+            u.add({"className": response + "2", "xml": response, "ns": L["W"], "category": "Array",
+                   "itemKind": "Class", "itemType": item, "serializeOptions": "xoLiteralParam"})
+            u.add({"className": response, "xml": response, "ns": L["W"], "category": "Array", "itemKind": "Class",
+                   "itemType": item})
+        ops.append({"name": op, "params": [{"name": "request", "kind": "Class", "typeRef": request}],
+                    "resultKind": "Array" if item else "Class", "resultType": response, "returnName": None,
+                    "returnFlags": "0"})
+    return u.finish(), ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -1439,6 +1654,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("izibiz"):
+            types, ops = izibiz_unit(cfg, body)
         elif cfg.get("ingbank"):
             types, ops = ingbank_unit(cfg, body)
         elif cfg.get("link"):
