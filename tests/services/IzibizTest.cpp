@@ -1,5 +1,5 @@
-// The Izibiz integrator's e-invoice port: literal request records with a session header,
-// unqualified members, attributes and same-named records.
+// The Izibiz integrator's e-invoice and e-archive ports: literal request records with a
+// session header, unqualified members, attributes and same-named records.
 #include "LocalHttpServer.h"
 #include "SoapClient.h"
 #include "SoapTestSupport.h"
@@ -167,6 +167,127 @@ TEST(IzibizTest, RepliesAreReadIntoTheirRecords)
     EXPECT_EQ(request("getApplicationResponse", app),
               "<getAppRespRequest xmlns=\"http://gib.gov.tr/vedop3/eFatura\"><instanceIdentifier xmlns=\"\">env-1"
               "</instanceIdentifier></getAppRespRequest>");
+}
+
+// --- The e-archive port ----------------------------------------------------------------
+
+SoapObject arc(const char* cls)
+{
+    return SoapObject::create("WSDLIziBizArsiv", cls);
+}
+
+std::string archiveRequest(const char* op, const SoapObject& o)
+{
+    const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaArchivePort");
+    return bodyOf(BuildSoapRequest(p, *p.op(op), {o}));
+}
+
+TEST(IzibizTest, TheArchiveUnitRegistersItsTypes)
+{
+    const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLIziBizArsiv");
+    EXPECT_EQ(unit.count(Category::Class) + unit.count(Category::Fault), 92);
+    EXPECT_EQ(unit.count(Category::Array), 13);
+    EXPECT_EQ(unit.count(Category::Enum), 6);
+    EXPECT_EQ(unit.count(Category::Alias), 13);
+    int literal = 0;
+    for (const SoapTypeInfo& t : unit.types)
+        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
+    EXPECT_EQ(literal, 32);
+    // Two simple types share the XML name "CLIENT_TXN_ID".
+    EXPECT_EQ(unit.type("CLIENT_TXN_ID2")->xmlName, "CLIENT_TXN_ID");
+    EXPECT_EQ(unit.type("CLIENT_TXN_ID")->xmlName, "CLIENT_TXN_ID");
+    const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaArchivePort");
+    ASSERT_EQ(p.ops.size(), 16u);
+    EXPECT_EQ(p.ops.front().name, "WriteToArchive");
+    EXPECT_EQ(p.ops.back().name, "GetEmailEarchiveInvoice");
+    // The header of this port has the sign status before the attributes.
+    const SoapTypeInfo& header = *unit.type("REQUEST_HEADERType");
+    ASSERT_EQ(header.members.size(), 14u);
+    EXPECT_EQ(header.members[12].prop, "SIGN_STATUS");
+    EXPECT_EQ(SoapRegistry::instance().requireUnit("WSDLIzibiz").type("REQUEST_HEADERType")->members.size(), 13u);
+}
+
+// The ledger kinds go out with their blanks; the two wrapped lists hold their items in one
+// element, every other list repeats its member's element.
+TEST(IzibizTest, ArchiveRequests)
+{
+    SoapObject h = arc("REQUEST_HEADERType");
+    h.set("SESSION_ID", "s-1");
+    h.set("SIGN_STATUS", "SIGN_BY_CLIENTCER_TIFICATE");
+    SoapObject doc = arc("DOCUMENT");
+    doc.set("DONEM", "202008");
+    doc.set("DOC_NAME", "kebir");
+    doc.set("DOC_TYPE", "KEBIR DEFTERI");
+    SoapObject second = arc("DOCUMENT");
+    second.set("DOC_TYPE", "YEVMIYE BERATI");
+    SoapObject read = arc("GenericReadRequest");
+    read.set("REQUEST_HEADER", h);
+    read.set("DOCUMENT", SoapArray{doc, second});
+    EXPECT_EQ(archiveRequest("GenericRead", read),
+              "<GenericReadRequest xmlns=\"http://izibiz.invalid/ei/wsdl/archive\"><REQUEST_HEADER xmlns=\"\">"
+              "<SESSION_ID>s-1</SESSION_ID><SIGN_STATUS>SIGN_BY_CLIENTCER_TIFICATE</SIGN_STATUS></REQUEST_HEADER>"
+              "<DOCUMENT xmlns=\"\"><DONEM>202008</DONEM><DOC_NAME>kebir</DOC_NAME><DOC_TYPE>KEBIR DEFTERI</DOC_TYPE>"
+              "</DOCUMENT><DOCUMENT xmlns=\"\"><DONEM></DONEM><DOC_NAME></DOC_NAME><DOC_TYPE>YEVMIYE BERATI</DOC_TYPE>"
+              "</DOCUMENT></GenericReadRequest>");
+    EXPECT_THROW(doc.set("DOC_TYPE", "KEBIR_DEFTERI"), std::invalid_argument);
+
+    SoapObject bytes = arc("base64Binary");
+    bytes.set("Text", QByteArray("a"));
+    SoapObject elements = arc("Elements");
+    elements.set("ElementType", "XML");
+    elements.set("ElementCount", 1);
+    elements.set("ElementList", SoapArray{bytes, bytes});
+    SoapObject write = arc("ArchiveInvoiceWriteRequest");
+    write.set("ArchiveInvoiceWriteContent", SoapArray{elements});
+    EXPECT_EQ(archiveRequest("WriteToArchive", write),
+              "<ArchiveInvoiceWriteRequest xmlns=\"http://izibiz.invalid/ei/wsdl/archive\">"
+              "<ArchiveInvoiceWriteContent xmlns=\"\"><Elements><ElementType>XML</ElementType>"
+              "<ElementCount>1</ElementCount><ElementList>YQ==</ElementList><ElementList>YQ==</ElementList></Elements>"
+              "</ArchiveInvoiceWriteContent></ArchiveInvoiceWriteRequest>");
+
+    SoapObject props = arc("INVOICE_PROPERTIES");
+    props.set("EARSIV_FLAG", "Y");
+    SoapObject extended = arc("ArchiveInvoiceExtendedRequest");
+    extended.set("ArchiveInvoiceExtendedContent", SoapArray{props});
+    EXPECT_NE(archiveRequest("WriteToArchiveExtended", extended)
+                  .find("<ArchiveInvoiceExtendedContent xmlns=\"\"><INVOICE_PROPERTIES><EARSIV_FLAG>Y</EARSIV_FLAG>"),
+              std::string::npos);
+}
+
+TEST(IzibizTest, ArchiveReplies)
+{
+    const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaArchivePort");
+    const QByteArray a = "http://izibiz.invalid/ei/wsdl/archive";
+    const SoapValue info =
+        ParseSoapReply(p, *p.op("ArchiveGetInvoiceInfo"),
+                       SoapReplyEnvelope("<ns2:ArchiveGetInvoiceInfoResponse xmlns:ns2=\"" + a + "\"><PAGE_SIZE>10"
+                                         "</PAGE_SIZE><INVOICE><HEADER><INVOICE_ID>A1</INVOICE_ID><SUB_STATUS>NEW"
+                                         "</SUB_STATUS></HEADER></INVOICE><INVOICE><HEADER><UUID>u-2</UUID></HEADER>"
+                                         "</INVOICE><REQUEST_RETURN><INTL_TXN_ID>5</INTL_TXN_ID><RETURN_CODE>0"
+                                         "</RETURN_CODE></REQUEST_RETURN></ns2:ArchiveGetInvoiceInfoResponse>"))
+            .result;
+    const SoapObject& r = *info.object();
+    EXPECT_EQ(r.toInt("PAGE_SIZE"), 10);
+    ASSERT_EQ(r.array("INVOICE").size(), 2u);
+    const SoapObject& header = *r.array("INVOICE")[0].object()->object("HEADER");
+    EXPECT_EQ(header.type().className, "HEADER2");
+    EXPECT_EQ(header.text("SUB_STATUS"), "NEW");
+    EXPECT_EQ(r.object("REQUEST_RETURN")->toInt("RETURN_CODE"), 0);
+    EXPECT_FALSE(r.isSpecified("ERROR_TYPE"));
+
+    const SoapValue status =
+        ParseSoapReply(p, *p.op("GetEArchiveInvoiceStatus"),
+                       SoapReplyEnvelope("<ns2:GetEArchiveInvoiceStatusResponse xmlns:ns2=\"" + a + "\"><INVOICE><HEADER>"
+                                         "<PROFILE>EARSIVFATURA</PROFILE><REPORT_ID>3</REPORT_ID></HEADER></INVOICE>"
+                                         "<ERROR_TYPE><INTL_TXN_ID>1</INTL_TXN_ID><ERROR_CODE>10</ERROR_CODE>"
+                                         "<ERROR_SHORT_DES>Oturum yok</ERROR_SHORT_DES></ERROR_TYPE>"
+                                         "</ns2:GetEArchiveInvoiceStatusResponse>"))
+            .result;
+    const SoapObject& earchive = *status.object()->array("INVOICE")[0].object()->object("HEADER");
+    EXPECT_EQ(earchive.type().className, "HEADER");
+    EXPECT_EQ(earchive.toInt("REPORT_ID"), 3);
+    EXPECT_EQ(status.object()->object("ERROR_TYPE")->toInt("ERROR_CODE"), 10);
+    EXPECT_EQ(status.object()->object("ERROR_TYPE")->text("ERROR_SHORT_DES"), "Oturum yok");
 }
 
 } // namespace

@@ -226,6 +226,19 @@ UNITS = [
         "invoke": "ioDocument | ioLiteral",
     },
     {
+        "unit": "WSDLIziBizArsiv",
+        "title": "Izibiz e-archive port",
+        "izibiz_arsiv": True,
+        "port": "EFaturaArchivePort",
+        "ns": IZIBIZ_HOST + "/ei/wsdl/archive",
+        "labels": {"A": IZIBIZ_HOST + "/ei/wsdl/archive", "C": IZIBIZ_HOST + "/ei/common",
+                   "E": IZIBIZ_HOST + "/ei/entity", "M": XMLMIME, "X": XSD_NS,
+                   "XA": "http://uri.etsi.org/01903/v1.3.2#", "DS": "http://www.w3.org/2000/09/xmldsig#"},
+        "encoding": "UTF-8",
+        "action": "",
+        "invoke": "ioDocument | ioLiteral",
+    },
+    {
         "unit": "EntCyberSoft",
         "title": "CyberSoft e-archive port and WS-Security header",
         "holder_header": True,
@@ -1327,6 +1340,7 @@ def iz_members(text, ctx):
     if m:
         return [dict(x) for x in ctx["members"][m.group(1)]]
     members = []
+    text = re.sub(r"`(\w+)` of kind `(\w+)`", r"`\1` `\2`", text)
     for seg in text.split("; "):
         m = re.match(r"^((?:`\w+`(?:, | to ))*`\w+`) (.+)$", seg)
         if not m:
@@ -1397,7 +1411,11 @@ class IzUnit:
         return t
 
     def helper_array(self, item):
-        # "array of `X`": an array type of the unit that is not registered under an XML name.
+        # "array of `X`": the unit's registered list of X, else an array type that is not
+        # registered under an XML name.
+        listed = self.by_name.get("Array_Of_" + item)
+        if listed and listed.get("itemType") == item:
+            return listed["className"]
         name = "Array_Of_%s_" % item
         if name not in self.helpers:
             self.helpers[name] = {"className": name, "xml": None, "ns": None, "category": "Array",
@@ -1499,6 +1517,70 @@ def izibiz_unit(cfg, body):
         ops.append({"name": op, "params": [{"name": "request", "kind": "Class", "typeRef": request}],
                     "resultKind": "Array" if item else "Class", "resultType": response, "returnName": None,
                     "returnFlags": "0"})
+    return u.finish(), ops
+
+
+def izibiz_arsiv_unit(cfg, body):
+    u = IzUnit(cfg, body)
+    L = u.labels
+    # The simple types: "`SESSION_ID`, ..., `CLIENT_TXN_ID2` (XML name "CLIENT_TXN_ID", ...), `ERROR_CODE` (Integer)".
+    m = re.search(r"^Simple types registered under their own XML names in namespace (\w+), each a string unless marked: "
+                  r"(.*); and `(\w+)` \(string\) in namespace (\w+)\.$", body, re.M)
+    for name, note in re.findall(r"`(\w+)`(?: \(([^)]*)\))?", m.group(2)):
+        xml = re.match(r'XML name "(\w+)"', note or "")
+        u.add({"className": name, "xml": xml.group(1) if xml else name, "ns": L[m.group(1)], "category": "Alias",
+               "itemKind": "Int" if note == "Integer" else "String"})
+    u.add({"className": m.group(3), "xml": m.group(3), "ns": L[m.group(4)], "category": "Alias", "itemKind": "String"})
+    # Enumerations; DOC_TYPE's identifiers differ from its values.
+    for r in table_after(body, r"\| type \| XML name \(namespace\) \| values in order"):
+        xm = re.match(r'"(\w+)" \((\w+)\)', r[1])
+        values = re.findall(r'"([^"]+)"', r[2].split("(the enumeration")[0])
+        idents = names_in(r[2].split("(the enumeration")[1]) if "(the enumeration" in r[2] else values
+        u.add({"className": unquote(r[0]), "xml": xm.group(1), "ns": L[xm.group(2)], "category": "Enum",
+               "enum": list(zip(idents, values))})
+    # Arrays: "`Array_Of_base64Binary` (M), ..., and in namespace A `Array_Of_DOCUMENT`, ..., `X` (items `Y`)".
+    text = re.search(r"^Array types, each registered under its own name: (.*)\.$", body, re.M).group(1)
+    head, tail = text.split(", and in namespace ")
+    label_a, tail = tail.split(" ", 1)
+    entries = [(n, None, lab) for n, lab in re.findall(r"`(\w+)` \((\w+)\)", head)]
+    entries += [(n, item or None, label_a) for n, item in re.findall(r"`(\w+)`(?: \(items `(\w+)`\))?", tail)]
+    for name, item, label in entries:
+        item = item or name[len("Array_Of_"):]
+        t = {"className": name, "xml": name, "ns": L[label], "category": "Array"}
+        t.update({"itemKind": "String"} if item == "string" else {"itemKind": "Class", "itemType": item})
+        u.add(t)
+    u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
+    # Signature records, registered and unused.
+    sig = re.search(r"^Signature records, registered but used by no member or operation of this port: (.*)$", body, re.M)
+    for name, label, members, element, element_label in re.findall(
+            r"`(\w+)` \((\w+); (.*?)\)(?: with the element class `(\w+)` \((\w+)\) derived from it)?", sig.group(1)):
+        u.add({"className": name, "xml": name, "ns": L[label], "members": iz_members(members, u.ctx)})
+        if element:
+            u.add({"className": element, "xml": element, "ns": L[element_label], "base": name, "members": []})
+    # The messages: every request begins with the header, every response ends with the
+    # return and the error records.
+    ops = []
+    for r in table_after(body, r"\| operation \| request element: members after"):
+        op = unquote(r[0])
+        rq = re.match(r"`(\w+)`: (.*)$", r[1])
+        rs = re.match(r"`(\w+)`: (.*)$", r[2])
+        after = None
+        response_text = rs.group(2)
+        tail = re.match(r"none; (.*), follows `ERROR_TYPE`$", response_text)
+        if tail:
+            response_text, after = "none", tail.group(1)
+        request_members = [{"prop": "REQUEST_HEADER", "kind": "Class", "typeRef": "REQUEST_HEADERType", "flags": []}]
+        request_members += iz_members(rq.group(2), u.ctx)
+        response_members = iz_members(response_text, u.ctx) + iz_members(
+            "`REQUEST_RETURN` `REQUEST_RETURNType`, optional; `ERROR_TYPE` `REQUEST_ERRORType`, optional", u.ctx)
+        if after:
+            response_members += iz_members(after, u.ctx)
+        for element, members in ((rq.group(1), request_members), (rs.group(1), response_members)):
+            u.add({"className": element + "2", "xml": element, "ns": L["A"], "serializeOptions": "xoLiteralParam",
+                   "members": members})
+            u.add({"className": element, "xml": element, "ns": L["A"], "base": element + "2", "members": []})
+        ops.append({"name": op, "params": [{"name": "request", "kind": "Class", "typeRef": rq.group(1)}],
+                    "resultKind": "Class", "resultType": rs.group(1), "returnName": None, "returnFlags": "0"})
     return u.finish(), ops
 
 
@@ -1654,6 +1736,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("izibiz_arsiv"):
+            types, ops = izibiz_arsiv_unit(cfg, body)
         elif cfg.get("izibiz"):
             types, ops = izibiz_unit(cfg, body)
         elif cfg.get("ingbank"):
