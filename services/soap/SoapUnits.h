@@ -21,6 +21,7 @@ extern const UnitDesc kWSDLIngBankUnit;          // ING Bank's e-invoice service
 extern const UnitDesc kWSDLLinkEntUnit;          // the Link integrator's e-invoice service
 extern const UnitDesc kWSDLIzibizUnit;           // the Izibiz e-invoice service
 extern const UnitDesc kWSDLIziBizArsivUnit;      // the Izibiz e-archive service
+extern const UnitDesc kWSDLTurkKEPUnit;          // the TurkKEP e-invoice service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -239,6 +239,16 @@ UNITS = [
         "invoke": "ioDocument | ioLiteral",
     },
     {
+        "unit": "WSDLTurkKEP",
+        "title": "TurkKEP e-invoice port",
+        "turkkep": True,
+        "port": "EFaturaEntegrasyon2Soap",
+        "ns": NET_NS,
+        "labels": {"T": NET_NS},
+        "qualified": True,
+        "action": NET_NS + "%operationName%",
+    },
+    {
         "unit": "EntCyberSoft",
         "title": "CyberSoft e-archive port and WS-Security header",
         "holder_header": True,
@@ -1353,7 +1363,9 @@ def iz_members(text, ctx):
         parts = split_top(rest)
         kind_text, flags_text = parts[0], parts[1:]
         mem = {"kind": "String", "typeRef": None, "flags": [], "itemName": None, "xml": None}
-        km = re.match(r"(?:array of `(\w+)`(?: \(`(\w+)`\))?|`(\w+)` \(items `(\w+)`\)|of the enumeration `(\w+)`|"
+        # "`ArrayOfX` (array of `X`)" names the array type of the member.
+        kind_text = re.sub(r"^`(\w+)` \(array of (?:`\w+`|string)\)$", r"`\1` (items `-`)", kind_text)
+        km = re.match(r"(?:array of `(\w+)`(?: \(`(\w+)`\))?|`(\w+)` \(items `([\w-]+)`\)|of the enumeration `(\w+)`|"
                       r"string of the simple type `(\w+)`.*|`(\w+)`|(\w+))$", kind_text)
         if not km:
             sys.exit("kind %r not understood" % kind_text)
@@ -1377,12 +1389,12 @@ def iz_members(text, ctx):
             mem["kind"] = IZ_KINDS[word.lower()]
         for f in flags_text:
             f = f.strip()
-            x = re.match(r'(XML name|item name) "(\w+)"', f)
+            x = re.match(r'(XML name|item name|items) "(\w+)"', f)
             if x:
                 mem["xml" if x.group(1) == "XML name" else "itemName"] = x.group(2)
-            elif f in ("optional", "unbounded", "attribute", "text"):
+            elif f in ("optional", "unbounded", "attribute", "text", "nillable"):
                 mem["flags"].append({"optional": "mfOptional", "unbounded": "mfUnbounded", "attribute": "mfAttribute",
-                                     "text": "mfText"}[f])
+                                     "text": "mfText", "nillable": "mfNillable"}[f])
             elif f.startswith("not unbounded") or f.startswith("one wrapper"):
                 pass
             else:
@@ -1444,12 +1456,15 @@ class IzUnit:
                 self.add({"className": name, "xml": xm.group(1) if xm else name, "ns": ns, "base": base,
                           "category": category, "members": [dict(m) for m in members]})
 
-    def enums(self, header, default_label=None):
+    def enums(self, header, default_label=None, idents=None):
+        """Enumerations of a table whose last column gives the values; idents maps a value to the
+        identifier it has in the unit when the two differ."""
         for r in table_after(self.body, header):
             xm = re.match(r'"(\w+)"(?: \((\w+)\))?', r[1])
-            values = re.findall(r'"([^"]+)"', r[2])
+            values = re.findall(r'"([^"]+)"', r[-1])
+            named = (idents or {}).get(unquote(r[0]), {})
             self.add({"className": unquote(r[0]), "xml": xm.group(1), "ns": self.labels[xm.group(2) or default_label],
-                      "category": "Enum", "enum": [(v, v) for v in values]})
+                      "category": "Enum", "enum": [(named.get(v, v), v) for v in values]})
 
     def finish(self):
         for h in self.helpers.values():
@@ -1462,7 +1477,8 @@ class IzUnit:
                     m["kind"] = {"Class": "Class", "Fault": "Class", "Enum": "Enum", "Array": "Array",
                                  "Alias": ref.get("itemKind", "String")}[ref["category"]]
                 # Child elements are in no namespace; attributes and text keep their flags.
-                if not set(m["flags"]) & {"mfAttribute", "mfText"} and "mfUnqualified" not in m["flags"]:
+                if not self.cfg.get("qualified") and not set(m["flags"]) & {"mfAttribute", "mfText"} and \
+                        "mfUnqualified" not in m["flags"]:
                     m["flags"].append("mfUnqualified")
         return self.types
 
@@ -1582,6 +1598,73 @@ def izibiz_arsiv_unit(cfg, body):
         ops.append({"name": op, "params": [{"name": "request", "kind": "Class", "typeRef": rq.group(1)}],
                     "resultKind": "Class", "resultType": rs.group(1), "returnName": None, "returnFlags": "0"})
     return u.finish(), ops
+
+
+TK_KINDS = {"string": "String", "boolean": "Boolean", "int64": "Long", "integer": "Int", "txsdatetime": "DateTime",
+            "tbytedynarray": "Base64"}
+
+
+def turkkep_unit(cfg, body):
+    u = IzUnit(cfg, body)
+    # Identifiers that differ from their values: "`QuantityType` has the identifiers `Set_` and `Byte_` for the
+    # values "Set" and "Byte"".
+    m = re.search(r"`(\w+)` has the identifiers ((?:`\w+`(?: and )?)+) for the values ((?:\"\w+\"(?: and )?)+)", body)
+    idents = {m.group(1): dict(zip(re.findall(r'"(\w+)"', m.group(3)), names_in(m.group(2))))}
+    u.enums(r"\| type \| XML name \(namespace\) \| kind \| values in order", None, idents)
+    m = re.search(r"^`(\w+)` \(XML name \"(\w+)\", namespace (\w+)\) is an enumeration of (\d+) values in this order: "
+                  r"(.*)\.$", body, re.M)
+    values = re.findall(r'"([^"]+)"', m.group(5))
+    if len(values) != int(m.group(4)):
+        sys.exit("%s: %d values, not %s" % (m.group(1), len(values), m.group(4)))
+    u.add({"className": m.group(1), "xml": m.group(2), "ns": u.labels[m.group(3)], "category": "Enum",
+           "enum": [(v, v) for v in values]})
+    m = re.search(r"^Array types, each registered under its own name in namespace (\w+): (.*?); each holds", body, re.M)
+    for name, strings in re.findall(r"`(\w+)`( \(strings\))?", m.group(2)):
+        t = {"className": name, "xml": name, "ns": u.labels[m.group(1)], "category": "Array"}
+        t.update({"itemKind": "String"} if strings else {"itemKind": "Class", "itemType": name[len("ArrayOf"):]})
+        u.add(t)
+    u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
+    types = u.finish()
+    by_name = {t["className"]: t for t in types}
+
+    order = names_in(re.search(r"^The 58 operations in declaration order: (.*)\.$", body, re.M).group(1))
+    unflagged = set(names_in(re.search(r"The result flag is optional for every result except those of (.*?), which "
+                                       r"have no flag", body).group(1)))
+    signature, desc = {}, {}
+    previous = []
+    for r in table_after(body, r"\| parameters \| operation: result"):
+        text = r[0]
+        params = []
+        if text.startswith("the same six, then "):
+            params = [dict(p) for p in previous[:6]]
+            text = text[len("the same six, then "):]
+        for piece in split_top(text):
+            pm = re.match(r"`(\w+)` (`?\w+`?)$", piece.strip())
+            kind_name = pm.group(2).strip("`")
+            params.append({"name": pm.group(1), "ext": ext_name(pm.group(1)),
+                           "kind": TK_KINDS.get(kind_name.lower()) or "Class", "typeRef": None
+                           if kind_name.lower() in TK_KINDS else kind_name})
+        previous = params
+        for group in r[1].split("; "):
+            gm = re.match(r"((?:`\w+`(?:, )?)+): (.*)$", group)
+            result = gm.group(2).split(" (")[0]
+            for op in names_in(gm.group(1)):
+                signature[op] = params
+                if result == "none":
+                    desc[op] = {}
+                    continue
+                key = result.strip("`")
+                if key.lower() in TK_KINDS:
+                    kind, ref = TK_KINDS[key.lower()], None
+                else:
+                    kind = "Array" if by_name[key]["category"] == "Array" else "Class"
+                    ref = key
+                desc[op] = {"resultKind": kind, "resultType": ref, "returnName": op + "Result",
+                            "returnFlags": "0" if op in unflagged else "mfOptional"}
+    if set(order) != set(signature):
+        sys.exit("operations differ: %s" % sorted(set(order) ^ set(signature)))
+    ops = [dict({"name": op, "params": signature[op]}, **desc[op]) for op in order]
+    return types, ops
 
 
 def c_str(s):
@@ -1736,6 +1819,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("turkkep"):
+            types, ops = turkkep_unit(cfg, body)
         elif cfg.get("izibiz_arsiv"):
             types, ops = izibiz_arsiv_unit(cfg, body)
         elif cfg.get("izibiz"):
