@@ -22,6 +22,7 @@ extern const UnitDesc kWSDLLinkEntUnit;          // the Link integrator's e-invo
 extern const UnitDesc kWSDLIzibizUnit;           // the Izibiz e-invoice service
 extern const UnitDesc kWSDLIziBizArsivUnit;      // the Izibiz e-archive service
 extern const UnitDesc kWSDLTurkKEPUnit;          // the TurkKEP e-invoice service
+extern const UnitDesc kWSDLEdokSis1Unit;         // the eDoksis e-invoice service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -39,6 +39,7 @@ XSD_NS = "http://www.w3.org/2001/XMLSchema"
 INGBANK_NS = "http:/eservice.ingbank.invalid/eInvoice/"
 LINK_NS = "http://efatura.link.invalid/"
 IZIBIZ_HOST = "http://izibiz.invalid"
+EDOKSIS_NS = "http://efatura.edoksis.invalid"
 KS_CONTRACT = DATA_CONTRACT + "KS_eArchive.ProcessingServiceLibrary.Contract"
 KS_ONLINE = KS_CONTRACT + ".SendDocumentInfoUbl21TR12.OnlineProcessing"
 KS_ENUM = DATA_CONTRACT + "KS_eArchive.Data.DataDB.Enum"
@@ -247,6 +248,16 @@ UNITS = [
         "labels": {"T": NET_NS},
         "qualified": True,
         "action": NET_NS + "%operationName%",
+    },
+    {
+        "unit": "WSDLEdokSis1",
+        "title": "eDoksis e-invoice port",
+        "edoksis": True,
+        "port": "FaturaServiceSoap",
+        "ns": EDOKSIS_NS,
+        "action": EDOKSIS_NS + "/%operationName%",
+        # Port types without operations, registered with the namespace and encoding only.
+        "empty_ports": ["FaturaServiceHttpGet", "FaturaServiceHttpPost"],
     },
     {
         "unit": "EntCyberSoft",
@@ -1667,6 +1678,69 @@ def turkkep_unit(cfg, body):
     return types, ops
 
 
+ED_KINDS = {"guid": "Guid", "boolean": "Boolean", "byte": "Int", "integer": "Int", "txsdatetime": "DateTime",
+            "txsdecimal": "Decimal", "tbytedynarray": "Base64"}
+
+
+def edoksis_unit(cfg, body):
+    ns = cfg["ns"]
+    types = [{"className": "guid", "xml": "guid", "ns": MS_TYPES, "category": "Alias", "itemKind": "String"}]
+    lists = names_in(re.search(r"^- The 26 list types: (.*)\.$", body, re.M).group(1))
+    for name in lists:
+        item = name[len("ArrayOf"):]
+        t = {"className": name, "xml": name, "ns": ns, "category": "Array"}
+        t.update({"itemKind": "String"} if item == "String" else {"itemKind": "Class", "itemType": item})
+        types.append(t)
+    classes = body.split("- The 78 classes,")[1].split("**Interfaces**")[0]
+    count = 0
+    for line in classes.split("\n"):
+        m = re.match(r"^- `(\w+)`(?: \(base `(\w+)`\))?: (.*)$", line)
+        if not m:
+            continue
+        count += 1
+        name, base, text = m.groups()
+        members = []
+        if not text.startswith("no own properties"):
+            for piece in text.split("; "):
+                pm = re.match(r"`(\w+)`(?: \((.*)\))?$", piece.strip())
+                prop, note = pm.group(1), pm.group(2) or ""
+                mem = {"prop": prop, "xml": ext_name(prop), "kind": "String", "typeRef": None, "flags": [],
+                       "itemName": None}
+                words = [w.strip() for w in split_top(note)] if note else []
+                first = words[0] if words else ""
+                if first.startswith("list of"):
+                    item = names_in(first)[0] if "`" in first else "String"
+                    mem.update(kind="Array", typeRef="ArrayOf" + item, itemName=item if item != "String" else "string")
+                elif first.strip("`").lower() in ED_KINDS:
+                    mem["kind"] = ED_KINDS[first.strip("`").lower()]
+                    if mem["kind"] == "Guid":
+                        mem["typeRef"] = "guid"
+                elif first.startswith("`"):
+                    mem.update(kind="Class", typeRef=first.strip("`"))
+                for w in words:
+                    x = re.match(r'XML name "(\w+)"', w)
+                    if x:
+                        mem["xml"] = x.group(1)
+                # Strings, objects and lists are optional; the other kinds always written,
+                # nillable where marked.
+                if mem["kind"] in ("String", "Class", "Array"):
+                    mem["flags"] = ["mfOptional"]
+                elif "nillable" in words:
+                    mem["flags"] = ["mfNillable"]
+                members.append(mem)
+        types.append({"className": name, "xml": name, "ns": ns, "base": base, "category": "Class",
+                      "members": members})
+    if count != 78:
+        sys.exit("eDoksis: %d classes" % count)
+    ops = []
+    for r in table_after(body, r"\| operation \| meaning of the name \| input `Girdi` \| result"):
+        op = unquote(r[0])
+        ops.append({"name": op, "params": [{"name": "Girdi", "kind": "Class", "typeRef": unquote(r[2])}],
+                    "resultKind": "Class", "resultType": unquote(r[3]), "returnName": op + "Result",
+                    "returnFlags": "mfOptional"})
+    return types, ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -1799,6 +1873,11 @@ def emit(cfg, types, ops):
             out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," %
                        tuple(c_str(x) for x in a[:5]))
             out.append("                .serviceName = %s, .portName = %s}," % (c_str(a[5]), c_str(a[6])))
+        for extra in cfg.get("empty_ports", []):
+            out.append("}, {")
+            out.append("    .name = %s," % c_str(extra))
+            out.append("    .ns = %s," % c_str(cfg["ns"]))
+            out.append("    .encoding = %s," % c_str(cfg.get("encoding", "utf-8")))
         out.append("}};")
     out.append("")
     out.append("} // namespace")
@@ -1819,6 +1898,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("edoksis"):
+            types, ops = edoksis_unit(cfg, body)
         elif cfg.get("turkkep"):
             types, ops = turkkep_unit(cfg, body)
         elif cfg.get("izibiz_arsiv"):
