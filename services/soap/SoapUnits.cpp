@@ -10,7 +10,7 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
         &kProtelWebServiceUnit, &kYazarkasa_VerifoneWSUnit, &kYemekSepetiWsUnit, &kTavrinWsUnit,
         &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,  &kWSDLKocSistemUnit,
         &kWSDLKocSistemArsivUnit, &kWSDLIngBankUnit, &kWSDLLinkEntUnit, &kWSDLIzibizUnit,
-        &kWSDLIziBizArsivUnit,    &kWSDLTurkKEPUnit, &kWSDLEdokSis1Unit,
+        &kWSDLIziBizArsivUnit,    &kWSDLTurkKEPUnit, &kWSDLEdokSis1Unit, &kWSDLEDMUnit,
     };
     return units;
 }

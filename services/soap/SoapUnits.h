@@ -23,6 +23,7 @@ extern const UnitDesc kWSDLIzibizUnit;           // the Izibiz e-invoice service
 extern const UnitDesc kWSDLIziBizArsivUnit;      // the Izibiz e-archive service
 extern const UnitDesc kWSDLTurkKEPUnit;          // the TurkKEP e-invoice service
 extern const UnitDesc kWSDLEdokSis1Unit;         // the eDoksis e-invoice service
+extern const UnitDesc kWSDLEDMUnit;              // the EDM e-invoice service
 extern const UnitDesc kEntCyberSoftUnit;         // the CyberSoft integrator's WS-Security header
 
 } // namespace soap

@@ -884,6 +884,7 @@ const QStringList& CredentialElementNames()
         QStringLiteral("PASSWORD"),         QStringLiteral("PassWord"),   QStringLiteral("Sifre"),
         QStringLiteral("WcfUserPassword"),  QStringLiteral("kullaniciSifresi"), QStringLiteral("UserCredentials"),
         QStringLiteral("AuthHeader"),       QStringLiteral("Kimlik"),     QStringLiteral("SESSION_ID"),
+        QStringLiteral("SESION_ID"),
     };
     return names;
 }

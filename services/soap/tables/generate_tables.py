@@ -260,6 +260,18 @@ UNITS = [
         "empty_ports": ["FaturaServiceHttpGet", "FaturaServiceHttpPost"],
     },
     {
+        "unit": "WSDLEDM",
+        "title": "EDM e-invoice port",
+        "edm": True,
+        "port": "EFaturaEDMPort",
+        "ns": NET_NS,
+        "labels": {"T": NET_NS, "C": IZIBIZ_HOST + "/ei/common", "G": EFATURA_NS,
+                   "U": "urn:un:unece:uncefact:data:specification:UnqualifiedDataTypesSchemaModule:2",
+                   "K": "urn:un:unece:uncefact:codelist:specification:54217:2001", "M": XMLMIME, "X": XSD_NS},
+        "action": "%operationName%Request",
+        "invoke": "ioDocument | ioLiteral",
+    },
+    {
         "unit": "EntCyberSoft",
         "title": "CyberSoft e-archive port and WS-Security header",
         "holder_header": True,
@@ -1375,7 +1387,7 @@ def iz_members(text, ctx):
         kind_text, flags_text = parts[0], parts[1:]
         mem = {"kind": "String", "typeRef": None, "flags": [], "itemName": None, "xml": None}
         # "`ArrayOfX` (array of `X`)" names the array type of the member.
-        kind_text = re.sub(r"^`(\w+)` \(array of (?:`\w+`|string)\)$", r"`\1` (items `-`)", kind_text)
+        kind_text = re.sub(r"^`(\w+)` \((?:array of (?:`\w+`|string)|strings)\)$", r"`\1` (items `-`)", kind_text)
         km = re.match(r"(?:array of `(\w+)`(?: \(`(\w+)`\))?|`(\w+)` \(items `([\w-]+)`\)|of the enumeration `(\w+)`|"
                       r"string of the simple type `(\w+)`.*|`(\w+)`|(\w+))$", kind_text)
         if not km:
@@ -1403,9 +1415,9 @@ def iz_members(text, ctx):
             x = re.match(r'(XML name|item name|items) "(\w+)"', f)
             if x:
                 mem["xml" if x.group(1) == "XML name" else "itemName"] = x.group(2)
-            elif f in ("optional", "unbounded", "attribute", "text", "nillable"):
+            elif f in ("optional", "unbounded", "attribute", "text", "nillable", "qualified"):
                 mem["flags"].append({"optional": "mfOptional", "unbounded": "mfUnbounded", "attribute": "mfAttribute",
-                                     "text": "mfText", "nillable": "mfNillable"}[f])
+                                     "text": "mfText", "nillable": "mfNillable", "qualified": "mfQualified"}[f])
             elif f.startswith("not unbounded") or f.startswith("one wrapper"):
                 pass
             else:
@@ -1422,6 +1434,7 @@ class IzUnit:
         self.cfg, self.body, self.labels = cfg, body, cfg["labels"]
         self.types, self.by_name, self.helpers = [], {}, {}
         self.ctx = {"members": {}, "helper_array": self.helper_array}
+        self.qualified_classes = set()
 
     def add(self, t):
         t.setdefault("category", "Class")
@@ -1489,8 +1502,14 @@ class IzUnit:
                                  "Alias": ref.get("itemKind", "String")}[ref["category"]]
                 # Child elements are in no namespace; attributes and text keep their flags.
                 if not self.cfg.get("qualified") and not set(m["flags"]) & {"mfAttribute", "mfText"} and \
-                        "mfUnqualified" not in m["flags"]:
+                        "mfUnqualified" not in m["flags"] and t["className"] not in self.qualified_classes:
                     m["flags"].append("mfUnqualified")
+                if "mfAttribute" in m["flags"] and "mfQualified" in m["flags"]:
+                    m["ns"] = t["ns"]
+                # Plain attributes are always written where the unit says so ("TRXID", 0 when unset).
+                if self.cfg.get("attributes_always") and "mfAttribute" in m["flags"] and \
+                        "mfOptional" not in m["flags"]:
+                    m["presence"] = "Always"
         return self.types
 
 
@@ -1741,6 +1760,76 @@ def edoksis_unit(cfg, body):
     return types, ops
 
 
+def edm_unit(cfg, body):
+    cfg = dict(cfg, attributes_always=True)
+    u = IzUnit(cfg, body)
+    L = u.labels
+    m = re.search(r"except the members of (.*?), whose child elements are qualified", body)
+    u.qualified_classes = set(names_in(m.group(1)))
+    # The currency codes are listed in prose; TRY_ stands for "TRY".
+    codes = re.search(r"^The values of `(\w+)`, in this order: (.*?)\. The member for (\w+) is `(\w+)`", body, re.M)
+    for r in table_after(body, r"\| type \| XML name \(namespace\) \| values in order"):
+        xm = re.match(r'"(\w+)" \((\w+)\)', r[1])
+        name = unquote(r[0])
+        if name == codes.group(1):
+            values = [v.strip() for v in codes.group(2).split(",")]
+            if len(values) != 169:
+                sys.exit("%s: %d codes" % (name, len(values)))
+            enum = [(codes.group(4) if v == codes.group(3) else v, v) for v in values]
+        else:
+            enum = [(v, v) for v in re.findall(r'"([^"]+)"', r[2])]
+        u.add({"className": name, "xml": xm.group(1), "ns": L[xm.group(2)], "category": "Enum", "enum": enum})
+    arrays = body.split("Array types registered as XML types (16;")[1].split("**Interfaces**")[0]
+    for name, item, strings, xml, label, option in re.findall(
+            r"`(\w+)` \((?:items `(\w+)`|(strings))(?:, registered under the XML name \"(\w+)\")?, (\w+)(?:, `(\w+)`)?\)",
+            arrays):
+        t = {"className": name, "xml": xml or name, "ns": L[label], "category": "Array"}
+        t.update({"itemKind": "String"} if strings else {"itemKind": "Class", "itemType": item})
+        if option:
+            t["serializeOptions"] = option
+        u.add(t)
+    m = re.search(r"the five arrays that are response bodies, each registered under its own name in (\w+) with no "
+                  r"serialization option: (.*);?$", arrays, re.M)
+    for name, item in re.findall(r"`(\w+)` \(items `(\w+)`\)", m.group(2)):
+        u.add({"className": name, "xml": name, "ns": L[m.group(1)], "category": "Array", "itemKind": "Class",
+               "itemType": item})
+    u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
+    # currencyID travels in the code list's namespace.
+    nm = re.search(r"`Namespace` with namespace (\w+) for the attribute `(\w+)` of `(\w+)`", body)
+    contents = {}
+    for r in table_after(body, r"\| content class \| base \| members"):
+        base = unquote(r[1])
+        for name in names_in(r[0]):
+            contents[name] = (None if base == "TRemotable" else base, iz_members(r[2], u.ctx))
+    ops = []
+    for r in table_after(body, r"\| operation \| request element \| response element"):
+        op = unquote(r[0])
+        request = names_in(r[1])[0]
+        resp = re.match(r"`(\w+)`(?:: array of `(\w+)`)?", r[2])
+        response, item = resp.group(1), resp.group(2)
+        if op == "getApplicationResponse":
+            for element, cls in ((request, "getAppRespRequestType"), (response, "getAppRespResponseType")):
+                u.add({"className": cls, "xml": cls, "ns": L["G"], "serializeOptions": "xoLiteralParam",
+                       "members": contents[cls][1]})
+                u.add({"className": element, "xml": element, "ns": L["G"], "base": cls, "members": []})
+        else:
+            for element in (request, response) if not item else (request,):
+                base, members = contents[element + "2"]
+                u.add({"className": element + "2", "xml": element, "ns": L["T"], "base": base,
+                       "serializeOptions": "xoLiteralParam", "members": members})
+                u.add({"className": element, "xml": element, "ns": L["T"], "base": element + "2", "members": []})
+        ops.append({"name": op, "params": [{"name": request, "kind": "Class", "typeRef": request}],
+                    "resultKind": "Array" if item else "Class", "resultType": response, "returnName": None,
+                    "returnFlags": "0"})
+    types = u.finish()
+    for t in types:
+        if t["className"] == nm.group(3):
+            for mem in t["members"]:
+                if mem["prop"] == nm.group(2):
+                    mem["ns"] = L[nm.group(1)]
+    return types, ops
+
+
 def c_str(s):
     if s is None:
         return "nullptr"
@@ -1898,6 +1987,8 @@ def main():
         body = section(text, cfg["title"])
         if cfg.get("headers_table"):
             types, ops = header_unit(cfg, body)
+        elif cfg.get("edm"):
+            types, ops = edm_unit(cfg, body)
         elif cfg.get("edoksis"):
             types, ops = edoksis_unit(cfg, body)
         elif cfg.get("turkkep"):
