@@ -170,15 +170,9 @@ TEST(CyberSoftTest, TheConnectorRegistersItsTypes)
     EXPECT_EQ(external, 42 + 30 + 14 + 3 + 2);
 
     // Serialization options: 17 holder classes, 4 literal records, 2 inline arrays.
-    int holder = 0, literal = 0, inlined = 0;
-    for (const SoapTypeInfo& t : unit.types) {
-        holder += (t.desc->serializeOptions & xoHolderClass) != 0;
-        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
-        inlined += (t.desc->serializeOptions & xoInlineArrays) != 0;
-    }
-    EXPECT_EQ(holder, 17);
-    EXPECT_EQ(literal, 4);
-    EXPECT_EQ(inlined, 2);
+    EXPECT_EQ(CountTypesWithOption(unit, xoHolderClass), 17);
+    EXPECT_EQ(CountTypesWithOption(unit, xoLiteralParam), 4);
+    EXPECT_EQ(CountTypesWithOption(unit, xoInlineArrays), 2);
     EXPECT_EQ(unit.type("gidenBelgeDurumv4")->members.size(), 13u + 2 + 1 + 3);
     EXPECT_EQ(unit.type("belgev2")->members.size(), 8u + 10);
 }
@@ -316,10 +310,7 @@ TEST(CyberSoftTest, TheArchivePortIsRegisteredOnly)
     EXPECT_EQ(unit.type("belgeFormatiEnum")->desc->enumValues.size(), 10u);
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("EarsivWebService");
     ASSERT_EQ(p.ops.size(), 16u);
-    int params = 0;
-    for (const SoapOpInfo& o : p.ops)
-        params += int(o.params.size());
-    EXPECT_EQ(params, 19);
+    EXPECT_EQ(CountParameters(p), 19);
     EXPECT_EQ(p.desc->invokeOptions, 0u);
     EXPECT_STREQ(p.desc->actionTemplate, "");
     // The separate parameters keep the interface's names, which differ from the record's.

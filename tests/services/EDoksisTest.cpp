@@ -22,13 +22,6 @@ const SoapPortInfo& port()
     return SoapRegistry::instance().requirePort("FaturaServiceSoap");
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 SoapObject identity(const char* password)
 {
     SoapObject k = ed("Kimlik");
@@ -75,7 +68,7 @@ TEST(EDoksisTest, RequestsOnTheWire)
 {
     SoapObject pdf = ed("FaturaPDFGirdi");
     pdf.set("Kimlik", identity("gizli"));
-    EXPECT_EQ(bodyOf(BuildSoapRequest(port(), *port().op("FaturaPDFGoruntule"), {pdf})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(port(), *port().op("FaturaPDFGoruntule"), {pdf})),
               "<FaturaPDFGoruntule xmlns=\"http://efatura.edoksis.invalid\"><Girdi><Kimlik><Sistem>ZEZA</Sistem>"
               "<Kullanici>kasa</Kullanici><Sifre>gizli</Sifre></Kimlik><ETTN></ETTN><Gelen>false</Gelen>"
               "<Giden>false</Giden></Girdi></FaturaPDFGoruntule>");
@@ -91,7 +84,7 @@ TEST(EDoksisTest, RequestsOnTheWire)
     send.set("Kimlik", identity("gizli"));
     send.set("Zarf", envelope);
     send.set("Cevaplar", SoapArray{answer});
-    const std::string body = bodyOf(BuildSoapRequest(port(), *port().op("ZarfGonder"), {send}));
+    const std::string body = SoapBodyOf(BuildSoapRequest(port(), *port().op("ZarfGonder"), {send}));
     EXPECT_EQ(body, "<ZarfGonder xmlns=\"http://efatura.edoksis.invalid\"><Girdi><Kimlik><Sistem>ZEZA</Sistem>"
                     "<Kullanici>kasa</Kullanici><Sifre>gizli</Sifre></Kimlik><Zarf>"
                     "<ZarfETTN>0f8fad5b-d9cb-469f-a165-70867728950e</ZarfETTN></Zarf><Cevaplar><CevapGirdi><Kimlik>"
@@ -105,7 +98,7 @@ TEST(EDoksisTest, RequestsOnTheWire)
     // The incoming listing's ETTN is an optional string; an invoice line's note goes out as "Not".
     SoapObject list = ed("GelenFaturaListelemeGirdi");
     list.set("FaturaDuzenlemeTarihiBaslangic", SoapValue());
-    EXPECT_EQ(bodyOf(BuildSoapRequest(port(), *port().op("GelenFaturaListeleme"), {list})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(port(), *port().op("GelenFaturaListeleme"), {list})),
               "<GelenFaturaListeleme xmlns=\"http://efatura.edoksis.invalid\"><Girdi>"
               "<FaturaDuzenlemeTarihiBaslangic xsi:nil=\"true\"/><FaturaDuzenlemeTarihiBitis xsi:nil=\"true\"/>"
               "<SubelerideIslemle xsi:nil=\"true\"/></Girdi></GelenFaturaListeleme>");

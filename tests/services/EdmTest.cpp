@@ -23,13 +23,6 @@ const SoapPortInfo& port()
     return SoapRegistry::instance().requirePort("EFaturaEDMPort");
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 TEST(EdmTest, ThePortRegistersItsTypes)
 {
     const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLEDM");
@@ -37,10 +30,7 @@ TEST(EdmTest, ThePortRegistersItsTypes)
     EXPECT_EQ(unit.count(Category::Array), 16);
     EXPECT_EQ(unit.count(Category::Enum), 6);
     EXPECT_EQ(unit.type("CurrencyCodeContentType")->desc->enumValues.size(), 169u);
-    int literal = 0;
-    for (const SoapTypeInfo& t : unit.types)
-        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
-    EXPECT_EQ(literal, 35 + 4);
+    EXPECT_EQ(CountTypesWithOption(unit, xoLiteralParam), 35 + 4);
     ASSERT_EQ(port().ops.size(), 20u);
     EXPECT_EQ(port().soapAction(*port().op("Login")), "LoginRequest");
     EXPECT_EQ(port().soapAction(*port().op("getApplicationResponse")), "getApplicationResponseRequest");
@@ -75,20 +65,20 @@ TEST(EdmTest, SendingInvoices)
     EXPECT_EQ(r.object()->array("INVOICE")[0].object()->text("ID"), "EDM2020000000001");
     const TLocalHttpServer::Request sent = server.requests().first();
     EXPECT_EQ(sent.header("SOAPAction"), "\"SendInvoiceRequest\"");
-    EXPECT_EQ(bodyOf(sent.body),
+    EXPECT_EQ(SoapBodyOf(sent.body),
               "<SendInvoiceRequest xmlns=\"" + kT.toStdString() + "\"><INVOICE xmlns=\"\" TRXID=\"0\"><HEADER>"
               "<PAYABLE_AMOUNT xmlns:ns1=\"" + kK.toStdString() + "\" ns1:currencyID=\"TRY\">118.00</PAYABLE_AMOUNT>"
               "<TO>urn:mail:pk</TO><INTERNETSALES>false</INTERNETSALES><EARCHIVE>false</EARCHIVE></HEADER></INVOICE>"
               "</SendInvoiceRequest>");
 
     SoapObject get = edm("GetInvoiceRequest");
-    EXPECT_EQ(bodyOf(BuildSoapRequest(port(), *port().op("GetInvoice"), {get})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(port(), *port().op("GetInvoice"), {get})),
               "<GetInvoiceRequest xmlns=\"" + kT.toStdString() + "\"><INVOICE_CONTENT_TYPE xmlns=\"\">XML"
               "</INVOICE_CONTENT_TYPE></GetInvoiceRequest>");
     SoapObject session = edm("GetSessionInfoRequest");
     session.set("SESION_ID", "s-1");
     const QByteArray sessionXml = BuildSoapRequest(port(), *port().op("GetSessionInfo"), {session});
-    EXPECT_EQ(bodyOf(sessionXml), "<GetSessionInfoRequest xmlns=\"" + kT.toStdString() +
+    EXPECT_EQ(SoapBodyOf(sessionXml), "<GetSessionInfoRequest xmlns=\"" + kT.toStdString() +
                                       "\"><SESION_ID xmlns=\"\">s-1</SESION_ID></GetSessionInfoRequest>");
     EXPECT_EQ(MaskCredentials(QString::fromUtf8(sessionXml)).indexOf("s-1"), -1);
 }

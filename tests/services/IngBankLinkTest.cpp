@@ -26,13 +26,6 @@ SoapObject amount(const char* value, const char* currency)
     return a;
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 TEST(IngBankLinkTest, RegistrationsKeepTheNamespaceAsRegistered)
 {
     const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLIngBank");
@@ -49,10 +42,7 @@ TEST(IngBankLinkTest, RegistrationsKeepTheNamespaceAsRegistered)
     EXPECT_EQ(p.soapAction(*p.op("getInvoiceList")), "getInvoiceList");
     EXPECT_TRUE(p.faults.empty());   // ProcessingFault is a type only
     EXPECT_EQ(unit.type("ProcessingFault")->members[1].xmlName, "Message");
-    int literal = 0;
-    for (const SoapTypeInfo& t : unit.types)
-        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
-    EXPECT_EQ(literal, 16);
+    EXPECT_EQ(CountTypesWithOption(unit, xoLiteralParam), 16);
     EXPECT_EQ(unit.type("InvoiceType")->xmlName, "Invoice");
     EXPECT_EQ(unit.type("Array_Of_OtherCommunication2")->xmlName, "Array_Of_OtherCommunication");
 
@@ -90,7 +80,7 @@ TEST(IngBankLinkTest, AnInvoiceOnTheWire)
     invoice.set("InvoiceLine", SoapArray{line});
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("ClientEInvoiceServicesPort");
     const std::string ns = kIng.toStdString();
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})})),
               "<sendInvoiceListRequest xmlns=\"" + ns + "\"><Invoice><ProfileID>TEMELFATURA</ProfileID>"
               "<CopyIndicator>false</CopyIndicator><IssueDate>2020-08-07</IssueDate><InvoiceTypeCode></InvoiceTypeCode>"
               "<DocumentCurrencyCode></DocumentCurrencyCode><AccountingSupplierParty><PartyIdentification>"
@@ -102,12 +92,12 @@ TEST(IngBankLinkTest, AnInvoiceOnTheWire)
     id.set("schemeID", "VKN");
     party.set("ID", id);
     invoice.set("UUID", "u-1");
-    const std::string withIds = bodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})}));
+    const std::string withIds = SoapBodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})}));
     EXPECT_NE(withIds.find("<Invoice><UUID>u-1</UUID><ProfileID>"), std::string::npos) << withIds;
     EXPECT_EQ(withIds.find("<PartyIdentification><ID schemeID=\"VKN\">"), std::string::npos);   // not yet assigned
     supplier.set("PartyIdentification", SoapArray{party});
     invoice.set("AccountingSupplierParty", supplier);
-    EXPECT_NE(bodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})}))
+    EXPECT_NE(SoapBodyOf(BuildSoapRequest(p, *p.op("sendInvoiceList"), {SoapValue(SoapArray{invoice})}))
                   .find("<PartyIdentification><ID schemeID=\"VKN\">1234567890</ID></PartyIdentification>"),
               std::string::npos);
 }
@@ -130,14 +120,14 @@ TEST(IngBankLinkTest, LiteralCallsAndReplies)
     EXPECT_EQ(users.array()[0].object()->text("Title"), "Çınar");
     const TLocalHttpServer::Request sent = server.requests().first();
     EXPECT_EQ(sent.header("SOAPAction"), "\"getUserList\"");
-    EXPECT_EQ(bodyOf(sent.body), "<getUserListRequest xmlns=\"" + kIng.toStdString() +
+    EXPECT_EQ(SoapBodyOf(sent.body), "<getUserListRequest xmlns=\"" + kIng.toStdString() +
                                      "\"><Identifier>urn:mail:gb</Identifier><VKN_TCKN>1234567890</VKN_TCKN><Role></Role>"
                                      "</getUserListRequest>");
 
     SoapObject status = ing("InvoiceStatusRequestType");
     status.set("UUID", "u-1");
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("ClientEInvoiceServicesPort");
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("getInvoiceStatus"), {SoapValue(SoapArray{status})})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("getInvoiceStatus"), {SoapValue(SoapArray{status})})),
               "<getInvoiceStatusRequest xmlns=\"" + kIng.toStdString() + "\"><InvoiceStatusRequest><UUID>u-1</UUID>"
               "<CustInvID></CustInvID><Identifier></Identifier><VKN_TCKN></VKN_TCKN><Type></Type>"
               "</InvoiceStatusRequest></getInvoiceStatusRequest>");
@@ -176,7 +166,7 @@ TEST(IngBankLinkTest, LinkSendsRawXmlAndReadsTheResult)
     EXPECT_FALSE(r.object()->isSpecified("faturaNo"));
 
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("LinkEntServSoap");
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("sendUBLDocument"), {"<Invoice xmlns=\"urn:ubl\"><ID>A1</ID></Invoice>"})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("sendUBLDocument"), {"<Invoice xmlns=\"urn:ubl\"><ID>A1</ID></Invoice>"})),
               "<sendUBLDocument xmlns=\"http://efatura.link.invalid/\"><xmlBelge><Invoice xmlns=\"urn:ubl\"><ID>A1</ID>"
               "</Invoice></xmlBelge></sendUBLDocument>");
 }

@@ -17,17 +17,10 @@ SoapObject iz(const char* cls)
     return SoapObject::create("WSDLIzibiz", cls);
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 std::string request(const char* op, const SoapObject& o)
 {
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaOIBPort");
-    return bodyOf(BuildSoapRequest(p, *p.op(op), {o}));
+    return SoapBodyOf(BuildSoapRequest(p, *p.op(op), {o}));
 }
 
 SoapObject header(const char* session)
@@ -45,14 +38,14 @@ TEST(IzibizTest, TheUnitRegistersItsTypes)
     EXPECT_EQ(unit.count(Category::Array), 20);
     EXPECT_EQ(unit.count(Category::Enum), 4);
     EXPECT_EQ(unit.count(Category::Alias), 1);
-    int literal = 0, external = 0;
-    for (const SoapTypeInfo& t : unit.types) {
-        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
+    EXPECT_EQ(CountTypesWithOption(unit, xoLiteralParam), 29 + 7);
+    // External member names: the members with a trailing underscore, and the item names of
+    // the list members.
+    int external = 0;
+    for (const SoapTypeInfo& t : unit.types)
         for (const MemberDesc& m : t.desc->members)
             external += m.xmlName != nullptr || m.itemName != nullptr;
-    }
-    EXPECT_EQ(literal, 29 + 7);
-    EXPECT_GE(external, 19);
+    EXPECT_EQ(external, 19);
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaOIBPort");
     ASSERT_EQ(p.ops.size(), 18u);
     EXPECT_EQ(p.ops.back().params[0].name, "response");
@@ -179,7 +172,7 @@ SoapObject arc(const char* cls)
 std::string archiveRequest(const char* op, const SoapObject& o)
 {
     const SoapPortInfo& p = SoapRegistry::instance().requirePort("EFaturaArchivePort");
-    return bodyOf(BuildSoapRequest(p, *p.op(op), {o}));
+    return SoapBodyOf(BuildSoapRequest(p, *p.op(op), {o}));
 }
 
 TEST(IzibizTest, TheArchiveUnitRegistersItsTypes)
@@ -189,10 +182,7 @@ TEST(IzibizTest, TheArchiveUnitRegistersItsTypes)
     EXPECT_EQ(unit.count(Category::Array), 13);
     EXPECT_EQ(unit.count(Category::Enum), 6);
     EXPECT_EQ(unit.count(Category::Alias), 13);
-    int literal = 0;
-    for (const SoapTypeInfo& t : unit.types)
-        literal += (t.desc->serializeOptions & xoLiteralParam) != 0;
-    EXPECT_EQ(literal, 32);
+    EXPECT_EQ(CountTypesWithOption(unit, xoLiteralParam), 32);
     // Two simple types share the XML name "CLIENT_TXN_ID".
     EXPECT_EQ(unit.type("CLIENT_TXN_ID2")->xmlName, "CLIENT_TXN_ID");
     EXPECT_EQ(unit.type("CLIENT_TXN_ID")->xmlName, "CLIENT_TXN_ID");

@@ -26,13 +26,6 @@ SoapObject archiveObject(const char* cls)
     return SoapObject::create("WSDLKocSistemArsiv", cls);
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 TEST(KocSistemTest, TheUnitsRegisterTheirTypesPerNamespace)
 {
     const struct {
@@ -76,10 +69,7 @@ TEST(KocSistemTest, TheUnitsRegisterTheirTypesPerNamespace)
     for (const auto& r : ports) {
         const SoapPortInfo& p = SoapRegistry::instance().requirePort(r.port);
         ASSERT_EQ(p.ops.size(), r.ops);
-        int params = 0;
-        for (const SoapOpInfo& o : p.ops)
-            params += int(o.params.size());
-        EXPECT_EQ(params, r.params) << r.port;
+        EXPECT_EQ(CountParameters(p), r.params) << r.port;
         EXPECT_EQ(p.soapAction(p.ops.front()), r.action);
     }
     const SoapPortInfo& process = SoapRegistry::instance().requirePort("IProcess");
@@ -123,7 +113,7 @@ TEST(KocSistemTest, ConnectorRequestsAndReplies)
                               "<ns1:UserName>kasa</ns1:UserName><ns1:Password>gizli</ns1:Password>"
                               "</ns1:UserCredentials></soap:Header>"))
         << sent.constData();
-    EXPECT_EQ(bodyOf(sent), "<sendDocument xmlns=\"http://gib.gov.tr/vedop3/eFatura\"><documentRequest>"
+    EXPECT_EQ(SoapBodyOf(sent), "<sendDocument xmlns=\"http://gib.gov.tr/vedop3/eFatura\"><documentRequest>"
                             "<fileName xmlns=\"\">f.zip</fileName><binaryData xmlns=\"\">VUJM</binaryData>"
                             "</documentRequest></sendDocument>");
     EXPECT_EQ(server.requests().first().header("SOAPAction"), "\"http://gib.gov.tr/vedop3/eFatura/sendDocument\"");
@@ -148,10 +138,10 @@ TEST(KocSistemTest, ConnectorRequestsAndReplies)
                   .indexOf("<binaryData xmlns=\"\" xmlns:ns1=\"http://www.w3.org/2005/05/xmlmime\" "
                            "ns1:contentType=\"application/zip\">VUJM</binaryData>"),
               -1);
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("setAcceptanceStatusByUUID"), {"u-1", "RED"})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("setAcceptanceStatusByUUID"), {"u-1", "RED"})),
               "<setAcceptanceStatusByUUID xmlns=\"http://gib.gov.tr/vedop3/eFatura\"><uuid>u-1</uuid>"
               "<acceptanceStatus>RED</acceptanceStatus></setAcceptanceStatusByUUID>");
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("TaxPayerQuery"), {SoapArray{"1", "2"}, "2020-01-01"})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("TaxPayerQuery"), {SoapArray{"1", "2"}, "2020-01-01"})),
               "<TaxPayerQuery xmlns=\"http://gib.gov.tr/vedop3/eFatura\"><vknList><string>1</string>"
               "<string>2</string></vknList><startDate>2020-01-01</startDate></TaxPayerQuery>");
 }
@@ -168,7 +158,7 @@ TEST(KocSistemTest, ArchiveRequests)
     cancel.set("WcfUserName", "ks");
     cancel.set("WcfUserPassword", "gizli");
     const std::string contract = kContract.toStdString();
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("CancelDocument"), {cancel})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("CancelDocument"), {cancel})),
               "<CancelDocument xmlns=\"http://tempuri.org/\"><ns1:requestInfo xmlns:ns1=\"" + contract + "\">"
               "<ns1:EInvoiceCanceledDate>2020-08-07T10:00:00</ns1:EInvoiceCanceledDate>"
               "<ns1:EInvoiceId>ABC2020000000001</ns1:EInvoiceId>"
@@ -187,7 +177,7 @@ TEST(KocSistemTest, ArchiveRequests)
     send.set("MailReciverName", SoapValue());
     send.set("SendDocumentInternetInfo", internet);
     const std::string online = kOnline.toStdString();
-    EXPECT_EQ(bodyOf(BuildSoapRequest(p, *p.op("SendDocument_Ubl21Tr12"), {send})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(p, *p.op("SendDocument_Ubl21Tr12"), {send})),
               "<SendDocument_Ubl21Tr12 xmlns=\"http://tempuri.org/\"><ns1:requestInfo xmlns:ns1=\"" + online + "\">"
               "<ns1:EInvoiceId>ABC2020000000001</ns1:EInvoiceId>"
               "<ns1:EInvoicePrintTypeEnum>EpostaYoluylaEkOlarak</ns1:EInvoicePrintTypeEnum>"
@@ -201,7 +191,7 @@ TEST(KocSistemTest, ArchiveRequests)
     SoapObject one = archiveObject("InvoiceInfo2");
     one.set("InoviceId", "A1");
     many.set("InvoiceInfoList", SoapArray{one});
-    EXPECT_NE(bodyOf(BuildSoapRequest(p, *p.op("GetDocumentMultipleHtml"), {many}))
+    EXPECT_NE(SoapBodyOf(BuildSoapRequest(p, *p.op("GetDocumentMultipleHtml"), {many}))
                   .find("<ns1:InvoiceInfoList><ns1:InvoiceInfo><ns1:InoviceId>A1</ns1:InoviceId>"
                         "<ns1:InvoiceUuid xsi:nil=\"true\"/></ns1:InvoiceInfo></ns1:InvoiceInfoList>"),
               std::string::npos);

@@ -33,12 +33,7 @@ std::string body(const char* portName, const char* op, const std::vector<SoapVal
                  const std::vector<SoapObject*>& headers = {})
 {
     const SoapPortInfo& p = port(portName);
-    const QByteArray xml = BuildSoapRequest(p, *p.op(op), args, headers);
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    if (from < 0 || to < 0)
-        return xml.toStdString();
-    return xml.mid(from + 11, to - from - 11).toStdString();
+    return SoapBodyOf(BuildSoapRequest(p, *p.op(op), args, headers));
 }
 
 SoapValue reply(const char* portName, const char* op, const QByteArray& content)
@@ -85,14 +80,6 @@ int externalNames(const SoapUnitInfo& unit)
         for (const SoapOpInfo& o : p.ops)
             for (const SoapParamInfo& pi : o.params)
                 n += pi.extName != pi.name;
-    return n;
-}
-
-int parameters(const SoapPortInfo& p)
-{
-    int n = 0;
-    for (const SoapOpInfo& o : p.ops)
-        n += int(o.params.size());
     return n;
 }
 
@@ -159,7 +146,7 @@ TEST(PeerPortsTest, EachPortRegistersItsOperationsParametersAndNames)
         const SoapPortInfo& p = port(r.port);
         EXPECT_EQ(p.unit->name, r.unit);
         ASSERT_EQ(int(p.ops.size()), r.ops) << r.port;
-        EXPECT_EQ(parameters(p), r.params) << r.port;
+        EXPECT_EQ(CountParameters(p), r.params) << r.port;
         EXPECT_EQ(externalNames(*p.unit), r.externalNames) << r.port;
         EXPECT_EQ(p.ops.front().name, r.first);
         EXPECT_EQ(p.ops.back().name, r.last);

@@ -20,13 +20,6 @@ const SoapPortInfo& port()
     return SoapRegistry::instance().requirePort("EFaturaEntegrasyon2Soap");
 }
 
-std::string bodyOf(const QByteArray& xml)
-{
-    const qsizetype from = xml.indexOf("<soap:Body>");
-    const qsizetype to = xml.indexOf("</soap:Body>");
-    return xml.mid(from + 11, to - from - 11).toStdString();
-}
-
 TEST(TurkKepTest, ThePortRegistersItsOperationsAndTypes)
 {
     const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLTurkKEP");
@@ -36,15 +29,14 @@ TEST(TurkKepTest, ThePortRegistersItsOperationsAndTypes)
     EXPECT_EQ(unit.type("CurrencyType")->desc->enumValues.size(), 179u);
     const SoapPortInfo& p = port();
     ASSERT_EQ(p.ops.size(), 58u);
-    int params = 0, results = 0, unflagged = 0;
+    int results = 0, unflagged = 0;
     for (const SoapOpInfo& o : p.ops) {
-        params += int(o.params.size());
         if (o.resultKind != Kind::None) {
             ++results;
             unflagged += o.returnFlags == 0;
         }
     }
-    EXPECT_EQ(params, 146);
+    EXPECT_EQ(CountParameters(p), 146);
     EXPECT_EQ(results, 46);
     EXPECT_EQ(unflagged, 5);
     EXPECT_EQ(p.ops.front().name, "eAarsivRaporHazirla");
@@ -61,10 +53,10 @@ TEST(TurkKepTest, ThePortRegistersItsOperationsAndTypes)
 
 TEST(TurkKepTest, RequestsOnTheWire)
 {
-    EXPECT_EQ(bodyOf(BuildSoapRequest(port(), *port().op("SendMail"), {"u", "gizli", "a@b.c", "Konu", "Metin"})),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(port(), *port().op("SendMail"), {"u", "gizli", "a@b.c", "Konu", "Metin"})),
               "<SendMail xmlns=\"http://tempuri.org/\"><userName>u</userName><password>gizli</password>"
               "<to>a@b.c</to><subject>Konu</subject><body>Metin</body></SendMail>");
-    EXPECT_EQ(bodyOf(BuildSoapRequest(port(), *port().op("onayBekleyenGelenFaturaListeleByTarih"),
+    EXPECT_EQ(SoapBodyOf(BuildSoapRequest(port(), *port().op("onayBekleyenGelenFaturaListeleByTarih"),
                                       {"t-1", "2020-08-01T00:00:00", "2020-08-31T00:00:00"})),
               "<onayBekleyenGelenFaturaListeleByTarih xmlns=\"http://tempuri.org/\"><token>t-1</token>"
               "<baslangicTarihi>2020-08-01T00:00:00</baslangicTarihi><bitisTarihi>2020-08-31T00:00:00</bitisTarihi>"
@@ -73,7 +65,7 @@ TEST(TurkKepTest, RequestsOnTheWire)
     // Unset Lines write nothing; a nillable member left unset goes out as nil; plain members
     // always, enumerations as their first value.
     SoapObject invoice = tk("Invoice");
-    const std::string bare = bodyOf(BuildSoapRequest(port(), *port().op("FaturaGonder"), {"t-1", invoice, true}));
+    const std::string bare = SoapBodyOf(BuildSoapRequest(port(), *port().op("FaturaGonder"), {"t-1", invoice, true}));
     EXPECT_EQ(bare.find("<Lines"), std::string::npos);
     EXPECT_NE(bare.find("<invoice><InvoiceId>0</InvoiceId><CopyIndicator>false</CopyIndicator>"
                         "<IssueTime xsi:nil=\"true\"/><InvoiceType>None</InvoiceType><Profile>None</Profile>"
@@ -92,7 +84,7 @@ TEST(TurkKepTest, RequestsOnTheWire)
     party.set("Name_", "Çınar Gıda");
     invoice.set("CustomerParty", party);
     invoice.set("DocumentCurrency", "Euro");
-    const std::string full = bodyOf(BuildSoapRequest(port(), *port().op("FaturaGonder"), {"t-1", invoice, false}));
+    const std::string full = SoapBodyOf(BuildSoapRequest(port(), *port().op("FaturaGonder"), {"t-1", invoice, false}));
     EXPECT_NE(full.find("<Lines><InvoiceLine><LineOrderNo>1</LineOrderNo><QuantityType>Set</QuantityType>"
                         "<InvoicedQuantity>2.000</InvoicedQuantity>"),
               std::string::npos)

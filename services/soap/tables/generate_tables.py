@@ -731,6 +731,14 @@ def holder_header_unit(cfg, body):
 
 # --- The CyberSoft connector: records in prose, request records in the operations table ---
 
+def check_class_list(listed_text, types, categories):
+    """The text's list of class names against the classes the tables made."""
+    listed = set(names_in(listed_text))
+    made = {t["className"] for t in types if t["category"] in categories}
+    if listed != made:
+        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+
+
 def cs_member(text, ns_names):
     """A member of the prose lists: "`veri` (base64Binary)", "`x` (array of `entry`, items named "entry")"."""
     m = re.match(r"`(\w+)`(?: \((.*)\))?$", text.strip())
@@ -901,10 +909,8 @@ def cybersoft_unit(cfg, body):
             sys.exit("option for unknown type %s" % name)
         by_name[name]["serializeOptions"] = " | ".join(o)
 
-    listed = set(names_in(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1)))
-    made = {t["className"] for t in types if t["category"] in ("Class", "Fault")}
-    if listed != made:
-        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    check_class_list(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1), types,
+                     ("Class", "Fault"))
     return types, op_descs
 
 
@@ -989,10 +995,8 @@ def cybersoft_arsiv_unit(cfg, body):
         add({"className": op + "Response2", "xml": op + "Response",
              "members": members_of("`return` (`earsivServiceResult`)")})
         add({"className": op + "Response", "xml": op + "Response", "base": op + "Response2", "members": []})
-    listed = set(names_in(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1)))
-    made = {t["className"] for t in types if t["category"] == "Class"}
-    if listed != made:
-        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    check_class_list(re.search(r"All class names of the port, in one list: (.*)\.\n", body).group(1), types,
+                     ("Class",))
     return types, ops
 
 
@@ -1222,10 +1226,7 @@ def kocsistem_unit(cfg, body):
                                     "ns": ns}],
                         "resultKind": "Class", "resultType": "Result2", "returnName": unquote(r[0]) + "Result",
                         "returnFlags": "mfOptional | mfNillable", "resultNs": KS_CONTRACT})
-    listed = set(names_in(re.search(r"- All class names: (.*)\.\n", part).group(1)))
-    made = {t["className"] for t in order if t["category"] in ("Class", "Header")}
-    if listed != made:
-        sys.exit("classes differ from the list: missing %s, extra %s" % (sorted(listed - made), sorted(made - listed)))
+    check_class_list(re.search(r"- All class names: (.*)\.\n", part).group(1), order, ("Class", "Header"))
     return order, ops
 
 
@@ -1490,6 +1491,22 @@ class IzUnit:
             self.add({"className": unquote(r[0]), "xml": xm.group(1), "ns": self.labels[xm.group(2) or default_label],
                       "category": "Enum", "enum": [(named.get(v, v), v) for v in values]})
 
+    def contents(self):
+        """The message content classes: name -> (base, members)."""
+        found = {}
+        for r in table_after(self.body, r"\| content class \| base \| members"):
+            base = unquote(r[1])
+            for name in names_in(r[0]):
+                found[name] = (None if base == "TRemotable" else base, iz_members(r[2], self.ctx))
+                self.ctx["members"][name] = found[name][1]
+        return found
+
+    def messages(self):
+        """(operation, request element, response element, item class of an array response)."""
+        for r in table_after(self.body, r"\| operation \| request element \| response element"):
+            resp = re.match(r"`(\w+)`(?:: array of `(\w+)`)?", r[2])
+            yield unquote(r[0]), names_in(r[1])[0], resp.group(1), resp.group(2)
+
     def finish(self):
         for h in self.helpers.values():
             h["ns"] = self.cfg["ns"]
@@ -1528,18 +1545,9 @@ def izibiz_unit(cfg, body):
         u.add(t)
     u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
     # Content classes first: the element classes derive from them.
-    contents = {}
-    for r in table_after(body, r"\| content class \| base \| members"):
-        base = unquote(r[1])
-        for name in names_in(r[0]):
-            contents[name] = (None if base == "TRemotable" else base, iz_members(r[2], u.ctx))
-            u.ctx["members"][name] = contents[name][1]
+    contents = u.contents()
     ops = []
-    for r in table_after(body, r"\| operation \| request element \| response element"):
-        op = unquote(r[0])
-        request = names_in(r[1])[0]
-        resp = re.match(r"`(\w+)`(?:: array of `(\w+)`)?", r[2])
-        response, item = resp.group(1), resp.group(2)
+    for op, request, response, item in u.messages():
         if op == "getApplicationResponse":
             gm = re.search(r"the content classes `(\w+)` \(member `(\w+)` string, optional\) and `(\w+)` \(member "
                            r"`(\w+)` string, optional\)", body)
@@ -1796,17 +1804,9 @@ def edm_unit(cfg, body):
     u.records(r"\| class \| XML name \(namespace\) \| base \| members \|")
     # currencyID travels in the code list's namespace.
     nm = re.search(r"`Namespace` with namespace (\w+) for the attribute `(\w+)` of `(\w+)`", body)
-    contents = {}
-    for r in table_after(body, r"\| content class \| base \| members"):
-        base = unquote(r[1])
-        for name in names_in(r[0]):
-            contents[name] = (None if base == "TRemotable" else base, iz_members(r[2], u.ctx))
+    contents = u.contents()
     ops = []
-    for r in table_after(body, r"\| operation \| request element \| response element"):
-        op = unquote(r[0])
-        request = names_in(r[1])[0]
-        resp = re.match(r"`(\w+)`(?:: array of `(\w+)`)?", r[2])
-        response, item = resp.group(1), resp.group(2)
+    for op, request, response, item in u.messages():
         if op == "getApplicationResponse":
             for element, cls in ((request, "getAppRespRequestType"), (response, "getAppRespResponseType")):
                 u.add({"className": cls, "xml": cls, "ns": L["G"], "serializeOptions": "xoLiteralParam",
