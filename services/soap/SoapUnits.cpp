@@ -15,10 +15,9 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
     return units;
 }
 
-namespace {
-// Every unit registers once when the program starts, before any window or data module is
-// made; nothing is unregistered.
-[[maybe_unused]] const bool kUnitsRegistered = (SoapRegistry::instance(), true);
-} // namespace
-
 } // namespace soap
+
+// Every unit registers once when the program starts, before any window or data module is
+// made; nothing is unregistered. The library's users link this object whatever else they
+// use of it (see CMakeLists.txt), so the registration runs in every program.
+extern "C" const bool ordivex_soap_units_registered = (soap::SoapRegistry::instance(), true);

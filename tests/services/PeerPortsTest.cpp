@@ -259,9 +259,13 @@ TEST(PeerPortsTest, TaxAuthorityReplies)
               "<ns1:ERPHataDetayı></ns1:ERPHataDetayı></ns1:BelgeInfo>");
     EXPECT_TRUE(out.data().contains("T\xc3\xbcr\xc3\xbc"));
 
-    // The document types resolve to this unit's classes.
+    // The document types resolve to this unit's classes, not to those of the other unit that
+    // registers the same names in the same namespace.
     const SoapUnitInfo& unit = SoapRegistry::instance().requireUnit("WSDLEntegrasyon");
+    const SoapUnitInfo& other = SoapRegistry::instance().requireUnit("WSDLKocSistem");
     EXPECT_EQ(unit.typeByXml(kEFatura, "documentType"), unit.type("documentType"));
+    EXPECT_EQ(other.typeByXml(kEFatura, "documentType"), other.type("documentType"));
+    EXPECT_NE(unit.type("documentType"), other.type("documentType"));
     const SoapValue ret = reply("EFaturaSoap", "BelgeGonder",
                                 "<BelgeGonderResponse xmlns=\"http://tempuri.org/\"><BelgeGonderResult>"
                                 "<msg xmlns=\"\">kabul</msg></BelgeGonderResult></BelgeGonderResponse>");
