@@ -30,10 +30,14 @@ Presence resolvePresence(Presence p, Kind kind, unsigned flags)
         return p;
     if (flags & mfOptional)
         return Presence::IfSpecified;
-    // An attribute that was never given a value is left out: an empty identifier
-    // attribute would make the element invalid.
-    if (flags & mfAttribute)
-        return Presence::IfNonNull;
+    // A text attribute that was never given a value is left out: an empty identifier
+    // attribute would make the element invalid. A number, flag or enumeration attribute
+    // is a plain field like any other and goes out as its zero value.
+    if (flags & mfAttribute) {
+        const bool plainValue = kind == Kind::Int || kind == Kind::Long || kind == Kind::Double ||
+                                kind == Kind::Boolean || kind == Kind::Enum;
+        return plainValue ? Presence::Always : Presence::IfNonNull;
+    }
     return IsObjectKind(kind) ? Presence::IfNonNull : Presence::Always;
 }
 

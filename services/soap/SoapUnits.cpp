@@ -11,6 +11,7 @@ std::span<const UnitDesc* const> BuiltInSoapUnits()
         &kWSDLCyberSoftUnit,    &kWSDLCyberSoftArsivUnit,   &kEntCyberSoftUnit,  &kWSDLKocSistemUnit,
         &kWSDLKocSistemArsivUnit, &kWSDLIngBankUnit, &kWSDLLinkEntUnit, &kWSDLIzibizUnit,
         &kWSDLIziBizArsivUnit,    &kWSDLTurkKEPUnit, &kWSDLEdokSis1Unit, &kWSDLEDMUnit,
+        &kWSDLUyumSoftUnit,
     };
     return units;
 }

@@ -8,6 +8,7 @@ namespace soap {
 extern const UnitDesc kDorsaServisUnit;   // the central service
 extern const UnitDesc kService1Unit;      // the SMS provider's service
 extern const UnitDesc kEntUyumSoftUnit;   // WS-Security and WS-Addressing headers
+extern const UnitDesc kWSDLUyumSoftUnit;  // the UyumSoft e-invoice integrator and its UBL-TR invoice model
 extern const UnitDesc kWSDLEntegrasyonUnit;      // the tax authority's e-invoice port
 extern const UnitDesc kProtelWebServiceUnit;     // the hotel property-management service
 extern const UnitDesc kYazarkasa_VerifoneWSUnit; // the payment terminal's service

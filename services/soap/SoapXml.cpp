@@ -30,6 +30,10 @@ QString wellKnownPrefix(const QString& ns)
         {QStringLiteral("http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"),
          QStringLiteral("wsu")},
         {QStringLiteral("http://www.w3.org/2005/08/addressing"), QStringLiteral("wsa")},
+        {QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"), QStringLiteral("cac")},
+        {QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"), QStringLiteral("cbc")},
+        {QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"), QStringLiteral("ext")},
+        {QStringLiteral("http://www.w3.org/2000/09/xmldsig#"), QStringLiteral("ds")},
     };
     for (const auto& k : known)
         if (k.first == ns)
@@ -264,6 +268,13 @@ QByteArray SoapNode::innerXml() const
     SoapXmlWriter out;
     for (const SoapNode& c : children)
         writeNode(out, c);
+    return out.data();
+}
+
+QByteArray SoapNode::xml() const
+{
+    SoapXmlWriter out;
+    writeNode(out, *this);
     return out.data();
 }
 
@@ -586,7 +597,7 @@ void WriteSoapObjectChildren(SoapXmlWriter& out, const SoapObject& o, const QStr
     }
     for (size_t i = 0; i < t.members.size(); ++i) {
         const SoapMemberInfo& m = t.members[i];
-        if (m.isAttribute() || !present(m, o.slot(i), o.slotSpecified(i)))
+        if (m.isAttribute() || (m.flags & mfRawXml) || !present(m, o.slot(i), o.slotSpecified(i)))
             continue;
         if (m.isText())
             out.text(scalarText(m.kind, m.type, o.slot(i)));
@@ -652,6 +663,10 @@ void ReadSoapObjectContent(const SoapNode& node, SoapObject& o)
         }
         if (m.isText()) {
             o.setSlot(i, parseScalar(node.text(), m.kind, m.type, where));
+            continue;
+        }
+        if (m.flags & mfRawXml) {
+            o.setSlot(i, QString::fromUtf8(node.xml()));
             continue;
         }
         if (m.kind == Kind::Array && inlineArray(m.type, m.flags)) {

@@ -84,6 +84,8 @@ struct SoapNode {
     bool isNil() const;
     // The children written out again as XML, each with the declarations it needs.
     QByteArray innerXml() const;
+    // The element itself written out again as XML, with the declarations it needs.
+    QByteArray xml() const;
 };
 
 // Parses a reply or fragment. Throws SoapReplyError for XML that is not well formed

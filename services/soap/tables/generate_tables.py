@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+import invoice_model_unit
+
 NET_NS = "http://tempuri.org/"
 WSSE = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
 WSU = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
@@ -296,6 +298,23 @@ UNITS = [
         ],
         # Identifier attributes go out as wsu:Id, the form the security standard defines.
         "id_ns": WSU,
+    },
+    {
+        "unit": "WSDLUyumSoft",
+        "invoice_model": True,
+        "sections": {"service": "UyumSoft integrator data types", "invoice": "UyumSoft UBL-TR invoice model",
+                     "basic": "UyumSoft UBL data types and basic components",
+                     "registration": "UyumSoft integrator port type and type registration"},
+        # The rows of the namespace count table, and a short name for each.
+        "ns_rows": [("cbc", "CommonBasicComponents-2"), ("cac", "CommonAggregateComponents-2"),
+                    ("svc", "the service namespace"), ("ds", "XML Signature"), ("udt", "UnqualifiedDataTypes-2"),
+                    ("ext", "CommonExtensionComponents-2"), ("core", "CoreComponentTypeSchemaModule"),
+                    ("inv", "Invoice-2"), ("sbc", "SignatureBasicComponents-2"), ("earsiv", "e-archive")],
+        # Hosts of the namespaces that the text gives by their path only; they must equal the
+        # integrator's service description: the .NET default, the W3C's, the e-archive report's.
+        "hosts": {"svc": "http://tempuri.org", "ds": "http://www.w3.org", "earsiv": "http://earsiv.efatura.gov.tr"},
+        # The invoice that keeps the XML text of its element as it was received.
+        "raw_xml_members": [("UyumInv", "OzgunXML")],
     },
 ]
 
@@ -1957,7 +1976,7 @@ def emit(cfg, types, ops):
             out.append("    .headers = kHeaders,")
         if cfg.get("faults"):
             out.append("    .faults = kFaults,")
-        a = cfg.get("address")
+        a = cfg.get("address")   # a port that no client of the program calls has none
         if a:
             out.append("    .address = {.section = %s, .key = %s, .defaultValue = %s, .path = %s, .wsdlSuffix = %s," %
                        tuple(c_str(x) for x in a[:5]))
@@ -1978,41 +1997,31 @@ def emit(cfg, types, ops):
     return "\n".join(out) + "\n"
 
 
+# How a unit's text is read: the first key its entry in UNITS sets; plain .NET services
+# otherwise.
+BUILDERS = [("headers_table", header_unit), ("edm", edm_unit), ("edoksis", edoksis_unit), ("turkkep", turkkep_unit),
+            ("izibiz_arsiv", izibiz_arsiv_unit), ("izibiz", izibiz_unit), ("ingbank", ingbank_unit),
+            ("link", link_unit), ("kocsistem", kocsistem_unit), ("cybersoft_arsiv", cybersoft_arsiv_unit),
+            ("cybersoft", cybersoft_unit), ("holder_header", holder_header_unit), ("contract", contract_unit)]
+
+
+def build_unit(cfg, body):
+    for key, builder in BUILDERS:
+        if cfg.get(key):
+            return builder(cfg, body)
+    return net_unit(cfg, body)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     text = open(sys.argv[1], encoding="utf-8").read() + "\n# end\n"
     here = os.path.dirname(os.path.abspath(__file__))
     for cfg in UNITS:
-        body = section(text, cfg["title"])
-        if cfg.get("headers_table"):
-            types, ops = header_unit(cfg, body)
-        elif cfg.get("edm"):
-            types, ops = edm_unit(cfg, body)
-        elif cfg.get("edoksis"):
-            types, ops = edoksis_unit(cfg, body)
-        elif cfg.get("turkkep"):
-            types, ops = turkkep_unit(cfg, body)
-        elif cfg.get("izibiz_arsiv"):
-            types, ops = izibiz_arsiv_unit(cfg, body)
-        elif cfg.get("izibiz"):
-            types, ops = izibiz_unit(cfg, body)
-        elif cfg.get("ingbank"):
-            types, ops = ingbank_unit(cfg, body)
-        elif cfg.get("link"):
-            types, ops = link_unit(cfg, body)
-        elif cfg.get("kocsistem"):
-            types, ops = kocsistem_unit(cfg, body)
-        elif cfg.get("cybersoft_arsiv"):
-            types, ops = cybersoft_arsiv_unit(cfg, body)
-        elif cfg.get("cybersoft"):
-            types, ops = cybersoft_unit(cfg, body)
-        elif cfg.get("holder_header"):
-            types, ops = holder_header_unit(cfg, body)
-        elif cfg.get("contract"):
-            types, ops = contract_unit(cfg, body)
+        if cfg.get("invoice_model"):
+            types, ops = invoice_model_unit.build(cfg, text, section)
         else:
-            types, ops = net_unit(cfg, body)
+            types, ops = build_unit(cfg, section(text, cfg["title"]))
         path = os.path.join(here, "%sTables.cpp" % cfg["unit"])
         with open(path, "w", encoding="utf-8") as f:
             f.write(emit(cfg, types, ops))
