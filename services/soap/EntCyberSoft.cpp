@@ -1,5 +1,6 @@
-#include "EntCyberSoft.h"
-
+// The CyberSoft integrator's WS-Security header ("WSSecHeaderMdlIsl", unit "EntCyberSoft"):
+// a UsernameToken with the user name and the password as text, whose element the class
+// writes itself. Its fields UserName and PassWord are never written as members.
 #include "SoapXml.h"
 #include "WsSecurity.h"
 
@@ -8,6 +9,12 @@
 namespace soap {
 
 namespace {
+
+// The token's wsu:Id: "SecurityToken-" and a fresh upper-case braced GUID.
+QString securityTokenId()
+{
+    return QStringLiteral("SecurityToken-") + QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
 const QString kPasswordText = QStringLiteral(
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText");
@@ -31,7 +38,7 @@ void writeHeader(SoapXmlWriter& out, SoapObject& header, const QString&, const Q
     out.startAs(wsse, QStringLiteral("UsernameToken"), prefix);
     // The token declares wsu again, whatever the envelope declared.
     out.declare(QStringLiteral("wsu"), wsu);
-    out.attributeAs(wsu, QStringLiteral("Id"), QStringLiteral("wsu"), CyberSoftSecurityTokenId());
+    out.attributeAs(wsu, QStringLiteral("Id"), QStringLiteral("wsu"), securityTokenId());
     out.startAs(wsse, QStringLiteral("Username"), prefix);
     out.text(header.text(QStringLiteral("UserName")));
     out.end();
@@ -46,11 +53,6 @@ void writeHeader(SoapXmlWriter& out, SoapObject& header, const QString&, const Q
 const SoapHooks kHooks{nullptr, &writeHeader, nullptr, &declareOnEnvelope};
 
 } // namespace
-
-QString CyberSoftSecurityTokenId()
-{
-    return QStringLiteral("SecurityToken-") + QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
 
 void RegisterCyberSoftHooks(SoapRegistry& registry)
 {

@@ -1,6 +1,5 @@
 // The CyberSoft integrator's units: the e-invoice connector port, and the WS-Security
 // header that writes its own element.
-#include "EntCyberSoft.h"
 #include "LocalHttpServer.h"
 #include "SoapClient.h"
 #include "SoapTestSupport.h"
