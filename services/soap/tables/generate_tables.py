@@ -1126,37 +1126,34 @@ def kocsistem_unit(cfg, body):
         return t
 
     for name, values in re.findall(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)", part):
-        add({"className": name, "xml": name, "category": "Enum", "enum": [(v, v) for v in re.findall(r'"([^"]+)"', values)]})
+        add({"className": name, "xml": name, "category": "Enum",
+             "enum": [(v, v) for v in re.findall(r'"([^"]+)"', values)]})
     arrays = {}
     m = re.search(r"Array types (.*)\.\n", part)
     for name, item in re.findall(r"`(\w+)` \(of (`\w+`|string)", m.group(1)) if m else []:
         arrays[item.strip("`")] = name
     if port == "ConnectorSoap":
         xmlmime = re.search(r"`base64Binary` is registered in the W3C \"xmlmime\" namespace", part)
-        bullets = re.findall(r"^  - (.*)$", part, re.M)
         records = []
-        for b in bullets:
+        for b in re.findall(r"^  - (.*)$", part, re.M):
             if b.startswith("Array types") or b.startswith("Enumeration"):
                 continue
-            for piece in re.split(r"; (?=`\w+`: )", b):
-                m = re.match(r"`(\w+)`(?: \(derives from the platform header class `TSOAPHeader`\))?: (.*?)\.?(?: `(\w+)` "
-                             r"derives from it without members; .*)?$", piece)
-                records.append((m.group(1), m.group(2), "TSOAPHeader" in piece, m.group(3)))
-        # Shared trailing words ("`a`: `x`; `b`: `y`; strings, optional, unqualified") cover each piece.
-        fixed = []
-        for b in bullets:
+            # "`a`: `x`; `b`: `y`; strings, optional, unqualified": the trailing words cover each record.
             pieces = re.split(r"; (?=`\w+`: )", b)
-            if len(pieces) > 1:
-                tail = pieces[-1].rsplit("; ", 1)
-                for p in pieces[:-1]:
-                    fixed.append(p.split(": ", 1)[0].strip("`") + "|" + tail[1] if len(tail) > 1 else "")
-        tails = {f.split("|")[0]: f.split("|")[1] for f in fixed if f}
+            last = pieces[-1].rsplit("; ", 1)
+            shared = last[1] if len(pieces) > 1 and len(last) > 1 else None
+            for piece in pieces:
+                m = re.match(r"`(\w+)`(?: \(derives from the platform header class `TSOAPHeader`\))?: (.*?)\.?"
+                             r"(?: `(\w+)` derives from it without members; .*)?$", piece)
+                members = m.group(2)
+                if shared and piece is not pieces[-1]:
+                    members += "; " + shared
+                records.append((m.group(1), members, "TSOAPHeader" in piece, m.group(3)))
         for name, members, header, element in records:
             if members.startswith("no members"):
                 members_list = []
             else:
-                text = members + ("; " + tails[name] if name in tails else "")
-                members_list = prose_members(text.rstrip("."), types, arrays)
+                members_list = prose_members(members.rstrip("."), types, arrays)
             t = add({"className": name, "xml": element and name[:-1] or name,
                      "category": "Header" if header else "Class", "rawMembers": members_list})
             if name == "base64Binary" and xmlmime:
@@ -1172,13 +1169,11 @@ def kocsistem_unit(cfg, body):
         ns_rules = re.findall(r'^  - "([\w.]+)"[^:]*: (.*)$', part, re.M)
         plain_rule = "plain fields, always written; their strings and arrays are nillable" in part
         bullets = re.findall(r"^  - (`\w+`.*)$", part, re.M)
-        arrays = {"InvoiceInfo2": "ArrayOfInvoiceInfo"}
         for b in bullets:
             m = re.match(r"((?:`\w+`(?:, (?=`))?)+)( \([^)]*\)|, [^:]*)?: (.*)\.$", b)
             special = (m.group(2) or "").strip(" ()")
             for name in names_in(m.group(1)):
-                members = prose_members(m.group(3), types, {"`InvoiceInfo2`": "ArrayOfInvoiceInfo",
-                                                            "InvoiceInfo2": "ArrayOfInvoiceInfo"})
+                members = prose_members(m.group(3), types, {"InvoiceInfo2": "ArrayOfInvoiceInfo"})
                 optional = name in names_in(re.search(r"`SendDocumentInfo2`, `SendDocumentInternetInfo2` and `Result2`",
                                                       part).group(0))
                 for mem in members:
@@ -1191,8 +1186,6 @@ def kocsistem_unit(cfg, body):
                         mem["flags"].append("mfNillable")
                 add({"className": name, "xml": name[:-1], "rawMembers": members})
                 add({"className": name[:-1], "xml": name[:-1], "base": name, "rawMembers": []})
-        for name, values in re.findall(r"`(\w+)` = ((?:\"[^\"]+\"(?:, )?)+)", part):
-            pass
         add({"className": "ArrayOfInvoiceInfo", "xml": "ArrayOfInvoiceInfo", "category": "Array",
              "itemKind": "Class", "itemType": "InvoiceInfo2"})
         for label, what in ns_rules:
@@ -1216,8 +1209,6 @@ def kocsistem_unit(cfg, body):
                     mem["kind"] = "Enum"
                 if "mfAttribute" in mem["flags"]:
                     mem["ns"] = t["ns"]
-                if mem["kind"] == "Array" and not mem.get("itemName") and mem["typeRef"] in types:
-                    pass
             t["members"] = members
 
     # The operations.
@@ -1227,7 +1218,7 @@ def kocsistem_unit(cfg, body):
             params = []
             for p in ([] if r[1] == "none" else split_top(r[1])):
                 pm = re.match(r"`(\w+)` \((`?\w+`?)(?:, items named \"(\w+)\")?\)$", p.strip())
-                kind, ref = contract_kind(pm.group(2), {**types, **{"documentType": types["documentType"]}})
+                kind, ref = contract_kind(pm.group(2), types)
                 params.append({"name": pm.group(1), "kind": kind, "typeRef": ref, "itemName": pm.group(3)})
             op = {"name": unquote(r[0]), "params": params}
             if r[2] != "none":
@@ -1253,7 +1244,6 @@ def ingbank_unit(cfg, body):
     part = body.split("Port `ClientEInvoiceServicesPort`:")[1].split("\nPort `LinkEntServSoap`:")[0]
     ns = cfg["ns"]
     rows = table_after(part, r"\| class \| members \|")
-    classes = [unquote(r[0]) for r in rows]
     # Array types: "`name` (of `Item`)", "`Array_Of_X` ... (each of the class its name says)".
     text = re.search(r"^- Array types: (.*)$", part, re.M).group(1)
     arrays = []
