@@ -106,6 +106,8 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     tDBG->CommandTimeout = 300;
     TDBD = new TDDSet(this);
     TDBD->setObjectName(QStringLiteral("TDBD"));
+    qForm = new TDDSet(this);
+    qForm->setObjectName(QStringLiteral("qForm"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -376,6 +378,7 @@ void TFStdDev::FormCreate()
 {
     TRecDDSET = tDBG;
     setPage(0);
+    mnuFormCaption->setText(windowTitle());
     WriteSqlLog(QStringLiteral("FormCreate_1 "));
     // A plain instance takes the program's standard form name, which nothing sets:
     // it keeps its own.
@@ -424,12 +427,26 @@ void TFStdDev::FormCreate()
                 throw EDataSetError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
         }
     };
+    // Fields are made anew on every open: their required marks with them.
+    auto afterOpen = tDBG->AfterOpen;
+    tDBG->AfterOpen = [this, afterOpen](TDDSet* ds) {
+        if (afterOpen)
+            afterOpen(ds);
+        markRequiredFields(ds);
+    };
     auto afterCancel = tDBG->AfterCancel;
     tDBG->AfterCancel = [this, afterCancel](TDDSet* ds) {
         if (afterCancel)
             afterCancel(ds);
         CancelBatch_DigerDetayTablolar();
     };
+}
+
+void TFStdDev::markRequiredFields(TDDSet* ds) const
+{
+    const QStringList required = MandatoryFieldNames(ZorunluAlan);
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        ds->Field(i)->SetRequired(required.contains(ds->Field(i)->FieldName(), Qt::CaseInsensitive));
 }
 
 void TFStdDev::buildTabs()
@@ -470,9 +487,10 @@ void TFStdDev::buildTabs()
 void TFStdDev::ReadFormValues()
 {
     const QString name = SqlQuote(upperName(this));
-    if (!OpenQueryInto(qForm, QStringLiteral("SELECT * FROM FORMLAR WITH(NOLOCK) WHERE FORMADI=") + name,
-                       tDBG->EffectiveConnection()))
-        return;
+    OpenQueryInto(qForm, QStringLiteral("SELECT * FROM FORMLAR WITH(NOLOCK) WHERE FORMADI=") + name,
+                  tDBG->EffectiveConnection());
+    if (!qForm->Active())
+        return;   // the runner has reported the failure
     if (qForm->IsEmpty()) {
         const QString caption = windowTitle();
         if (StdKayitFormCaption.isEmpty())
@@ -505,8 +523,7 @@ void TFStdDev::ReadFormValues()
                          values.join(QLatin1Char(',')) + QLatin1Char(')'),
                      tDBG->EffectiveConnection());
         if (!OpenQueryInto(qForm, QStringLiteral("SELECT  * FROM FORMLAR WITH(NOLOCK) WHERE FORMADI=") + name,
-                           tDBG->EffectiveConnection()) ||
-            qForm->IsEmpty())
+                           tDBG->EffectiveConnection()))
             return;
     }
     auto text = [this](const char* f) {
@@ -563,11 +580,8 @@ void TFStdDev::ReadFormValues()
     TabSql = text("TABSQL");
     Tabs = text("TABS");
     ZorunluAlan = text("ZORUNLUALAN");
-    if (tGrid->Active()) {
-        const QStringList required = MandatoryFieldNames(ZorunluAlan);
-        for (int i = 0; i < tGrid->FieldCount(); ++i)
-            tGrid->Field(i)->SetRequired(required.contains(tGrid->Field(i)->FieldName(), Qt::CaseInsensitive));
-    }
+    if (tGrid->Active())
+        markRequiredFields(tGrid);
 
     for (const auto& [component, label] : LabelOverrides(text("ETIKETLER"))) {
         QObject* target = component.compare(objectName(), Qt::CaseInsensitive) == 0

@@ -201,6 +201,7 @@ private:
     void setPage(int index);
     void layoutFolderReady() const;
     void offerMissingColumns(const QString& message);
+    void markRequiredFields(TDDSet* ds) const;
 
     QTimer m_actionTimer;
     bool m_closing = false;
