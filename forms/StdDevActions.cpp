@@ -304,8 +304,9 @@ void TFStdDev::ASecExecute()
     Program().SelectedRecordValue = firstColumnText(tGrid);
     SecModu = false;
     Secildi = true;
-    SetModalResult(99);
-    close();
+    SetModalResult(99);   // ends the modal loop of the opener
+    if (!isModal())
+        close();
 }
 
 void TFStdDev::ZorunluAlanKontrol()
@@ -413,7 +414,9 @@ void TFStdDev::BtnDCogaltClick()
     tDetay->Insert();
     for (int i = 0; i < tDetay->FieldCount(); ++i) {
         TField* f = tDetay->Field(i);
-        if (f->IsData() && !f->Computed() && !f->IsAutoInc() && !f->ReadOnly() && !copy[i].isNull())
+        // The key rules of the list's clone hold here too: a counter key copied over the
+        // new row's own counter value would clash on every save.
+        if (CloneCopiesField(*f, i, copy[i], TCloneRules()) && !f->ReadOnly())
             f->SetValue(copy[i]);
     }
 }
