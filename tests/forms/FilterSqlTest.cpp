@@ -13,6 +13,18 @@ namespace {
 using N = TFilterNode;
 using Op = TFilterOp;
 
+// GRUPADI: the group name of the row's GRUPKODU, from GRUPLAR (KODU, ADI).
+TFilterField grupLookup()
+{
+    TFilterField grup{"GRUPADI", TFieldType::ftString};
+    grup.lookup = true;
+    grup.keyField = "GRUPKODU";
+    grup.lookupTable = "GRUPLAR";
+    grup.lookupKey = "KODU";
+    grup.lookupResult = "ADI";
+    return grup;
+}
+
 QList<TFilterField> golden()
 {
     QList<TFilterField> f{
@@ -22,13 +34,7 @@ QList<TFilterField> golden()
     TFilterField saat{"SAAT", TFieldType::ftDateTime};
     saat.timeOfDay = true;
     f << saat;
-    TFilterField grup{"GRUPADI", TFieldType::ftString};
-    grup.lookup = true;
-    grup.keyField = "GRUPKODU";
-    grup.lookupTable = "GRUPLAR";
-    grup.lookupKey = "KODU";
-    grup.lookupResult = "ADI";
-    f << grup;
+    f << grupLookup();
     return f;
 }
 
@@ -133,13 +139,7 @@ protected:
         TFilterOptions options;
         options.dialect = SqlDialect::Sqlite;
         QList<TFilterField> fields = TFilterRenderer::FieldsOf(ds);
-        TFilterField grup{"GRUPADI", TFieldType::ftString};
-        grup.lookup = true;
-        grup.keyField = "GRUPKODU";
-        grup.lookupTable = "GRUPLAR";
-        grup.lookupKey = "KODU";
-        grup.lookupResult = "ADI";
-        fields << grup;
+        fields << grupLookup();
         const QString where = TFilterRenderer(fields, options).Render(tree);
         const TQueryResult r = t.db().company().OpenQuery(
             "SELECT ID FROM KARTLAR" + (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY ID");

@@ -16,6 +16,8 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
+#include <QSet>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -219,6 +221,23 @@ TEST_F(StdDevTest, APlainFormOpensWithTheListPageOnly)
     EXPECT_TRUE(f->PC->tabBar()->isHidden());
     EXPECT_EQ(f->cxStdGrid->Model()->rowCount(), 5);
     EXPECT_EQ(f->mnuRecInfo->text(), "1 / 5");
+}
+
+TEST_F(StdDevTest, TheFormDrawsItsRows)
+{
+    for (int i = 6; i <= 20; ++i)
+        t.db().exec("INSERT INTO KARTLAR (KARTID, KODU, ADI) VALUES (?, ?, 'x')", {i, QString("K%1").arg(i)});
+    auto f = shown();
+    const QImage picture = f->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 10);
+    EXPECT_EQ(f->cxStdGrid->Model()->rowCount(), 20);
+    const QRect lastRow = f->cxStdGrid->View()->visualRect(f->cxStdGrid->Model()->index(0, 2));
+    EXPECT_FALSE(lastRow.isEmpty());
 }
 
 TEST_F(StdDevTest, PagesStayWhenTheDefinitionAsksForThem)
