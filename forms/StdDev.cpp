@@ -237,6 +237,13 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     connect(tDBG, &TDDSet::scrolled, this, [this] {
         ScheduleUpdateActions();
         RecordNoShow();
+        setPageTitle();
+        // The record page's child rows belong to the row now current.
+        if (currentPage() == 1 && FtRec && FtRec->Active() && tGrid->State() == TDataSetState::dsBrowse)
+            RunGuarded([&] {
+                FtRec->Close();
+                FtRec->Open();
+            });
     });
     connect(cxStdGrid, &TDataGrid::filterChanged, this, [this] { RunGuarded([&] { GridFilterChanged(); }); });
     connect(cxStdGrid, &TDataGrid::sortChanged, this, [this] { RunGuarded([&] { GridSortChanged(); }); });
@@ -332,7 +339,10 @@ void TFStdDev::buildActions()
     mnuFormCaption->setObjectName(QStringLiteral("mnuFormCaption"));
     mnuRecInfo = BMBarDBNav->addAction(QString());
     mnuRecInfo->setObjectName(QStringLiteral("mnuRecInfo"));
+    mnuFilterInfo = BMBarDBNav->addAction(QString());
+    mnuFilterInfo->setObjectName(QStringLiteral("mnuFilterInfo"));
     BMBarDBNav->addAction(AGFilitreTemizle);
+    AGFilitreTemizle->setVisible(false);
     mnuDateSetter->addAction(BBBuay);
     mnuDateSetter->addAction(bbOncekGun);
     auto* filterButton = PStdT->findChild<QHBoxLayout*>();
@@ -403,7 +413,6 @@ void TFStdDev::FormCreate()
         TDBD->eTableName = DETAYTABLO;
         TDBD->SetMasterSource(tDBG);
         TDBD->eMasterDetayFilter = DETAYKEY + QStringLiteral("=:") + MASTERKEY;
-        TDBD->eFilter = TDBD->eMasterDetayFilter;
         if (!TDBD->Connection)
             TDBD->Connection = tDBG->Connection;
         cxStdDGrid->SetDataSet(TDBD);

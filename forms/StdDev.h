@@ -61,6 +61,7 @@ public:
     QLineEdit* BESubeler = nullptr;            // branch chooser "Şubeler"
     QLabel* SBar = nullptr;                    // hidden status line
     QAction* mnuRecInfo = nullptr;             // record counter
+    QAction* mnuFilterInfo = nullptr;          // the list filter's text (cleared by AGFilitreTemizle)
     QAction* mnuFormCaption = nullptr;         // page title
     QMenu* SMenu = nullptr;                    // the form's own menu (derived forms fill it)
 

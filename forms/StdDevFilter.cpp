@@ -44,6 +44,8 @@ void TFStdDev::GridFilterChanged()
         return;
     }
     FGridFilter = text;
+    mnuFilterInfo->setText(text);
+    AGFilitreTemizle->setVisible(!text.isEmpty());
     Filitrele();
 }
 

@@ -84,8 +84,12 @@ TEST_F(StdDevFilterTest, TheRowLimitHoldsOnlyWithoutACondition)
     EXPECT_TRUE(f->tGrid->eTop.isEmpty());
     EXPECT_EQ(f->tGrid->eFilterUser, "([ADI] LIKE 'Kart%')");
     EXPECT_EQ(codes(*f).size(), 5);
-    typeFilter(*f, "ADI", "");
+    EXPECT_EQ(f->mnuFilterInfo->text(), f->tGrid->eFilterUser);
+    // The clear button empties the boxes and the limit comes back.
+    f->AGFilitreTemizle->trigger();
+    EXPECT_TRUE(f->cxStdGrid->FilterBar()->Box("ADI")->text().isEmpty());
     EXPECT_EQ(f->tGrid->eTop, "3");
+    EXPECT_EQ(codes(*f).size(), 3);
 }
 
 TEST_F(StdDevFilterTest, TheListReopensOnlyWhenTheConditionChanged)
