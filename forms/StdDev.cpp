@@ -83,6 +83,19 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption)
 
 } // namespace
 
+QColor InstanceBarColor(int index)
+{
+    // Light tints, one per running program instance, so that two programs open side by
+    // side are told apart at a glance.
+    static const QColor table[] = {
+        QColor(222, 235, 247), QColor(229, 245, 224), QColor(254, 230, 206), QColor(239, 237, 245),
+        QColor(255, 247, 188), QColor(253, 224, 221), QColor(224, 243, 248), QColor(240, 240, 240),
+        QColor(247, 252, 185), QColor(236, 226, 240), QColor(255, 237, 160), QColor(204, 235, 197),
+        QColor(252, 197, 192), QColor(208, 209, 230), QColor(246, 232, 195)};
+    const int n = int(sizeof(table) / sizeof(table[0]));
+    return table[((index % n) + n) % n];
+}
+
 QString StdFormLayoutFile(const QString& formName)
 {
     QString folder = AppPaths::Resolve(QStringLiteral("Tnm")) + QLatin1Char('/');
@@ -425,6 +438,14 @@ void TFStdDev::FormCreate()
     TFormML::FormCreate();
     for (QAction* a : {AEkle, AYenile, AYazdir, ASil, ASec, ACogalt, ADetay, AKaydet, AVazgec})
         ApplyStdFormShortcut(a);
+    if (ReadSetting(QStringLiteral("Genel"), QStringLiteral("Ayni Anda Acilan Programlarda Renk Ayrimi Kullaniliyor"),
+                    QStringLiteral("0")) == QLatin1String("1"))
+        for (QToolBar* bar : {BMBarSmlStd, BMBarCaption}) {
+            QPalette palette = bar->palette();
+            palette.setColor(QPalette::Window, InstanceBarColor(Program().ListColorIndex));
+            bar->setPalette(palette);
+            bar->setAutoFillBackground(true);
+        }
     // The required marks of the list's fields are checked before every post.
     auto previous = tDBG->BeforePost;
     tDBG->BeforePost = [this, previous](TDDSet* ds) {

@@ -14,6 +14,7 @@
 #include "GridView.h"
 #include "StdDevRules.h"
 
+#include <QColor>
 #include <QDate>
 #include <QPointer>
 #include <QStringList>
@@ -207,6 +208,9 @@ private:
     QTimer m_actionTimer;
     bool m_closing = false;
 };
+
+// The bar colour of the running program instance (its list colour index).
+QColor InstanceBarColor(int index);
 
 // "2.tnm" layout file of a form: "Tnm/<user>/<name>2.tnm" (the user folder while the
 // per-user layouts setting is on).

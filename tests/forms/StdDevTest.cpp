@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -297,6 +298,21 @@ TEST_F(StdDevTest, ColumnLayoutRoundTrip)
     g->KolonTasarimSifirla();
     EXPECT_FALSE(QFile::exists(layout));
     EXPECT_FALSE(g->cxStdGrid->View()->horizontalHeader()->isSectionHidden(3));
+}
+
+TEST_F(StdDevTest, BarsTakeTheInstanceColourWhenAsked)
+{
+    Program().ListColorIndex = 3;
+    const QColor plain = created()->BMBarSmlStd->palette().color(QPalette::Window);
+    EXPECT_NE(plain, InstanceBarColor(3));
+    // The first form stored the default; the row is replaced.
+    t.db().exec("UPDATE CONFIG SET VALUESTR='1' WHERE PROGNAME='ZEZA' AND SECTIONSTR='Genel' AND "
+                "KEYNAME='Ayni Anda Acilan Programlarda Renk Ayrimi Kullaniliyor'");
+    ClearSettingCache();
+    auto f = created();
+    EXPECT_EQ(f->BMBarSmlStd->palette().color(QPalette::Window), InstanceBarColor(3));
+    EXPECT_EQ(f->BMBarCaption->palette().color(QPalette::Window), InstanceBarColor(3));
+    EXPECT_NE(InstanceBarColor(3), InstanceBarColor(4));
 }
 
 TEST_F(StdDevTest, TheUserFolderOfLayoutsCannotLeaveTheLayoutFolder)
