@@ -266,8 +266,16 @@ void TDataGrid::modelReset()
     QStringList fields;
     for (const TGridColumn& c : m_model->Columns())
         fields << c.field;
-    if (m_filterBar->findChildren<QLineEdit*>().size() != fields.size())
+    QStringList boxes;
+    for (QLineEdit* box : m_filterBar->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+        boxes << box->objectName();
+    if (boxes != fields)
         m_filterBar->Rebuild(fields);
+    // What the program computes cannot be asked of the database.
+    for (int c = 0; c < fields.size(); ++c)
+        if (const TField* f = m_model->FieldOfColumn(c))
+            if (QLineEdit* box = m_filterBar->Box(fields[c]))
+                box->setEnabled(!f->Calculated());
     followDataSet();
     UpdateFooter();
     m_filterBar->Relayout();

@@ -129,6 +129,8 @@ TEST_F(GridViewTest, FilterBoxesStayOverTheirColumns)
         EXPECT_EQ(box->x(), h->geometry().left() + h->sectionViewportPosition(c)) << c;
     }
     EXPECT_TRUE(grid.FilterBar()->Box("GRUP")->isHidden());
+    EXPECT_FALSE(grid.FilterBar()->Box("KDVLI")->isEnabled());   // calculated
+    EXPECT_TRUE(grid.FilterBar()->Box("GRUPADI")->isEnabled());  // lookup: a sub-select
     grid.FilterBar()->Box("ADI")->setText("Da");
     grid.FilterBar()->Box("FIYAT")->setText("20");
     const TFilterNode tree = grid.FilterTree();
