@@ -1,6 +1,8 @@
 // The standard list form over the demo company's products: with a display it stays
 // open until closed; without one it is drawn off screen, its first rows are printed and
 // a picture of the window is saved as "grid-demo.png" beside the program.
+// "--picture FILE": the window is shown, its picture taken from the screen (or drawn,
+// off screen) into FILE, and the program ends.
 #include "Abort.h"
 #include "DDSet.h"
 #include "FSDM.h"
@@ -10,6 +12,10 @@
 #include "StdDev.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QTableView>
 #include <cstdio>
 
@@ -52,6 +58,21 @@ int main(int argc, char** argv)
     form.resize(1000, 600);
     form.show();
     QApplication::processEvents();
+    const int pictureArg = QCoreApplication::arguments().indexOf(QStringLiteral("--picture"));
+    if (pictureArg > 0 && pictureArg + 1 < QCoreApplication::arguments().size()) {
+        const QString file = QCoreApplication::arguments().at(pictureArg + 1);
+        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        QElapsedTimer waited;
+        waited.start();
+        // A real screen draws the window once the server has exposed it.
+        while (!offscreen && waited.elapsed() < 5000 &&
+               !(form.windowHandle() && form.windowHandle()->isExposed()))
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QPixmap picture = offscreen || !form.screen() ? form.grab() : form.screen()->grabWindow(form.winId());
+        return picture.save(file) ? 0 : 2;
+    }
     if (!headless && QGuiApplication::platformName() != QLatin1String("offscreen"))
         return app.exec();
     TDatasetTableModel* m = form.cxStdGrid->Model();
