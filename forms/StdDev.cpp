@@ -588,6 +588,15 @@ void TFStdDev::ReadFormValues()
             resize(number("WIDTH"), height());
         if (number("HEIGHT") > 100)
             resize(width(), number("HEIGHT"));
+        // Below the main window's toolbar, where its picture is.
+        QWidget* main = FindAppForm(QStringLiteral("FMain"));
+        if (!main)
+            main = FindAppForm(QStringLiteral("FMainS"));
+        if (!QCoreApplication::applicationFilePath().contains(QLatin1String("KVZ")) &&
+            ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Ana Ekranda Formlar ToolBar Altinda Kalsın"),
+                        QStringLiteral("1")) == QLatin1String("1") &&
+            main && main->findChild<QObject*>(QStringLiteral("MainImage")))
+            move(50, 150);
     }
 
     CTSG = TranslateText(text("LBASLIK"));

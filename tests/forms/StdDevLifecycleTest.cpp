@@ -122,6 +122,24 @@ TEST_F(StdDevLifecycleTest, ASmallFormGrowsToSeventyPercentOfTheMainWindow)
     EXPECT_EQ(f->height(), 690);
 }
 
+TEST_F(StdDevLifecycleTest, AFormOpensBelowTheMainWindowsPicture)
+{
+    QWidget main;
+    main.setObjectName("FMain");
+    main.resize(1000, 800);
+    auto* picture = new QWidget(&main);
+    picture->setObjectName("MainImage");
+    main.show();
+    TKartForm g;
+    g.EnsureCreated();
+    EXPECT_EQ(g.pos(), QPoint(50, 150));
+    delete picture;
+    TKartForm h;
+    h.move(300, 300);
+    h.EnsureCreated();
+    EXPECT_EQ(h.pos(), QPoint(300, 300));
+}
+
 TEST_F(StdDevLifecycleTest, TheBranchChoiceFiltersTheList)
 {
     f->BESubeler->show();
