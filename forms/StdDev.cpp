@@ -33,7 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QTabBar>
@@ -309,16 +309,18 @@ void TFStdDev::buildActions()
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
         {&AFilitre, "AFilitre", "&Filitrele", [this] { AFilitreExecute(); }},
-        {&AYazdir, "AYazdir", "Yazdır", [this] {
-             if (!tGrid || !tGrid->Active())
+        // The grid printout of the active grid, previewed.
+        {&AListele, "AListele", "&Gönder", [this] {
+             TDataGrid* grid = AktifGridBul();
+             if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
                  return;
              QPrinter printer;
-             QPrintDialog dialog(&printer, this);
-             if (ExecModalDialog(dialog) == QDialog::Accepted)
-                 PrintGrid(*cxStdGrid, printer, CTSG.isEmpty() ? windowTitle() : CTSG, PrintHeaderRight,
-                           PrintFooterRight);
+             QPrintPreviewDialog preview(&printer, this);
+             connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
+                 PrintGrid(*grid, *p, windowTitle(), PrintHeaderRight, PrintFooterRight);
+             });
+             ExecModalDialog(preview);
          }},
-        {&AListele, "AListele", "Listele", [this] { AFilitreExecute(); }},
         {&AFormTasKaydet, "AFormTasKaydet", "Kolon Tasarımını Kaydet", [this] { ListeAlanlariniKaydet(); }},
         {&AKolonTasSifirla, "AKolonTasSifirla", "Kolon Tasarımını Sil", [this] { KolonTasarimSifirla(); }},
         {&AFormSil, "AFormSil", "Form Tasarımını Sil", [this] { FormTasarimSil(); }},
@@ -337,6 +339,8 @@ void TFStdDev::buildActions()
         {&bbOncekGun, "bbOncekGun", "Bu Hafta", [this] { DatePeriodClick(1); }},
         {&AGFilitreTemizle, "AGFilitreTemizle", "Filtreyi Temizle", [this] { cxStdGrid->ClearFilter(); }},
     };
+    // The print of the report choosers binds to AYazdir; here it carries the print right.
+    AYazdir = makeAction(this, "AYazdir", QStringLiteral("Ya&zdır"));
     for (const Def& d : defs) {
         QAction* a = makeAction(this, d.name, QString::fromUtf8(d.caption));
         *d.target = a;
@@ -344,7 +348,7 @@ void TFStdDev::buildActions()
         connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
         addAction(a);
     }
-    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AYazdir})
+    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AListele})
         BMBarSmlStd->addAction(a);
     for (QAction* a : {AFormTasKaydet, AKolonTasSifirla, AFormSil, AYetkiler, btnFormBoyutlariniKaydet, AZorunlu})
         BMBarCaption->addAction(a);

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -32,11 +34,21 @@ public:
     }
 };
 
-// Ticks the second and third entries of the check-list chooser.
+// Ticks the second and third entries of the check-list chooser; notes the pages of a
+// print preview.
 class TTickingSink : public TRecordingMessageSink {
 public:
+    int previewPages = -1;
     int AnswerDialog(QDialog& dialog) override
     {
+        if (auto* preview = dynamic_cast<QPrintPreviewDialog*>(&dialog)) {
+            preview->show();
+            QApplication::processEvents();
+            if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                previewPages = widget->pageCount();
+            preview->hide();
+            return QDialog::Rejected;
+        }
         auto* chooser = dynamic_cast<TFLCSecim*>(&dialog);
         if (!chooser)
             return 0;
@@ -163,6 +175,12 @@ TEST_F(StdDevLifecycleTest, ChosenMandatoryFieldsAreStored)
     Program().UserLevel = 4;
     f->AZorunlu->trigger();
     EXPECT_EQ(sink.lastText(), "Yetki Seviyesi 5 ten küçük olduğu için yapılamaz.");
+}
+
+TEST_F(StdDevLifecycleTest, TheGridPrintoutIsPreviewed)
+{
+    f->AListele->trigger();
+    EXPECT_EQ(sink.previewPages, 1);
 }
 
 TEST_F(StdDevLifecycleTest, DesignAndSizeRows)
