@@ -10,6 +10,7 @@
 #include "SchemaTables.h"
 #include "Settings.h"
 #include "StdDev.h"
+#include "StdDevFixture.h"
 #include "StdDevRules.h"
 #include "TestFSDM.h"
 
@@ -20,24 +21,13 @@
 
 namespace {
 
-class TKartForm : public TFStdDev {
-    Q_OBJECT
-public:
-    TKartForm()
-    {
-        setObjectName(QStringLiteral("FKARTLAR"));
-        setWindowTitle(QStringLiteral("Kartlar"));
-        tDBG->eTableName = QStringLiteral("KARTLAR");
-    }
-};
 
 class StdDevEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ClearSettingCache();
-        for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
-            t.db().schemaTable(QString::fromLatin1(table));
+        CreateFormTables(t.db());
         t.db().exec("CREATE TABLE KARTLAR (KARTID INT PRIMARY KEY, KODU NVARCHAR(10), ADI NVARCHAR(40), "
                     "DURUM INTEGER, NOTU NVARCHAR(20))");
         t.db().exec("CREATE TABLE KARTHAR (HARID INT PRIMARY KEY, KARTID INTEGER REFERENCES KARTLAR(KARTID), "
@@ -332,4 +322,3 @@ TEST_F(StdDevEditTest, SelectionModeReturns99WithTheFirstColumn)
 
 } // namespace
 
-#include "StdDevEditTest.moc"

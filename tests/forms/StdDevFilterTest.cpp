@@ -6,6 +6,7 @@
 #include "RecordingMessageSink.h"
 #include "Settings.h"
 #include "StdDev.h"
+#include "StdDevFixture.h"
 #include "StdDevRules.h"
 #include "TestFSDM.h"
 
@@ -18,25 +19,13 @@
 
 namespace {
 
-class TKartForm : public TFStdDev {
-public:
-    TKartForm()
-    {
-        setObjectName(QStringLiteral("FKARTLAR"));
-        setWindowTitle(QStringLiteral("Kartlar"));
-        tDBG->eTableName = QStringLiteral("KARTLAR");
-        tDBG->BeforeOpen = [this](TDDSet*) { ++opens; };
-    }
-    int opens = 0;
-};
 
 class StdDevFilterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ClearSettingCache();
-        for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
-            t.db().schemaTable(QString::fromLatin1(table));
+        CreateFormTables(t.db());
         t.db().table("KARTLAR",
                      {Col("KARTID", TColumnDef::Integer), Col("KODU", TColumnDef::String, 10),
                       Col("ADI", TColumnDef::String, 40), Col("TARIH", TColumnDef::DateTime)},

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "StdDev.h"
+#include "StdDevFixture.h"
 #include "TestFSDM.h"
 
 #include <QAction>
@@ -24,15 +25,6 @@
 
 namespace {
 
-class TKartForm : public TFStdDev {
-public:
-    TKartForm()
-    {
-        setObjectName(QStringLiteral("FKARTLAR"));
-        setWindowTitle(QStringLiteral("Kartlar"));
-        tDBG->eTableName = QStringLiteral("KARTLAR");
-    }
-};
 
 // Ticks the second and third entries of the check-list chooser; notes the pages of a
 // print preview.
@@ -63,8 +55,7 @@ protected:
     void SetUp() override
     {
         ClearSettingCache();
-        for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
-            t.db().schemaTable(QString::fromLatin1(table));
+        CreateFormTables(t.db());
         t.db().table("KARTLAR",
                      {Col("KARTID", TColumnDef::Integer), Col("KODU", TColumnDef::String, 10),
                       Col("ADI", TColumnDef::String, 40), Col("SKODU", TColumnDef::String, 20)},

@@ -9,6 +9,7 @@
 #include "SchemaTables.h"
 #include "Settings.h"
 #include "StdDev.h"
+#include "StdDevFixture.h"
 #include "TestFSDM.h"
 
 #include <QAction>
@@ -28,15 +29,6 @@
 
 namespace {
 
-class TKartForm : public TFStdDev {
-public:
-    explicit TKartForm(const QString& table = QStringLiteral("KARTLAR"))
-    {
-        setObjectName(QStringLiteral("FKARTLAR"));
-        setWindowTitle(QStringLiteral("Kartlar"));
-        tDBG->eTableName = table;
-    }
-};
 
 class StdDevTest : public ::testing::Test {
 protected:
@@ -44,8 +36,7 @@ protected:
     {
         ClearSettingCache();
         ClearRightsCache();
-        for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
-            t.db().schemaTable(QString::fromLatin1(table));
+        CreateFormTables(t.db());
         const TTableDef* userd = FindTableDef("USERD");
         t.db().table(userd->name, userd->columns, {"USERDID"});
         t.db().table("KARTLAR",
