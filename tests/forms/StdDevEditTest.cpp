@@ -42,10 +42,7 @@ protected:
         FSDM->DB->ExecSql("PRAGMA foreign_keys = ON");
         Program().RightsOn = false;
         Program().ProgName = "ZEZA";
-        f = std::make_unique<TKartForm>();
-        f->EnsureCreated();
-        f->show();
-        QApplication::processEvents();
+        f = ShowKartForm();
     }
     void TearDown() override
     {

@@ -40,12 +40,7 @@ protected:
     {
         if (!columns.isEmpty())
             t.db().exec("INSERT INTO FORMLAR (FORMADI, " + columns + ") VALUES ('FKARTLAR', " + values + ")");
-        auto f = std::make_unique<TKartForm>();
-        f->Today = [] { return QDate(2020, 8, 3); };
-        f->EnsureCreated();
-        f->show();
-        QApplication::processEvents();
-        return f;
+        return ShowKartForm(QDate(2020, 8, 3));
     }
     static QStringList codes(TKartForm& f)
     {

@@ -5,6 +5,10 @@
 #include "StdDev.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
+#include <QDate>
+#include <memory>
+
 // A list form named FKARTLAR, captioned "Kartlar", over the table; counts its list's opens.
 class TKartForm : public TFStdDev {
     Q_OBJECT
@@ -24,4 +28,16 @@ inline void CreateFormTables(TTestDatabase& db)
 {
     for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
         db.schemaTable(QString::fromLatin1(table));
+}
+
+// The form created and shown, its events handled; today fixed when a date is given.
+inline std::unique_ptr<TKartForm> ShowKartForm(const QDate& today = QDate())
+{
+    auto f = std::make_unique<TKartForm>();
+    if (today.isValid())
+        f->Today = [today] { return today; };
+    f->EnsureCreated();
+    f->show();
+    QApplication::processEvents();
+    return f;
 }

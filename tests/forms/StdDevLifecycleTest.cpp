@@ -65,10 +65,7 @@ protected:
             t.db().exec("INSERT INTO KARTLAR (KARTID, KODU, ADI, SKODU) VALUES (?, ?, ?, ?)", r);
         Program().RightsOn = false;
         Program().UserLevel = 5;
-        f = std::make_unique<TKartForm>();
-        f->EnsureCreated();
-        f->show();
-        QApplication::processEvents();
+        f = ShowKartForm();
     }
     void TearDown() override
     {
