@@ -120,6 +120,20 @@ TEST_F(StdDevEditTest, EditAndCancelKeepTheStoredRow)
     EXPECT_EQ(cell("SELECT ADI FROM KARTLAR WHERE KARTID=1").toString(), "Kart 1");
 }
 
+TEST_F(StdDevEditTest, ClosingTheRecordPageUnsavedAsksFirst)
+{
+    run(f->AYenile);
+    ASSERT_EQ(f->PC->currentWidget(), f->TSR.data());
+    sink.answers << TMsgAnswer::No;
+    f->close();
+    EXPECT_EQ(sink.lastText(), "Kaydetmeden kapatıyorsunuz. Emin misiniz?");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->tGrid->State(), TDataSetState::dsEdit);
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->tGrid->Active());
+}
+
 TEST_F(StdDevEditTest, EditWithoutRowsSaysSo)
 {
     t.db().exec("DELETE FROM KARTHAR");
