@@ -377,6 +377,30 @@ int TFConfirmMsgForm::Run(TStyle style, const QString& Msg, const QVariantList* 
     return dialog->Execute();
 }
 
+TFConfirmMsgForm* TFConfirmMsgForm::ShowNonModal(const QString& Msg, TFConfirmMsgForm* open)
+{
+    if (open) {
+        open->Prepare(TStyle::Warning, Msg, nullptr, false);
+        open->raise();
+        return open;
+    }
+    auto dialog = CreateForm<TFConfirmMsgForm>();
+    dialog->Prepare(TStyle::Warning, Msg, nullptr, false);
+    if (IMessageSink* sink = CurrentMessageSink()) {
+        dialog->ApplyShowTexts();
+        sink->Answer(dialog->Request());
+        return nullptr;
+    }
+    TFConfirmMsgForm* form = dialog.release();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setModal(false);
+    form->setWindowModality(Qt::NonModal);
+    // Without a modal loop to end, the button closes the window.
+    connect(form->BtnPost, &QPushButton::clicked, form, &QWidget::close);
+    form->show();
+    return form;
+}
+
 bool TFConfirmMsgForm::Confirm(const QString& Msg)
 {
     return Run(TStyle::Confirm, Msg, nullptr, false) == mrOk;

@@ -35,6 +35,12 @@ public:
     [[noreturn]] static void ShowError(const QString& Msg);
     [[noreturn]] static void ShowError(const QString& Msg, const QVariantList& Args);
 
+    // A warning that must not stop its caller: shown without a modal loop (closed by its
+    // button), or, when a dialog of this kind is still open, that dialog takes the new
+    // text instead of a second one opening. The open dialog is returned; while a message
+    // sink is installed the sink gets the message and nullptr is returned.
+    static TFConfirmMsgForm* ShowNonModal(const QString& Msg, TFConfirmMsgForm* open = nullptr);
+
     // Sets the dialog up for one message: buttons, icon, text and its translation.
     // Args null: the message is not a format.
     void Prepare(TStyle style, const QString& Msg, const QVariantList* Args, bool showCancel);

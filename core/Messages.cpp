@@ -38,6 +38,11 @@ void ShowWarningMsg(const QString& text)
     TFConfirmMsgForm::ShowWarning(text);
 }
 
+TFConfirmMsgForm* ShowWarningNonModal(const QString& text, TFConfirmMsgForm* open)
+{
+    return TFConfirmMsgForm::ShowNonModal(text, open);
+}
+
 void ShowErrorAbort(const QString& text)
 {
     TFConfirmMsgForm::ShowError(text);

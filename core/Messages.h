@@ -14,6 +14,11 @@ void ShowWarningMsg(const QString& text);
 // The error box with "Program Akışı Durduruldu" for an empty text; never returns.
 [[noreturn]] void AbortWithMessage(const QString& text);
 [[noreturn]] void AbortWithMessageFmt(const QString& format, const QVariantList& args);
+class TFConfirmMsgForm;
+// A warning that must not stop its caller (work nobody waits at): the message dialog
+// opens without a modal loop; the open dialog is given back so that a later warning
+// updates it instead of opening another. nullptr while a message sink answers.
+TFConfirmMsgForm* ShowWarningNonModal(const QString& text, TFConfirmMsgForm* open = nullptr);
 // Yes/No/Cancel system box; true only for Yes. The text is not translated.
 bool AskYesNoCancel(const QString& text);
 bool ConfirmMsg(const QString& text);

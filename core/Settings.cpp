@@ -117,8 +117,12 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
     return ReadSettingCore(section, key, defaultValue, progName, value);
 }
 
-QString ReadSettingCore(const QString& section, const QString& key, const QString& defaultValue,
-                        const QString& progName, QString& value)
+namespace {
+
+// The CONFIG read behind both forms; failed is set (and the default given) when the
+// query itself failed.
+QString readConfig(const QString& section, const QString& key, const QString& defaultValue,
+                   const QString& progName, QString& value, QString* failed)
 {
     if (!FSDM || !FSDM->DB)
         return value;
@@ -136,6 +140,8 @@ QString ReadSettingCore(const QString& section, const QString& key, const QStrin
         // Nothing is known about the key: the caller's default holds for this read only,
         // and the next read asks again.
         SetStatusText(e.message());
+        if (failed)
+            *failed = e.message().isNull() ? QStringLiteral("") : e.message();
         value = defaultValue;
         return value;
     }
@@ -154,6 +160,35 @@ QString ReadSettingCore(const QString& section, const QString& key, const QStrin
     }
     addUnlessPresent(k, value);
     return value;
+}
+
+} // namespace
+
+QString ReadSettingCore(const QString& section, const QString& key, const QString& defaultValue,
+                        const QString& progName, QString& value)
+{
+    return readConfig(section, key, defaultValue, progName, value, nullptr);
+}
+
+QString ReadSettingChecked(const QString& section, const QString& key, const QString& defaultValue,
+                           const QString& progName)
+{
+    QString value = defaultValue;
+    QString failed;
+    readConfig(section, key, defaultValue, progName, value, &failed);
+    if (!failed.isNull())
+        throw ESettingReadError(section, key, failed);
+    return value;
+}
+
+QString ReadPcSettingChecked(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return ReadSettingChecked(PcSection(section), key, defaultValue);
+}
+
+ESettingReadError::ESettingReadError(const QString& section, const QString& key, const QString& why)
+    : std::runtime_error(QStringLiteral("\"%1\"/\"%2\" ayarı okunamadı: %3").arg(section, key, why).toStdString())
+{
 }
 
 QString PcSection(const QString& section)

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <stdexcept>
+
 // --- CONFIG ---------------------------------------------------------------------------
 
 // The value of the setting; its default when nothing could be read.
@@ -22,6 +24,19 @@ QString ReadSettingCore(const QString& section, const QString& key, const QStrin
                         const QString& progName, QString& value);
 // The setting in this computer's own section ("<COMPUTER>-<section>").
 QString ReadPcSetting(const QString& section, const QString& key, const QString& defaultValue);
+
+// A settings read whose query failed: nothing is known about the key.
+class ESettingReadError : public std::runtime_error {
+public:
+    ESettingReadError(const QString& section, const QString& key, const QString& why);
+};
+// As ReadSetting and ReadPcSetting, for a caller that must not take a failed read for the
+// default (a printer, a department list, a switch that decides what prints): a key
+// without a row still gives (and stores) its default, but a failing query raises
+// ESettingReadError.
+QString ReadSettingChecked(const QString& section, const QString& key, const QString& defaultValue,
+                           const QString& progName = QString());
+QString ReadPcSettingChecked(const QString& section, const QString& key, const QString& defaultValue);
 
 void WriteSetting(const QString& section, const QString& key, const QString& value);
 // Replaces the row in one transaction (a savepoint inside an open one): a failure keeps

@@ -4,6 +4,8 @@
 #include "FrxReport.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTime>
 
 #include <algorithm>
@@ -103,6 +105,70 @@ void ApplyFont(TFrxDrawStyle& s, const QString& prefix, const TGetter& get, bool
     }
     if (has("Color"))
         s.FontColor = FrxColorFromValue(get(prefix + QStringLiteral("Color"), QStringLiteral("0")), Qt::black);
+}
+
+// The height a text takes in its object, gaps included: wrapped to the object's width
+// as it is painted, or its lines on the character grid.
+double TextBoxHeight(const TFrxDrawStyle& s, double width, const QString& text, const QFontMetricsF* metrics = nullptr)
+{
+    if (s.GridLineHeight > 0)
+        return text.isEmpty() ? 0 : (text.count(QLatin1Char('\n')) + 1) * s.GridLineHeight;
+    if (text.isEmpty())
+        return 2 * s.GapY;
+    std::optional<QFontMetricsF> own;
+    if (!metrics)
+        metrics = &own.emplace(s.Font(nullptr), FrxMeasureDevice());
+    const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
+    return metrics->boundingRect(QRectF(0, 0, qMax(1.0, width - 2 * s.GapX), 1e7), flags, text).height() + 2 * s.GapY;
+}
+
+// Where the lines of a text object begin, as it is painted (indexes into its text).
+QList<qsizetype> LineStarts(const TFrxPreparedObject& o)
+{
+    const TFrxDrawStyle& s = *o.Style;
+    QList<qsizetype> starts{0};
+    if (s.GridLineHeight > 0) {
+        for (qsizetype i = 0; i < o.Text.size(); ++i)
+            if (o.Text[i] == QLatin1Char('\n'))
+                starts << i + 1;
+        return starts;
+    }
+    starts.clear();
+    QString text = o.Text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, s.Font(nullptr), FrxMeasureDevice());
+    QTextOption option;
+    option.setWrapMode(s.WordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const double width = qMax(1.0, o.Rect.width() - 2 * s.GapX);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    if (starts.isEmpty())
+        starts << 0;
+    return starts;
+}
+
+// A dot-matrix text broken into the lines of its cells: at the last blank that leaves
+// the line within `cols` characters, inside a word when it has none.
+QString WrapToGrid(const QString& text, int cols, bool wrap)
+{
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (wrap && rest.size() > cols) {
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), cols);
+            QString line = blank > 0 ? rest.left(blank) : rest.left(cols);
+            rest = blank > 0 ? rest.mid(blank + 1) : rest.mid(cols);
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            lines << line;
+        }
+        lines << rest;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -333,17 +399,6 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
     };
     auto s = std::make_shared<TFrxDrawStyle>();
     ApplyFont(*s, QStringLiteral("Font."), get, false);
-    const bool dotMatrix = cls.startsWith(QLatin1String("TfrxDMP"));
-    if (dotMatrix) {
-        // A dot-matrix memo stands on a character grid: 10 characters an inch.
-        s->FontFamily = QStringLiteral("Courier New");
-        s->FontSizePt = 12;
-        s->Monospace = true;
-        const QString dmpStyle = get(QStringLiteral("FontStyle"), QString());
-        s->Bold = dmpStyle.contains(QLatin1String("fsxBold"), Qt::CaseInsensitive);
-        s->Italic = dmpStyle.contains(QLatin1String("fsxItalic"), Qt::CaseInsensitive);
-        s->Underline = dmpStyle.contains(QLatin1String("fsxUnderline"), Qt::CaseInsensitive);
-    }
     const QString fill = get(QStringLiteral("Color"), get(QStringLiteral("Fill.BackColor"), QString()));
     s->Fill = FrxColorFromValue(fill, QColor());
     const QString h = get(QStringLiteral("HAlign"), QStringLiteral("haLeft"));
@@ -367,6 +422,31 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
     s->GapY = ToNumber(get(QStringLiteral("GapY"), QStringLiteral("1")), 1);
     s->Rotation = int(ToNumber(get(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
     s->Diagonal = obj->BoolProp(QStringLiteral("Diagonal"), false);
+    if (cls.startsWith(QLatin1String("TfrxDMP"))) {
+        // A dot-matrix object stands on the character grid: 10 characters an inch in
+        // the printer's monospaced font, no gaps inside the cells.
+        s->FontFamily = QStringLiteral("Courier New");
+        s->FontSizePt = 12;
+        s->Monospace = true;
+        s->GapX = s->GapY = 0;
+        const TFrxGridMetrics& grid = FrxGridMetrics();
+        s->GridCharWidth = grid.CharWidth;
+        s->GridLineHeight = grid.LineHeight;
+        s->GridAscent = grid.Ascent;
+        const QString dmpStyle = get(QStringLiteral("FontStyle"), QString());
+        s->Bold = s->Italic = s->Underline = false;
+        for (const QString& token : dmpStyle.split(QRegularExpression(QStringLiteral("[\\[\\],\\s]+")), Qt::SkipEmptyParts)) {
+            if (token.compare(QLatin1String("fsxBold"), Qt::CaseInsensitive) == 0)
+                s->Bold = true;
+            else if (token.compare(QLatin1String("fsxItalic"), Qt::CaseInsensitive) == 0)
+                s->Italic = true;
+            else if (token.compare(QLatin1String("fsxUnderline"), Qt::CaseInsensitive) == 0)
+                s->Underline = true;
+            else
+                Warn(QStringLiteral("%1: the dot-matrix font style %2 is not supported; the text prints at 10 characters an inch.")
+                         .arg(obj->Name(), token));
+        }
+    }
     if (v.Kind == TView::Shape) {
         s->Ellipse = obj->Prop(QStringLiteral("Shape")) == QLatin1String("skEllipse");
         s->Frame = 15;
@@ -515,7 +595,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
     m_currentBand = band;
     TBandOutput out;
     const double bandWidth = m_printableWidth;
-    const double designHeight = band->Height();
+    const double designHeight = BandHeight(band);
     const bool stretched = band->BoolProp(QStringLiteral("Stretched"), false);
     struct TItem {
         std::shared_ptr<TView> View;
@@ -530,15 +610,11 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
             continue;
         std::shared_ptr<TView> vp = View(child.get());
         TView& v = *vp;
+        if (m_dotMatrix)
+            SnapToGrid(o, v.Kind == TView::Memo);
         TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
-        if (stretched && v.Kind == TView::Memo && v.StretchMode == QLatin1String("smActualHeight")) {
-            const TFrxDrawStyle& s = *o.Style;
-            const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
-            const QFontMetricsF& fm = o.Style == v.Style ? *v.Metrics : QFontMetricsF(s.Font(nullptr), FrxMeasureDevice());
-            const double textH = o.Text.isEmpty() ? 0
-                                                  : fm.boundingRect(QRectF(0, 0, qMax(1.0, o.Rect.width() - 2 * s.GapX), 1e7), flags, o.Text).height();
-            it.Height = textH + 2 * s.GapY;
-        }
+        if (stretched && v.Kind == TView::Memo && v.StretchMode == QLatin1String("smActualHeight"))
+            it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
         out.Objects.push_back(std::move(o));
     }
@@ -592,6 +668,32 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
     return out;
 }
 
+double TFrxEngine::BandHeight(const TFrxBand* band) const
+{
+    if (!m_dotMatrix)
+        return band->Height();
+    const TFrxGridMetrics& g = FrxGridMetrics();
+    return qRound(band->Height() / g.DesignLine) * g.LineHeight;
+}
+
+// Puts an object of a dot-matrix page on the character grid: its cells from the
+// layout's grid, its lines as tall as the printed grid's lines, its text broken into
+// the lines of its cells.
+void TFrxEngine::SnapToGrid(TFrxPreparedObject& o, bool text) const
+{
+    const TFrxGridMetrics& g = FrxGridMetrics();
+    const QRectF r = o.Rect;
+    int cols = qRound(r.width() / g.CharWidth), rows = qRound(r.height() / g.DesignLine);
+    if (text) {
+        cols = qMax(1, cols);
+        rows = qMax(1, rows);
+    }
+    o.Rect = QRectF(qRound(r.left() / g.CharWidth) * g.CharWidth, qRound(r.top() / g.DesignLine) * g.LineHeight, cols * g.CharWidth,
+                    rows * g.LineHeight);
+    if (text && o.Style->GridLineHeight > 0)
+        o.Text = WrapToGrid(o.Text, cols, o.Style->WordWrap);
+}
+
 void TFrxEngine::Place(TBandOutput& out, double left, double top)
 {
     for (TFrxPreparedObject& o : out.Objects) {
@@ -630,6 +732,12 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
                     Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), b->Name()));
             if (b->HasProp(QStringLiteral("Child")))
                 children.insert(b->Prop(QStringLiteral("Child")).toUpper());
+            for (const char* keep : {"KeepTogether", "KeepHeader", "KeepFooter", "KeepChild"})
+                if (b->BoolProp(QLatin1String(keep), false))
+                    Warn(QStringLiteral("%1: %2 is not supported; a page break may part the band from what belongs with it.")
+                             .arg(b->Name(), QLatin1String(keep)));
+            if (b->NumProp(QStringLiteral("Columns"), 1) > 1)
+                Warn(QStringLiteral("%1: columns are not supported; the band is printed in one column.").arg(b->Name()));
         }
     for (const auto& c : page->Children()) {
         if (auto* b = dynamic_cast<TFrxBand*>(c.get())) {
@@ -959,6 +1067,7 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
     for (TPagePlan& plan : m_plans) {
         m_plan = &plan;
         TFrxPage* p = plan.Page;
+        m_dotMatrix = p->IsDotMatrix();
         m_leftPx = p->LeftMarginMm() * FrxPixelsPerMm;
         m_topPx = p->TopMarginMm() * FrxPixelsPerMm;
         m_printableWidth = (p->PaperWidthMm() - p->LeftMarginMm() - p->RightMarginMm()) * FrxPixelsPerMm;
@@ -966,8 +1075,11 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
         // The title goes above the page header on the report's first page.
         const bool titleFirst = p->BoolProp(QStringLiteral("TitleBeforeHeader"), true) && plan.Title && plan.Title->Visible();
         StartPage(titleFirst);
+        const int firstPage = m_pageNo;
         PrintBand(plan.Title);
-        if (titleFirst && plan.PageHeader && (m_pageNo > 1 || plan.PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
+        // Under the title, unless the title went on to further pages, which have their header.
+        if (titleFirst && m_pageNo == firstPage && plan.PageHeader
+            && (m_pageNo > 1 || plan.PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
             PrintBand(plan.PageHeader, false);
         for (auto& m : plan.Masters)
             RunNode(*m);
@@ -994,12 +1106,14 @@ void TFrxEngine::StartPage(bool withoutHeader)
     m_freeBottom = m_printableHeight;
     TFrxBand* footer = m_plan->PageFooter;
     if (footer && footer->Visible())
-        m_freeBottom -= footer->Height();
+        m_freeBottom -= BandHeight(footer);
     TFrxBand* saved = m_currentBand;
     m_currentBand = nullptr;
     for (TFrxObject* o : m_plan->PageObjects) {
         TFrxPreparedObject out;
         if (RenderView(o, out, m_printableWidth)) {
+            if (m_dotMatrix)
+                SnapToGrid(out, out.Kind == TFrxPreparedObject::TKind::Text);
             out.Rect.translate(m_leftPx, m_topPx);
             m_page->Objects.push_back(std::move(out));
         }
@@ -1048,10 +1162,16 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         StartPage();
     }
     TBandOutput out = RenderBand(band);
-    if (allowNewPage && m_pageHasContent && m_curY + out.Height > m_freeBottom + 0.01) {
-        EndPage(false);
-        StartPage();
-        out = RenderBand(band);  // again, for what depends on the page ([Page#])
+    if (allowNewPage && m_curY + out.Height > m_freeBottom + 0.01) {
+        // A band that does not fit in what is left of the page starts the next page,
+        // unless the layout lets it split here; one taller than the room it then has
+        // continues on the pages after.
+        if (m_pageHasContent && !band->BoolProp(QStringLiteral("AllowSplit"), false)) {
+            EndPage(false);
+            StartPage();
+            out = RenderBand(band);  // again, for what depends on the page ([Page#])
+        }
+        PrintSplit(band, out);
     }
     Place(out, m_leftPx + band->Left(), m_topPx + m_curY);
     m_curY += out.Height;
@@ -1063,6 +1183,163 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         if (child && child != band)
             PrintBand(child, allowNewPage);
     }
+    return true;
+}
+
+// Prints what of the band fits on this page and goes on on the next pages (after their
+// headers, above their footers) until what is left fits; `out` is left holding that.
+void TFrxEngine::PrintSplit(TFrxBand* band, TBandOutput& out)
+{
+    const TFrxGridMetrics& grid = FrxGridMetrics();
+    while (m_curY + out.Height > m_freeBottom + 0.01) {
+        double room = m_freeBottom - m_curY;
+        if (m_dotMatrix)
+            room = std::floor(room / grid.LineHeight + 0.01) * grid.LineHeight;
+        const bool emptyPage = !m_pageHasContent;
+        if (emptyPage && room < 1) {
+            Warn(QStringLiteral("%1: the page header and footer leave no room for the band; it is printed over the footer.")
+                     .arg(band->Name()));
+            return;
+        }
+        TBandOutput rest;
+        if (SplitBand(out, room, rest, emptyPage)) {
+            Place(out, m_leftPx + band->Left(), m_topPx + m_curY);
+            m_curY += out.Height;
+            m_pageHasContent = true;
+        }
+        EndPage(false);
+        StartPage();
+        out = std::move(rest);
+    }
+}
+
+// Cuts a band's output at `cut` (band pixels): what lies above stays in `out`, what
+// lies below moves to `rest`, up by the cut. A text across the cut keeps the lines that
+// fit and continues with the others; frames, shapes, lines and pictures across it are
+// cut in two. False, with everything moved to `rest`, when nothing would be printed
+// above the cut; `force` (an empty page) then keeps at least the first line of a text.
+bool TFrxEngine::SplitBand(TBandOutput& out, double cut, TBandOutput& rest, bool force)
+{
+    constexpr double eps = 0.01;
+    struct TTextCut {
+        bool Split = false;
+        QString Head, Tail;
+        double HeadHeight = 0;
+    };
+    std::vector<TTextCut> cuts(out.Objects.size());
+    double slack = 0;  // how much lower than before the continued texts begin
+    bool progress = false;
+    for (size_t i = 0; i < out.Objects.size(); ++i) {
+        const TFrxPreparedObject& o = out.Objects[i];
+        const QRectF& r = o.Rect;
+        if (r.bottom() <= cut + eps) {
+            progress = true;
+            continue;
+        }
+        if (r.top() >= cut - eps || o.Kind != TFrxPreparedObject::TKind::Text || o.Text.isEmpty() || o.Style->Rotation != 0)
+            continue;
+        const TFrxDrawStyle& s = *o.Style;
+        const QList<qsizetype> starts = LineStarts(o);
+        std::optional<QFontMetricsF> fm;
+        if (s.GridLineHeight <= 0)
+            fm.emplace(s.Font(nullptr), FrxMeasureDevice());
+        auto head = [&](qsizetype lines) {
+            QString h = lines >= starts.size() ? o.Text : o.Text.left(starts[lines]);
+            while (h.endsWith(QLatin1Char('\n')) || h.endsWith(QLatin1Char(' ')))
+                h.chop(1);
+            return h;
+        };
+        auto fits = [&](qsizetype lines) { return r.top() + TextBoxHeight(s, r.width(), head(lines), fm ? &*fm : nullptr) <= cut + eps; };
+        // The most lines that fit: the heights grow with the lines.
+        qsizetype lo = 0, hi = starts.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo == 0 && force && r.top() <= eps)
+            lo = 1;  // a line taller than the page: printed cut rather than never
+        TTextCut& c = cuts[i];
+        c.Split = true;
+        c.Head = head(lo);
+        c.Tail = lo >= starts.size() ? QString() : o.Text.mid(starts[lo]);
+        c.HeadHeight = TextBoxHeight(s, r.width(), c.Head, fm ? &*fm : nullptr);
+        if (lo > 0)
+            progress = true;
+        // The continuation's first line was one gap below the head's last line; it now
+        // stands one gap below the top of what is left.
+        if (!c.Tail.isEmpty())
+            slack = qMax(slack, cut - r.top() - c.HeadHeight + (s.GridLineHeight > 0 ? 0 : 2 * s.GapY));
+    }
+    if (!progress && !force) {
+        rest = std::move(out);
+        out = TBandOutput();
+        return false;
+    }
+
+    std::vector<TFrxPreparedObject> keep;
+    const double shift = slack - cut;
+    auto topAligned = [](const PFrxDrawStyle& style) {
+        if (style->Align & Qt::AlignTop)
+            return style;
+        auto s = std::make_shared<TFrxDrawStyle>(*style);
+        s->Align = (s->Align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        return PFrxDrawStyle(s);
+    };
+    for (size_t i = 0; i < out.Objects.size(); ++i) {
+        TFrxPreparedObject& o = out.Objects[i];
+        const QRectF r = o.Rect;
+        if (r.bottom() <= cut + eps) {
+            keep.push_back(std::move(o));
+            continue;
+        }
+        if (r.top() >= cut - eps) {
+            o.Rect.translate(0, shift);
+            rest.Objects.push_back(std::move(o));
+            continue;
+        }
+        const bool rotated = o.Kind == TFrxPreparedObject::TKind::Text && o.Style->Rotation != 0 && !o.Text.isEmpty();
+        if (rotated && !(force && r.top() <= eps)) {  // turned text is not cut: it moves on whole
+            o.Rect.moveTop(0);
+            rest.Objects.push_back(std::move(o));
+            continue;
+        }
+        if (rotated) {
+            Warn(QStringLiteral("%1 is taller than the page and is cut at its foot.").arg(o.Name));
+            keep.push_back(std::move(o));
+            continue;
+        }
+        TFrxPreparedObject head = o, tail = std::move(o);
+        head.Rect.setBottom(cut);
+        tail.Rect = QRectF(r.left(), 0, r.width(), r.bottom() - cut + slack);
+        if (cuts[i].Split) {
+            const TTextCut& c = cuts[i];
+            head.Text = c.Head;
+            tail.Text = c.Tail;
+            head.Value = tail.Value = QVariant();  // neither part is the whole value any more
+            head.Style = tail.Style = topAligned(head.Style);
+            head.Rect.setHeight(qMax(head.Rect.height(), c.HeadHeight));
+            tail.Rect.setHeight(qMax(tail.Rect.height(), TextBoxHeight(*tail.Style, r.width(), c.Tail)));
+        } else if (head.Kind == TFrxPreparedObject::TKind::Line && r.width() != 0) {
+            const double part = (cut - r.top()) / r.height();
+            head.Rect.setWidth(r.width() * part);
+            tail.Rect = QRectF(r.left() + r.width() * part, 0, r.width() * (1 - part), r.bottom() - cut);
+        } else if (head.Kind == TFrxPreparedObject::TKind::Picture && !head.Image.isNull()) {
+            const int rows = qBound(0, qRound(head.Image.height() * (cut - r.top()) / r.height()), head.Image.height());
+            head.Image = head.Image.copy(0, 0, head.Image.width(), rows);
+            tail.Image = tail.Image.copy(0, rows, tail.Image.width(), tail.Image.height() - rows);
+            tail.Rect.setHeight(r.bottom() - cut);
+        }
+        keep.push_back(std::move(head));
+        rest.Objects.push_back(std::move(tail));
+    }
+    rest.Height = out.Height - cut + slack;
+    for (const TFrxPreparedObject& o : rest.Objects)
+        rest.Height = qMax(rest.Height, o.Rect.bottom());
+    out.Objects = std::move(keep);
+    out.Height = cut;
     return true;
 }
 

@@ -120,6 +120,10 @@ private:
     bool RunPass(TFrxPreparedPages& pages);
     void RunNode(TDataNode& node);
     bool PrintBand(TFrxBand* band, bool allowNewPage = true);
+    void PrintSplit(TFrxBand* band, TBandOutput& out);
+    bool SplitBand(TBandOutput& out, double room, TBandOutput& rest, bool force);
+    double BandHeight(const TFrxBand* band) const;
+    void SnapToGrid(TFrxPreparedObject& o, bool text) const;
     TBandOutput RenderBand(TFrxBand* band);
     bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth);
     QString MemoText(TView& v, QVariant* singleValue);
@@ -177,6 +181,7 @@ private:
     double m_curY = 0, m_freeBottom = 0, m_printableHeight = 0, m_printableWidth = 0;
     double m_leftPx = 0, m_topPx = 0;
     bool m_pageHasContent = false;
+    bool m_dotMatrix = false;                  // the page being laid out is on a character grid
     bool m_inPageBreak = false;
     int m_pageNo = 0, m_totalPages = 0;
     bool m_finalPass = true;

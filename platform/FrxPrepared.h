@@ -34,6 +34,10 @@ struct TFrxDrawStyle {
     bool Diagonal = false;           // lines
     int Rotation = 0;                // degrees, texts
     bool Monospace = false;          // dot-matrix text on a character grid
+    // The character grid of dot-matrix text (layout pixels): each character takes one
+    // cell, each line of the text (lines split by the engine) one line of the grid,
+    // with the baseline `GridAscent` below the line's top. Zero: no grid.
+    double GridCharWidth = 0, GridLineHeight = 0, GridAscent = 0;
 
     // The font for drawing on a device whose painter maps one layout pixel to
     // `scale` device pixels.
@@ -70,6 +74,18 @@ struct TFrxPageRange {
     static TFrxPageRange All() { return {}; }
     static TFrxPageRange Page(int n) { return {n, n}; }
 };
+
+// The character grid of dot-matrix pages. Layouts place their objects on a grid of 10
+// characters an inch and lines `DesignLine` layout pixels apart; printed, a line of the
+// grid is as tall as the grid font's ascent and descent over every letter of the
+// alphabet (accents and cedillas included), so that no glyph is cut. Layout pixels.
+struct TFrxGridMetrics {
+    double CharWidth = 9.6;
+    double DesignLine = 17;
+    double LineHeight = 17;
+    double Ascent = 13;     // from a line's top to its baseline
+};
+const TFrxGridMetrics& FrxGridMetrics();
 
 // Paints one page; the painter's transform maps layout pixels to the device (e.g. a
 // scale of dpi/96).

@@ -3,6 +3,7 @@
 #include "FrxObjects.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -14,6 +15,8 @@
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+
+#include <cmath>
 
 namespace {
 
@@ -62,6 +65,40 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
         throw EFrxError(QStringLiteral("The output could not be finished."));
 }
 
+// Where `used` cells start among `cells` under an alignment: at the start, at the end
+// or in the middle.
+int GridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
+{
+    if (align & atEnd)
+        return cells - used;
+    if (align & centred)
+        return (cells - used) / 2;
+    return 0;
+}
+
+// Dot-matrix text: every character in its cell of the grid and every line on its line
+// of the grid, as the printer's own character generator would put them. What lies
+// outside the object's cells is not printed, as with any other text object.
+void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s, const QString& text)
+{
+    const int cols = qMax(1, int(std::floor(rect.width() / s.GridCharWidth + 0.01)));
+    const int rows = qMax(1, int(std::floor(rect.height() / s.GridLineHeight + 0.01)));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int shown = qMin(rows, int(lines.size()));
+    const int firstRow = GridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
+    for (int i = 0; i < shown; ++i) {
+        const QList<uint> chars = lines[i].toUcs4();
+        const int n = qMin(cols, int(chars.size()));
+        const int firstCol = GridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
+        const double baseline = rect.top() + (firstRow + i) * s.GridLineHeight + s.GridAscent;
+        for (int c = 0; c < n; ++c) {
+            const char32_t ch = chars[c];
+            if (ch != U' ')
+                painter.drawText(QPointF(rect.left() + (firstCol + c) * s.GridCharWidth, baseline), QString::fromUcs4(&ch, 1));
+        }
+    }
+}
+
 } // namespace
 
 QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
@@ -98,6 +135,39 @@ QPaintDevice* FrxMeasureDevice()
         return img;
     }();
     return device;
+}
+
+const TFrxGridMetrics& FrxGridMetrics()
+{
+    static const TFrxGridMetrics grid = [] {
+        TFrxGridMetrics g;
+        // Every letter of the Turkish alphabet, upper and lower case, with the circumflexed
+        // vowels and the letters of foreign names.
+        const QString letters = QStringLiteral("AaBbCcÇçDdEeFfGgĞğHhIıİiJjKkLlMmNnOoÖöPpRrSsŞşTtUuÜüVvYyZzÂâÎîÛûQqWwXx");
+        double ascent = 0, descent = 0;
+        for (const bool bold : {false, true})
+            for (const bool italic : {false, true}) {
+                TFrxDrawStyle s;
+                s.FontFamily = QStringLiteral("Courier New");
+                s.FontSizePt = 12;
+                s.Monospace = true;
+                s.Bold = bold;
+                s.Italic = italic;
+                const QFontMetricsF fm(s.Font(nullptr), FrxMeasureDevice());
+                ascent = qMax(ascent, fm.ascent());
+                descent = qMax(descent, fm.descent());
+                for (const QChar c : letters) {
+                    const QRectF ink = fm.tightBoundingRect(QString(c));
+                    ascent = qMax(ascent, -ink.top());
+                    descent = qMax(descent, ink.bottom());
+                }
+            }
+        const double a = std::ceil(ascent), d = std::ceil(descent);
+        g.LineHeight = qMax(g.DesignLine, a + d);
+        g.Ascent = a + std::floor((g.LineHeight - a - d) / 2);
+        return g;
+    }();
+    return grid;
 }
 
 void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
@@ -138,7 +208,9 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                 painter.setFont(s.Font(device));
                 painter.setPen(s.FontColor);
                 const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
-                if (s.Rotation != 0) {
+                if (s.GridLineHeight > 0 && s.Rotation == 0) {
+                    PaintGridText(painter, o.Rect, s, o.Text);
+                } else if (s.Rotation != 0) {
                     painter.save();
                     painter.translate(o.Rect.center());
                     painter.rotate(-s.Rotation);

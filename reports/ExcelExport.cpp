@@ -116,9 +116,13 @@ QString sheetNameOf(const QString& title)
 {
     static const QString forbidden = QStringLiteral(",\\/*[]?():\"'");
     QString name;
-    for (const QChar c : title)
-        if (!forbidden.contains(c))
-            name += c;
+    for (const QChar c : title) {
+        if (forbidden.contains(c))
+            continue;
+        // A control character (a NUL above all) can stand neither in a file name nor in
+        // the workbook's XML.
+        name += c.unicode() < 0x20 || c.unicode() == 0x7F ? QChar(u'_') : c;
+    }
     name = name.left(30);
     // An empty sheet name is refused by the workbook and would leave a nameless file.
     return name.isEmpty() ? kProductWord : name;
@@ -427,7 +431,12 @@ QString ExportDatasetToCsv(const QString& FileName, TDDSet* DataSet)
     name.remove(QLatin1String(".RPR"));
     const QString path = FileName.left(slash + 1) + name + QStringLiteral(".csv");
 
-    auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QStringLiteral("\";"); };
+    // Every field quoted and followed by ";", as the readers of these files expect; a
+    // quote inside a value is doubled so that quotes, ";" and line breaks stay in it.
+    auto quoted = [](QString text) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + text + QStringLiteral("\";");
+    };
     QString text;
     const int columns = DataSet->FieldCount();
     for (int c = 0; c < columns; ++c)

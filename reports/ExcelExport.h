@@ -14,11 +14,11 @@
 class TDDSet;
 
 // Writes the dataset as the workbook ExportFolder() + sheet name + ".xlsx", the sheet
-// name being the title without , \ / * [ ] ? ( ) : " ' and cut to 30 characters. With
-// "Excel"/"CSV formatinda kaydet" (this computer) at "1" it writes
-// ExportDatasetToCsv(ExportFolder() + sheet name) instead. The workbook is opened when
-// "Excel"/"Exceli acmadan kaydet" (this computer) is "0". Gives the file written;
-// failures of the file rise as std::runtime_error.
+// name being the title without , \ / * [ ] ? ( ) : " ' (control characters become "_")
+// and cut to 30 characters. With "Excel"/"CSV formatinda kaydet" (this computer) at "1"
+// it writes ExportDatasetToCsv(ExportFolder() + sheet name) instead. The workbook is
+// opened when "Excel"/"Exceli acmadan kaydet" (this computer) is "0". Gives the file
+// written; failures of the file rise as std::runtime_error.
 QString ExportDatasetToExcel(TDDSet* DataSet, const QString& Title);
 
 // The detail export of the list forms: the sheet is named "Zenkora", the file is
@@ -29,10 +29,10 @@ QString ExportDetailToExcel(TDDSet* DataSet, const QString& Title);
 
 // Writes every row of the dataset, from the first, as a Windows-1254 text file with
 // CR LF line ends: a line of quoted field names, then one line per row, each value
-// quoted as it stands and followed by ";". The file is the given one with its name
-// upper-cased, every ".XLS" and ".RPR" removed and ".csv" added (the folder is kept as
-// given). Opened when "Excel"/"CSV formatini Open Office ile ac" (this computer) is
-// "1". The dataset's position is kept. Gives the file written.
+// quoted (a quote inside it doubled) and followed by ";". The file is the given one
+// with its name upper-cased, every ".XLS" and ".RPR" removed and ".csv" added (the
+// folder is kept as given). Opened when "Excel"/"CSV formatini Open Office ile ac"
+// (this computer) is "1". The dataset's position is kept. Gives the file written.
 QString ExportDatasetToCsv(const QString& FileName, TDDSet* DataSet);
 
 // Opens a written export with the desktop's program. Tests install their own; an empty

@@ -17,8 +17,10 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "StdFtp.h"
+#include "Unattended.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -47,7 +49,10 @@ private:
 void RunnerPrologue(const QString& layoutName)
 {
     EnsureLanguageReportFile(layoutName, QStringLiteral("FR3"));
-    RefreshReportFromFtp(layoutName, Program().Fr3FolderName, QStringLiteral("1.0"));
+    // The refresh asks for a password and a confirmation: work nobody waits at uses the
+    // design on disk.
+    if (!RunningUnattended())
+        RefreshReportFromFtp(layoutName, Program().Fr3FolderName, QStringLiteral("1.0"));
     if (ReadSetting(QStringLiteral("Raporlar"), QStringLiteral("Menudeki Raporlar Liste Yetkisi Ile Sinirli"),
                     QStringLiteral("0"))
             == QLatin1String("1")
@@ -94,65 +99,94 @@ TPrintOutcome Preview(TFFastReport3& host)
     return TPrintOutcome::Shown();
 }
 
-TPrintOutcome runFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TDDSet* ds4,
-                           bool pagePrompt, const QString& printerName)
+TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3, TDDSet* ds4,
+                            bool pagePrompt, const QString& printerName)
 {
     RunnerPrologue(layoutName);
-    THostRun host;
+    // The host lives until the job has been sent.
+    auto host = std::make_shared<THostRun>();
+    TFFastReport3& h = **host;
     const QList<QPair<QString, TDDSet*>> links{{QStringLiteral("frDB"), ds1},
                                                {QStringLiteral("frDB2"), ds2},
                                                {QStringLiteral("frDB3"), ds3},
                                                {QStringLiteral("frDB4"), ds4}};
     for (const auto& [name, ds] : links)
         if (ds)
-            host->SetLink(name, ds);
+            h.SetLink(name, ds);
 
+    TTicketJob job;
     const QString path = LayoutPath(layoutName);
     if (!QFileInfo::exists(path)) {
         // The starting layout is written for the user to design; nothing prints, so the
         // caller marks nothing. The editor opens beside the program, never modally.
-        const TFrxDesignResult r = host->fr.Design(path, TFFastReport3::StartingLayout());
+        const TFrxDesignResult r = h.fr.Design(path, TFFastReport3::StartingLayout());
         qCInfo(lcFr3).noquote() << r.Message;
-        return TPrintOutcome::Failed(QStringLiteral("%1 tasarımı bulunamadı; başlangıç tasarımı yazıldı: %2")
-                                         .arg(layoutName, r.Path));
+        job.Ready = TPrintOutcome::Failed(QStringLiteral("%1 tasarımı bulunamadı; başlangıç tasarımı yazıldı: %2")
+                                              .arg(layoutName, r.Path));
+        return job;
     }
-    host->fr.LoadFromFile(path);
-    if (IsStartingLayout(host->fr))
-        return TPrintOutcome::Failed(
+    h.fr.LoadFromFile(path);
+    if (IsStartingLayout(h.fr)) {
+        job.Ready = TPrintOutcome::Failed(
             QStringLiteral("%1 henüz başlangıç tasarımı; önce tasarlanmalı: %2").arg(layoutName, path));
-    FillFr3StandardObjects(*host, false, false);
+        return job;
+    }
+    FillFr3StandardObjects(h, false, false);
     if (!printerName.isEmpty())
-        host->fr.SetPrinterName(printerName);
-    if (!host->PrepareReport())
-        return TPrintOutcome::Failed(QStringLiteral("%1 hazırlanamadı").arg(layoutName));
+        h.fr.SetPrinterName(printerName);
+    if (!h.PrepareReport()) {
+        job.Ready = TPrintOutcome::Failed(QStringLiteral("%1 hazırlanamadı").arg(layoutName));
+        return job;
+    }
 
     if (ReadSetting(QStringLiteral("Adisyon"), QStringLiteral("Once Ekranda Goster"), QStringLiteral("0"))
         == QLatin1String("1")) {
-        host->ShowPreview();
-        return TPrintOutcome::Shown();
+        if (RunningUnattended()) {
+            // Nobody waits at the scan: the preview stays open beside it, on its own pages.
+            std::unique_ptr<QDialog> preview = h.CreatePreview();
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            preview->setWindowModality(Qt::NonModal);
+            preview.release()->show();
+        } else {
+            h.ShowPreview();
+        }
+        job.Ready = TPrintOutcome::Shown();
+        return job;
     }
 
     const QString upper = layoutName.toUpper();
     const int count = upper == QLatin1String("ADISYON.FR3") || upper == QLatin1String("ADSFATURA.FR3")
-                          ? host->fr.PageCount()
+                          ? h.fr.PageCount()
                           : 1;
     if (pagePrompt && count > 1) {
         // One job a page, each after its prompt, on the layout's printer as it stands.
-        const QString printer = host->fr.PrinterName();
-        for (int i = 1; i <= count; ++i) {
-            ShowMsg(QStringLiteral("%1/%2 sayfayı takınız.").arg(i).arg(count));
-            host->Print(printer, TFrxPageRange::Page(i));
-        }
-        return TPrintOutcome::Printed(printer);
+        const QString printer = h.fr.PrinterName();
+        job.Ready = TPrintOutcome::Printed(printer);
+        job.Send = [host, printer, count] {
+            for (int i = 1; i <= count; ++i) {
+                ShowMsg(QStringLiteral("%1/%2 sayfayı takınız.").arg(i).arg(count));
+                (**host).Print(printer, TFrxPageRange::Page(i));
+            }
+            return TPrintOutcome::Printed(printer);
+        };
+        return job;
     }
-    QString printer = host->fr.PrinterName();
+    QString printer = h.fr.PrinterName();
     if (printer.isEmpty() || printer == QLatin1String("Default"))
         printer = Program().CurrentPrinterName;
     if (ReadSetting(QStringLiteral("Yazdir"), QStringLiteral("Siparis Yazici Adini Goster"), QStringLiteral("0"))
         == QLatin1String("1"))
         ShowMsg(QStringLiteral("Grup Yazicisi:") + printer);
-    host->Print(printer);
-    return TPrintOutcome::Printed(printer);
+    job.Ready = TPrintOutcome::Printed(printer);
+    job.Send = [host, printer, layoutName] {
+        try {
+            (**host).Print(printer);
+        } catch (const EFrxError& e) {
+            return TPrintOutcome::Failed(layoutName + QStringLiteral(": ") + e.Message());
+        }
+        return TPrintOutcome::Printed(printer);
+    };
+    return job;
 }
 
 } // namespace
@@ -190,13 +224,26 @@ void FillFr3StandardObjects(TFFastReport3& host, bool logoObject, bool userObjec
             SetMemo(host, name, FSDM->UserName);
 }
 
+TTicketJob PrepareFr3Report(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
+                            TDDSet* dataSet4, bool pagePrompt, const QString& printerName)
+{
+    try {
+        return prepareFr3Report(layoutName, dataSet1, dataSet2, dataSet3, dataSet4, pagePrompt, printerName);
+    } catch (const EFrxError& e) {
+        // The host is gone by now; the layout or its preparation failed.
+        TTicketJob job;
+        job.Ready = TPrintOutcome::Failed(layoutName + QStringLiteral(": ") + e.Message());
+        return job;
+    }
+}
+
 TPrintOutcome RunFr3Report(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
                            TDDSet* dataSet4, bool pagePrompt, const QString& printerName)
 {
+    const TTicketJob job = PrepareFr3Report(layoutName, dataSet1, dataSet2, dataSet3, dataSet4, pagePrompt, printerName);
     try {
-        return runFr3Report(layoutName, dataSet1, dataSet2, dataSet3, dataSet4, pagePrompt, printerName);
+        return job.Run();
     } catch (const EFrxError& e) {
-        // The host is gone by now; the layout, its preparation or the printer failed.
         return TPrintOutcome::Failed(layoutName + QStringLiteral(": ") + e.Message());
     }
 }
@@ -294,7 +341,7 @@ TPrintOutcome RunListHostReport(const QString& name, TDDSet* header)
 
 void InstallReportEngine()
 {
-    TOrderScanner::SetDefaultFr3Runner(&RunFr3Report);
+    TOrderScanner::SetDefaultFr3Runner(&PrepareFr3Report);
     TRpfReportRoutes routes;
     routes.ListHost = [](const QString& name, TDDSet* header, TDDSet*) { return RunListHostReport(name, header); };
     routes.Fr3List = [](const QString& fr3Name, TDDSet* detail) { return RunFr3ListReport(fr3Name, detail); };

@@ -23,6 +23,13 @@ class TFFastReport3;
 // caller's operation with the silent abort after its error box.
 TPrintOutcome RunFr3Report(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
                            TDDSet* dataSet4, bool pagePrompt, const QString& printerName);
+// The same run in two steps for a caller that marks what printed in a transaction:
+// everything up to the print (design refresh, right, loading, preparing, the printer
+// box) happens here; the job's Send prints. Inside unattended work (Unattended.h) the
+// design refresh is skipped (the layout on disk is used) and the preview opens beside
+// the program without waiting.
+TTicketJob PrepareFr3Report(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
+                            TDDSet* dataSet4, bool pagePrompt, const QString& printerName);
 
 // Fetches the design from the FTP server when its local copy is missing or its recorded
 // version ("Rapor Versiyon"/name) differs, unless "ftp"/"Raporlari Otomatik ftp

@@ -5,6 +5,7 @@
 #include "DosCikti.h"
 #include "Messages.h"
 #include "PrnComboBox.h"
+#include "PrivateFile.h"
 #include "Settings.h"
 #include "TranPrn.h"
 
@@ -76,7 +77,8 @@ public:
     {
         for (int n = 0; n <= MaxPrintFileNumber; ++n) {
             const QString path = folder + QStringLiteral("Dokum%1.Txt").arg(n);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            // A ticket or bill names guests and amounts: the file is its owner's only.
+            const int fd = OpenPrivateFile(path, O_WRONLY | O_CREAT);
             if (fd < 0)
                 continue;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -131,7 +133,9 @@ QString chosenPrinter()
     return FDosCikti ? FDosCikti->PCB->currentText() : QString();
 }
 
-// Writes the lines into a print file and spools it.
+TSpoolCapture* g_capture = nullptr;
+
+// Writes the lines into a print file and spools it, or keeps them in the live capture.
 TPrintOutcome printFile(const QStringList& lines, const QString& codePage)
 {
     QByteArray bytes;
@@ -140,22 +144,13 @@ TPrintOutcome printFile(const QStringList& lines, const QString& codePage)
     } catch (const ECodePageError&) {
         return TPrintOutcome::Failed(QStringLiteral("Yazıcı kod sayfası tanınmıyor: ") + codePage);
     }
-    const QString folder = PrintFileFolder();
-    TPrintFile file;
-    if (!file.create(folder) || !file.write(bytes))
-        return TPrintOutcome::Failed(QStringLiteral("Yazdırma dosyası oluşturulamadı: ") + QDir::toNativeSeparators(folder));
-
-    TTranPrn& spooler = TranPrn1();
-    spooler.FileName = file.path();
-    spooler.PrinterName = chosenPrinter();
-    bool printed;
-    {
-        TWaitCursor wait;
-        printed = spooler.Print();
+    if (g_capture) {
+        if (!g_capture->Add(bytes, chosenPrinter()))
+            return TPrintOutcome::Failed(QStringLiteral("Bir çıktı iki yazıcıya gönderilemez: ") + g_capture->Printer
+                                         + QStringLiteral(", ") + chosenPrinter());
+        return TPrintOutcome::Printed();
     }
-    if (!printed)
-        return TPrintOutcome::Failed(spooler.LastError());
-    return TPrintOutcome::Printed(file.path());
+    return SpoolJob(bytes, chosenPrinter());
 }
 
 QStringList linesOfText(const QString& text)
@@ -168,6 +163,54 @@ QStringList linesOfText(const QString& text)
 }
 
 } // namespace
+
+TSpoolCapture::TSpoolCapture()
+    : m_outer(g_capture)
+{
+    g_capture = this;
+}
+
+TSpoolCapture::~TSpoolCapture()
+{
+    g_capture = m_outer;
+}
+
+TSpoolCapture* TSpoolCapture::Current()
+{
+    return g_capture;
+}
+
+bool TSpoolCapture::Add(const QByteArray& bytes, const QString& printer)
+{
+    if (Pieces > 0 && printer != Printer)
+        return false;
+    Printer = printer;
+    Bytes += bytes;
+    ++Pieces;
+    return true;
+}
+
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer)
+{
+    const QString folder = PrintFileFolder();
+    TPrintFile file;
+    if (!file.create(folder) || !file.write(bytes))
+        return TPrintOutcome::Failed(QStringLiteral("Yazdırma dosyası oluşturulamadı: ") + QDir::toNativeSeparators(folder));
+
+    TTranPrn& spooler = TranPrn1();
+    spooler.FileName = file.path();
+    spooler.PrinterName = printer;
+    bool printed;
+    {
+        TWaitCursor wait;
+        printed = spooler.Print();
+    }
+    if (!printed)
+        return TPrintOutcome::Failed(spooler.LastError());
+    // The spooler holds the job now; the copy here would only keep the ticket readable.
+    QFile::remove(file.path());
+    return TPrintOutcome::Printed(file.path());
+}
 
 const QString BillPaperCommand = QString(QChar(27)) + QChar(99) + QChar(48) + QChar(4);
 const QString BillNextPagePrompt = QStringLiteral("2. Adisyonu Taktiktan Sonra TAMAM a basiniz...");
@@ -309,7 +352,8 @@ TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, con
         outcome = printFile(pieces.at(i), s.CodePage);
         if (!outcome.IsPrinted())
             return outcome;
-        if (i + 1 < pieces.size())
+        // Kept pieces go out together as one job: there is no pause between them to ask for.
+        if (i + 1 < pieces.size() && !g_capture)
             ShowMsg(BillNextPagePrompt);
     }
     return outcome;

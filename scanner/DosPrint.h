@@ -39,7 +39,8 @@ QList<QStringList> SplitBillPieces(const QStringList& pagedLines);
 QByteArray PrintFileBytes(const QStringList& lines, const QString& codePage);
 
 // Print files are "Dokum<N>.Txt" under "Temp/" of the application folder, N the
-// lowest free number.
+// lowest free number, readable by their owner only; a file whose job the spooler took
+// is removed (the outcome's note still names it).
 QString PrintFileFolder();
 
 // Pages and prints the lines on the chooser's printer. An empty list prints nothing.
@@ -47,3 +48,29 @@ TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, co
 // The same for long bills on receipt printers, with their own paging and, when set,
 // one job per page.
 TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2);
+
+// While a capture lives, raw prints are kept instead of sent: the bytes of every print
+// file, in order, as one stream for the chosen printer. The pieces of a long bill then
+// make one stream, with no prompt between them. The caller sends the stream later as
+// one job (SpoolJob), so that a ticket comes out whole or not at all.
+class TSpoolCapture {
+public:
+    TSpoolCapture();
+    ~TSpoolCapture();
+    TSpoolCapture(const TSpoolCapture&) = delete;
+    TSpoolCapture& operator=(const TSpoolCapture&) = delete;
+
+    static TSpoolCapture* Current();
+    // False when the print names another printer than the pieces kept so far.
+    bool Add(const QByteArray& bytes, const QString& printer);
+
+    QByteArray Bytes;
+    QString Printer;
+    int Pieces = 0;
+
+private:
+    TSpoolCapture* m_outer;
+};
+
+// Writes the bytes into a print file and spools it to the printer as one raw job.
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer);

@@ -2,6 +2,7 @@
 
 #include "Abort.h"
 #include "DDSet.h"
+#include "DosPrint.h"
 #include "ErrorRouter.h"
 #include "FDM.h"
 #include "FSDM.h"
@@ -11,6 +12,7 @@
 #include "SqlDialectOps.h"
 #include "SqlHelpers.h"
 #include "TextLayout.h"
+#include "Unattended.h"
 
 namespace {
 
@@ -102,6 +104,18 @@ TPrintOutcome runRpf(const QString& layout, TDDSet* header, TDDSet* detail, cons
     }
 }
 
+// Fills a text layout and keeps what its printer route would send: the job is sent
+// later, whole, inside the transaction that marks it.
+TTicketJob prepareText(const QString& layout, TDDSet* header, TDDSet* detail, const QString& printer)
+{
+    TSpoolCapture capture;
+    TTicketJob job;
+    job.Ready = runRpf(layout, header, detail, printer);
+    if (OutcomeDone(job.Ready) && capture.Pieces > 0)
+        job.Send = [bytes = capture.Bytes, queue = capture.Printer] { return SpoolJob(bytes, queue); };
+    return job;
+}
+
 } // namespace
 
 bool OutcomeDone(const TPrintOutcome& o)
@@ -136,11 +150,21 @@ QString TOrderScanner::stamp() const
 
 void TOrderScanner::failure(const QString& what, const QString& why)
 {
-    const QString text = what + ": " + (why.isEmpty() ? QStringLiteral("yazdırılamadı") : why);
+    const QString reason = why.isEmpty() ? QStringLiteral("yazdırılamadı") : why;
+    const QString text = what + ": " + reason;
     Failures << text;
-    if (Log)
-        Log(stamp() + ": " + text);
-    LogErrorToFile(text);
+    // One log line per cause and tick: the first bill it stopped names it.
+    NoteUnattended(text, reason);
+}
+
+void TOrderScanner::unattended(const std::function<void()>& scan)
+{
+    TUnattendedScope scope([this](const QString& text) {
+        if (Log)
+            Log(stamp() + ": " + text);
+        LogErrorToFile(text);
+    });
+    scan();
 }
 
 QStringList TOrderScanner::DepartmentList(const QString& text)
@@ -154,10 +178,10 @@ QStringList TOrderScanner::DepartmentList(const QString& text)
 
 QString TOrderScanner::DepartmentCondition()
 {
-    if (ReadSetting("POCKET", "Tarama Islemini Butun Departmanlarda Yap", "0") != "0")
+    if (ReadSettingChecked("POCKET", "Tarama Islemini Butun Departmanlarda Yap", "0") != "0")
         return QString();
-    const QString list = ReadPcSetting("POCKET", "Siparis Yazdiracagi Departman Kodlari",
-                                       FDM ? FDM->DepartmentCode : QString());
+    const QString list = ReadPcSettingChecked("POCKET", "Siparis Yazdiracagi Departman Kodlari",
+                                              FDM ? FDM->DepartmentCode : QString());
     // Each code of the list is one department: "1" does not take "10".
     const QStringList items = DepartmentList(list);
     if (items.isEmpty())
@@ -170,8 +194,8 @@ QString TOrderScanner::DepartmentCondition()
 
 QString TOrderScanner::GroupPrinterOf(const QString& department, int place)
 {
-    return ReadSetting("Yazici Ayarlari", department + " Nolu Departman " + QString::number(place) + ".GrupYazicisi",
-                       QString());
+    return ReadSettingChecked("Yazici Ayarlari",
+                              department + " Nolu Departman " + QString::number(place) + ".GrupYazicisi", QString());
 }
 
 namespace {
@@ -187,11 +211,16 @@ void TOrderScanner::ScanOrders()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
+    unattended([this] { scanOrders(); });
+}
+
+void TOrderScanner::scanOrders()
+{
     TDDSet* q = FDM->qSipVar;
     q->Close();
     QString f = QStringLiteral(" ISNULL(SIPSRC,'')='' ");
     f += DepartmentCondition();
-    if (ReadSetting("POCKET", "Zlenmis Siparisleride Gonder", "0") == "0")
+    if (ReadSettingChecked("POCKET", "Zlenmis Siparisleride Gonder", "0") == "0")
         f += QStringLiteral(" AND MASANO NOT LIKE 'Z%' ");
     // Only bills whose unsent lines have a product: the same join the line load uses, so
     // a line without a product does not bring its bill back on every tick.
@@ -245,9 +274,19 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
 
+    // Every place's printer is known before anything prints: a failed read fails the
+    // bill with nothing printed and nothing marked.
+    QString printers[kPlaces + 1];
+    QStringList withoutPrinter;
+    for (int place = 1; place <= kPlaces; ++place) {
+        printers[place] = GroupPrinterOf(department, place);
+        if (printers[place].isEmpty())
+            withoutPrinter << QString::number(place);
+    }
+
     QSet<qlonglong> handled;   // printed (and marked) or failed: not marked as "no ticket"
     for (int place = 1; place <= kPlaces; ++place) {
-        const QString printer = GroupPrinterOf(department, place);
+        const QString& printer = printers[place];
         Program().CurrentPrinterName = printer;
         if (printer.isEmpty())
             continue;
@@ -262,12 +301,19 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     }
 
     // Lines that no ticket takes (a place without a group printer, a group that is not
-    // "URUN", no valid place) are sent all the same.
+    // "URUN", no valid place) are sent all the same; that leaves a trace.
     QList<qlonglong> rest;
     for (qlonglong c : loaded)
         if (!handled.contains(c))
             rest << c;
     markLinesOrdered(rest, QString());
+    if (!rest.isEmpty())
+        NoteUnattended(QString("%1 Nolu Sipariş: %2 satır mutfağa yazdırılmadan gönderildi sayıldı (%3 Nolu Departmanda "
+                               "grup yazıcısı tanımlı olmayan hazırlık yerleri: %4; ya da grubu URUN olmayan ürün)")
+                           .arg(billNo)
+                           .arg(rest.size())
+                           .arg(department, withoutPrinter.isEmpty() ? QStringLiteral("yok") : withoutPrinter.join(", ")),
+                       "no-ticket " + department);
 
     ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=" + SqlQuote(table) + " AND DEPART=" + SqlQuote(department));
 }
@@ -293,23 +339,33 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
         return TPrintOutcome::Printed();
     placeCounters = countersOf(q3);
 
-    const bool fr3 = ReadSetting("Siparis", "Siparis Ciktisi FR3 Aktif", "0") == "1";
-    TPrintOutcome o;
-    {
-        TClaim claim("UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(placeCounters) + ")");
-        if (!fr3)
-            o = runRpf("SIPARIS.RPF", FDM->qAdisyon, q3, printer);
-        else
-            o = RunFr3Report
-                    ? RunFr3Report("SiparisPocket.fr3", FDM->qAdisyon, FDM->qAdsSatir, q3, nullptr, true, printer)
-                    : TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (SiparisPocket.fr3)"));
-        if (!OutcomeDone(o))
-            return o;   // the claim is given back: nothing is marked
-        markLinesOrdered(placeCounters, fr3 ? printer : QString());
-        claim.Commit();
-    }
-    if (fr3)
+    const bool fr3 = ReadSettingChecked("Siparis", "Siparis Ciktisi FR3 Aktif", "0") == "1";
+    const TTicketJob job =
+        !fr3 ? prepareText("SIPARIS.RPF", FDM->qAdisyon, q3, printer)
+        : RunFr3Report
+            ? RunFr3Report("SiparisPocket.fr3", FDM->qAdisyon, FDM->qAdsSatir, q3, nullptr, true, printer)
+            : TTicketJob{TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (SiparisPocket.fr3)")), {}};
+    const TPrintOutcome o =
+        printAndMark(job, "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(placeCounters) + ")",
+                     [&] { markLinesOrdered(placeCounters, fr3 ? printer : QString()); });
+    if (OutcomeDone(o) && fr3)
         paperCut(printer);
+    return o;
+}
+
+TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& claim,
+                                          const std::function<void()>& mark)
+{
+    if (!OutcomeDone(job.Ready))
+        return job.Ready;
+    TClaim c(claim);
+    const TPrintOutcome o = job.Run();
+    if (!OutcomeDone(o))
+        return o;   // the claim is given back: nothing is marked
+    // A mark that fails after the job went out rolls back and the ticket prints again on
+    // the next tick.
+    mark();
+    c.Commit();
     return o;
 }
 
@@ -318,7 +374,7 @@ void TOrderScanner::paperCut(const QString& printer)
     // The key is built from the scanner's department code, which stays empty, so one key
     // " Kesme Komutu Gonder" serves every department (stored rows rely on it).
     const QString department = FDM ? FDM->DepartmentCode : QString();
-    if (ReadSetting("Kesme", department + " Kesme Komutu Gonder", "1") != "1")
+    if (ReadSettingChecked("Kesme", department + " Kesme Komutu Gonder", "1") != "1")
         return;
     Program().ListOutputType = 9;
     const TPrintOutcome cut = runRpf("SayfaKes.RPF", nullptr, nullptr, printer);
@@ -388,10 +444,15 @@ void TOrderScanner::ScanBills()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
+    unattended([this] { scanBills(); });
+}
+
+void TOrderScanner::scanBills()
+{
     TDDSet* header = FDM->qAdisyon;
     header->Close();
     QString f = DepartmentCondition();
-    if (ReadSetting("POCKET", "Sadece Z lenmemisleri Yazdir", "0") == "1")
+    if (ReadSettingChecked("POCKET", "Sadece Z lenmemisleri Yazdir", "0") == "1")
         f += QStringLiteral(" AND MASANO NOT LIKE 'Z%' ");
     else
         f += QStringLiteral(" AND MASANO LIKE 'Z%' ");
@@ -435,33 +496,29 @@ void TOrderScanner::ScanBills()
                                  num;
             lines->Open();
 
-            QString printer = ReadSetting("Yazici Ayarlari",
-                                          department + " Nolu Departman " + group + " MASAGRUP Adisyon Yazicisi", QString());
+            QString printer = ReadSettingChecked(
+                "Yazici Ayarlari", department + " Nolu Departman " + group + " MASAGRUP Adisyon Yazicisi", QString());
             if (printer.isEmpty())
-                printer = ReadSetting("Yazici Ayarlari", department + " Nolu Departman Adisyon Yazicisi", QString());
+                printer = ReadSettingChecked("Yazici Ayarlari", department + " Nolu Departman Adisyon Yazicisi", QString());
             Program().CurrentPrinterName = printer;
 
-            const bool fr3 = ReadSetting("Adisyon", "Taranan Adisyonlari FR3 Yazdir", "0") != "0";
-            TPrintOutcome o;
-            {
-                TClaim claim("UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + num);
-                if (!fr3)
-                    o = runRpf("ADISYON.RPF", header, lines, printer);
-                else
-                    o = RunFr3Report
-                            ? RunFr3Report("ADSSIP.FR3", header, lines, nullptr, nullptr, false, printer)
-                            : TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (ADSSIP.FR3)"));
-                if (!OutcomeDone(o)) {
-                    failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
-                    continue;
-                }
+            const bool fr3 = ReadSettingChecked("Adisyon", "Taranan Adisyonlari FR3 Yazdir", "0") != "0";
+            const TTicketJob job =
+                !fr3 ? prepareText("ADISYON.RPF", header, lines, printer)
+                : RunFr3Report
+                    ? RunFr3Report("ADSSIP.FR3", header, lines, nullptr, nullptr, false, printer)
+                    : TTicketJob{TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (ADSSIP.FR3)")), {}};
+            const TPrintOutcome o = printAndMark(job, "UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + num, [&] {
                 TZenkoraDB* db = FSDM->DB;
                 db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
                 db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
                 db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
                 db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(table) + " AND DEPART = " +
                             SqlQuote(department));
-                claim.Commit();
+            });
+            if (!OutcomeDone(o)) {
+                failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
+                continue;
             }
             if (fr3)
                 paperCut(printer);

@@ -4,6 +4,10 @@
 // Nothing that did not print is marked: a ticket that did not come out leaves its lines
 // unsent for the next tick, a bill that did not come out stays unprinted. Each bill is
 // handled on its own, so one failing bill never holds up the others.
+//
+// A scan runs unattended (Unattended.h): nothing it raises waits for a person, and a
+// ticket is made ready (layout filled, printer chosen) before its transaction begins;
+// the transaction holds only the claim, the job going to the printer and the marks.
 #include "PrintOutcome.h"
 
 #include <QDateTime>
@@ -23,11 +27,12 @@ public:
     std::function<void(const QString&)> Log;
     // The clock; tests replace it.
     std::function<QDateTime()> Now;
-    using TFr3Runner = std::function<TPrintOutcome(const QString& layout, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3,
-                                                   TDDSet* ds4, bool paged, const QString& printer)>;
+    using TFr3Runner = std::function<TTicketJob(const QString& layout, TDDSet* ds1, TDDSet* ds2, TDDSet* ds3,
+                                                TDDSet* ds4, bool paged, const QString& printer)>;
     // The FastReport runner for the ticket ("SiparisPocket.fr3") and the bill
-    // ("ADSSIP.FR3"); unset means no report engine is available (not printed). A new
-    // scanner starts with the program's runner (SetDefaultFr3Runner).
+    // ("ADSSIP.FR3"): it makes the job ready, the scanner sends it. Unset means no report
+    // engine is available (not printed). A new scanner starts with the program's runner
+    // (SetDefaultFr3Runner).
     TFr3Runner RunFr3Report;
     // The runner every scanner created afterwards starts with; set by the program block
     // when the report engine is installed.
@@ -37,12 +42,14 @@ public:
     void ScanOrders();
     // One bill's tickets, its marks and its table status. Raises on failure.
     void PrintOrder(const QString& billNo);
-    // The group printer of a department's preparation place (empty: no ticket).
+    // The group printer of a department's preparation place (empty: no ticket). A
+    // failed settings read raises ESettingReadError.
     static QString GroupPrinterOf(const QString& department, int place);
     // The bill scan. Raises only when the list of bills cannot be read.
     void ScanBills();
 
-    // The department condition both scans share (" AND DEPKODU IN (...)" or nothing).
+    // The department condition both scans share (" AND DEPKODU IN (...)" or nothing). A
+    // failed settings read raises ESettingReadError.
     static QString DepartmentCondition();
     // The department list of this computer, split at commas and trimmed.
     static QStringList DepartmentList(const QString& text);
@@ -53,11 +60,19 @@ public:
 private:
     TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QString& loaded,
                                   QList<qlonglong>& placeCounters);
+    // The one rule from a ready ticket to the database: in one short transaction the
+    // rows are claimed, the job goes to the printer whole, and mark writes the marks; a
+    // job that does not come out gives the claim back and marks nothing.
+    TPrintOutcome printAndMark(const TTicketJob& job, const QString& claim, const std::function<void()>& mark);
     void paperCut(const QString& printer);
     // Marks the lines sent, in one transaction; printer is stamped into SIPPRINT when given.
     void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
     QString markSetClause();
     void failure(const QString& what, const QString& why);
+    void scanOrders();
+    void scanBills();
+    // Runs one scan under the unattended scope; its texts go to the log once per tick.
+    void unattended(const std::function<void()>& scan);
     QString stamp() const;
 
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan

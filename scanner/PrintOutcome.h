@@ -3,6 +3,8 @@
 // "not printed": the scanner marks order lines and bills only on a real print.
 #include <QString>
 
+#include <functional>
+
 enum class TPrintResult {
     Printed,    // handed to the printer and the job ended well
     Shown,      // shown on screen (the text output window, a preview)
@@ -23,4 +25,17 @@ struct TPrintOutcome {
 
     bool IsPrinted() const { return Result == TPrintResult::Printed; }
     bool IsFailed() const { return Result == TPrintResult::Failed; }
+};
+
+// A ticket or bill made ready to print: its layout filled, its printer chosen, every
+// question settled. Nothing has reached a printer yet; Send hands the whole of it to
+// the printer as one job, so that it comes out entirely or not at all.
+struct TTicketJob {
+    // Not done (failed, cancelled): nothing to send. Done without Send: nothing left to
+    // send (shown on screen, or no lines).
+    TPrintOutcome Ready;
+    std::function<TPrintOutcome()> Send;
+
+    // The outcome of handing the job over, or Ready when there is nothing to send.
+    TPrintOutcome Run() const { return Send ? Send() : Ready; }
 };

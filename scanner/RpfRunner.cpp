@@ -15,6 +15,7 @@
 #include "PromptDialogs.h"
 #include "Settings.h"
 #include "TextLayout.h"
+#include "Unattended.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,13 @@ TPrintOutcome TRpfOutputs::Window(const QString& caption, const QStringList& lin
     auto window = std::make_unique<TFCikti>();
     window->setWindowTitle(caption);
     window->SetLines(lines);
+    if (RunningUnattended()) {
+        // Nobody waits at the work that asked: the window stays open beside it.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowModality(Qt::NonModal);
+        window.release()->show();
+        return TPrintOutcome::Shown();
+    }
     ExecModalDialog(*window);
     return TPrintOutcome::Shown();
 }
@@ -157,11 +165,22 @@ TPrintOutcome TRpfOutputs::Printer(const TRpfPrintRequest& request)
 {
     auto chooser = std::make_unique<TFDosCikti>();
     const bool selected = !request.PrinterName.isEmpty() && chooser->SelectPrinter(request.PrinterName);
+    if (!selected && RunningUnattended()) {
+        // The chooser would wait for a person: a printer that cannot be chosen is a failure.
+        if (chooser->PCB->count() == 0)
+            return TPrintOutcome::Failed(QStringLiteral("Yazıcı listesi boş; yazdırma sunucusuna (CUPS) ulaşılamıyor"));
+        return TPrintOutcome::Failed(request.PrinterName.isEmpty()
+                                         ? QStringLiteral("Yazıcı tanımlı değil")
+                                         : request.PrinterName + QStringLiteral(" yazıcısı kurulu değil"));
+    }
     if (!selected && chooser->exec() != QDialog::Accepted)
         return TPrintOutcome::Cancelled();
     const QString chosen = chooser->PCB->currentText();
-    if (!request.PrinterName.isEmpty() && chosen.compare(request.PrinterName, Qt::CaseInsensitive) != 0)
+    if (!request.PrinterName.isEmpty() && chosen.compare(request.PrinterName, Qt::CaseInsensitive) != 0) {
         qCInfo(lcRpf).noquote() << "printer" << request.PrinterName << "-> printing on" << chosen;
+        NoteUnattended(request.PrinterName + QStringLiteral(" yazıcısı kurulu değil; adı ona benzeyen ") + chosen
+                       + QStringLiteral(" yazıcısına yazdırılıyor"));
+    }
     return request.LongBill ? DosPrintBill(request.Lines, request.Header1, request.Header2)
                             : DosPrintLines(request.Lines, request.Header1, request.Header2);
 }

@@ -7,6 +7,9 @@
 #include "SchemaUpkeep.h"
 #include "SqlHelpers.h"
 #include "TextLayout.h"
+#include "Unattended.h"
+
+#include "ConfirmMsgForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,13 +118,10 @@ void TFSiparisMain::FormShow()
                 "FISCOUNTER FROM ADISYON )");
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
+        // The scan starts all the same; the warning waits for nobody.
         const QString text = QString::fromUtf8(e.what());
-        AddLog(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + ": " + text);
-        LogErrorToFile(text);
-        try {
-            ShowMsg(text);
-        } catch (const EAbort&) {
-        }
+        logFailure(text);
+        showFailures({text});
     }
     CloseWaitForm();
 }
@@ -149,29 +149,53 @@ void TFSiparisMain::AddLog(const QString& line)
 {
     // Also to the program's log, for a scanner that runs without a screen.
     qCInfo(scannerLog).noquote() << line;
-    QTextCursor c(mmLog->document());
-    c.movePosition(QTextCursor::Start);
-    c.insertText(line + '\n');
-    // Keep the newest lines: a scanner runs for weeks.
-    while (mmLog->document()->blockCount() > kMaxLogLines + 1) {
-        QTextCursor last(mmLog->document()->lastBlock());
-        last.select(QTextCursor::BlockUnderCursor);
-        last.removeSelectedText();
+    QTextDocument* doc = mmLog->document();
+    QTextCursor top(doc);
+    top.movePosition(QTextCursor::Start);
+    top.insertText(line + '\n');
+    // Keep the newest lines: a scanner runs for weeks. The list ends with an empty block
+    // after the last line's end; the oldest line is the block before it, reached from
+    // the end, so trimming costs the same at any length (one step per line added: a
+    // text of several lines adds several).
+    while (doc->blockCount() > kMaxLogLines + 1) {
+        QTextCursor oldest(doc);
+        oldest.movePosition(QTextCursor::End);
+        oldest.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
     }
 }
 
-void TFSiparisMain::reportTickFailure(const QString& text)
+void TFSiparisMain::logFailure(const QString& text)
 {
-    AddLog(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + ": " + text);
+    AddLog(Scanner.Now().toString("dd.MM.yyyy HH:mm:ss") + ": " + text);
     LogErrorToFile(text);
-    // The same failure is shown once, not on every period.
-    if (text == m_lastShownFailure)
+}
+
+void TFSiparisMain::showFailures(const QStringList& failures)
+{
+    QStringList distinct;
+    for (const QString& f : failures)
+        if (!distinct.contains(f))
+            distinct << f;
+    if (distinct.isEmpty()) {
+        m_lastShownFailure.clear();
         return;
-    m_lastShownFailure = text;
-    try {
-        ShowMsg(text);
-    } catch (const EAbort&) {
     }
+    constexpr int kShown = 10;
+    QString text = QStringList(distinct.mid(0, kShown)).join('\n');
+    if (distinct.size() > kShown)
+        text += QString("\n... (%1 hata daha; tümü tarama listesinde)").arg(distinct.size() - kShown);
+    // While the window is open it takes the newest failures; once a person closed it,
+    // the same failures do not bring it back on every period.
+    if (m_failureBox) {
+        m_failureBox = ShowWarningNonModal(text, m_failureBox);
+    } else if (text != m_lastShownFailure) {
+        try {
+            m_failureBox = ShowWarningNonModal(text);
+        } catch (const EAbort&) {
+        }
+    }
+    m_lastShownFailure = text;
 }
 
 void TFSiparisMain::tSipAdTimer()
@@ -185,28 +209,36 @@ void TFSiparisMain::tSipAdTimer()
     AddLog(now.toString("dd.MM.yyyy HH:mm:ss") + ": Taranıyor");
 
     QStringList failures;
-    // Each scan on its own: a failed order scan does not hold up the bills.
-    auto guarded = [&failures](const std::function<void()>& scan) {
-        try {
-            scan();
-        } catch (const ETextLayoutAbort& e) {
-            failures << e.Outcome.Text;
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            failures << QString::fromUtf8(e.what());
-        }
-    };
-    if (cbSiparis->isChecked())
-        guarded([this] { Scanner.ScanOrders(); });
-    if (cbAdisyon->isChecked())
-        guarded([this] { Scanner.ScanBills(); });
+    {
+        // Nothing the scan raises waits for a person; each text reaches the log once a tick.
+        TUnattendedScope scope([this](const QString& text) { logFailure(text); });
+        // Each scan on its own: a failed order scan does not hold up the bills.
+        auto guarded = [&](const std::function<void()>& scan) {
+            QString failed;
+            try {
+                scan();
+            } catch (const ETextLayoutAbort& e) {
+                failed = e.Outcome.Text;
+            } catch (const EAbort&) {
+                failed = QStringLiteral("Tarama durduruldu");
+            } catch (const std::exception& e) {
+                failed = QString::fromUtf8(e.what());
+            }
+            if (!failed.isEmpty()) {
+                scope.Note(failed);
+                failures << failed;
+            }
+            // The scanner logged its bills' failures already.
+            failures << Scanner.Failures;
+        };
+        if (cbSiparis->isChecked())
+            guarded([this] { Scanner.ScanOrders(); });
+        if (cbAdisyon->isChecked())
+            guarded([this] { Scanner.ScanBills(); });
+    }
     m_inProgress = false;
-
-    if (failures.isEmpty())
-        m_lastShownFailure.clear();
-    for (const QString& f : failures)
-        reportTickFailure(f);
-    // Started again only after any box is closed, so boxes never pile up.
+    // The next tick is due whatever happened and whoever reads the warning.
     if (m_scanningOn)
         tSipAd->start();
+    showFailures(failures);
 }

@@ -2,8 +2,10 @@
 // The scanner's window: a timer that scans for order lines not yet sent to the kitchen
 // and for bills not yet printed, a start/stop button with its period chooser, two
 // switches and the log list. Its texts are shown as they stand (not translated).
+#include "ConfirmMsgForm.h"
 #include "OrderScanner.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -37,8 +39,11 @@ public:
 
     bool ScanningOn() const { return m_scanningOn; }
     bool ScanInProgress() const { return m_inProgress; }
-    // Adds a line at the top of the log list (the newest lines are kept).
+    // Adds a line at the top of the log list; past the cap the oldest line goes, at a
+    // cost that does not grow with the list.
     void AddLog(const QString& line);
+    // The warning about the last failing tick while it is open (nullptr otherwise).
+    TFConfirmMsgForm* FailureBox() const { return m_failureBox; }
 
     static constexpr int kMaxLogLines = 10000;
 
@@ -46,12 +51,17 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void reportTickFailure(const QString& text);
+    // A line for the log list and the error log.
+    void logFailure(const QString& text);
+    // Tells a person about the tick's failures without waiting for them: one warning
+    // window at most, updated while it is open, not opened again for the same failures.
+    void showFailures(const QStringList& failures);
 
     bool m_scanningOn = true;
     bool m_inProgress = false;
     bool m_shown = false;
     QString m_lastShownFailure;
+    QPointer<TFConfirmMsgForm> m_failureBox;
 };
 
 extern TFSiparisMain* FSiparisMain;

@@ -1,7 +1,10 @@
 // The real program, as a separate process, on a demo restaurant in a fresh folder with
 // kitchen printers on a private CUPS server: what arrives at each printer, the marks in
-// the database and the table statuses after its ticks.
+// the database and the table statuses after its ticks, how it rides out a table, a
+// layout or a printer that is missing while nobody sits at it, what names holding
+// printer commands print as, and how it stops when its connection INI is unusable.
 #include "CodePage.h"
+#include "FileBytes.h"
 #include "PrivateCups.h"
 #include "ZenkoraDB.h"
 
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,90 +27,380 @@ bool anyContains(const QList<QByteArray>& jobs, const QString& text)
     return false;
 }
 
-QVariant value(TZenkoraDB& db, const QString& sql)
+// The demo restaurant made by the program's own installation builder in dir, with the
+// program copied beside it. Empty when all went well, else what failed.
+QString makeDemo(const QString& dir)
 {
-    return db.OpenQuery(sql).value(0, 0);
+    QProcess setup;
+    setup.start(QStringLiteral(DEMO_SETUP_BIN), {dir});
+    if (!setup.waitForFinished(120000) || setup.exitCode() != 0)
+        return "the demo could not be built: " + QString::fromUtf8(setup.readAllStandardError());
+    const QString exe = dir + "/ordivex";
+    if (!QFile::copy(QStringLiteral(ORDIVEX_BIN), exe) ||
+        !QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return "the program could not be copied";
+    return QString();
+}
+
+// The jobs every queue of the demo gets from one complete pass over its bills.
+const QList<QPair<QString, int>> kDemoJobs{{"MUTFAK", 3}, {"SOGUK", 2}, {"BAR", 3}, {"KASA", 1}};
+
+// The demo restaurant in a fresh folder, its printers, and the program running there.
+class ScannerProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        cups = std::make_unique<TPrivateCups>();
+        ASSERT_TRUE(cups->isRunning()) << cups->error().toStdString();
+        ASSERT_TRUE(dir.isValid());
+        const QString made = makeDemo(dir.path());
+        ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+        exe = dir.path() + "/ordivex";
+        db.SetConnectionString(SqliteConnectionString(dir.path() + "/DB/ZENKORA.db"));
+        db.CommandTimeout = 5;
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(5000))
+                program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    void addQueues(const QStringList& names)
+    {
+        for (const QString& q : names)
+            ASSERT_TRUE(cups->addQueue(q)) << cups->error().toStdString();
+    }
+    void start()
+    {
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(exe, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    // Reads the program's log lines until the text has appeared count times.
+    bool waitForLog(const QString& text, int count, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            log += QString::fromUtf8(program.readAll());
+            if (log.count(text) >= count)
+                return true;
+            if (t.elapsed() > timeoutMs || program.state() == QProcess::NotRunning)
+                return false;
+            program.waitForReadyRead(200);
+        }
+    }
+    // Reads what the program writes during the next milliseconds.
+    void drainLog(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            program.waitForReadyRead(100);
+            log += QString::fromUtf8(program.readAll());
+        }
+    }
+    // Waits for the next tick's start and gives its scan time to end.
+    bool waitForTicks(int ticks)
+    {
+        const int seen = int(log.count("Taranıyor"));
+        if (!waitForLog("Taranıyor", seen + ticks, ticks * 20000 + 10000))
+            return false;
+        // The scan has ended when the program has been quiet for a while.
+        QElapsedTimer t;
+        t.start();
+        int quiet = 0;
+        while (quiet < 2500 && t.elapsed() < 30000) {
+            const bool more = program.waitForReadyRead(250);
+            const QString text = QString::fromUtf8(program.readAll());
+            log += text;
+            quiet = more && !text.isEmpty() ? 0 : quiet + 250;
+        }
+        return cups->waitUntilIdle(20000);
+    }
+    void expectDemoJobsExactly(const QList<QPair<QString, int>>& expected)
+    {
+        for (const auto& [queue, n] : expected)
+            EXPECT_EQ(cups->jobs(queue).size(), n) << queue.toStdString() << "\n" << log.toStdString();
+    }
+    QVariant value(const QString& sql) { return db.OpenQuery(sql).value(0, 0); }
+
+    std::unique_ptr<TPrivateCups> cups;
+    QTemporaryDir dir;
+    QString exe;
+    QProcess program;
+    QString log;
+    TZenkoraDB db;   // a till of the restaurant, on its own connection
+};
+
+} // namespace
+
+TEST_F(ScannerProcess, TicksPrintEveryTicketOnceAndMarkWhatPrinted)
+{
+    addQueues({"MUTFAK", "SOGUK", "BAR", "KASA"});
+    start();
+
+    // The first tick comes 15 seconds after the start.
+    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 3, 60000));
+    ASSERT_TRUE(cups->waitForJobs("SOGUK", 2, 20000));
+    ASSERT_TRUE(cups->waitForJobs("BAR", 3, 20000));
+    ASSERT_TRUE(cups->waitForJobs("KASA", 1, 20000));
+    ASSERT_TRUE(cups->waitUntilIdle(20000));
+
+    // A second tick finds nothing left to print.
+    ASSERT_TRUE(waitForLog("Taranıyor", 2, 45000)) << log.toStdString();
+    ASSERT_TRUE(waitForTicks(0));
+    expectDemoJobsExactly(kDemoJobs);
+
+    EXPECT_TRUE(anyContains(cups->jobs("MUTFAK"), "Köfte"));
+    EXPECT_TRUE(anyContains(cups->jobs("MUTFAK"), "S'4"));
+    EXPECT_FALSE(anyContains(cups->jobs("MUTFAK"), "Servis Notu")) << "a group that is not URUN prints no ticket";
+    EXPECT_TRUE(anyContains(cups->jobs("SOGUK"), "Çoban Salata"));
+    EXPECT_TRUE(anyContains(cups->jobs("BAR"), "ADISYON   MASA: Z1")) << "the table group's own bill printer";
+    EXPECT_TRUE(anyContains(cups->jobs("KASA"), "ADISYON   MASA: Z2"));
+
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 1)
+        << "only the web order's line is left";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE FISCOUNTER=1001 AND SIP=1 AND SIPSAAT IS NOT NULL").toInt(), 6)
+        << "every line of the bill sent, with its time (the line sent before keeps none)";
+    EXPECT_EQ(value("SELECT STATU FROM MASALAR WHERE MASANO='S1'").toInt(), 1);
+    EXPECT_EQ(value("SELECT STATU FROM MASALAR WHERE MASANO='S''4'").toInt(), 1);
+    EXPECT_EQ(value("SELECT STATU FROM MASALAR WHERE MASANO='Z1'").toInt(), 2);
+    EXPECT_EQ(value("SELECT STATU FROM MASALAR WHERE MASANO='S2'").toInt(), 0);
+    EXPECT_EQ(value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1004").toInt(), 1);
+    EXPECT_EQ(value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1006").toInt(), 1);
+    EXPECT_EQ(value("SELECT MIN(YAZ) FROM FSSTRARV WHERE FISCOUNTER=1004").toInt(), 1);
+}
+
+TEST_F(ScannerProcess, ABillTableGoneForOneTickPrintsEverythingOnceWhenItIsBack)
+{
+    addQueues({"MUTFAK", "SOGUK", "BAR", "KASA"});
+    start();
+    QThread::msleep(3000);   // the window is up and its schema steps are done
+    db.ExecSql("ALTER TABLE ADISYON RENAME TO ADISYON_BAKIMDA");
+    ASSERT_TRUE(waitForLog("Taranıyor", 1, 40000)) << log.toStdString();
+    ASSERT_TRUE(waitForLog("no such table: ADISYON", 1, 10000)) << "the failure is logged: " << log.toStdString();
+    drainLog(2000);
+    db.ExecSql("ALTER TABLE ADISYON_BAKIMDA RENAME TO ADISYON");
+    ASSERT_TRUE(cups->waitUntilIdle(20000));
+    for (const auto& [queue, n] : kDemoJobs)
+        EXPECT_TRUE(cups->jobs(queue).isEmpty()) << queue.toStdString();
+
+    // Within the next two ticks, with nobody answering anything.
+    ASSERT_TRUE(waitForTicks(2)) << log.toStdString();
+    expectDemoJobsExactly(kDemoJobs);
+    ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
+    expectDemoJobsExactly(kDemoJobs);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 1);
+    EXPECT_EQ(log.count("no such table: ADISYON"), 1) << "one line for one tick's cause\n" << log.toStdString();
+}
+
+TEST_F(ScannerProcess, ATicketLayoutMissingAtOneTickPrintsOnceWhenInstalled)
+{
+    addQueues({"MUTFAK", "SOGUK", "BAR", "KASA"});
+    const QString layout = dir.path() + "/Tsr/SIPARIS.RPF";
+    ASSERT_TRUE(QFile::rename(layout, layout + ".yeni"));
+    start();
+    ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
+    EXPECT_EQ(log.count("Form Dosyasi Bulunamadi"), 1) << "one line for the cause, not one per ticket\n"
+                                                        << log.toStdString();
+    for (const char* queue : {"MUTFAK", "SOGUK"})
+        EXPECT_TRUE(cups->jobs(queue).isEmpty()) << queue;
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 9) << "no ticket line marked";
+
+    ASSERT_TRUE(QFile::rename(layout + ".yeni", layout));
+    ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
+    expectDemoJobsExactly(kDemoJobs);
+    ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
+    expectDemoJobsExactly(kDemoJobs);
+    EXPECT_EQ(log.count("Form Dosyasi Bulunamadi"), 1);
+}
+
+TEST_F(ScannerProcess, TillsWriteWhileAScannerWindowWaitsForAPerson)
+{
+    // The bar printer is not installed: the scan's warning opens and nobody closes it.
+    addQueues({"MUTFAK", "SOGUK", "KASA"});
+    start();
+    ASSERT_TRUE(waitForLog("BAR yazıcısı kurulu değil", 1, 40000)) << log.toStdString();
+
+    // A till opens a bill and orders while the warning waits.
+    QElapsedTimer t;
+    t.start();
+    db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, INDORAN) "
+               "VALUES (1010, '01', 'S3', 'G1', -1, NULL, 0, 0)");
+    db.ExecSql("INSERT INTO ADSSATIR (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
+               "VALUES (1010, 3, 1, 60, 0, 0, 'G1', 1)");
+    db.ExecSql("UPDATE ADSSATIR SET ADET=2 WHERE FISCOUNTER=1010");
+    db.ExecSql("UPDATE ADISYON SET GARSONKODU='G2' WHERE FISCOUNTER=1010");
+    EXPECT_LT(t.elapsed(), 3000) << "the writes did not wait for the scanner";
+
+    // The scan goes on: the new order reaches the kitchen on the next tick.
+    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 4, 40000)) << log.toStdString();
+    EXPECT_TRUE(anyContains(cups->jobs("MUTFAK").mid(3), "S3"));
+    ASSERT_TRUE(waitForTicks(1));
+    EXPECT_EQ(cups->jobs("MUTFAK").size(), 4);
+    EXPECT_EQ(cups->jobs("SOGUK").size(), 2);
+    EXPECT_EQ(cups->jobs("KASA").size(), 1);
+    EXPECT_EQ(value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1004").toInt(), 0) << "its bar bill waits";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0 AND STOKID IN (6,7)").toInt(), 2)
+        << "its bar lines wait";
+}
+
+namespace {
+
+// The bytes of a job with every control character the layouts and the paging put there
+// taken out: the order ticket's "<027033000>" at its start, the condensed-print and
+// page-end characters, and the CR LF ending each line.
+QByteArray withoutLayoutCodes(QByteArray job)
+{
+    if (job.startsWith(QByteArray("\x1b!\0", 3)))
+        job.remove(0, 3);
+    job.replace("\r\n", "");
+    job.replace("\x0f", "");
+    job.replace("\x0c", "");
+    return job;
+}
+
+QString controlBytes(const QByteArray& bytes)
+{
+    QString found;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            found += QString::asprintf("%02X ", static_cast<unsigned char>(c));
+    return found;
 }
 
 } // namespace
 
-TEST(ScannerProcess, TicksPrintEveryTicketOnceAndMarkWhatPrinted)
+TEST_F(ScannerProcess, NamesWithPrinterCommandsPrintAsPlainText)
 {
-    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TPrivateCups cups;
-    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
-    for (const char* q : {"MUTFAK", "SOGUK", "BAR", "KASA"})
-        ASSERT_TRUE(cups.addQueue(QString::fromLatin1(q)));
+    const QStringList queues{"MUTFAK", "SOGUK", "BAR", "KASA"};
+    addQueues(queues);
+    // A product named with printer reset, cash-drawer kick and paper cut; a waiter
+    // and two tables with line ends, tab, bell and zero bytes.
+    db.ExecSql("UPDATE STOK SET ADI = 'Köfte' || char(27) || '@' || char(27) || 'p0' || char(29) || 'V' || char(0) "
+               "|| '!' WHERE STOKID = 1");
+    db.ExecSql("UPDATE STOK SET ADI = 'Adana' || char(13) || char(10) || 'Kebap' WHERE STOKID = 2");
+    db.ExecSql("UPDATE GARSON SET GADI = 'Ay' || char(9) || 'şe' || char(7) || char(127) WHERE GKODU = 'G1'");
+    db.ExecSql("UPDATE GARSON SET GADI = 'Meh' || char(0) || 'met' || char(12) WHERE GKODU = 'G2'");
+    for (const char* table : {"ADISYON", "MASALAR"}) {
+        db.ExecSql(QString("UPDATE %1 SET MASANO = 'S' || char(27) || '1' WHERE MASANO = 'S1'").arg(table));
+        db.ExecSql(QString("UPDATE %1 SET MASANO = 'Z' || char(10) || '1' WHERE MASANO = 'Z1'").arg(table));
+    }
+    db.Close();
+    start();
 
+    // The first tick comes 15 seconds after the start; the same tickets as the demo's.
+    for (const auto& [queue, n] : kDemoJobs)
+        ASSERT_TRUE(cups->waitForJobs(queue, n, 60000)) << queue.toStdString();
+    ASSERT_TRUE(cups->waitUntilIdle(20000));
+
+    QList<QByteArray> all;
+    for (const QString& q : queues) {
+        for (const QByteArray& job : cups->jobs(q)) {
+            SCOPED_TRACE(q.toStdString());
+            all << job;
+            EXPECT_EQ(job.count('\r'), job.count("\r\n")) << "a CR only at a line's end";
+            EXPECT_EQ(job.count('\n'), job.count("\r\n")) << "an LF only at a line's end";
+            EXPECT_EQ(controlBytes(withoutLayoutCodes(job)), QString()) << job.toHex(' ').toStdString();
+        }
+    }
+    // Each name is there, its control characters turned into blanks.
+    EXPECT_TRUE(anyContains(all, "Köfte @ p0 V !"));
+    EXPECT_TRUE(anyContains(all, "Adana  Kebap"));
+    EXPECT_TRUE(anyContains(all, "Garson: Ay şe  "));
+    EXPECT_TRUE(anyContains(all, "Garson: Meh met "));
+    EXPECT_TRUE(anyContains(all, "MASA: S 1"));
+    EXPECT_TRUE(anyContains(all, "ADISYON   MASA: Z 1"));
+    // The layout's own code still reaches the kitchen: every order ticket starts with it.
+    for (const QByteArray& job : cups->jobs("MUTFAK"))
+        EXPECT_TRUE(job.startsWith(QByteArray("\x1b!\0", 3))) << job.left(16).toHex(' ').toStdString();
+}
+
+namespace {
+
+struct TBadIni {
+    const char* name;
+    const char* says;   // what the message says about the file
+    bool (*spoil)(const QString& ini);
+};
+
+void PrintTo(const TBadIni& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TBadIni kBadInis[] = {
+    {"Empty", "Database.Ini eksik", [](const QString& ini) { return WriteFileBytes(ini, QByteArray()); }},
+    {"Binary", "Database.Ini okunamadı",
+     [](const QString& ini) {
+         QFile exe(QStringLiteral(ORDIVEX_BIN));
+         return exe.open(QIODevice::ReadOnly) && WriteFileBytes(ini, exe.read(4096));
+     }},
+    {"Unreadable", "Database.Ini okunamadı",
+     [](const QString& ini) {
+         // The superuser reads any file whatever its mode: a folder in its place then.
+         if (::geteuid() == 0)
+             return QFile::remove(ini) && QDir().mkdir(ini);
+         return QFile::setPermissions(ini, QFile::Permissions());
+     }},
+    {"Missing", "Database.Ini bulunamadı", [](const QString& ini) { return QFile::remove(ini); }},
+};
+
+class FailedStart : public ::testing::TestWithParam<TBadIni> {};
+
+// Stops the program when the test ends, however it ends.
+struct TStopAtEnd {
+    QProcess& p;
+    ~TStopAtEnd()
+    {
+        p.terminate();
+        if (!p.waitForFinished(5000))
+            p.kill();
+        p.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+TEST_P(FailedStart, StopsWithAMessageNamingTheFileAndNoTick)
+{
+    const TBadIni& c = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess setup;
-    setup.start(QStringLiteral(DEMO_SETUP_BIN), {dir.path()});
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-    const QString exe = dir.path() + "/ordivex";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORDIVEX_BIN), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString made = makeDemo(dir.path());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString ini = dir.path() + "/Database.Ini";
+    ASSERT_TRUE(c.spoil(ini));
+    const QByteArray before = ReadFileBytes(ini);
+    const QByteArray company = ReadFileBytes(dir.path() + "/DB/ZENKORA.db");
 
     QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(exe, {});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(dir.path() + "/ordivex", {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    struct Stop {
-        QProcess& p;
-        ~Stop()
-        {
-            p.terminate();
-            if (!p.waitForFinished(5000))
-                p.kill();
-            p.waitForFinished(5000);
-        }
-    } stop{program};
-
-    // The first tick comes 15 seconds after the start.
-    ASSERT_TRUE(cups.waitForJobs("MUTFAK", 3, 60000));
-    ASSERT_TRUE(cups.waitForJobs("SOGUK", 2, 20000));
-    ASSERT_TRUE(cups.waitForJobs("BAR", 3, 20000));
-    ASSERT_TRUE(cups.waitForJobs("KASA", 1, 20000));
-    ASSERT_TRUE(cups.waitUntilIdle(20000));
-
-    // A second tick finds nothing left to print.
-    QString log;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 45000 && log.count("Taranıyor") < 2) {
-        program.waitForReadyRead(200);
-        log += QString::fromUtf8(program.readAll());
-    }
-    QThread::msleep(3000);   // the second tick's scan itself
-    log += QString::fromUtf8(program.readAll());
-    ASSERT_TRUE(cups.waitUntilIdle(20000));
-    EXPECT_EQ(cups.jobs("MUTFAK").size(), 3);
-    EXPECT_EQ(cups.jobs("SOGUK").size(), 2);
-    EXPECT_EQ(cups.jobs("BAR").size(), 3);
-    EXPECT_EQ(cups.jobs("KASA").size(), 1);
-    EXPECT_GE(log.count("Taranıyor"), 2) << log.toStdString();
-
-    EXPECT_TRUE(anyContains(cups.jobs("MUTFAK"), "Köfte"));
-    EXPECT_TRUE(anyContains(cups.jobs("MUTFAK"), "S'4"));
-    EXPECT_FALSE(anyContains(cups.jobs("MUTFAK"), "Servis Notu")) << "a group that is not URUN prints no ticket";
-    EXPECT_TRUE(anyContains(cups.jobs("SOGUK"), "Çoban Salata"));
-    EXPECT_TRUE(anyContains(cups.jobs("BAR"), "ADISYON   MASA: Z1")) << "the table group's own bill printer";
-    EXPECT_TRUE(anyContains(cups.jobs("KASA"), "ADISYON   MASA: Z2"));
-
-    TZenkoraDB db;
-    db.SetConnectionString(SqliteConnectionString(dir.path() + "/DB/ZENKORA.db"));
-    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 1)
-        << "only the web order's line is left";
-    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM FSSTRARV WHERE FISCOUNTER=1001 AND SIP=1 AND SIPSAAT IS NOT NULL").toInt(),
-              6)
-        << "every line of the bill sent, with its time (the line sent before keeps none)";
-    EXPECT_EQ(value(db, "SELECT STATU FROM MASALAR WHERE MASANO='S1'").toInt(), 1);
-    EXPECT_EQ(value(db, "SELECT STATU FROM MASALAR WHERE MASANO='S''4'").toInt(), 1);
-    EXPECT_EQ(value(db, "SELECT STATU FROM MASALAR WHERE MASANO='Z1'").toInt(), 2);
-    EXPECT_EQ(value(db, "SELECT STATU FROM MASALAR WHERE MASANO='S2'").toInt(), 0);
-    EXPECT_EQ(value(db, "SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1004").toInt(), 1);
-    EXPECT_EQ(value(db, "SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1006").toInt(), 1);
-    EXPECT_EQ(value(db, "SELECT MIN(YAZ) FROM FSSTRARV WHERE FISCOUNTER=1004").toInt(), 1);
+    TStopAtEnd stop{program};
+    // Well before the first tick, which would come after 15 seconds.
+    ASSERT_TRUE(program.waitForFinished(12000)) << "the program waits instead of stopping";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no crash";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(ini))) << err.toStdString();
+    EXPECT_FALSE(err.contains("Taranıyor")) << "no scan ran";
+    const QString logged = QString::fromUtf8(ReadFileBytes(dir.path() + "/Errors/ErrorLog.Txt"));
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(c.says))) << logged.toStdString();
+    EXPECT_EQ(ReadFileBytes(ini), before) << "the file is left as it was";
+    EXPECT_EQ(ReadFileBytes(dir.path() + "/DB/ZENKORA.db"), company) << "the database is not touched";
 }
+
+INSTANTIATE_TEST_SUITE_P(ScannerProcess, FailedStart, ::testing::ValuesIn(kBadInis),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -2,9 +2,11 @@
 #include "ConfirmMsgForm.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "PromptDialogs.h"
 #include "RecordingMessageSink.h"
 #include "TextHelpers.h"
 #include "Translate.h"
+#include "Unattended.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -352,3 +354,41 @@ TEST_F(MessagesDialog, TheCopyButtonCopiesTheShownText)
 }
 
 } // namespace
+
+TEST_F(MessagesTest, UnattendedWorkWaitsForNobodyAndNotesEachCauseOnce)
+{
+    TRecordingMessageSink person;
+    QStringList noted;
+    {
+        TUnattendedScope tick([&noted](const QString& text) { noted << text; });
+        EXPECT_TRUE(RunningUnattended());
+        {
+            TUnattendedScope scan;   // nested: notes go to the tick
+            EXPECT_FALSE(ConfirmMsg(QStringLiteral("Devam Edilsin mi ?"))) << "an unanswered question is refused";
+            EXPECT_FALSE(AskYesNoCancel(QStringLiteral("Kaydedilsin mi ?")));
+            ShowMsg(QStringLiteral("Query Calismadi : hata"));
+            ShowMsg(QStringLiteral("Query Calismadi : hata"));
+            EXPECT_THROW(ShowErrorAbort(QStringLiteral("Form Dosyasi Bulunamadi")), EAbort);
+            TFBilgiSor prompt;
+            EXPECT_EQ(ExecModalDialog(prompt), 0) << "a dialog nobody can fill is declined";
+            EXPECT_FALSE(prompt.isVisible());
+            EXPECT_TRUE(scan.Note(QStringLiteral("1 Nolu: neden"), QStringLiteral("neden")));
+            EXPECT_FALSE(scan.Note(QStringLiteral("2 Nolu: neden"), QStringLiteral("neden"))) << "one line per cause";
+        }
+        // A warning that must not stop the work goes to the seam without a modal loop.
+        EXPECT_EQ(ShowWarningNonModal(QStringLiteral("Uyarı")), nullptr);
+        EXPECT_EQ(tick.Noted(), noted);
+    }
+    EXPECT_FALSE(RunningUnattended());
+    const QStringList expected{QString::fromUtf8("Yanıtlayan yok, \"Hayır\" sayıldı: Devam Edilsin mi ?"),
+                               QString::fromUtf8("Yanıtlayan yok, \"Hayır\" sayıldı: Kaydedilsin mi ?"),
+                               "Query Calismadi : hata",
+                               "Form Dosyasi Bulunamadi",
+                               QString::fromUtf8("Bilgi Sor: yanıtlayan olmadığı için kapatıldı"),
+                               "1 Nolu: neden",
+                               "Uyarı"};
+    EXPECT_EQ(noted, expected);
+    ASSERT_EQ(person.count(), 0) << "nothing reached the person while the work ran";
+    ConfirmMsg(QStringLiteral("Sonra"));
+    EXPECT_EQ(person.count(), 1) << "the person's seam is back afterwards";
+}

@@ -293,6 +293,7 @@ TEST_F(ExcelExportTest, SheetAndFileNameDropForbiddenCharactersAndStopAt30)
         {"a,b\\c*d[e]f?g(h)i:j\"k'l.m", "abcdefghijkl.m"},
         {longTitle, "Aylık Satış Raporu Şube Merkez"},
         {"?*:", "Zenkora"},
+        {"Gün\tSonu\nÖzet", "Gün_Sonu_Özet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -351,7 +352,7 @@ TEST_F(ExcelExportTest, DateTimeAndTitleFollowTheExportedColumnCount)
 TEST_F(ExcelExportTest, CsvBranchWritesEveryRowInTheAnsiCodePage)
 {
     FSDM->DB->ExecSql("CREATE TABLE URUN (ADI NVARCHAR(40), FIYAT FLOAT)");
-    FSDM->DB->ExecSql("INSERT INTO URUN VALUES ('Köfte \"acılı\"', 120.5), ('Şiş', NULL)");
+    FSDM->DB->ExecSql("INSERT INTO URUN VALUES ('Köfte \"acılı\"', 120.5), ('Şiş; \"\"acı\"'||char(13,10)||'sos', NULL)");
     for (int i = 3; i <= 12; ++i)
         FSDM->DB->ExecSql(QString("INSERT INTO URUN VALUES ('Ürün %1', %1)").arg(i));
     TDDSet ds;
@@ -363,14 +364,28 @@ TEST_F(ExcelExportTest, CsvBranchWritesEveryRowInTheAnsiCodePage)
     const QString path = ExportDatasetToExcel(&ds, "Satış Listesi.RPR");
     EXPECT_EQ(path, ExportFolder() + "SATIŞ LISTESI.csv");
 
-    QString expected = "\"ADI\";\"FIYAT\";\r\n\"Köfte \"acılı\"\";\"" + TField::ValueText(TFieldType::ftFloat, 120.5)
-        + "\";\r\n\"Şiş\";\"\";\r\n";
+    // Quotes inside values doubled; ";" and line breaks stay inside the quoted field.
+    QString expected = "\"ADI\";\"FIYAT\";\r\n\"Köfte \"\"acılı\"\"\";\"" + TField::ValueText(TFieldType::ftFloat, 120.5)
+        + "\";\r\n\"Şiş; \"\"\"\"acı\"\"\r\nsos\";\"\";\r\n";
     for (int i = 3; i <= 12; ++i)
         expected += QString("\"Ürün %1\";\"%1\";\r\n").arg(i);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), cp1254(expected));
     EXPECT_EQ(ds.RecNo(), 10);
+
+    // A standard CSV reader gets the values back as they were (each line's trailing ";"
+    // gives one empty field more).
+    QProcess reader;
+    reader.start("/usr/bin/python3",
+                 {"-c", "import csv,sys\n"
+                        "rows=list(csv.reader(open(sys.argv[1],encoding='cp1254',newline=''),delimiter=';'))\n"
+                        "sys.stdout.buffer.write(repr(rows[:3]).encode('utf-8'))",
+                  path});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()),
+              "[['ADI', 'FIYAT', ''], ['Köfte \"acılı\"', '" + TField::ValueText(TFieldType::ftFloat, 120.5)
+                  + "', ''], ['Şiş; \"\"acı\"\\r\\nsos', '', '']]");
     EXPECT_EQ(QDir(ExportFolder()).entryList(QDir::Files), QStringList{"SATIŞ LISTESI.csv"});
     EXPECT_TRUE(opened.isEmpty());
 

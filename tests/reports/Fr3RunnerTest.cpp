@@ -12,6 +12,7 @@
 #include "ScannerFixture.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -321,4 +322,32 @@ TEST_F(Fr3RunnerTest, RefusedRightPreviewAndAFailedPrint)
     settle();
     EXPECT_TRUE(f->cups()->jobs("SICAK").isEmpty());
     EXPECT_TRUE(FFastReport3.isNull());
+}
+
+TEST_F(Fr3ScannerTest, InsideAScanNoDesignIsFetchedAndThePreviewWaitsForNobody)
+{
+    // Outside a scan this outdated design would be fetched, with its questions.
+    WriteSetting("ftp", "Raporlari Otomatik ftp sitesinden guncelle", "1");
+    WriteSetting("Rapor Versiyon", "SiparisPocket.fr3", "0.9");
+    layout("SiparisPocket.fr3", TicketLayout());
+    WriteSetting("Adisyon", "Once Ekranda Goster", "1");
+    f->bill(100, "01", "A1");
+    f->line(100, 1, 2);
+
+    scanner->ScanOrders();
+    EXPECT_TRUE(scanner->Failures.isEmpty()) << scanner->Failures.join('\n').toStdString();
+    EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+    EXPECT_TRUE(sink.dialogs.isEmpty());
+    EXPECT_EQ(ReadSetting("Rapor Versiyon", "SiparisPocket.fr3", "1.0"), "0.9") << "the design on disk was used";
+
+    QList<QWidget*> previews;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TFrxPreviewDialog") && w->isVisible())
+            previews << w;
+    ASSERT_EQ(previews.size(), 1) << "the preview stays open beside the scanner";
+    EXPECT_FALSE(previews.first()->isModal());
+    EXPECT_EQ(f->unsent(), 0) << "shown counts as done";
+    settle();
+    EXPECT_TRUE(pdfJobs("SICAK").isEmpty()) << "nothing printed from a preview nobody printed";
+    previews.first()->close();
 }

@@ -4,10 +4,18 @@
 #include "Settings.h"
 #include "SiparisMain.h"
 
+#include "AppPaths.h"
 #include "CodePage.h"
+#include "TranPrn.h"
 
+#include <QLabel>
+
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -221,9 +229,11 @@ TEST_F(OrderScannerTest, ABillThatDoesNotPrintStaysUnprintedAndOthersGoOn)
     f->line(300, 1, 1, 10, true);
     f->bill(301, "01", "Z2", 0);
     f->line(301, 1, 1, 10, true);
-    sink.answers << TMsgAnswer::Cancel;   // the printer chooser for the unknown printer is cancelled
     scanner.ScanBills();
     ASSERT_EQ(scanner.Failures.size(), 1) << scanner.Failures.join("\n").toStdString();
+    EXPECT_TRUE(scanner.Failures.first().contains("YOK_BOYLE_YAZICI yazıcısı kurulu değil"))
+        << scanner.Failures.first().toStdString();
+    EXPECT_EQ(sink.count(), 0) << "no chooser waits for a person during a scan";
     EXPECT_EQ(f->value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=300").toInt(), 0);
     EXPECT_EQ(f->value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=301").toInt(), 1);
 }
@@ -275,7 +285,7 @@ TEST_F(OrderScannerTest, ARepeatingTickFailureIsShownOnce)
     w.tSipAdTimer();
     w.tSipAdTimer();
     w.tSipAdTimer();
-    EXPECT_EQ(sink.count(TMsgKind::Information), 1);
+    EXPECT_EQ(sink.count(TMsgKind::Warning), 1);
     EXPECT_GE(w.mmLog->toPlainText().count("ADSSATIR"), 3) << "every failing tick is logged";
     EXPECT_TRUE(w.tSipAd->isActive()) << "scanning goes on";
 }
@@ -306,4 +316,262 @@ TEST_F(OrderScannerTest, ALockedDatabaseFailsTicksUntilItReturnsWithNothingLostO
     f->cups()->waitUntilIdle();
     EXPECT_EQ(f->cups()->jobs("SICAK").size(), 1);
     EXPECT_EQ(f->cups()->jobs("SOGUK").size(), 1);
+}
+
+TEST(ScannerLogList, KeepsTheNewestLinesAtAConstantCostPerLine)
+{
+    TFSiparisMain w;
+    w.tSipAd->stop();
+    constexpr int kLines = 30000;
+    qint64 slowest = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < kLines; ++i) {
+        t.start();
+        w.AddLog(QString("17.12.2026 10:00:00: %1 Nolu Sipariş yazdırılıyor").arg(i));
+        slowest = std::max(slowest, t.nsecsElapsed());
+    }
+    // Generous for a loaded machine; trimming that walks the whole list never returns.
+    EXPECT_LT(slowest / 1000000, 100) << "slowest line took " << slowest / 1000000 << " ms";
+    const QStringList lines = w.mmLog->toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), TFSiparisMain::kMaxLogLines);
+    EXPECT_TRUE(lines.first().contains(QString(" %1 Nolu").arg(kLines - 1))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().contains(QString(" %1 Nolu").arg(kLines - TFSiparisMain::kMaxLogLines)))
+        << lines.last().toStdString();
+}
+
+namespace {
+
+QString errorLogText()
+{
+    QFile f(AppPaths::FindFile(AppPaths::Resolve("Errors") + "/ErrorLog.Txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(OrderScannerTest, AFailedSettingsReadLeavesTheLinesUnsentAndIsLogged)
+{
+    f->bill(100, "01", "A'1");
+    f->line(100, 1, 2);
+    f->line(100, 3, 1);   // a place without a printer: never taken for one whose read failed
+    QStringList log;
+    scanner.Log = [&log](const QString& line) { log << line; };
+
+    struct Case {
+        const char* name;
+        std::function<void()> forget;   // which settings must be read again
+    } cases[] = {
+        {"every setting: the scan stops", [] { ClearSettingCache(); }},
+        {"the group printer: the bill stops",
+         [] {
+             for (int place = 1; place <= 11; ++place)
+                 UncacheSetting("Yazici Ayarlari", QString("01 Nolu Departman %1.GrupYazicisi").arg(place));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        // Read once, so that only what the case forgets has to come from the table.
+        TOrderScanner::DepartmentCondition();
+        ReadSetting("POCKET", "Zlenmis Siparisleride Gonder", "0");
+        ReadSetting("Siparis", "Siparis Ciktisi FR3 Aktif", "0");
+        c.forget();
+        f->db().ExecSql("ALTER TABLE CONFIG RENAME TO CONFIG_GONE");
+        try {
+            scanner.ScanOrders();
+        } catch (const ESettingReadError& e) {
+            log << QString::fromUtf8(e.what());   // the window logs what ends a scan
+        }
+        f->db().ExecSql("ALTER TABLE CONFIG_GONE RENAME TO CONFIG");
+        EXPECT_EQ(f->unsent(), 2) << "nothing marked on a read that failed";
+        EXPECT_TRUE(log.join('\n').contains("okunamadı")) << log.join('\n').toStdString();
+        f->cups()->waitUntilIdle();
+        EXPECT_TRUE(f->cups()->jobs("SICAK").isEmpty());
+    }
+    EXPECT_TRUE(errorLogText().contains("GrupYazicisi\" ayarı okunamadı")) << errorLogText().toStdString();
+
+    scanner.ScanOrders();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join('\n').toStdString();
+    EXPECT_EQ(f->unsent(), 0);
+    ASSERT_TRUE(f->cups()->waitForJobs("SICAK", 1));
+}
+
+TEST_F(OrderScannerTest, EveryMisroutingLeavesOneLogLinePerTick)
+{
+    ASSERT_TRUE(f->cups()->addQueue("HAVUZBAR"));
+    WriteSetting("Yazici Ayarlari", "01 Nolu Departman 1.GrupYazicisi", "BAR");
+    for (int bill : {100, 101}) {
+        f->bill(bill, "01", bill == 100 ? "A'1" : "B2");
+        f->line(bill, 1, 2);
+        f->line(bill, 3, 1);   // place 3 has no printer
+    }
+    TFSiparisMain w;
+    w.tSipAdTimer();
+    ASSERT_TRUE(f->cups()->waitForJobs("HAVUZBAR", 2));
+    EXPECT_EQ(f->unsent(), 0);
+    const QString log = w.mmLog->toPlainText();
+    EXPECT_EQ(log.count("BAR yazıcısı kurulu değil; adı ona benzeyen HAVUZBAR yazıcısına yazdırılıyor"), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count("yazdırılmadan gönderildi sayıldı"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("hazırlık yerleri: 3, 4, 5")) << log.toStdString();
+    EXPECT_EQ(sink.count(), 0) << "a trace, not a failure";
+
+    // The next tick that misroutes says so again.
+    f->bill(102, "01", "B2");
+    f->line(102, 1, 1);
+    w.tSipAdTimer();
+    EXPECT_EQ(w.mmLog->toPlainText().count("HAVUZBAR yazıcısına yazdırılıyor"), 2);
+}
+
+TEST_F(OrderScannerTest, ABillWhosePieceFailsPrintsNothingAndThenPrintsWholeOnce)
+{
+    // A long bill on a receipt printer goes in pieces, one page each.
+    WriteSetting("Adisyon", "Epson TMU Printerda Uzun Adisyon Bas", "1");
+    WriteSetting("Adisyon", "Uzun Adisyonlari 2 sayfada bas", "1");
+    WriteSetting("Adisyon Basimi", "1.Sayfada Adisyon kalemleri sayisi", "20");
+    f->bill(200, "01", "Z5", 0);
+    f->product(10, "İlk Sayfa Ürünü", "ANA", 1);
+    f->product(11, "Son Sayfa Ürünü", "ANA", 1);
+    f->line(200, 10, 1, 10, true);
+    for (int i = 0; i < 40; ++i)
+        f->line(200, 1, 1, 10, true);
+    f->line(200, 11, 1, 10, true);
+
+    // The job that carries the second piece is cancelled on its way to the printer: past
+    // the first page's bytes (about 900), or as soon as a second job starts.
+    TTranPrn& spooler = TranPrn1();
+    qint64 bytes = 0;
+    int started = 0;
+    bool cancelled = false;
+    spooler.OnBeforePrint = [&](TTranPrn*) { ++started; };
+    spooler.OnAfterReadByte = [&](TTranPrn* s) {
+        if (!cancelled && (++bytes > 1200 || started > 1)) {
+            cancelled = true;
+            f->cups()->runTool("cancel", {QString::number(s->JobId())});
+        }
+    };
+    scanner.ScanBills();
+    spooler.OnBeforePrint = nullptr;
+    spooler.OnAfterReadByte = nullptr;
+    ASSERT_TRUE(cancelled);
+    ASSERT_EQ(scanner.Failures.size(), 1) << "the bill failed";
+    EXPECT_EQ(f->value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=200").toInt(), 0);
+    f->cups()->waitUntilIdle();
+    EXPECT_TRUE(f->cups()->jobs("BAHCE").isEmpty() && f->cups()->jobs("KASA").isEmpty())
+        << "no piece of it came out";
+
+    scanner.ScanBills();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join('\n').toStdString();
+    ASSERT_TRUE(f->cups()->waitForJobs("KASA", 1));
+    f->cups()->waitUntilIdle();
+    const QList<QByteArray> jobs = f->cups()->jobs("KASA");
+    ASSERT_EQ(jobs.size(), 1) << "the whole bill as one job";
+    EXPECT_TRUE(jobs.first().contains(cp857("İlk Sayfa Ürünü")));
+    EXPECT_TRUE(jobs.first().contains(cp857("Son Sayfa Ürünü")));
+    EXPECT_GE(jobs.first().count('\f'), 2) << "both pages";
+    EXPECT_EQ(f->value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=200").toInt(), 1);
+}
+
+TEST_F(OrderScannerTest, NothingTheScanRaisesWaitsForAPersonOrHoldsALock)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+        const char* logged;
+    };
+    const QString layoutPath = f->env().appDir() + "Tsr/SIPARIS.RPF";
+    QFile original(layoutPath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray layout = original.readAll();
+    original.close();
+    const Case cases[] = {
+        {"a printer that is not installed",
+         [] { WriteSetting("Yazici Ayarlari", "01 Nolu Departman 1.GrupYazicisi", "YOK"); },
+         [] { WriteSetting("Yazici Ayarlari", "01 Nolu Departman 1.GrupYazicisi", "SICAK"); },
+         "YOK yazıcısı kurulu değil"},
+        {"a layout that is missing", [&] { QFile::remove(layoutPath); },
+         [&] {
+             QFile back(layoutPath);
+             ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+             back.write(layout);
+         },
+         "Form Dosyasi Bulunamadi"},
+        {"text in a number column", [this] { f->db().ExecSql("UPDATE FSSTRARV SET ADET='abc'"); },
+         [this] { f->db().ExecSql("UPDATE FSSTRARV SET ADET=2"); }, "A isimli alan hatali"},
+        {"a printer that refuses jobs", [this] { f->cups()->reject("SICAK"); }, [this] { f->cups()->accept("SICAK"); },
+         "Error:StartDocPrinter!"},
+    };
+    TZenkoraDB till;   // another program writing bills while the scanner reports
+    till.SetConnectionString(f->env().db().companyConnectionString());
+    till.CommandTimeout = 1;
+    int bill = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++bill;
+        f->bill(bill, "01", "A'1");
+        f->line(bill, 1, 2);
+        c.breakIt();
+        QStringList log, lockErrors;
+        scanner.Log = [&](const QString& line) {
+            log << line;
+            // Where a window would have opened: the tills can write.
+            try {
+                till.ExecSql(QString("UPDATE ADISYON SET GARSONKODU='G1' WHERE FISCOUNTER=%1").arg(bill));
+                till.ExecSql(QString("UPDATE ADSSATIR SET SERVIS=1 WHERE FISCOUNTER=%1").arg(bill));
+            } catch (const std::exception& e) {
+                lockErrors << QString::fromUtf8(e.what());
+            }
+        };
+        scanner.ScanOrders();
+        EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+        EXPECT_TRUE(lockErrors.isEmpty()) << lockErrors.join('\n').toStdString();
+        EXPECT_EQ(log.join('\n').count(c.logged), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(f->unsent(), 1);
+
+        c.mendIt();
+        scanner.ScanOrders();
+        EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join('\n').toStdString();
+        EXPECT_EQ(f->unsent(), 0);
+    }
+    f->cups()->waitUntilIdle();
+    EXPECT_EQ(f->cups()->jobs("SICAK").size(), 4) << "each bill once";
+}
+
+TEST_F(OrderScannerTest, AFailingTickKeepsTheLoopGoingWithOneWarningWindowAtMost)
+{
+    TFSiparisMain w;
+    f->bill(100, "01", "A'1");
+    f->line(100, 1, 2);
+    f->bill(101, "01", "B2");
+    f->line(101, 1, 2);
+    ASSERT_TRUE(f->cups()->reject("SICAK"));
+
+    // Without a seam the warning is a real window that nobody closes.
+    SetMessageSink(nullptr);
+    struct Restore {
+        IMessageSink* s;
+        ~Restore() { SetMessageSink(s); }
+    } restore{&sink};
+    w.tSipAdTimer();
+    EXPECT_TRUE(w.tSipAd->isActive()) << "the next tick is due with the warning open";
+    ASSERT_NE(w.FailureBox(), nullptr);
+    EXPECT_TRUE(w.FailureBox()->isVisible());
+    EXPECT_FALSE(w.FailureBox()->isModal());
+    TFConfirmMsgForm* first = w.FailureBox();
+    EXPECT_EQ(w.FailureBox()->lblmsg->text().count("Error:StartDocPrinter!"), 2) << "both bills in one window";
+
+    w.tSipAdTimer();
+    EXPECT_EQ(w.FailureBox(), first) << "a second failing tick updates the open window";
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        open += qobject_cast<TFConfirmMsgForm*>(top) && top->isVisible();
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(w.mmLog->toPlainText().count("Error:StartDocPrinter!"), 2) << "one log line per cause and tick";
+
+    ASSERT_TRUE(f->cups()->accept("SICAK"));
+    w.tSipAdTimer();
+    EXPECT_EQ(f->unsent(), 0) << "the next tick prints while the window is still open";
+    ASSERT_TRUE(f->cups()->waitForJobs("SICAK", 2));
+    w.FailureBox()->close();
 }

@@ -1,6 +1,7 @@
 #include "LocalFtpServer.h"
 
-#include <QDeadlineTimer>
+#include "PythonServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,60 +44,17 @@ print("PORT %d" % server.socket.getsockname()[1], flush=True)
 server.serve_forever(handle_exit=True)
 )PY";
 
-QString PythonWithPyftpdlib()
-{
-    // Debian's package installs into the system interpreter; an interpreter of another
-    // origin earlier on PATH may not see it.
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    throw std::runtime_error("python3 with pyftpdlib (Debian package python3-pyftpdlib) is not installed");
-}
-
 } // namespace
 
 TLocalFtpServer::TLocalFtpServer(const QString& user, const QString& password) : m_user(user), m_password(password)
 {
-    const QString script = m_scriptDir.path() + QStringLiteral("/ftpserver.py");
-    QFile f(script);
-    if (!f.open(QIODevice::WriteOnly) || f.write(kScript) < 0)
-        throw std::runtime_error("cannot write the FTP server script");
-    f.close();
-
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(PythonWithPyftpdlib(), {script, m_user, m_password, m_root.path()});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("the FTP server did not start");
-    const QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        out += m_process.readAllStandardOutput();
-        const qsizetype at = out.indexOf("PORT ");
-        const qsizetype end = at >= 0 ? out.indexOf('\n', at) : -1;
-        if (end > at) {
-            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-            break;
-        }
-    }
-    if (m_port <= 0) {
-        const QByteArray err = m_process.readAllStandardError();
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        throw std::runtime_error("the FTP server did not report its port: " + err.toStdString());
-    }
+    m_port = StartPythonServer(m_process, PythonWithModule(QStringLiteral("pyftpdlib"), QStringLiteral("python3-pyftpdlib")),
+                               m_scriptDir.path(), kScript, {m_user, m_password, m_root.path()}, "FTP server");
 }
 
 TLocalFtpServer::~TLocalFtpServer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopPythonServer(m_process);
 }
 
 void TLocalFtpServer::putFile(const QString& relative, const QByteArray& content) const

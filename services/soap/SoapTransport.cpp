@@ -1,0 +1,119 @@
+#include "SoapTransport.h"
+
+#include "SoapErrors.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace soap {
+
+namespace {
+
+struct Sink {
+    QByteArray data;
+    qint64 limit = 0;
+    bool overLimit = false;
+};
+
+size_t onData(char* ptr, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->data.size() + qint64(n) > sink->limit) {
+        sink->overLimit = true;
+        return 0;   // aborts the transfer
+    }
+    sink->data.append(ptr, qsizetype(n));
+    return n;
+}
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+QString SoapDisplayUrl(const QString& url)
+{
+    return QUrl(url).toDisplayString(QUrl::RemoveUserInfo);
+}
+
+SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
+                           const SoapHttpOptions& options)
+{
+    const QString shown = SoapDisplayUrl(url);
+    const QUrl parsed(url);
+    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")) ||
+        parsed.host().isEmpty())
+        throw SoapTransportError(QStringLiteral("Invalid service address \"%1\"").arg(shown));
+
+    globalInit();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw SoapTransportError(QStringLiteral("libcurl could not be initialised"));
+    curl_slist* list = nullptr;
+    for (const auto& h : headers)
+        list = curl_slist_append(list, (h.first + ": " + h.second).constData());
+    // No "Expect: 100-continue" round trip before the body.
+    list = curl_slist_append(list, "Expect:");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(list, &curl_slist_free_all);
+
+    Sink sink;
+    sink.limit = options.maxReplyBytes;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = parsed.toEncoded();
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy from the environment never carries a call to this machine itself.
+    QByteArray noProxy = qgetenv("no_proxy");
+    if (noProxy.isEmpty())
+        noProxy = qgetenv("NO_PROXY");
+    noProxy += QByteArray(noProxy.isEmpty() ? "" : ",") + "localhost,127.0.0.1,::1";
+    curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.totalTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxReplyBytes));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
+            throw SoapTransportError(QStringLiteral("The reply of %1 is larger than %2 bytes and was refused")
+                                         .arg(shown)
+                                         .arg(options.maxReplyBytes));
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            throw SoapTransportError(QStringLiteral("%1 did not answer in time (%2)").arg(shown, QString::fromUtf8(errorBuffer)),
+                                     0, true);
+        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        throw SoapTransportError(QStringLiteral("Could not reach %1: %2").arg(shown, detail));
+    }
+    SoapHttpReply reply;
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = int(status);
+    char* type = nullptr;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
+    if (type)
+        reply.contentType = type;
+    reply.body = std::move(sink.data);
+    return reply;
+}
+
+} // namespace soap
