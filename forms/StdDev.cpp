@@ -20,6 +20,7 @@
 #include "SqlHelpers.h"
 #include "StatusText.h"
 #include "Translate.h"
+#include "PasswordDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "SqlHelpers.h"
 #include "Translate.h"
 #include "ZenkoraDB.h"
+#include "SharedWidgets.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "ZenkoraDB.h"
+#include "SharedWidgets.h"
 
 #include <QAction>
 #include <QDateEdit>

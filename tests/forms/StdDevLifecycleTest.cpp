@@ -11,6 +11,7 @@
 #include "StdDev.h"
 #include "StdDevFixture.h"
 #include "TestFSDM.h"
+#include "SharedWidgets.h"
 
 #include <QAction>
 #include <QApplication>
