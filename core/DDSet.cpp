@@ -111,15 +111,8 @@ TZenkoraDB& TDDSet::db() const
 
 QString TDDSet::ComposeSelect(SqlDialect dialect) const
 {
-    const bool server = dialect == SqlDialect::SqlServer;
     QString table = eTableName.length() <= 30 ? '[' + eTableName + ']' : eTableName;
-    if (server) {
-        const QString index = eForceIndexName.trimmed();
-        if (!eNotUseWithNoLock)
-            table += " WITH(NOLOCK " + (index.isEmpty() ? QString() : ", INDEX=" + index) + ") ";
-        else if (!index.isEmpty())
-            table += " WITH(INDEX=" + index + ") ";
-    }
+    table += SelectTableHints(dialect, !eNotUseWithNoLock, eForceIndexName.trimmed());
 
     // The row limit comes from settings and forms: only a positive whole number counts.
     QString top;
@@ -133,8 +126,7 @@ QString TDDSet::ComposeSelect(SqlDialect dialect) const
     }
 
     QString sql = eDistinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
-    if (server && !top.isEmpty())
-        sql += "TOP " + top + ' ';
+    sql += SelectTopClause(dialect, top);
     if (!eColumns.trimmed().isEmpty())
         sql += eColumns + " FROM " + table;
     else
@@ -158,8 +150,7 @@ QString TDDSet::ComposeSelect(SqlDialect dialect) const
         sql += " WHERE (" + w + ")";
     if (!eOrder.isEmpty())
         sql += " ORDER BY " + eOrder + ' ';
-    if (!server && !top.isEmpty())
-        sql += (sql.endsWith(' ') ? "LIMIT " : " LIMIT ") + top;
+    sql += SelectLimitClause(dialect, top, sql);
     return sql;
 }
 

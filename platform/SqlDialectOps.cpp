@@ -526,3 +526,28 @@ QString QuoteIdent(const QString& name)
     n.replace(']', "]]");
     return '[' + n + ']';
 }
+
+QString SelectTableHints(SqlDialect dialect, bool noLock, const QString& index)
+{
+    if (dialect != SqlDialect::SqlServer)
+        return QString();
+    if (noLock)
+        return " WITH(NOLOCK " + (index.isEmpty() ? QString() : ", INDEX=" + index) + ") ";
+    if (!index.isEmpty())
+        return " WITH(INDEX=" + index + ") ";
+    return QString();
+}
+
+QString SelectTopClause(SqlDialect dialect, const QString& top)
+{
+    if (dialect != SqlDialect::SqlServer || top.isEmpty())
+        return QString();
+    return "TOP " + top + ' ';
+}
+
+QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString& statementSoFar)
+{
+    if (dialect == SqlDialect::SqlServer || top.isEmpty())
+        return QString();
+    return (statementSoFar.endsWith(' ') ? "LIMIT " : " LIMIT ") + top;
+}

@@ -83,3 +83,14 @@ protected:
 void SplitQualifiedName(const QString& name, QString& database, QString& table);
 // Brackets an identifier for the server ("]" doubled); the embedded engine reads brackets too.
 QString QuoteIdent(const QString& name);
+
+// The parts of a dataset's SELECT that each engine writes its own way, so that the
+// dataset layer composes one statement without asking which engine it serves.
+// The table's hints: " WITH(NOLOCK , INDEX=<index>) " (no NOLOCK when noLock is false,
+// nothing without either) on the server; nothing on the embedded engine.
+QString SelectTableHints(SqlDialect dialect, bool noLock, const QString& index);
+// The row limit before the column list ("TOP <n> " on the server) and after the ORDER BY
+// (" LIMIT <n>" on the embedded engine, without the blank when the text ends in one);
+// nothing for an empty limit.
+QString SelectTopClause(SqlDialect dialect, const QString& top);
+QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString& statementSoFar);
