@@ -85,6 +85,14 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.totalTimeoutMs));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxReplyBytes));
     curl_easy_setopt(c, CURLOPT_POST, 1L);
+    if (options.method != "POST")
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, options.method.constData());
+    if (options.cookieJar) {
+        curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+        for (const QByteArray& line : options.cookieJar->split('\n'))
+            if (!line.isEmpty())
+                curl_easy_setopt(c, CURLOPT_COOKIELIST, line.constData());
+    }
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
@@ -93,6 +101,14 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode rc = curl_easy_perform(c);
+    if (options.cookieJar) {
+        curl_slist* cookies = nullptr;
+        curl_easy_getinfo(c, CURLINFO_COOKIELIST, &cookies);
+        options.cookieJar->clear();
+        for (curl_slist* item = cookies; item; item = item->next)
+            options.cookieJar->append(QByteArray(item->data) + '\n');
+        curl_slist_free_all(cookies);
+    }
     if (rc != CURLE_OK) {
         if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
             throw SoapTransportError(QStringLiteral("The reply of %1 is larger than %2 bytes and was refused")
