@@ -1,0 +1,95 @@
+#pragma once
+// The phone book: contacts in table REHBER, with SMS to the selected entries, e-mail
+// to the selected entries or to one, the contact's web page, the import of the
+// customer accounts not yet in the book, and labels and envelopes through the record
+// report runner.
+//
+// The window here is the phone book's own part: its list of entries with multiple
+// selection, its menu and its buttons. Editing a record belongs to the standard list
+// and record form.
+#include "FormML.h"
+#include "SendSMS.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTableWidget;
+class TDDSet;
+
+// Choice lists: correspondence address, and the built-in items of the gender and
+// group lists (their options files "Cins.txt" and "TelGrup.txt" win when present).
+QStringList RehberYazismaItems();
+QStringList RehberCinsItems();
+QStringList RehberGrupItems();
+
+// The import of the customer accounts: every titled account whose title is not yet
+// the name of an entry. An entry without a name does not stop it.
+QString RehberImportSql();
+
+// "mailto:" with each address followed by ";", in the order given; empty addresses
+// are left out. Each address is percent-encoded.
+QUrl RehberMailtoList(const QStringList& emails);
+// "mailto:" + address + "?body=" + text, both percent-encoded.
+QUrl RehberMailtoEntry(const QString& email, const QString& body);
+
+// The record report runner the labels and envelopes go through (layout name and the
+// list dataset). The report layer fills it at start-up.
+using TRehberReportRunner = std::function<void(const QString& layoutName, TDDSet* dataSet)>;
+TRehberReportRunner& RehberRecordReportRunner();
+
+class TFRehber : public TFormML, public ISmsRecipients {
+    Q_OBJECT
+public:
+    explicit TFRehber(QWidget* parent = nullptr);
+    ~TFRehber() override;
+
+    std::unique_ptr<TDDSet> tDBG;        // REHBER
+    QTableWidget* DBG = nullptr;         // ADISOYADI, FIRMA, EMAIL, ISTEL, CEPTEL, GOREVI, GRUBU
+    QMenuBar* StdMenu = nullptr;
+    QMenu* AdresYazdir = nullptr;        // "&1 Adres Yazdır"
+    QAction* ekEtiketBas1 = nullptr;     // "Etiket Bas"
+    QAction* KkZarfBas1 = nullptr;       // "Küçük Zarf Bas"
+    QAction* BykZarfBas1 = nullptr;      // "Büyük Zarf Bas"
+    QAction* F2SMSGnder1 = nullptr;      // "F2 SMS Gönder"
+    QAction* MCari = nullptr;            // "F3 Cari Kartları Ekle"
+    QAction* F4EMailAt1 = nullptr;       // "F4 EMail At"
+    QComboBox* DBYazisma = nullptr;
+    QComboBox* DBCins = nullptr;
+    QComboBox* DBGrup = nullptr;
+    QPushButton* btnWeb = nullptr;       // "Web"
+    QPushButton* btnEMail = nullptr;     // "e-mail"
+    QPushButton* SpeedButton1 = nullptr; // edits the group list
+
+    void FormShow() override;
+    // Reads the entries into the list again (the dataset opened when closed).
+    void Refresh();
+
+    void F2SMSGnder1Click();
+    void MCariClick();
+    void F4EMailAt1Click();
+    void ekEtiketBas1Click();
+    void KkZarfBas1Click();
+    void BykZarfBas1Click();
+    void btnWebClick();
+    void btnEMailClick();
+    void SpeedButton1Click();
+
+    // The selected rows in the order they were selected.
+    QList<int> SelectedRows() const;
+    // Makes the row the dataset's current record.
+    void FocusRow(int row);
+
+    int SmsSelectedCount() const override;
+    QString SmsFocusSelected(int index) override;
+
+private:
+    void printAddresses(const QString& question, const QString& layout);
+};
