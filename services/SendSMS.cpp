@@ -241,6 +241,7 @@ void TFSendSMS::btnSendClick()
                                           {QStringLiteral("baslik"), cmbOriginator->currentText()}});
         writeSendLog(number + QStringLiteral(" Sonuç: ") + reply);
     } else if (xml) {
+        RequireSmsAddress(m_settings.urlPostAddress, QStringLiteral("URL Post SMS Adresi"));
         const TSmsHttpReply reply =
             XMLPOST(FillSmsTemplate(m_settings.sendTemplate, templateValues(txtPw->text())), m_settings.urlPostAddress,
                     FillSmsTemplate(m_settings.sendTemplate, templateValues(QString::fromLatin1(kSmsPasswordMask))));
@@ -277,6 +278,7 @@ void TFSendSMS::btnGetCreditOriginatorClick()
         return;
     }
     if (m_settings.xmlPost) {
+        RequireSmsAddress(m_settings.creditAddress, QStringLiteral("URL Bakiye SMS Adresi"));
         const TSmsHttpReply reply =
             XMLPOST(FillSmsTemplate(m_settings.creditTemplate, templateValues(txtPw->text())), m_settings.creditAddress,
                     FillSmsTemplate(m_settings.creditTemplate, templateValues(QString::fromLatin1(kSmsPasswordMask))));
@@ -350,6 +352,7 @@ void TFSendSMS::BitBtn1Click()
 
 QString TFSendSMS::GetInfo(const QString& xml, QString* code)
 {
+    RequireSmsAddress(m_settings.mobilusAddress, QStringLiteral("Mobilus SMS Adresi"));
     const QUrl address(m_settings.mobilusAddress);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty() ||
@@ -394,15 +397,15 @@ QString TFSendSMS::TTMesajSMSDurum(const QString& mNo)
 QString TFSendSMS::URLPostSMS(const QList<QPair<QString, QString>>& parameters)
 {
     const QString address = m_settings.urlPostAddress;
+    RequireSmsAddress(address, QStringLiteral("URL Post SMS Adresi"));
     TSmsHttpRequest request;
     request.url = address;
     request.body = SmsFormFields(parameters);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
                        {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
-    // The gateway's reply must come within the read time-out of 5 s once connected.
-    request.connectTimeoutMs = 5000;
-    request.totalTimeoutMs = 10000;
+    request.readTimeoutMs = 5000;
+    request.totalTimeoutMs = 60000;
     request.cookieJar = &m_cookies;
     QString error;
     TSmsHttpReply reply;

@@ -1,6 +1,7 @@
 #include "SmsGateways.h"
 
 #include "SoapTransport.h"
+#include "Messages.h"
 #include "Settings.h"
 
 #include <QRegularExpression>
@@ -19,8 +20,9 @@ TSmsSettings TSmsSettings::Read()
     TSmsSettings s;
     s.urlPost = ReadSetting(kSection, QStringLiteral("URL Post SMS Aktif"), QStringLiteral("0")) == QLatin1String("1");
     s.xmlPost = ReadSetting(kSection, QStringLiteral("XML Post SMS Aktif"), QStringLiteral("0")) == QLatin1String("1");
-    s.urlPostAddress = ReadSetting(kSection, QStringLiteral("URL Post SMS Adresi"),
-                                   QStringLiteral("https://api.kurecell.com.tr/kurecellapiV2/api-center/"));
+    // The vendors' hosts are not known here: an address is set by the installation
+    // (for example "https://host/kurecellapiV2/api-center/", "http://host/com.mobilus").
+    s.urlPostAddress = ReadSetting(kSection, QStringLiteral("URL Post SMS Adresi"), QString());
     s.creditAddress = ReadSetting(kSection, QStringLiteral("URL Bakiye SMS Adresi"), s.urlPostAddress);
     s.sendTemplate = ReadSetting(
         kSection, QStringLiteral("SMS Mesaj XML Sablon"),
@@ -29,9 +31,14 @@ TSmsSettings TSmsSettings::Read()
     s.creditTemplate =
         ReadSetting(kSection, QStringLiteral("SMS Get Kredit XML Sablon"),
                     QStringLiteral("<RAPOR><oturum><kullanici>[UNAME]</kullanici><sifre>[PWD]</sifre></oturum></RAPOR>"));
-    s.mobilusAddress = ReadSetting(kSection, QStringLiteral("Mobilus SMS Adresi"),
-                                   QStringLiteral("http://gateway.mobilus.net/com.mobilus"));
+    s.mobilusAddress = ReadSetting(kSection, QStringLiteral("Mobilus SMS Adresi"), QString());
     return s;
+}
+
+void RequireSmsAddress(const QString& address, const QString& key)
+{
+    if (address.trimmed().isEmpty())
+        AbortWithMessage(QStringLiteral("SMS adresi tanımlı değil: \"%1\" / \"%2\" ayarını giriniz.").arg(kSection, key));
 }
 
 QString SmsXmlEscaped(const QString& value)
@@ -153,6 +160,7 @@ TSmsHttpReply SmsHttp(const TSmsHttpRequest& request)
     options.method = request.method;
     options.connectTimeoutMs = request.connectTimeoutMs;
     options.totalTimeoutMs = request.totalTimeoutMs;
+    options.readTimeoutMs = request.readTimeoutMs;
     options.maxReplyBytes = 4 * 1024 * 1024;
     options.cookieJar = request.cookieJar;
     const soap::SoapHttpReply reply = soap::SoapHttpPost(request.url, request.body, request.headers, options);

@@ -24,6 +24,8 @@ struct TSmsSettings {
     QString mobilusAddress;      // the Mobilus gateway
     static TSmsSettings Read();
 };
+// An empty gateway address ends the action with an error box naming its setting.
+void RequireSmsAddress(const QString& address, const QString& key);
 
 // The five XML special characters as entities.
 QString SmsXmlEscaped(const QString& value);
@@ -64,6 +66,7 @@ struct TSmsHttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     int connectTimeoutMs = 15000;
     int totalTimeoutMs = 30000;
+    int readTimeoutMs = 0;   // above 0: ends an exchange that went quiet for this long
     QByteArray* cookieJar = nullptr;
 };
 TSmsHttpReply SmsHttp(const TSmsHttpRequest& request);

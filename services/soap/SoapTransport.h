@@ -14,6 +14,8 @@ namespace soap {
 struct SoapHttpOptions {
     int connectTimeoutMs = 15000;
     int totalTimeoutMs = 60000;
+    // When above 0: the exchange also ends when nothing was sent or received for this long.
+    int readTimeoutMs = 0;
     qint64 maxReplyBytes = 32 * 1024 * 1024;
     // The request's method; the body goes with any of them (some gateways read a GET's body).
     QByteArray method = "POST";

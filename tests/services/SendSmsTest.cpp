@@ -221,10 +221,11 @@ TEST_F(SendSmsTest, FormPostFailuresEndWithTheAddressBox)
     EXPECT_TRUE(sink.lastText().startsWith("<" + server.url("/api") + "> Sayfa Açılamadı.")) << sink.lastText().toStdString();
     EXPECT_EQ(f->txtCredit->text(), "");
 
-    // A gateway that keeps the connection open without answering: the time-out ends it.
+    // A gateway that keeps the connection open without answering: the read time-out of
+    // 5 s ends it.
     auto released = std::make_shared<std::atomic<bool>>(false);
     server.setHandler([released](const TLocalHttpServer::Request&) {
-        for (int i = 0; i < 240 && !*released; ++i)
+        for (int i = 0; i < 300 && !*released; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return TLocalHttpServer::Response{};
     });
@@ -232,7 +233,8 @@ TEST_F(SendSmsTest, FormPostFailuresEndWithTheAddressBox)
     t.start();
     EXPECT_THROW(f->btnGetCreditOriginatorClick(), EAbort);
     *released = true;
-    EXPECT_LT(t.elapsed(), 11500);
+    EXPECT_GE(t.elapsed(), 4900);
+    EXPECT_LT(t.elapsed(), 9000);
     EXPECT_TRUE(sink.lastText().contains("Sayfa Açılamadı.")) << sink.lastText().toStdString();
     EXPECT_FALSE(sink.lastText().contains("pw"));
 }
@@ -502,4 +504,35 @@ TEST_F(SendSmsTest, BulkSendAsksNothingWithoutThePhoneBookAndStopsOnNo)
     EXPECT_EQ(sink.boxes.size(), 1);
     EXPECT_EQ(server.requests().size(), 0);
     EXPECT_TRUE(book.focused.isEmpty());
+}
+
+// The vendors' hosts are not built in: a gateway whose address is not set names its
+// setting and sends nothing.
+TEST_F(SendSmsTest, AnUnsetGatewayAddressNamesItsSetting)
+{
+    const struct {
+        const char* urlPost;
+        const char* xmlPost;
+        bool credit;
+        const char* key;
+    } rows[] = {
+        {"0", "0", true, "Mobilus SMS Adresi"},
+        {"0", "0", false, "Mobilus SMS Adresi"},
+        {"1", "0", true, "URL Post SMS Adresi"},
+        {"1", "0", false, "URL Post SMS Adresi"},
+        {"0", "1", true, "URL Bakiye SMS Adresi"},
+        {"0", "1", false, "URL Post SMS Adresi"},
+    };
+    for (const auto& r : rows) {
+        fx.setting("CRMSMS", "URL Post SMS Aktif", r.urlPost);
+        fx.setting("CRMSMS", "XML Post SMS Aktif", r.xmlPost);
+        auto f = form();
+        fill(*f, "ali", "pw", "F1", "5", "O", "m", "5001");
+        sink.shown.clear();
+        EXPECT_THROW(r.credit ? f->btnGetCreditOriginatorClick() : f->btnSendClick(), EAbort);
+        ASSERT_GE(sink.count(), 1);
+        EXPECT_EQ(sink.shown[0].text, QString("SMS adresi tanımlı değil: \"CRMSMS\" / \"%1\" ayarını giriniz.").arg(r.key))
+            << r.key;
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
