@@ -2,6 +2,7 @@
 
 #include "SoapTransport.h"
 #include "Messages.h"
+#include "Session.h"
 #include "Settings.h"
 
 #include <QRegularExpression>
@@ -41,23 +42,6 @@ void RequireSmsAddress(const QString& address, const QString& key)
         AbortWithMessage(QStringLiteral("SMS adresi tanımlı değil: \"%1\" / \"%2\" ayarını giriniz.").arg(kSection, key));
 }
 
-QString SmsXmlEscaped(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 QString FillSmsTemplate(const QString& xmlTemplate, const QMap<QString, QString>& values)
 {
     static const QRegularExpression placeholder(QStringLiteral("\\[([A-Z]+)\\]"));
@@ -69,7 +53,7 @@ QString FillSmsTemplate(const QString& xmlTemplate, const QMap<QString, QString>
         if (value == values.constEnd())
             continue;
         out += xmlTemplate.mid(from, m.capturedStart() - from);
-        out += SmsXmlEscaped(*value);
+        out += XmlEscape(*value);
         from = m.capturedEnd();
     }
     out += xmlTemplate.mid(from);
@@ -90,17 +74,17 @@ QByteArray SmsFormFields(const QList<QPair<QString, QString>>& fields)
 QString MobilusSendBody(const QString& user, const QString& company, const QString& password, const QString& message,
                         const QString& number)
 {
-    return QStringLiteral("<MainmsgBody><UserName>") + SmsXmlEscaped(user + QLatin1Char('-') + company) +
-           QStringLiteral("</UserName><PassWord>") + SmsXmlEscaped(password) +
-           QStringLiteral("</PassWord><Action>0</Action><Mesgbody>") + SmsXmlEscaped(message) +
-           QStringLiteral("</Mesgbody><Numbers>") + SmsXmlEscaped(number) +
+    return QStringLiteral("<MainmsgBody><UserName>") + XmlEscape(user + QLatin1Char('-') + company) +
+           QStringLiteral("</UserName><PassWord>") + XmlEscape(password) +
+           QStringLiteral("</PassWord><Action>0</Action><Mesgbody>") + XmlEscape(message) +
+           QStringLiteral("</Mesgbody><Numbers>") + XmlEscape(number) +
            QStringLiteral("</Numbers><Originator></Originator><SDate></SDate></MainmsgBody>");
 }
 
 QString MobilusCreditBody(const QString& user, const QString& company, const QString& password)
 {
-    return QStringLiteral("<MainReportRoot><UserName>") + SmsXmlEscaped(user + QLatin1Char('-') + company) +
-           QStringLiteral("</UserName><PassWord>") + SmsXmlEscaped(password) +
+    return QStringLiteral("<MainReportRoot><UserName>") + XmlEscape(user + QLatin1Char('-') + company) +
+           QStringLiteral("</UserName><PassWord>") + XmlEscape(password) +
            QStringLiteral("</PassWord><Action>4</Action></MainReportRoot>");
 }
 

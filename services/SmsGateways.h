@@ -27,9 +27,8 @@ struct TSmsSettings {
 // An empty gateway address ends the action with an error box naming its setting.
 void RequireSmsAddress(const QString& address, const QString& key);
 
-// The five XML special characters as entities.
-QString SmsXmlEscaped(const QString& value);
-// The template with each "[NAME]" of the map replaced by its value, XML-escaped. One
+// The template with each "[NAME]" of the map replaced by its value, XML-escaped
+// (XmlEscape). One
 // pass: a value that itself holds "[TELNO]" stays as it is. Unknown names stay.
 QString FillSmsTemplate(const QString& xmlTemplate, const QMap<QString, QString>& values);
 

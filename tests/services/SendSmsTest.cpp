@@ -79,6 +79,24 @@ protected:
         f.txtGSMNu->setText(number);
     }
 
+    // The Mobilus gateway: a credit of 900 with one originator, an id for every send
+    // but the one to 5002, which gets the status and body given.
+    void mobilusFailingFor5002(int status, const QByteArray& body)
+    {
+        server.setHandler([status, body](const TLocalHttpServer::Request& req) {
+            TLocalHttpServer::Response r;
+            if (req.body.contains("<Action>4</Action>")) {
+                r.body = "900\nZENKORA\n";
+            } else if (req.body.contains("<Numbers>5002</Numbers>")) {
+                r.status = status;
+                r.body = body;
+            } else {
+                r.body = "MSGID";
+            }
+            return r;
+        });
+    }
+
     TTestFSDM fx;
     TLocalHttpServer server;
     TPasswordSink sink;
@@ -88,7 +106,6 @@ protected:
 
 TEST(SmsGatewaysTest, ValuesAreEscapedAndSubstitutedInOnePass)
 {
-    EXPECT_EQ(SmsXmlEscaped("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
     const QString filled = FillSmsTemplate("<a>[UNAME]</a><b>[PWD]</b><c>[MESAJ]</c><d>[TELNO]</d><e>[OTHER]</e>",
                                            {{"UNAME", "ali"}, {"PWD", "x</b>"}, {"MESAJ", "ara [TELNO] &"}, {"TELNO", "5"}});
     EXPECT_EQ(filled, "<a>ali</a><b>x&lt;/b&gt;</b><c>ara [TELNO] &amp;</c><d>5</d><e>[OTHER]</e>");
@@ -404,20 +421,9 @@ TEST_F(SendSmsTest, BulkSendGoesOverTheSelectionLastFirstAndLogsEachNumber)
     fx.setting("SMS", "SMS Kullanıcı Kodu", "ALI");
     fx.setting("SMS", "SMS Şirket", "F9");
     fx.setting("SMS", "SMS Şifre", "");
-    server.setHandler([](const TLocalHttpServer::Request& req) {
-        TLocalHttpServer::Response r;
-        if (req.body.contains("<Action>4</Action>"))
-            r.body = "900\nZENKORA\n";
-        else if (req.body.contains("<Numbers>5002</Numbers>"))
-            r.body = "10";   // "SMS gönderilemedi"
-        else
-            r.body = "MSGID";
-        return r;
-    });
-    QTemporaryDir dir;
-    const QString record = dir.path() + "/opened.txt";
-    WriteSmsRecorderScript(dir.path() + "/editor", record);
-    TSmsEnvScope editor("EDITOR", (dir.path() + "/editor").toUtf8());
+    mobilusFailingFor5002(200, "10");   // "SMS gönderilemedi"
+    TEditorRecorder editor;
+    const QString record = editor.record();
 
     TFakePhoneBook book({"5001", "", "5002", "5003"});
     auto f = form();
@@ -454,20 +460,9 @@ TEST_F(SendSmsTest, BulkSendTakesTheScrambledPasswordAndStopsAtAFailure)
 {
     fx.setting("CRMSMS", "Mobilus SMS Adresi", server.url("/com.mobilus"));
     fx.setting("SMS", "SMS Şifre", ScramblePassword("kayitli"));
-    server.setHandler([](const TLocalHttpServer::Request& req) {
-        TLocalHttpServer::Response r;
-        if (req.body.contains("<Action>4</Action>"))
-            r.body = "900\nZENKORA\n";
-        else if (req.body.contains("<Numbers>5002</Numbers>"))
-            r.status = 503;
-        else
-            r.body = "MSGID";
-        return r;
-    });
-    QTemporaryDir dir;
-    const QString record = dir.path() + "/opened.txt";
-    WriteSmsRecorderScript(dir.path() + "/editor", record);
-    TSmsEnvScope editor("EDITOR", (dir.path() + "/editor").toUtf8());
+    mobilusFailingFor5002(503, "");
+    TEditorRecorder editor;
+    const QString record = editor.record();
 
     TFakePhoneBook book({"5001", "5002", "5003"});
     auto f = form();

@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the SMS and phone-book tests: an environment variable for a scope, a
-// recorder script that stands in for the text editor, waiting for it, the action-log
-// lines of a file, and a message sink that types into the password box.
+// Helpers of the SMS and phone-book tests: a recorder script that stands in for the
+// text editor, waiting for it, the action-log lines of a file, and a message sink that
+// types into the password box.
 #include "AppPaths.h"
+#include "EnvScope.h"
 #include "IniFile.h"
 #include "RecordingMessageSink.h"
 
@@ -12,29 +13,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
-class TSmsEnvScope {
-public:
-    TSmsEnvScope(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TSmsEnvScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A script that appends each argument as a line to the record file.
 inline void WriteSmsRecorderScript(const QString& path, const QString& record)
@@ -45,6 +27,23 @@ inline void WriteSmsRecorderScript(const QString& path, const QString& record)
     f.close();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// The text editor ($EDITOR) replaced by a recorder for the object's lifetime: each file
+// it is asked to open is a line of recorded().
+class TEditorRecorder {
+public:
+    TEditorRecorder()
+        : m_record(m_dir.path() + "/opened.txt"), m_editor("EDITOR", (m_dir.path() + "/editor").toUtf8())
+    {
+        WriteSmsRecorderScript(m_dir.path() + "/editor", m_record);
+    }
+    QString record() const { return m_record; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_record;
+    TEnvScope m_editor;
+};
 
 inline QByteArray ReadSmsFile(const QString& path)
 {
