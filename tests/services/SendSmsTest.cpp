@@ -531,3 +531,60 @@ TEST_F(SendSmsTest, AnUnsetGatewayAddressNamesItsSetting)
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }
+
+// Each gateway's reply for a number goes into the send log with that number; an error
+// reply is marked as such and never looks like a plain "sent".
+TEST_F(SendSmsTest, BulkSendLogsEachGatewaysReplyWithTheNumber)
+{
+    fx.setting("SMS", "SMS Şifre", ScramblePassword("pw"));
+    fx.setting("CRMSMS", "Mobilus SMS Adresi", server.url("/com.mobilus"));
+    fx.setting("CRMSMS", "ttmesaj Servis Adresi", server.url("/"));
+    fx.setting("CRMSMS", "URL Post SMS Adresi", server.url("/post"));
+    fx.setting("CRMSMS", "URL Bakiye SMS Adresi", server.url("/kredi"));
+    server.setHandler([](const TLocalHttpServer::Request& req) {
+        TLocalHttpServer::Response r;
+        const bool failing = req.body.contains("5002");
+        if (req.path == "/com.mobilus" || req.path == "/kredi" || req.body.startsWith("apiNo=2")) {
+            r.body = "900\nZENKORA\n";
+        } else if (req.path == "/service1.asmx") {
+            r.body = SoapReplyEnvelope("<sendSingleSMSResponse xmlns=\"http://tempuri.org/\"><sendSingleSMSResult>" +
+                                       QByteArray(failing ? "WP:Kara liste" : "*OK*77") +
+                                       "</sendSingleSMSResult></sendSingleSMSResponse>");
+        } else if (req.body.startsWith("apiNo=1")) {
+            r.body = failing ? "HATALI NUMARA" : "OK";
+        } else {   // the XML gateway
+            r.status = failing ? 500 : 200;
+            r.body = failing ? "RED" : "<OK/>";
+        }
+        return r;
+    });
+    const struct {
+        const char* firm;
+        const char* urlPost;
+        const char* xmlPost;
+        QStringList log;
+    } rows[] = {
+        {"ttmesaj", "0", "0", {"m", "5003 77", "5002 HATA: WP:Kara liste", "5001 77"}},
+        {"", "1", "0", {"m", "5003 Sonuç: OK", "5002 Sonuç: HATALI NUMARA", "5001 Sonuç: OK"}},
+        {"", "0", "1", {"m", "5003", "5002 HATA: HTTP 500 RED", "5001"}},
+    };
+    TEditorRecorder editor;
+    for (const auto& r : rows) {
+        fx.setting("CRMSMS", "SMS Firma", r.firm);
+        fx.setting("CRMSMS", "URL Post SMS Aktif", r.urlPost);
+        fx.setting("CRMSMS", "XML Post SMS Aktif", r.xmlPost);
+        TFakePhoneBook book({"5001", "5002", "5003"});
+        auto f = form();
+        f->memMsg->setPlainText("m");
+        // The form-post gateway's credit query names no originator: one typed on the
+        // second page is used.
+        f->cmbOriginator->setEditText("ZENKORA");
+        sink.shown.clear();
+        f->BitBtn1Click();
+        EXPECT_EQ(sink.count(), 1) << sink.lastText().toStdString();   // the question only
+        EXPECT_EQ(f->ModalResult(), mrOk);
+        // Runs within the same day-count step share the log file: the last lines are this run's.
+        const QStringList log = ActionLogTexts(SmsSendLogName());
+        EXPECT_EQ(log.mid(log.size() - 4), r.log) << r.firm << r.urlPost;
+    }
+}
