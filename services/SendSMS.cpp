@@ -212,56 +212,59 @@ void TFSendSMS::btnSendClick()
     }
 
     const QString number = txtGSMNu->text();
-    // A failure ends the send (and a bulk run); the log says which number it stopped at.
-    auto fail = [&](const QString& logText, const QString& boxText) {
-        writeSendLog(number + QStringLiteral(" HATA: ") + logText);
-        AbortWithMessage(boxText);
-    };
-
-    if (ReadSetting(QStringLiteral("CRMSMS"), QStringLiteral("SMS Firma"), QString()) == QLatin1String("ttmesaj")) {
-        QString id;
-        QString reply;
-        try {
-            reply = TTMesajSendSMS(message(), number, id);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            fail(errorText(e), errorText(e));
+    QString failure;   // the transport's text when it has one
+    try {
+        if (ReadSetting(QStringLiteral("CRMSMS"), QStringLiteral("SMS Firma"), QString()) == QLatin1String("ttmesaj")) {
+            QString id;
+            QString reply;
+            try {
+                reply = TTMesajSendSMS(message(), number, id);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+                AbortWithMessage(failure);
+            }
+            if (reply.left(3) == QLatin1String("WP:"))
+                writeSendLog(number + QStringLiteral(" HATA: ") + reply);
+            else
+                writeSendLog(number + QLatin1Char(' ') + id);
+        } else if (m_settings.urlPost) {
+            const QString reply = URLPostSMS({{QStringLiteral("apiNo"), QStringLiteral("1")},
+                                              {QStringLiteral("user"), txtUser->text()},
+                                              {QStringLiteral("pass"), txtPw->text()},
+                                              {QStringLiteral("mesaj"), message()},
+                                              {QStringLiteral("numaralar"), number},
+                                              {QStringLiteral("baslik"), cmbOriginator->currentText()}});
+            writeSendLog(number + QStringLiteral(" Sonuç: ") + reply);
+        } else if (xml) {
+            RequireSmsAddress(m_settings.urlPostAddress, QStringLiteral("URL Post SMS Adresi"));
+            const TSmsHttpReply reply = XMLPOST(
+                FillSmsTemplate(m_settings.sendTemplate, templateValues(txtPw->text())), m_settings.urlPostAddress,
+                FillSmsTemplate(m_settings.sendTemplate, templateValues(QString::fromLatin1(kSmsPasswordMask))));
+            if (reply.status >= 400)
+                writeSendLog(number + QStringLiteral(" HATA: HTTP ") + QString::number(reply.status) + QLatin1Char(' ') +
+                             reply.text);
+            else
+                writeSendLog(number);
+        } else {
+            QString reply;
+            QString code;
+            try {
+                reply = GetInfo(MobilusSendBody(txtUser->text(), txtCompany->text(), txtPw->text(), message(), number),
+                                &code);
+            } catch (...) {
+                AbortWithMessage(QString());
+            }
+            if (!code.isEmpty())
+                writeSendLog(number + QStringLiteral(" HATA: ") + code + QLatin1Char(' ') + MobilusCodeMessage(code));
+            else
+                writeSendLog(number);
         }
-        if (reply.left(3) == QLatin1String("WP:"))
-            writeSendLog(number + QStringLiteral(" HATA: ") + reply);
-        else
-            writeSendLog(number + QLatin1Char(' ') + id);
-    } else if (m_settings.urlPost) {
-        const QString reply = URLPostSMS({{QStringLiteral("apiNo"), QStringLiteral("1")},
-                                          {QStringLiteral("user"), txtUser->text()},
-                                          {QStringLiteral("pass"), txtPw->text()},
-                                          {QStringLiteral("mesaj"), message()},
-                                          {QStringLiteral("numaralar"), number},
-                                          {QStringLiteral("baslik"), cmbOriginator->currentText()}});
-        writeSendLog(number + QStringLiteral(" Sonuç: ") + reply);
-    } else if (xml) {
-        RequireSmsAddress(m_settings.urlPostAddress, QStringLiteral("URL Post SMS Adresi"));
-        const TSmsHttpReply reply =
-            XMLPOST(FillSmsTemplate(m_settings.sendTemplate, templateValues(txtPw->text())), m_settings.urlPostAddress,
-                    FillSmsTemplate(m_settings.sendTemplate, templateValues(QString::fromLatin1(kSmsPasswordMask))));
-        if (reply.status >= 400)
-            writeSendLog(number + QStringLiteral(" HATA: HTTP ") + QString::number(reply.status) + QLatin1Char(' ') +
-                         reply.text);
-        else
-            writeSendLog(number);
-    } else {
-        QString reply;
-        QString code;
-        try {
-            reply = GetInfo(MobilusSendBody(txtUser->text(), txtCompany->text(), txtPw->text(), message(), number), &code);
-        } catch (...) {
-            fail(QStringLiteral("Sunucuya gönderilemedi"), QString());
-        }
-        if (!code.isEmpty())
-            writeSendLog(number + QStringLiteral(" HATA: ") + code + QLatin1Char(' ') + MobilusCodeMessage(code));
-        else
-            writeSendLog(number);
+    } catch (const EAbort&) {
+        // The send (and a bulk run) ends here; the log says at which number.
+        writeSendLog(number + QStringLiteral(" HATA: ") + (failure.isEmpty() ? QStringLiteral("Gönderilemedi") : failure));
+        throw;
     }
 }
 

@@ -473,7 +473,7 @@ TEST_F(SendSmsTest, BulkSendTakesTheScrambledPasswordAndStopsAtAFailure)
     EXPECT_EQ(server.requests().size(), 3);   // the run ends at 5002; 5001 is never sent
     EXPECT_EQ(sink.lastText(), "Program Akışı Durduruldu");
     EXPECT_EQ(ActionLogTexts(SmsSendLogName()),
-              (QStringList{"Merhaba", "5003", "5002 HATA: Sunucuya gönderilemedi"}));
+              (QStringList{"Merhaba", "5003", "5002 HATA: Gönderilemedi"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(QFile::exists(record));   // the log is not opened
     EXPECT_NE(f->ModalResult(), mrOk);
