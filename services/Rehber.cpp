@@ -207,8 +207,13 @@ QList<int> TFRehber::SelectedRows() const
 
 void TFRehber::FocusRow(int row)
 {
-    if (tDBG->Active() && row >= 0 && row < tDBG->RecordCount())
-        tDBG->SetRecNo(row + 1);
+    if (!tDBG->Active() || row < 0 || row >= tDBG->RecordCount())
+        return;
+    tDBG->SetRecNo(row + 1);
+    // The grid shows the row as current without touching the selection.
+    const QModelIndex index = DBG->model()->index(row, qMax(0, DBG->currentColumn()));
+    if (DBG->currentIndex().row() != row)
+        DBG->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 int TFRehber::SmsSelectedCount() const

@@ -191,6 +191,8 @@ TEST_F(RehberTest, TheSelectionGivesTheMobileNumbersForTheSms)
     ASSERT_EQ(f->SmsSelectedCount(), 3);
     EXPECT_EQ(f->SmsFocusSelected(0), "5003");
     EXPECT_EQ(f->tDBG->FieldByName("ADISOYADI")->AsString(), "C");
+    EXPECT_EQ(f->DBG->currentRow(), 2);
+    EXPECT_EQ(f->SmsSelectedCount(), 3);   // focusing keeps the selection
     EXPECT_EQ(f->SmsFocusSelected(1), "5001");
     EXPECT_EQ(f->SmsFocusSelected(2), "");
     EXPECT_EQ(OpenSmsRecipients(), static_cast<ISmsRecipients*>(f.get()));
