@@ -10,6 +10,7 @@
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -1435,7 +1436,7 @@ void TDDSet::writeRow(Row& row, bool isNew)
             if (writableColumn(FieldByName(n)))
                 names << n;
         if (!names.isEmpty())
-            updateRowSql(row.cur, row.orig[keyFieldIndex()], names);
+            updateRowSql(row.cur, row.orig[keyFieldIndex()], names, &row.orig);
     }
     row.orig = row.cur;
     row.fromDb = true;
@@ -1481,7 +1482,8 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
     return c.LastInsertId();
 }
 
-void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names)
+void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names,
+                          const QVector<QVariant>* originals)
 {
     TZenkoraDB& c = db();
     const TField* key = m_fields[keyFieldIndex()].get();
@@ -1492,9 +1494,34 @@ void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& origi
         sets << QuoteIdent(f->FieldName()) + " = ?";
         params << values[f->m_index];
     }
+    QString where = QuoteIdent(key->FieldName()) + " = ?";
     params << originalKey;
-    const QString sql = "UPDATE " + quotedTable(updateTable()) + " SET " + sets.join(", ") + " WHERE " +
-                        QuoteIdent(key->FieldName()) + " = ?";
+    // The row is found by its key, and only while every column this post changes still
+    // holds the value it was read with: a value another program wrote meanwhile is not
+    // overwritten. Long texts and blobs cannot be compared by the server and are left
+    // out; a date-time is compared to the second, as the server stores fractions of a
+    // second in its own steps.
+    if (originals) {
+        for (const QString& n : names) {
+            const TField* f = FieldByName(n);
+            if (f->IsBlob() || f->m_index == key->m_index)
+                continue;
+            const QString col = QuoteIdent(f->FieldName());
+            const QVariant& old = originals->value(f->m_index);
+            if (!old.isValid() || old.isNull()) {
+                where += " AND " + col + " IS NULL";
+            } else if (IsDateTimeType(f->DataType()) && old.canConvert<QDateTime>() && old.toDateTime().isValid()) {
+                QDateTime second = old.toDateTime();
+                second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
+                where += " AND " + col + " >= ? AND " + col + " < ?";
+                params << second << second.addSecs(1);
+            } else {
+                where += " AND " + col + " = ?";
+                params << old;
+            }
+        }
+    }
+    const QString sql = "UPDATE " + quotedTable(updateTable()) + " SET " + sets.join(", ") + " WHERE " + where;
     // Exactly one row must change; anything else is undone and reported.
     c.BeginTrans();
     int rows = 0;
@@ -2180,7 +2207,8 @@ void TDDSet::applyCachedChanges()
         if (names.isEmpty())
             continue;
         const Row& row = m_rows[i];
-        updateRowSql(row.cur, row.fromDb ? row.orig.value(k) : row.cur.value(k), names);
+        updateRowSql(row.cur, row.fromDb ? row.orig.value(k) : row.cur.value(k), names,
+                     row.fromDb ? &row.orig : nullptr);
     }
     FUpdRecords += FUpdatedRecords;
     FUpdatedRecords.clear();

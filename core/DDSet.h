@@ -1,8 +1,9 @@
 #pragma once
 // TDDSet: the suite's dataset. It composes its own SELECT from a handful of properties,
 // keeps the rows in memory, and writes changes back with statements it generates
-// (UPDATE of the changed columns located by the row's original key, INSERT with the
-// new identity read back, DELETE), adding the suite's record rules around them.
+// (UPDATE of the changed columns located by the row's original key and their original
+// values, INSERT with the new identity read back, DELETE), adding the suite's record
+// rules around them.
 //
 // Rule for callers: eFilter, eFilterUser, eFilterSube and eOrder are SQL fragments by
 // design. Whoever builds them must quote every value in them (SqlQuote or a parameter).
@@ -298,7 +299,10 @@ private:
     QString updateTable() const;
     int keyFieldIndex() const;
     QVariant insertRowSql(const QVector<QVariant>& values, const QStringList& names);
-    void updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names);
+    // originals: the values the row was read with; the changed columns must still hold
+    // them. Null for a row that has not been read from the database.
+    void updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names,
+                      const QVector<QVariant>* originals);
     int deleteRowSql(const QVariant& originalKey);
     bool writableColumn(const TField* f) const;
 

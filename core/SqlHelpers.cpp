@@ -121,12 +121,13 @@ void openQueryOn(TDDSet& ds, const QString& sql, bool timed)
 
 // A failed query of a runner: its dataset stays closed; a lost connection is closed so
 // that the next use reconnects (and nothing is shown), anything else goes to the router.
-TFailure routeQueryFailure(TDDSet& ds, TZenkoraDB& db, const std::exception& e)
+// Which connection is closed is the runner's rule: the one it ran on, or the company's.
+TFailure routeQueryFailure(TDDSet& ds, TZenkoraDB& closeOnLoss, const std::exception& e)
 {
     ds.Close();
     const TFailure f = describe(e);
     if (f.connection)
-        db.Close();
+        closeOnLoss.Close();
     else
         ReportError(queryFailedText(f.message));
     return f;
@@ -145,7 +146,7 @@ bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        routeQueryFailure(ds, db, e);
+        routeQueryFailure(ds, *sdm().DB, e);
         return false;
     }
 }
@@ -294,8 +295,11 @@ void runOnSharedDataset(TDDSet& ds, const QString& sql, TZenkoraDB* conn, const 
                 ds.Close();
                 return;
             }
-            const TFailure f = routeQueryFailure(ds, db, e);
-            if (queryFailure == TQueryFailure::RoutedWithBareMessage)
+            // The bare-message runner closes the company connection on a lost one, the
+            // others the connection they ran on.
+            const bool bare = queryFailure == TQueryFailure::RoutedWithBareMessage;
+            const TFailure f = routeQueryFailure(ds, bare ? *sdm().DB : db, e);
+            if (bare)
                 ReportError(f.message);
         }
         return;

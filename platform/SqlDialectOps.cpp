@@ -1,5 +1,6 @@
 #include "SqlDialectOps.h"
 
+#include "PrivateFile.h"
 #include "SqliteExtensions.h"
 #include "TSqlTranslator.h"
 #include "ZenkoraDB.h"
@@ -373,8 +374,10 @@ public:
         bool attached = false;
         for (int i = 0; i < r.rowCount(); ++i)
             attached = attached || r.value(i, 0).toString().compare(n, Qt::CaseInsensitive) == 0;
-        if (!attached)
+        if (!attached) {
+            CreatePrivateFileIfMissing(siblingFile(n));
             m_db.ExecSql("ATTACH DATABASE ? AS \"" + n.toUpper() + '"', {siblingFile(n)});
+        }
         // A table-less file is not written to disk: give it a header.
         m_db.ExecSql("PRAGMA \"" + n.toUpper() + "\".user_version = 1");
     }

@@ -1,5 +1,7 @@
 #include "ZenkoraDB.h"
 
+#include "DatabaseErrorText.h"
+#include "PrivateFile.h"
 #include "SqlDialectOps.h"
 #include "SqliteExtensions.h"
 #include "SqliteFileCheck.h"
@@ -227,14 +229,21 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         TDbError e;
         e.source = objectName();
         e.number = SQLITE_CANTOPEN;
-        e.description = QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(QFileInfo(file).fileName());
+        const QFileInfo info(file);
+        e.description = info.absoluteDir().exists()
+                            ? QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(info.absoluteFilePath())
+                            : QStringLiteral("Veri tabanı dosyası bulunamadı: %1 (klasör yok: %2)")
+                                  .arg(info.absoluteFilePath(), info.absolutePath());
         e.connectionFailure = true;
         throw EDatabaseError(e, QString());
     }
     // Nothing is written to (or beside) a file that is not one of the engine's databases.
     CheckSqliteDatabaseFile(file, objectName());
-    if (CreateIfMissing)
+    if (CreateIfMissing) {
         QDir().mkpath(QFileInfo(file).absolutePath());
+        // The engine gives its side files (-wal, -shm) the mode of the database file.
+        CreatePrivateFileIfMissing(file);
+    }
     m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
                                               : QSqlDatabase::addDatabase("QSQLITE", m_connName);
     m_db.setDatabaseName(file);
@@ -270,6 +279,8 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
             continue;
         const QString path = dir + '/' + name + ".db";
         closingOnFailure([&] { CheckSqliteDatabaseFile(path, objectName()); });
+        // Attaching makes a missing file: made private first.
+        CreatePrivateFileIfMissing(path);
         QSqlQuery a(m_db);
         a.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name));
         a.addBindValue(path);
@@ -378,9 +389,20 @@ TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source, bool e
     return d;
 }
 
+TDbError TZenkoraDB::dbError(const QSqlError& e) const
+{
+    const bool embedded = m_target.kind == TConnectionTarget::SqliteFile;
+    TDbError d = ToDbError(e, objectName(), embedded);
+    // A person is told which file and what happened; the engine's English follows.
+    if (embedded)
+        if (const QString text = SqliteFileFailureText(d.number, m_target.sqliteFile, d.description); !text.isEmpty())
+            d.description = text;
+    return d;
+}
+
 void TZenkoraDB::fail(const QSqlError& e, const QString& sql)
 {
-    const TDbError d = ToDbError(e, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+    const TDbError d = dbError(e);
     if (d.connectionFailure && Connected()) {
         // Drop the broken connection so that the next use reconnects (and runs the
         // before-connect work again). The statement itself is not retried.
@@ -486,7 +508,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     }
     m_lastRowsAffected = result.rowsAffected;
     if (failed) {
-        const TDbError d = ToDbError(error, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(error);
         emit executeComplete(sql, -1, &d);
         fail(error, failedSql);
     }
@@ -552,7 +574,7 @@ void TZenkoraDB::CommitTrans()
     m_transLevel = 0;
     if (!m_db.commit()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         m_db.rollback();
         emit commitTransComplete(&d);
         fail(err, QStringLiteral("COMMIT"));
@@ -576,7 +598,7 @@ void TZenkoraDB::RollbackTrans()
     m_transLevel = 0;
     if (!m_db.rollback()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         emit rollbackTransComplete(&d);
         fail(err, QStringLiteral("ROLLBACK"));
     }

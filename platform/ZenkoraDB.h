@@ -97,6 +97,8 @@ private:
     void openSqlite(const TConnectionTarget& t);
     void openOdbc(const TConnectionTarget& t);
     [[noreturn]] void fail(const QSqlError& e, const QString& sql);
+    // ToDbError, with the Turkish text that names the file for a failure of the file.
+    TDbError dbError(const QSqlError& e) const;
     TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows);
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
 

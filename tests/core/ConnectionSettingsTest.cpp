@@ -66,6 +66,9 @@ TEST(PasswordScramble, StoredFormTable)
     // A short tail is dropped.
     EXPECT_EQ(UnscramblePassword("0860850"), "bc");
     EXPECT_EQ(UnscramblePassword("08"), "");
+    // A group that is not a number is a conversion error, wherever it stands.
+    for (const char* broken : {"0860x5084", "abc", "08608A084"})
+        EXPECT_THROW(UnscramblePassword(broken), EConvertError) << broken;
     const QString turkish = QString::fromUtf8("ğüşıöçĞÜŞİÖÇ şifre");
     EXPECT_EQ(UnscramblePassword(ScramblePassword(turkish)), turkish);
     // Characters whose code the three digits cannot hold are refused, not stored broken.

@@ -291,6 +291,44 @@ TEST_F(SqlHelpersTest, ConnectionFailureClosesTheConnectionAndShowsNothing)
     EXPECT_EQ(sink.count(), 0);
 }
 
+// Given another connection, the QL runner and the row test close the company connection
+// on a lost connection; the timed runner leaves it alone. (The connection that lost its
+// link is dropped by the connection itself.)
+TEST_F(SqlHelpersTest, ALostConnectionClosesTheCompanyConnectionForTheQlRunnerAndTheRowTest)
+{
+    Router(true, true);
+    const QString lost = "SELECT * FROM [Bağlantı koptu]";
+    struct Case {
+        const char* name;
+        std::function<void(TZenkoraDB*)> run;
+        bool closesCompany;
+    };
+    const Case cases[] = {
+        {"Timed", [&](TZenkoraDB* c) { ExecSqlTimed(lost, c); }, false},
+        {"QL", [&](TZenkoraDB* c) { ExecSqlQL(lost, c); }, true},
+        {"row test", [&](TZenkoraDB* c) { EXPECT_FALSE(QueryHasRows(lost, c)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZenkoraDB& given = *FSDM->DBSetup;
+        given.Open();
+        FSDM->DB->Open();
+        TRecordingMessageSink sink;
+        // The router reads its settings after the close, which opens the company
+        // connection again: a close shows as a new connection.
+        int connects = 0;
+        const auto counter = QObject::connect(FSDM->DB, &TZenkoraDB::afterConnect, [&connects] { ++connects; });
+        try {
+            c.run(&given);
+        } catch (const EAbort&) {
+            // The QL runner routes the bare message too, and the router's box ends it.
+        }
+        QObject::disconnect(counter);
+        EXPECT_FALSE(given.Connected());
+        EXPECT_EQ(!FSDM->DB->Connected() || connects > 0, c.closesCompany);
+    }
+}
+
 TEST_F(SqlHelpersTest, TimeOutSetting)
 {
     struct Case {
