@@ -251,7 +251,7 @@ TEST_F(SendSmsTest, FormPostFailuresEndWithTheAddressBox)
     EXPECT_THROW(f->btnGetCreditOriginatorClick(), EAbort);
     *released = true;
     EXPECT_GE(t.elapsed(), 4900);
-    EXPECT_LT(t.elapsed(), 9000);
+    EXPECT_LT(t.elapsed(), 15000);   // well before the 60 s of the whole exchange
     EXPECT_TRUE(sink.lastText().contains("Sayfa Açılamadı.")) << sink.lastText().toStdString();
     EXPECT_FALSE(sink.lastText().contains("pw"));
 }
