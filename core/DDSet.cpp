@@ -529,7 +529,7 @@ void TDDSet::reload(bool keepPosition)
     TZenkoraDB& c = db();
     QVariantList values;
     const QString sql = bindParameters(CommandText, values);
-    const TQueryResult r = c.OpenQuery(sql, values);
+    const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
     m_openedWith = values;
     const int keepRec = keepPosition ? m_cur : 0;
     if (!keepPosition || m_fields.empty())
@@ -944,6 +944,45 @@ QVariant TDDSet::fieldOldValue(const TField* f) const
     if (m_state == TDataSetState::dsBrowse && m_cur >= 0)
         return m_rows[m_cur].orig.value(f->m_index);
     return QVariant();
+}
+
+int TDDSet::ViewRowCount() const
+{
+    if (!Active())
+        return 0;
+    return int(m_rows.size()) + (m_state == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDDSet::ViewCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    return m_state == TDataSetState::dsInsert ? m_insertAt : m_cur;
+}
+
+QVariant TDDSet::ViewValue(int row, int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    const QVector<QVariant>* values = nullptr;
+    int bufferRow = row;
+    if (m_state == TDataSetState::dsInsert) {
+        if (row == m_insertAt)
+            values = &m_edit.cur;
+        else if (row > m_insertAt)
+            bufferRow = row - 1;
+    } else if (m_state == TDataSetState::dsEdit && row == m_cur) {
+        values = &m_edit.cur;
+    }
+    if (!values) {
+        if (bufferRow < 0 || bufferRow >= int(m_rows.size()))
+            return QVariant();
+        values = &m_rows[bufferRow].cur;
+    }
+    const TField* f = m_fields[fieldIndex].get();
+    if (f->Lookup())
+        return lookupValue(f, *values);
+    return values->value(f->m_index);
 }
 
 void TDDSet::setFieldValue(TField* f, const QVariant& v, bool checkReadOnly)
@@ -1461,20 +1500,19 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
         params << values[f->m_index];
     }
     QString sql = "INSERT INTO " + table;
-    if (cols.isEmpty()) {
-        sql += autoKey && server ? " OUTPUT INSERTED." + QuoteIdent(key->FieldName()) + " DEFAULT VALUES"
-                                 : QStringLiteral(" DEFAULT VALUES");
-    } else {
-        sql += " (" + cols.join(',') + ")";
-        if (autoKey && server)
-            sql += " OUTPUT INSERTED." + QuoteIdent(key->FieldName());
-        sql += " VALUES (" + marks.join(',') + ")";
-    }
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += " (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")";
     if (!autoKey) {
         c.ExecSql(sql, params);
         return QVariant();
     }
-    if (!server)
+    // The server refuses OUTPUT without INTO on a table with a trigger; the identity of
+    // this statement's row is read in the same batch, where no trigger's insert counts.
+    if (server)
+        sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    else
         sql += " RETURNING " + QuoteIdent(key->FieldName());
     const TQueryResult r = c.OpenQuery(sql, params);
     if (!r.isEmpty())
@@ -1698,9 +1736,12 @@ bool TDDSet::ModifyTable()
                     const TQueryResult type = c.OpenQuery(
                         "SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC WHERE TABLE_NAME = ? AND COLUMN_NAME = ?",
                         {t, col.name});
+                    // Without NOT NULL the server would make a NOT NULL column nullable, and
+                    // refuse that for a key column.
                     c.ExecSql(QStringLiteral("ALTER TABLE [%1] ALTER COLUMN [%2] %3(%4) ")
                                   .arg(t, f->FieldName(), type.value(0, 0).toString())
-                                  .arg(f->Size()));
+                                  .arg(f->Size()) +
+                              (col.nullable ? QString() : QStringLiteral("NOT NULL")));
                 }
             }
         }

@@ -78,6 +78,8 @@ public:
     TZenkoraDB* Connection = nullptr;
     // A text set before opening wins for the next open; empty composes the SELECT.
     QString CommandText;
+    // Seconds the dataset's query may run (0: no limit); the connection's own applies to
+    // the dataset's writes.
     int CommandTimeout = 30;
     // Parse ":NAME" parameters in the command text.
     bool ParamCheck = true;
@@ -181,6 +183,13 @@ public:
     bool Modified() const { return m_modified; }
     // True while the row being edited was inserted.
     bool IsNewRow() const { return m_state == TDataSetState::dsInsert; }
+
+    // Grids read any buffered row without moving the cursor. Rows count from 0; while
+    // inserting, the new row stands at ViewCurrentRow() and the rows from there on move
+    // down by one. The row being edited shows its edit buffer.
+    int ViewRowCount() const;
+    int ViewCurrentRow() const;
+    QVariant ViewValue(int row, int fieldIndex) const;
 
     // Controls: while disabled, no change signals are sent and details do not follow.
     void DisableControls();

@@ -461,9 +461,6 @@ void TFSDM::DBBeforeConnect()
 void TFSDM::DBAfterConnect()
 {
     ExecSql(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"), DB);
-    // The server literals of the SQL helpers write dates month first.
-    if (DB->Dialect() == SqlDialect::SqlServer)
-        ExecSql(QStringLiteral("SET DATEFORMAT mdy"), DB);
 }
 
 void TFSDM::DBBeginTransComplete()

@@ -567,8 +567,12 @@ void widenNarrowColumns(TZenkoraDB& db, const TTableDef& def)
         if (c.kind != TColumnDef::String || c.size <= 0)
             continue;
         for (const TColumnInfo& info : columns)
-            if (info.name.compare(c.name, Qt::CaseInsensitive) == 0 && info.size > 0 && info.size < c.size)
-                db.Ops().WidenColumn(def.name, c);
+            if (info.name.compare(c.name, Qt::CaseInsensitive) == 0 && info.size > 0 && info.size < c.size) {
+                // The column keeps the nullability it has in the database.
+                TColumnDef wider = c;
+                wider.notNull = !info.nullable;
+                db.Ops().WidenColumn(def.name, wider);
+            }
     }
 }
 

@@ -166,7 +166,7 @@ QString SqlDate(const QDate& date)
 {
     if (TSqlDialectOps* ops = literalOps())
         return ops->DateLiteral(date);
-    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'')
                             : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
 }
 
@@ -195,7 +195,7 @@ QString SqlDateTime(const QDateTime& value)
     if (TSqlDialectOps* ops = literalOps())
         return ops->DateTimeLiteral(value);
     return QLatin1Char('\'') +
-           value.toString(serverLiterals() ? QStringLiteral("MM.dd.yyyy HH:mm:ss")
+           value.toString(serverLiterals() ? QStringLiteral("yyyyMMdd HH:mm:ss")
                                            : QString::fromLatin1(kSqliteDateTimeFormat)) +
            QLatin1Char('\'');
 }

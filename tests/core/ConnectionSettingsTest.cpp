@@ -223,7 +223,8 @@ TEST_F(ConnectionSettings, APasswordWithSeparatorsReachesTheDriverWhole)
     EXPECT_EQ(TOleDbConnString::Parse(text).password(), "a;b}c\"d");
     const TConnectionTarget t = ResolveConnectionString(text);
     EXPECT_EQ(t.kind, TConnectionTarget::SqlServerOdbc);
-    EXPECT_TRUE(t.odbcConnect.contains("PWD={a;b}}c\"d}")) << t.odbcConnect.toStdString();
+    // The driver reads a braced value up to "};": the "}" inside stays single.
+    EXPECT_TRUE(t.odbcConnect.contains("PWD={a;b}c\"d}")) << t.odbcConnect.toStdString();
     EXPECT_TRUE(t.odbcConnect.contains("DATABASE={FIRMA}")) << t.odbcConnect.toStdString();
 }
 

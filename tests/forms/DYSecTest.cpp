@@ -46,8 +46,9 @@ public:
     }
 };
 
-// The attributes of an ODBC connect string as a driver reads them: braces quote a value
-// and "}}" stands for one "}".
+// The attributes of an ODBC connect string as the FreeTDS driver reads them: a braced
+// value runs to the first "}" that ends the string or stands before a ";", and a "}"
+// inside it is taken as it stands.
 QMap<QString, QString> odbcAttributes(const QString& text)
 {
     QMap<QString, QString> out;
@@ -61,18 +62,13 @@ QMap<QString, QString> odbcAttributes(const QString& text)
         i = eq + 1;
         if (i < text.size() && text[i] == '{') {
             ++i;
-            while (i < text.size()) {
-                if (text[i] == '}') {
-                    if (i + 1 < text.size() && text[i + 1] == '}') {
-                        value += '}';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
+            int end = i;
+            while ((end = text.indexOf('}', end)) >= 0 && end + 1 < text.size() && text[end + 1] != ';')
+                ++end;
+            if (end < 0)
+                end = text.size();
+            value = text.mid(i, end - i);
+            i = qMin(end + 1, int(text.size()));
         } else {
             const int semi = text.indexOf(';', i);
             value = text.mid(i, (semi < 0 ? text.size() : semi) - i);
