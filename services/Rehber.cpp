@@ -2,6 +2,7 @@
 
 #include "DDField.h"
 #include "DDSet.h"
+#include "GridModel.h"
 #include "FSDM.h"
 #include "Folders.h"
 #include "Helpers.h"
@@ -20,21 +21,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-
-const QStringList& gridFields()
-{
-    static const QStringList fields{"ADISOYADI", "FIRMA", "EMAIL", "ISTEL", "CEPTEL", "GOREVI", "GRUBU"};
-    return fields;
-}
-const QStringList& gridLabels()
-{
-    static const QStringList labels{"Adı Soyadı", "Firma", "E Mail", "İş Tel", "Cep Tel", "Görevi", "Grubu"};
-    return labels;
-}
 
 QByteArray mailPart(const QString& text)
 {
@@ -90,68 +83,100 @@ TRehberReportRunner& RehberRecordReportRunner()
     return runner;
 }
 
-TFRehber::TFRehber(QWidget* parent) : TFormML(parent), tDBG(std::make_unique<TDDSet>())
+namespace {
+
+// The list's columns: the fields with their labels; the grid shows the first seven.
+const QList<QPair<const char*, const char*>>& rehberColumns()
+{
+    static const QList<QPair<const char*, const char*>> columns{
+        {"ADISOYADI", "Adı Soyadı"}, {"FIRMA", "Firma"}, {"EMAIL", "E Mail"}, {"ISTEL", "İş Tel"},
+        {"CEPTEL", "Cep Tel"}, {"GOREVI", "Görevi"}, {"GRUBU", "Grubu"}, {"COUNTER", "Counter"},
+        {"DYERI", "D.Yeri"}, {"BABAADI", "Baba Adı"}, {"DTARIHI", "D. Tarihi"}, {"CINSIYETI", "Cins."},
+        {"YAZISMA", "Yazış Adr."}, {"NOT", "Notlar"}, {"ISADRES", "İş Adresi"}, {"ISADRES2", "İş Adresi"},
+        {"ISADRES3", "İş Adresi 2"}, {"ISPKODU", "İş PKodu"}, {"VD", "Vergi D"}, {"VDNO", "VD No"},
+        {"ISTEL2", "İş Tel 2"}, {"ISTEL3", "İş Tel 3"}, {"ISFAXNO", "İş Fax No"}, {"EVADRES", "Ev Adresi"},
+        {"EVADRES2", "Ev Adresi 2"}, {"EVADRES3", "Ev Adresi 3"}, {"EVPKODU", "Ev P.Kodu"}, {"EVTEL", "Ev Tel"},
+        {"EVFAX", "Ev Fax"}, {"ARACTEL", "Araç Tel"}, {"NOTLAR", "Notlar 2"}, {"WEB", "Web Adresi"},
+        {"OzelKod1", "OzelKod1"}, {"OzelKod2", "OzelKod2"}};
+    return columns;
+}
+
+} // namespace
+
+TFRehber::TFRehber(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FRehber"));
     setWindowTitle(QStringLiteral("Rehber"));
-    tDBG->setObjectName(QStringLiteral("tDBG"));
     tDBG->eTableName = QStringLiteral("REHBER");
+    QList<TGridColumn> columns;
+    for (const auto& c : rehberColumns()) {
+        TGridColumn column;
+        column.field = QString::fromLatin1(c.first);
+        column.caption = QString::fromUtf8(c.second);
+        column.visible = columns.size() < 7;
+        columns << column;
+    }
+    cxStdGrid->Model()->SetColumns(columns);
 
-    auto* layout = new QVBoxLayout(this);
     StdMenu = new QMenuBar(this);
     StdMenu->setObjectName(QStringLiteral("StdMenu"));
-    layout->setMenuBar(StdMenu);
-    AdresYazdir = StdMenu->addMenu(QStringLiteral("&1 Adres Yazdır"));
+    layout()->setMenuBar(StdMenu);
+    AdresYazdir = new QMenu(QStringLiteral("&1 Adres Yazdır"), this);
+    AdresYazdir->setObjectName(QStringLiteral("AdresYazdir"));
     ekEtiketBas1 = AdresYazdir->addAction(QStringLiteral("Etiket Bas"));
     KkZarfBas1 = AdresYazdir->addAction(QStringLiteral("Küçük Zarf Bas"));
     BykZarfBas1 = AdresYazdir->addAction(QStringLiteral("Büyük Zarf Bas"));
-    F2SMSGnder1 = StdMenu->addAction(QStringLiteral("F2 SMS Gönder"));
+    SMenu->addMenu(AdresYazdir);
+    F2SMSGnder1 = SMenu->addAction(QStringLiteral("F2 SMS Gönder"));
     F2SMSGnder1->setShortcut(Qt::Key_F2);
-    MCari = StdMenu->addAction(QStringLiteral("F3 Cari Kartları Ekle"));
+    MCari = SMenu->addAction(QStringLiteral("F3 Cari Kartları Ekle"));
     MCari->setShortcut(Qt::Key_F3);
-    F4EMailAt1 = StdMenu->addAction(QStringLiteral("F4 EMail At"));
+    F4EMailAt1 = SMenu->addAction(QStringLiteral("F4 EMail At"));
     F4EMailAt1->setShortcut(Qt::Key_F4);
+    StdMenu->addActions(SMenu->actions());
     for (QAction* a : {F2SMSGnder1, MCari, F4EMailAt1}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
 
-    DBG = new QTableWidget(0, int(gridFields().size()), this);
-    DBG->setObjectName(QStringLiteral("DBG"));
-    DBG->setHorizontalHeaderLabels(gridLabels());
-    DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBG->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBG->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(DBG);
-
-    auto* record = new QFormLayout;
-    DBYazisma = new QComboBox(this);
+    // Under the list: the current entry's choices and its links.
+    auto* entry = new QWidget(TSG);
+    entry->setObjectName(QStringLiteral("PRehberKayit"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBYazisma = new QComboBox(entry);
     DBYazisma->setObjectName(QStringLiteral("DBYazisma"));
     DBYazisma->addItems(RehberYazismaItems());
-    DBCins = new QComboBox(this);
+    DBCins = new QComboBox(entry);
     DBCins->setObjectName(QStringLiteral("DBCins"));
     DBCins->addItems(RehberCinsItems());
-    DBGrup = new QComboBox(this);
+    DBGrup = new QComboBox(entry);
     DBGrup->setObjectName(QStringLiteral("DBGrup"));
     DBGrup->addItems(RehberGrupItems());
-    SpeedButton1 = new QPushButton(QStringLiteral("..."), this);
+    SpeedButton1 = new QPushButton(QStringLiteral("..."), entry);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    auto* grup = new QHBoxLayout;
-    grup->addWidget(DBGrup, 1);
-    grup->addWidget(SpeedButton1);
-    record->addRow(QStringLiteral("Yazış Adr."), DBYazisma);
-    record->addRow(QStringLiteral("Cins."), DBCins);
-    record->addRow(QStringLiteral("Grubu"), grup);
-    auto* links = new QHBoxLayout;
-    btnEMail = new QPushButton(QStringLiteral("e-mail"), this);
+    btnEMail = new QPushButton(QStringLiteral("e-mail"), entry);
     btnEMail->setObjectName(QStringLiteral("btnEMail"));
-    btnWeb = new QPushButton(QStringLiteral("Web"), this);
+    btnWeb = new QPushButton(QStringLiteral("Web"), entry);
     btnWeb->setObjectName(QStringLiteral("btnWeb"));
-    links->addWidget(btnEMail);
-    links->addWidget(btnWeb);
-    record->addRow(links);
-    layout->addLayout(record);
+    for (QComboBox* combo : {DBYazisma, DBCins, DBGrup}) {
+        combo->setEditable(true);
+        combo->setCurrentIndex(-1);
+    }
+    row->addWidget(new QLabel(QStringLiteral("Yazış Adr."), entry));
+    row->addWidget(DBYazisma);
+    row->addWidget(new QLabel(QStringLiteral("Cins."), entry));
+    row->addWidget(DBCins);
+    row->addWidget(new QLabel(QStringLiteral("Grubu"), entry));
+    row->addWidget(DBGrup, 1);
+    row->addWidget(SpeedButton1);
+    row->addWidget(btnEMail);
+    row->addWidget(btnWeb);
+    TSG->layout()->addWidget(entry);
+    bindChoice(DBYazisma, QStringLiteral("YAZISMA"));
+    bindChoice(DBCins, QStringLiteral("CINSIYETI"));
+    bindChoice(DBGrup, QStringLiteral("GRUBU"));
+    connect(tDBG, &TDDSet::scrolled, this, [this] { showChoices(); });
 
     auto guarded = [this](QAction* action, void (TFRehber::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
@@ -165,55 +190,69 @@ TFRehber::TFRehber(QWidget* parent) : TFormML(parent), tDBG(std::make_unique<TDD
     connect(btnWeb, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnWebClick(); }); });
     connect(btnEMail, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnEMailClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton1Click(); }); });
-    connect(DBG, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0)
-            RunGuarded([this, row] { FocusRow(row); });
-    });
 }
 
 TFRehber::~TFRehber() = default;
+
+void TFRehber::bindChoice(QComboBox* combo, const QString& field)
+{
+    // A choice goes into the current entry at once; a choice the field cannot take (a
+    // failed post) is shown by the list's post handling.
+    auto write = [this, combo, field] {
+        RunGuarded([&] {
+            if (!tDBG->Active() || tDBG->IsEmpty())
+                return;
+            TField* f = tDBG->FieldByName(field);
+            if (f->AsString() == combo->currentText())
+                return;
+            if (tDBG->State() == TDataSetState::dsBrowse)
+                tDBG->Edit();
+            f->SetAsString(combo->currentText());
+            PostGrid();
+        });
+    };
+    connect(combo, &QComboBox::activated, this, write);
+    if (combo->lineEdit())
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, write);
+}
+
+void TFRehber::showChoices()
+{
+    if (!tDBG->Active())
+        return;
+    const bool any = !tDBG->IsEmpty();
+    const QList<QPair<QComboBox*, const char*>> choices{{DBYazisma, "YAZISMA"}, {DBCins, "CINSIYETI"}, {DBGrup, "GRUBU"}};
+    for (const auto& c : choices) {
+        const QSignalBlocker block(c.first);
+        c.first->setCurrentText(any ? tDBG->FieldByName(QString::fromLatin1(c.second))->AsString() : QString());
+        c.first->setEnabled(any);
+    }
+}
 
 void TFRehber::FormShow()
 {
     MCari->setVisible(Program().ModuleCode != 1);
     LoadComboOptions(DBGrup, QStringLiteral("TelGrup"));
     LoadComboOptions(DBCins, QStringLiteral("Cins"));
-    TFormML::FormShow();
-    Refresh();
-}
-
-void TFRehber::Refresh()
-{
-    if (!tDBG->Active())
-        tDBG->Open();
-    else
-        tDBG->Requery();
-    DBG->setRowCount(0);
-    DBG->setRowCount(tDBG->RecordCount());
-    int row = 0;
-    for (tDBG->First(); !tDBG->Eof(); tDBG->Next(), ++row)
-        for (int c = 0; c < gridFields().size(); ++c)
-            DBG->setItem(row, c, new QTableWidgetItem(tDBG->FieldByName(gridFields()[c])->AsString()));
-    tDBG->First();
+    TFStdDev::FormShow();
+    showChoices();
 }
 
 QList<int> TFRehber::SelectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex& index : DBG->selectionModel()->selectedRows())
-        rows << index.row();
-    return rows;
+    return cxStdGrid->SelectedRows();
 }
 
 void TFRehber::FocusRow(int row)
 {
-    if (!tDBG->Active() || row < 0 || row >= tDBG->RecordCount())
+    if (!tDBG->Active() || row < 0 || row >= cxStdGrid->Model()->rowCount())
         return;
-    tDBG->SetRecNo(row + 1);
-    // The grid shows the row as current without touching the selection.
-    const QModelIndex index = DBG->model()->index(row, qMax(0, DBG->currentColumn()));
-    if (DBG->currentIndex().row() != row)
-        DBG->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    // The grid's current row moves the dataset; NoUpdate keeps the selection.
+    QTableView* view = cxStdGrid->View();
+    view->selectionModel()->setCurrentIndex(cxStdGrid->Model()->index(row, qMax(0, view->currentIndex().column())),
+                                            QItemSelectionModel::NoUpdate);
+    if (tDBG->ViewCurrentRow() != row)
+        tDBG->SetRecNo(row + 1);
 }
 
 int TFRehber::SmsSelectedCount() const
@@ -247,7 +286,8 @@ void TFRehber::MCariClick()
         ~Reopen()
         {
             try {
-                form->Refresh();
+                form->OpenList();
+                form->showChoices();
             } catch (...) {
             }
         }
@@ -272,7 +312,7 @@ void TFRehber::printAddresses(const QString& question, const QString& layout)
         return;
     if (!RehberRecordReportRunner())
         AbortWithMessage(QStringLiteral("Kayıt raporu çalıştırılamıyor : ") + layout);
-    RehberRecordReportRunner()(layout, tDBG.get());
+    RehberRecordReportRunner()(layout, tDBG);
 }
 
 void TFRehber::ekEtiketBas1Click()

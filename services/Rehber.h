@@ -4,11 +4,10 @@
 // customer accounts not yet in the book, and labels and envelopes through the record
 // report runner.
 //
-// The window here is the phone book's own part: its list of entries with multiple
-// selection, its menu and its buttons. Editing a record belongs to the standard list
-// and record form.
-#include "FormML.h"
+// The form is a standard list form over REHBER: its list shows name, firm, e-mail,
+// phones, position and group, the other columns wait in the column chooser.
 #include "SendSMS.h"
+#include "StdDev.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -21,7 +20,6 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QTableWidget;
 class TDDSet;
 
 // Choice lists: correspondence address, and the built-in items of the gender and
@@ -45,15 +43,13 @@ QUrl RehberMailtoEntry(const QString& email, const QString& body);
 using TRehberReportRunner = std::function<void(const QString& layoutName, TDDSet* dataSet)>;
 TRehberReportRunner& RehberRecordReportRunner();
 
-class TFRehber : public TFormML, public ISmsRecipients {
+class TFRehber : public TFStdDev, public ISmsRecipients {
     Q_OBJECT
 public:
     explicit TFRehber(QWidget* parent = nullptr);
     ~TFRehber() override;
 
-    std::unique_ptr<TDDSet> tDBG;        // REHBER
-    QTableWidget* DBG = nullptr;         // ADISOYADI, FIRMA, EMAIL, ISTEL, CEPTEL, GOREVI, GRUBU
-    QMenuBar* StdMenu = nullptr;
+    QMenuBar* StdMenu = nullptr;         // the phone book's items (also in SMenu, where rights apply)
     QMenu* AdresYazdir = nullptr;        // "&1 Adres Yazdır"
     QAction* ekEtiketBas1 = nullptr;     // "Etiket Bas"
     QAction* KkZarfBas1 = nullptr;       // "Küçük Zarf Bas"
@@ -61,16 +57,15 @@ public:
     QAction* F2SMSGnder1 = nullptr;      // "F2 SMS Gönder"
     QAction* MCari = nullptr;            // "F3 Cari Kartları Ekle"
     QAction* F4EMailAt1 = nullptr;       // "F4 EMail At"
-    QComboBox* DBYazisma = nullptr;
-    QComboBox* DBCins = nullptr;
-    QComboBox* DBGrup = nullptr;
+    // The current entry's choices (written to it at once) and its links.
+    QComboBox* DBYazisma = nullptr;      // YAZISMA
+    QComboBox* DBCins = nullptr;         // CINSIYETI
+    QComboBox* DBGrup = nullptr;         // GRUBU
     QPushButton* btnWeb = nullptr;       // "Web"
     QPushButton* btnEMail = nullptr;     // "e-mail"
     QPushButton* SpeedButton1 = nullptr; // edits the group list
 
     void FormShow() override;
-    // Reads the entries into the list again (the dataset opened when closed).
-    void Refresh();
 
     void F2SMSGnder1Click();
     void MCariClick();
@@ -82,9 +77,9 @@ public:
     void btnEMailClick();
     void SpeedButton1Click();
 
-    // The selected rows in the order they were selected.
+    // The list's selected rows (in list order).
     QList<int> SelectedRows() const;
-    // Makes the row the dataset's current record.
+    // Makes the list row the current entry; the selection stays.
     void FocusRow(int row);
 
     int SmsSelectedCount() const override;
@@ -92,4 +87,6 @@ public:
 
 private:
     void printAddresses(const QString& question, const QString& layout);
+    void bindChoice(QComboBox* combo, const QString& field);
+    void showChoices();
 };

@@ -1,16 +1,23 @@
 #include "Abort.h"
 #include "DDField.h"
 #include "DDSet.h"
+#include "GridModel.h"
+#include "GridView.h"
 #include "FSDM.h"
 #include "Folders.h"
 #include "Launcher.h"
+#include "LocalHttpServer.h"
+#include "Session.h"
 #include "ProgramValues.h"
 #include "Rehber.h"
 #include "Settings.h"
 #include "SmsTestSupport.h"
 #include "TestFSDM.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -24,8 +31,8 @@ class RehberTest : public ::testing::Test {
 protected:
     RehberTest()
     {
-        fx.db().schemaTable("CONFIG");
-        fx.db().schemaTable("REHBER");
+        for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR", "REHBER"})
+            fx.db().schemaTable(table);
         ClearSettingCache();
         SetUrlOpener([this](const QUrl& url) {
             opened << url;
@@ -76,15 +83,11 @@ protected:
     std::unique_ptr<TFRehber> shown()
     {
         auto f = CreateForm<TFRehber>();
-        f->FormShow();
+        f->show();
+        QApplication::processEvents();
         return f;
     }
-    static void select(TFRehber& f, const QList<int>& rows)
-    {
-        for (int row : rows)
-            f.DBG->selectionModel()->select(f.DBG->model()->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    static int rows(TFRehber& f) { return f.cxStdGrid->Model()->rowCount(); }
 
     TTestFSDM fx;
     TRecordingMessageSink sink;
@@ -100,13 +103,13 @@ TEST_F(RehberTest, ImportAddsTitledNewAccountsDespiteANamelessEntryAndOnlyOnce)
     entry(QVariant(), "", "5999");   // an entry without a name
     entry("VAR OLAN", "", "");
     auto f = shown();
-    EXPECT_EQ(f->DBG->rowCount(), 2);
+    EXPECT_EQ(rows(*f), 2);
 
     f->MCariClick();
     EXPECT_EQ(sink.shown.value(0).text, "Rehberde Olmayan Cari Kartlar Eklenecektir; Emin misiniz ?");
     EXPECT_EQ(names(), (QStringList{"DENIZ LOKANTASI", "ORMAN OTEL", "VAR OLAN"}));
     EXPECT_TRUE(f->tDBG->Active());
-    EXPECT_EQ(f->DBG->rowCount(), 4);
+    EXPECT_EQ(rows(*f), 4);
     const TQueryResult r = fx.db().company().OpenQuery(
         "SELECT ISADRES, ISADRES2, EMAIL, CEPTEL, ISFAXNO, ISTEL, ISTEL2, GRUBU, ISADRES3 FROM REHBER "
         "WHERE ADISOYADI='DENIZ LOKANTASI'");
@@ -133,7 +136,7 @@ TEST_F(RehberTest, AFailedImportLeavesTheListOpen)
     EXPECT_THROW(f->MCariClick(), EAbort);   // no account table here
     EXPECT_GE(sink.count(TMsgKind::Error), 1);
     EXPECT_TRUE(f->tDBG->Active());
-    EXPECT_EQ(f->DBG->rowCount(), 1);
+    EXPECT_EQ(rows(*f), 1);
 }
 
 TEST_F(RehberTest, ModuleCodeOneHidesTheImport)
@@ -151,7 +154,7 @@ TEST_F(RehberTest, MailToTheSelectionListsAddressesLastSelectedFirst)
     entry("B", "", "");
     entry("C", "c d?@y.com", "");
     auto f = shown();
-    select(*f, {0, 1, 2});
+    f->cxStdGrid->SelectRows({0, 1, 2});
     f->F4EMailAt1Click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toEncoded(), "mailto:c%20d%3F@y.com;a@x.com;");
@@ -187,14 +190,16 @@ TEST_F(RehberTest, TheSelectionGivesTheMobileNumbersForTheSms)
     entry("B", "", "");
     entry("C", "", "5003");
     auto f = shown();
-    select(*f, {2, 0, 1});
-    ASSERT_EQ(f->SmsSelectedCount(), 3);
-    EXPECT_EQ(f->SmsFocusSelected(0), "5003");
+    f->cxStdGrid->SelectRows({0, 2});
+    ASSERT_EQ(f->SmsSelectedCount(), 2);
+    EXPECT_EQ(f->SmsFocusSelected(1), "5003");
     EXPECT_EQ(f->tDBG->FieldByName("ADISOYADI")->AsString(), "C");
-    EXPECT_EQ(f->DBG->currentRow(), 2);
-    EXPECT_EQ(f->SmsSelectedCount(), 3);   // focusing keeps the selection
-    EXPECT_EQ(f->SmsFocusSelected(1), "5001");
-    EXPECT_EQ(f->SmsFocusSelected(2), "");
+    EXPECT_EQ(f->cxStdGrid->View()->currentIndex().row(), 2);
+    EXPECT_EQ(f->SmsSelectedCount(), 2);   // focusing keeps the selection
+    EXPECT_EQ(f->SmsFocusSelected(0), "5001");
+    EXPECT_EQ(f->tDBG->FieldByName("ADISOYADI")->AsString(), "A");
+    f->cxStdGrid->SelectRows({0, 1, 2});
+    EXPECT_EQ(f->SmsFocusSelected(1), "");
     EXPECT_EQ(OpenSmsRecipients(), static_cast<ISmsRecipients*>(f.get()));
 
     // "No" to the question opens nothing.
@@ -261,4 +266,69 @@ TEST_F(RehberTest, ChoiceListsComeFromTheirOptionsFiles)
     auto g = shown();
     EXPECT_EQ(g->DBGrup->count(), 2);
     EXPECT_EQ(g->DBGrup->itemText(0), "AILE");
+}
+
+TEST_F(RehberTest, AChoiceGoesIntoTheCurrentEntry)
+{
+    entry("A", "", "");
+    entry("B", "", "");
+    auto f = shown();
+    f->FocusRow(1);
+    const int basin = f->DBGrup->findText("BASIN");
+    ASSERT_GE(basin, 0);
+    f->DBGrup->setCurrentIndex(basin);
+    emit f->DBGrup->activated(basin);
+    const TQueryResult r = fx.db().company().OpenQuery("SELECT ADISOYADI, GRUBU FROM REHBER ORDER BY COUNTER");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_TRUE(r.value(0, 1).isNull() || r.value(0, 1).toString().isEmpty());
+    EXPECT_EQ(r.value(1, 1).toString(), "BASIN");
+    // Moving to another entry shows its own choice.
+    f->FocusRow(0);
+    EXPECT_EQ(f->DBGrup->currentText(), "");
+    f->FocusRow(1);
+    EXPECT_EQ(f->DBGrup->currentText(), "BASIN");
+}
+
+TEST_F(RehberTest, TheListShowsItsSevenColumnsAndKeepsTheOthersAtHand)
+{
+    entry("A", "a@x.com", "5001");
+    auto f = shown();
+    QStringList visible;
+    QStringList hidden;
+    for (const TGridColumn& c : f->cxStdGrid->Model()->Columns())
+        (c.visible ? visible : hidden) << c.field;
+    EXPECT_EQ(visible, (QStringList{"ADISOYADI", "FIRMA", "EMAIL", "ISTEL", "CEPTEL", "GOREVI", "GRUBU"}));
+    EXPECT_TRUE(hidden.contains("NOT"));
+    EXPECT_TRUE(hidden.contains("WEB"));
+    EXPECT_EQ(hidden.size() + visible.size(), 34);
+}
+
+// The SMS form sends to the phone book's selection: the entries without a mobile
+// number are skipped, the last one in the list goes first.
+TEST_F(RehberTest, BulkSmsGoesToTheSelectedEntries)
+{
+    TLocalHttpServer server;
+    server.setHandler([](const TLocalHttpServer::Request& req) {
+        TLocalHttpServer::Response r;
+        r.body = req.body.contains("<Action>4</Action>") ? QByteArray("900\nZENKORA\n") : QByteArray("ID");
+        return r;
+    });
+    fx.setting("CRMSMS", "Mobilus SMS Adresi", server.url("/com.mobilus"));
+    fx.setting("SMS", "SMS Şifre", ScramblePassword("pw"));
+    entry("A", "", "5001");
+    entry("B", "", "");
+    entry("C", "", "5003");
+    entry("D", "", "5004");
+    TEditorRecorder editor;
+    auto f = shown();
+    f->cxStdGrid->SelectRows({0, 1, 2});
+    auto sms = CreateForm<TFSendSMS>(f.get());
+    sms->memMsg->setPlainText("Merhaba");
+    sms->BitBtn1Click();
+    QStringList numbers;
+    for (const auto& req : server.requests())
+        if (req.body.contains("<Numbers>"))
+            numbers << QString::fromUtf8(req.body.mid(req.body.indexOf("<Numbers>") + 9, 4));
+    EXPECT_EQ(numbers, (QStringList{"5003", "5001"}));
+    EXPECT_EQ(sms->ModalResult(), mrOk);
 }
