@@ -21,7 +21,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -139,44 +142,9 @@ TFRehber::TFRehber(QWidget* parent) : TFStdDev(parent)
         addAction(a);
     }
 
-    // Under the list: the current entry's choices and its links.
-    auto* entry = new QWidget(TSG);
-    entry->setObjectName(QStringLiteral("PRehberKayit"));
-    auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBYazisma = new QComboBox(entry);
-    DBYazisma->setObjectName(QStringLiteral("DBYazisma"));
-    DBYazisma->addItems(RehberYazismaItems());
-    DBCins = new QComboBox(entry);
-    DBCins->setObjectName(QStringLiteral("DBCins"));
-    DBCins->addItems(RehberCinsItems());
-    DBGrup = new QComboBox(entry);
-    DBGrup->setObjectName(QStringLiteral("DBGrup"));
-    DBGrup->addItems(RehberGrupItems());
-    SpeedButton1 = new QPushButton(QStringLiteral("..."), entry);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    btnEMail = new QPushButton(QStringLiteral("e-mail"), entry);
-    btnEMail->setObjectName(QStringLiteral("btnEMail"));
-    btnWeb = new QPushButton(QStringLiteral("Web"), entry);
-    btnWeb->setObjectName(QStringLiteral("btnWeb"));
-    for (QComboBox* combo : {DBYazisma, DBCins, DBGrup}) {
-        combo->setEditable(true);
-        combo->setCurrentIndex(-1);
-    }
-    row->addWidget(new QLabel(QStringLiteral("Yazış Adr."), entry));
-    row->addWidget(DBYazisma);
-    row->addWidget(new QLabel(QStringLiteral("Cins."), entry));
-    row->addWidget(DBCins);
-    row->addWidget(new QLabel(QStringLiteral("Grubu"), entry));
-    row->addWidget(DBGrup, 1);
-    row->addWidget(SpeedButton1);
-    row->addWidget(btnEMail);
-    row->addWidget(btnWeb);
-    TSG->layout()->addWidget(entry);
-    bindChoice(DBYazisma, QStringLiteral("YAZISMA"));
-    bindChoice(DBCins, QStringLiteral("CINSIYETI"));
-    bindChoice(DBGrup, QStringLiteral("GRUBU"));
-    connect(tDBG, &TDDSet::scrolled, this, [this] { showChoices(); });
+    buildRecordPage();
+    connect(tDBG, &TDDSet::scrolled, this, [this] { showRecord(); });
+    connect(tDBG, &TDDSet::stateChanged, this, [this] { showRecord(); });
 
     auto guarded = [this](QAction* action, void (TFRehber::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
@@ -194,48 +162,202 @@ TFRehber::TFRehber(QWidget* parent) : TFStdDev(parent)
 
 TFRehber::~TFRehber() = default;
 
-void TFRehber::bindChoice(QComboBox* combo, const QString& field)
+void TFRehber::buildRecordPage()
 {
-    // A choice goes into the current entry at once; a choice the field cannot take (a
-    // failed post) is shown by the list's post handling.
-    auto write = [this, combo, field] {
-        RunGuarded([&] {
-            if (!tDBG->Active() || tDBG->IsEmpty())
-                return;
-            TField* f = tDBG->FieldByName(field);
-            if (f->AsString() == combo->currentText())
-                return;
-            if (tDBG->State() == TDataSetState::dsBrowse)
-                tDBG->Edit();
-            f->SetAsString(combo->currentText());
-            PostGrid();
-        });
+    LC->show();
+    auto* lcLayout = LC->layout() ? LC->layout() : new QVBoxLayout(LC);
+    PCKayit = new QTabWidget(LC);
+    PCKayit->setObjectName(QStringLiteral("PCKayit"));
+    lcLayout->addWidget(PCKayit);
+    auto line = [this](const QString& field, int width) {
+        auto* edit = new QLineEdit;
+        edit->setMaxLength(width);
+        return bind(edit, field);
     };
-    connect(combo, &QComboBox::activated, this, write);
-    if (combo->lineEdit())
-        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, write);
+    auto group = [](const QString& title, QWidget* page) {
+        auto* box = new QGroupBox(title, page);
+        page->layout()->addWidget(box);
+        return new QFormLayout(box);
+    };
+
+    auto* summary = new QWidget(PCKayit);
+    summary->setObjectName(QStringLiteral("TSOzet"));
+    new QVBoxLayout(summary);
+    QFormLayout* s = group(QStringLiteral("Özet Bilgi"), summary);
+    DBYazisma = new QComboBox;
+    DBYazisma->setObjectName(QStringLiteral("DBYazisma"));
+    DBYazisma->addItems(RehberYazismaItems());
+    DBCins = new QComboBox;
+    DBCins->setObjectName(QStringLiteral("DBCins"));
+    DBCins->addItems(RehberCinsItems());
+    DBGrup = new QComboBox;
+    DBGrup->setObjectName(QStringLiteral("DBGrup"));
+    DBGrup->addItems(RehberGrupItems());
+    for (QComboBox* combo : {DBYazisma, DBCins, DBGrup}) {
+        combo->setEditable(true);
+        combo->setCurrentIndex(-1);
+    }
+    SpeedButton1 = new QPushButton(QStringLiteral("..."));
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    btnEMail = new QPushButton(QStringLiteral("e-mail"));
+    btnEMail->setObjectName(QStringLiteral("btnEMail"));
+    btnWeb = new QPushButton(QStringLiteral("Web"));
+    btnWeb->setObjectName(QStringLiteral("btnWeb"));
+    auto withButton = [](QWidget* editor, QWidget* button) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(editor, 1);
+        row->addWidget(button);
+        return row;
+    };
+    s->addRow(QStringLiteral("Adı Soyadı"), line(QStringLiteral("ADISOYADI"), 50));
+    s->addRow(QStringLiteral("Cins."), bind(DBCins, QStringLiteral("CINSIYETI")));
+    s->addRow(QStringLiteral("İş Tel"), line(QStringLiteral("ISTEL"), 20));
+    s->addRow(QStringLiteral("Görevi"), line(QStringLiteral("GOREVI"), 15));
+    s->addRow(QStringLiteral("Cep Tel"), line(QStringLiteral("CEPTEL"), 14));
+    s->addRow(QStringLiteral("Yazış Adr."), bind(DBYazisma, QStringLiteral("YAZISMA")));
+    s->addRow(QStringLiteral("Grubu"), withButton(bind(DBGrup, QStringLiteral("GRUBU")), SpeedButton1));
+    s->addRow(QStringLiteral("E Mail"), withButton(line(QStringLiteral("EMAIL"), 50), btnEMail));
+    s->addRow(QStringLiteral("Özel Kod 1"), line(QStringLiteral("OzelKod1"), 15));
+    s->addRow(QStringLiteral("Özel Kod 2"), line(QStringLiteral("OzelKod2"), 15));
+    PCKayit->addTab(summary, QStringLiteral("Özet Bilgi"));
+
+    auto* addresses = new QWidget(PCKayit);
+    addresses->setObjectName(QStringLiteral("TSAdresler"));
+    new QVBoxLayout(addresses);
+    QFormLayout* w = group(QStringLiteral("İş Adresi"), addresses);
+    w->addRow(QStringLiteral("Firma"), line(QStringLiteral("FIRMA"), 100));
+    w->addRow(QStringLiteral("İş Adresi"), line(QStringLiteral("ISADRES"), 55));
+    w->addRow(QStringLiteral("İş Adresi"), line(QStringLiteral("ISADRES2"), 40));
+    w->addRow(QStringLiteral("İş Adresi 2"), line(QStringLiteral("ISADRES3"), 20));
+    w->addRow(QStringLiteral("İş PKodu"), line(QStringLiteral("ISPKODU"), 7));
+    w->addRow(QStringLiteral("Vergi D"), line(QStringLiteral("VD"), 25));
+    w->addRow(QStringLiteral("VD No"), line(QStringLiteral("VDNO"), 15));
+    w->addRow(QStringLiteral("İş Tel 2"), line(QStringLiteral("ISTEL2"), 14));
+    w->addRow(QStringLiteral("İş Tel 3"), line(QStringLiteral("ISTEL3"), 14));
+    w->addRow(QStringLiteral("İş Fax No"), line(QStringLiteral("ISFAXNO"), 14));
+    w->addRow(QStringLiteral("Web Adresi"), withButton(line(QStringLiteral("WEB"), 100), btnWeb));
+    QFormLayout* h = group(QStringLiteral("Ev Adresi"), addresses);
+    h->addRow(QStringLiteral("Ev Adresi"), line(QStringLiteral("EVADRES"), 40));
+    h->addRow(QStringLiteral("Ev Adresi 2"), line(QStringLiteral("EVADRES2"), 40));
+    h->addRow(QStringLiteral("Ev Adresi 3"), line(QStringLiteral("EVADRES3"), 20));
+    h->addRow(QStringLiteral("Ev P.Kodu"), line(QStringLiteral("EVPKODU"), 7));
+    h->addRow(QStringLiteral("Ev Tel"), line(QStringLiteral("EVTEL"), 14));
+    h->addRow(QStringLiteral("Ev Fax"), line(QStringLiteral("EVFAX"), 14));
+    h->addRow(QStringLiteral("Araç Tel"), line(QStringLiteral("ARACTEL"), 14));
+    PCKayit->addTab(addresses, QStringLiteral("Adresler"));
+
+    auto* notes = new QWidget(PCKayit);
+    notes->setObjectName(QStringLiteral("TSNotlar"));
+    auto* notesLayout = new QVBoxLayout(notes);
+    notesLayout->addWidget(new QLabel(QStringLiteral("Notlar"), notes));
+    notesLayout->addWidget(bind(new QPlainTextEdit(notes), QStringLiteral("NOT")), 1);
+    notesLayout->addWidget(new QLabel(QStringLiteral("Görüşmeler"), notes));
+    notesLayout->addWidget(bind(new QPlainTextEdit(notes), QStringLiteral("NOTLAR")), 1);
+    PCKayit->addTab(notes, QStringLiteral("Notlar"));
 }
 
-void TFRehber::showChoices()
+QWidget* TFRehber::bind(QWidget* editor, const QString& field)
 {
-    if (!tDBG->Active())
-        return;
-    const bool any = !tDBG->IsEmpty();
-    const QList<QPair<QComboBox*, const char*>> choices{{DBYazisma, "YAZISMA"}, {DBCins, "CINSIYETI"}, {DBGrup, "GRUBU"}};
-    for (const auto& c : choices) {
-        const QSignalBlocker block(c.first);
-        c.first->setCurrentText(any ? tDBG->FieldByName(QString::fromLatin1(c.second))->AsString() : QString());
-        c.first->setEnabled(any);
+    if (editor->objectName().isEmpty())
+        editor->setObjectName(QStringLiteral("DB") + field);
+    editor->setProperty("DataField", field);
+    SetDataAware(editor);
+    m_bound.append({editor, field});
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString& text) { writeField(edit, field, text); });
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] { writeField(memo, field, memo->toPlainText()); });
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        connect(combo, &QComboBox::currentTextChanged, this, [this, combo, field](const QString& text) { writeField(combo, field, text); });
+    return editor;
+}
+
+namespace {
+
+void showValue(QWidget* editor, const QString& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        if (edit->text() != value)
+            edit->setText(value);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (memo->toPlainText() != value)
+            memo->setPlainText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentText() != value)
+            combo->setCurrentText(value);
     }
+}
+
+} // namespace
+
+void TFRehber::writeField(QWidget* editor, const QString& field, const QString& text)
+{
+    if (m_showing)
+        return;
+    // While the value goes in, the editors are not filled from the entry: entering the
+    // edit state would put the old value back under the typing.
+    m_showing = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{m_showing};
+    RunGuarded([&] {
+        if (!tDBG->Active() || (tDBG->IsEmpty() && tDBG->State() == TDataSetState::dsBrowse))
+            return;
+        TField* f = tDBG->FieldByName(field);
+        if (f->AsString() == text)
+            return;
+        if (tDBG->State() == TDataSetState::dsBrowse)
+            tDBG->Edit();
+        f->SetAsString(text);
+        for (const auto& b : m_bound)
+            if (b.second == field && b.first != editor)
+                showValue(b.first, text);
+    });
+}
+
+void TFRehber::showRecord()
+{
+    if (m_showing || !tDBG->Active())
+        return;
+    const bool any = !tDBG->IsEmpty() || tDBG->State() != TDataSetState::dsBrowse;
+    m_showing = true;
+    for (const auto& b : m_bound) {
+        showValue(b.first, any ? tDBG->FieldByName(b.second)->AsString() : QString());
+        b.first->setEnabled(any);
+    }
+    m_showing = false;
+}
+
+void TFRehber::loadChoices(QComboBox* combo, const QString& fileName)
+{
+    // Filling the list moves the combo's text; that is no choice for the entry.
+    m_showing = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{m_showing};
+    LoadComboOptions(combo, fileName);
+    combo->setCurrentText(tDBG->Active() && !tDBG->IsEmpty()
+                              ? tDBG->FieldByName(combo->property("DataField").toString())->AsString()
+                              : QString());
+}
+
+QWidget* TFRehber::FieldEditor(const QString& field) const
+{
+    for (const auto& b : m_bound)
+        if (b.second.compare(field, Qt::CaseInsensitive) == 0)
+            return b.first;
+    return nullptr;
 }
 
 void TFRehber::FormShow()
 {
     MCari->setVisible(Program().ModuleCode != 1);
-    LoadComboOptions(DBGrup, QStringLiteral("TelGrup"));
-    LoadComboOptions(DBCins, QStringLiteral("Cins"));
+    loadChoices(DBGrup, QStringLiteral("TelGrup"));
+    loadChoices(DBCins, QStringLiteral("Cins"));
     TFStdDev::FormShow();
-    showChoices();
+    showRecord();
 }
 
 QList<int> TFRehber::SelectedRows() const
@@ -287,7 +409,7 @@ void TFRehber::MCariClick()
         {
             try {
                 form->OpenList();
-                form->showChoices();
+                form->showRecord();
             } catch (...) {
             }
         }
@@ -347,5 +469,5 @@ void TFRehber::SpeedButton1Click()
 {
     OpenInNotepad(OptFolder() + QStringLiteral("TelGrup.txt"));
     // The editor runs on its own: the list takes the file as it is now.
-    LoadComboOptions(DBGrup, QStringLiteral("TelGrup"));
+    loadChoices(DBGrup, QStringLiteral("TelGrup"));
 }

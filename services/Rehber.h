@@ -20,6 +20,7 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTabWidget;
 class TDDSet;
 
 // Choice lists: correspondence address, and the built-in items of the gender and
@@ -57,7 +58,9 @@ public:
     QAction* F2SMSGnder1 = nullptr;      // "F2 SMS Gönder"
     QAction* MCari = nullptr;            // "F3 Cari Kartları Ekle"
     QAction* F4EMailAt1 = nullptr;       // "F4 EMail At"
-    // The current entry's choices (written to it at once) and its links.
+    // The record page: "Özet Bilgi", "Adresler" and "Notlar", each editor bound to its
+    // field of the current entry (kept while the entry is edited, saved by "Kaydet").
+    QTabWidget* PCKayit = nullptr;
     QComboBox* DBYazisma = nullptr;      // YAZISMA
     QComboBox* DBCins = nullptr;         // CINSIYETI
     QComboBox* DBGrup = nullptr;         // GRUBU
@@ -85,8 +88,17 @@ public:
     int SmsSelectedCount() const override;
     QString SmsFocusSelected(int index) override;
 
+    // The editor bound to the field on the record page (the first one when several).
+    QWidget* FieldEditor(const QString& field) const;
+
 private:
     void printAddresses(const QString& question, const QString& layout);
-    void bindChoice(QComboBox* combo, const QString& field);
-    void showChoices();
+    void buildRecordPage();
+    QWidget* bind(QWidget* editor, const QString& field);
+    void writeField(QWidget* editor, const QString& field, const QString& text);
+    void showRecord();
+    void loadChoices(QComboBox* combo, const QString& fileName);
+
+    QList<QPair<QWidget*, QString>> m_bound;
+    bool m_showing = false;
 };

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -268,25 +269,51 @@ TEST_F(RehberTest, ChoiceListsComeFromTheirOptionsFiles)
     EXPECT_EQ(g->DBGrup->itemText(0), "AILE");
 }
 
-TEST_F(RehberTest, AChoiceGoesIntoTheCurrentEntry)
+// The record page's editors show the current entry and change it; "Kaydet" stores it.
+TEST_F(RehberTest, TheRecordPageEditsTheCurrentEntry)
 {
-    entry("A", "", "");
+    entry("A", "a@x.com", "5001");
     entry("B", "", "");
     auto f = shown();
-    f->FocusRow(1);
-    const int basin = f->DBGrup->findText("BASIN");
-    ASSERT_GE(basin, 0);
-    f->DBGrup->setCurrentIndex(basin);
-    emit f->DBGrup->activated(basin);
-    const TQueryResult r = fx.db().company().OpenQuery("SELECT ADISOYADI, GRUBU FROM REHBER ORDER BY COUNTER");
-    ASSERT_EQ(r.rowCount(), 2);
-    EXPECT_TRUE(r.value(0, 1).isNull() || r.value(0, 1).toString().isEmpty());
-    EXPECT_EQ(r.value(1, 1).toString(), "BASIN");
-    // Moving to another entry shows its own choice.
+    auto* name = qobject_cast<QLineEdit*>(f->FieldEditor("ADISOYADI"));
+    auto* note = qobject_cast<QPlainTextEdit*>(f->FieldEditor("NOT"));
+    auto* mobile = qobject_cast<QLineEdit*>(f->FieldEditor("CEPTEL"));
+    ASSERT_TRUE(name && note && mobile);
     f->FocusRow(0);
-    EXPECT_EQ(f->DBGrup->currentText(), "");
+    EXPECT_EQ(name->text(), "A");
+    EXPECT_EQ(mobile->text(), "5001");
+
     f->FocusRow(1);
-    EXPECT_EQ(f->DBGrup->currentText(), "BASIN");
+    EXPECT_EQ(name->text(), "B");
+    name->setText("BERK");
+    emit name->textEdited("BERK");
+    note->setPlainText("Görüşme & not");
+    f->DBGrup->setCurrentText("BASIN");
+    EXPECT_EQ(name->text(), "BERK");   // entering the edit state keeps what is typed
+    f->AKaydetExecute();
+    const TQueryResult r =
+        fx.db().company().OpenQuery("SELECT ADISOYADI, \"NOT\", GRUBU FROM REHBER ORDER BY COUNTER");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.value(0, 0).toString(), "A");
+    EXPECT_TRUE(r.value(0, 2).isNull() || r.value(0, 2).toString().isEmpty());
+    EXPECT_EQ(r.value(1, 0).toString(), "BERK");
+    EXPECT_EQ(r.value(1, 1).toString(), "Görüşme & not");
+    EXPECT_EQ(r.value(1, 2).toString(), "BASIN");
+
+    // Moving to another entry shows its own values.
+    f->FocusRow(0);
+    EXPECT_EQ(name->text(), "A");
+    EXPECT_EQ(f->DBGrup->currentText(), "");
+    EXPECT_EQ(note->toPlainText(), "");
+
+    // Reloading the group list (after editing its file) chooses nothing for the entry.
+    TEditorRecorder editor;
+    f->SpeedButton1Click();
+    ASSERT_TRUE(WaitForSms([&] { return ReadSmsFile(editor.record()).endsWith('\n'); }));
+    EXPECT_TRUE(QString::fromUtf8(ReadSmsFile(editor.record())).endsWith("TelGrup.txt\n"));
+    EXPECT_EQ(f->tDBG->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(f->DBGrup->currentText(), "");
+    EXPECT_GT(f->DBGrup->count(), 10);
 }
 
 TEST_F(RehberTest, TheListShowsItsSevenColumnsAndKeepsTheOthersAtHand)
