@@ -274,6 +274,17 @@ QWidget* TFRehber::bind(QWidget* editor, const QString& field)
 
 namespace {
 
+// Holds the flag up for the scope.
+struct TFlagScope {
+    explicit TFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TFlagScope() { m_flag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 void showValue(QWidget* editor, const QString& value)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -296,11 +307,7 @@ void TFRehber::writeField(QWidget* editor, const QString& field, const QString& 
         return;
     // While the value goes in, the editors are not filled from the entry: entering the
     // edit state would put the old value back under the typing.
-    m_showing = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{m_showing};
+    const TFlagScope showing(m_showing);
     RunGuarded([&] {
         if (!tDBG->Active() || (tDBG->IsEmpty() && tDBG->State() == TDataSetState::dsBrowse))
             return;
@@ -321,22 +328,17 @@ void TFRehber::showRecord()
     if (m_showing || !tDBG->Active())
         return;
     const bool any = !tDBG->IsEmpty() || tDBG->State() != TDataSetState::dsBrowse;
-    m_showing = true;
+    const TFlagScope showing(m_showing);
     for (const auto& b : m_bound) {
         showValue(b.first, any ? tDBG->FieldByName(b.second)->AsString() : QString());
         b.first->setEnabled(any);
     }
-    m_showing = false;
 }
 
 void TFRehber::loadChoices(QComboBox* combo, const QString& fileName)
 {
     // Filling the list moves the combo's text; that is no choice for the entry.
-    m_showing = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{m_showing};
+    const TFlagScope showing(m_showing);
     LoadComboOptions(combo, fileName);
     combo->setCurrentText(tDBG->Active() && !tDBG->IsEmpty()
                               ? tDBG->FieldByName(combo->property("DataField").toString())->AsString()
