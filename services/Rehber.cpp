@@ -12,6 +12,7 @@
 #include "SharedRoutines.h"
 #include "SqlHelpers.h"
 #include "Translate.h"
+#include "SharedWidgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
