@@ -28,6 +28,21 @@
 
 // --- Dialogs ---------------------------------------------------------------------------------
 
+namespace {
+
+// "Tamam" and "İptal" under the dialog's contents, accepting and rejecting it.
+void addOkCancel(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    ok = buttons->addButton("Tamam", QDialogButtonBox::AcceptRole);
+    cancel = buttons->addButton("İptal", QDialogButtonBox::RejectRole);
+    layout.addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+}
+
+} // namespace
+
 TFLCSecim::TFLCSecim(QWidget* parent)
     : QDialog(parent)
 {
@@ -37,12 +52,7 @@ TFLCSecim::TFLCSecim(QWidget* parent)
     LC = new QListWidget(this);
     LC->setObjectName("LC");
     layout->addWidget(LC);
-    auto* buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton("Tamam", QDialogButtonBox::AcceptRole);
-    BtnCancel = buttons->addButton("İptal", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(*this, *layout, BtnOk, BtnCancel);
     resize(320, 420);
 }
 
@@ -103,12 +113,7 @@ TFConnStrEdit::TFConnStrEdit(QWidget* parent)
     form->addRow("Şifre", Password);
     form->addRow("Dosya", File);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton("Tamam", QDialogButtonBox::AcceptRole);
-    BtnCancel = buttons->addButton("İptal", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(*this, *layout, BtnOk, BtnCancel);
     auto follow = [this](int index) {
         const bool server = index == 0;
         for (QLineEdit* e : {Server, Port, Database, Login, Password})
