@@ -229,11 +229,9 @@ void TFLogin::upgradeUserTable()
     if (ReadSetting(QStringLiteral("Guncelleme"), QStringLiteral("User Tablosu 6Guncellendi"), QStringLiteral("0")) !=
         QStringLiteral("0"))
         return;
-    TZenkoraDB* db = FSDM ? FSDM->DB : nullptr;
-    // An identity column can be added only on the server; the embedded table has its
-    // USERID from its definition.
-    if (db && !db->IsSqlite())
-        AddColumnIfMissing(QStringLiteral("USER"), QStringLiteral("USERID"), QStringLiteral("int NOT NULL IDENTITY (1, 1)"));
+    // The embedded table has its USERID from its definition, so only an older server
+    // table gets the identity column here.
+    AddColumnIfMissing(QStringLiteral("USER"), QStringLiteral("USERID"), QStringLiteral("int NOT NULL IDENTITY (1, 1)"));
     AddColumnIfMissing(QStringLiteral("USER"), QStringLiteral("VOREL"), QStringLiteral("tinyint"));
     if (const TTableDef* def = FindTableDef(QStringLiteral("USER"))) {
         try {

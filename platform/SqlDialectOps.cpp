@@ -551,3 +551,31 @@ QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString&
         return QString();
     return (statementSoFar.endsWith(' ') ? "LIMIT " : " LIMIT ") + top;
 }
+
+QString TodayWeekdayFromMondaySql(SqlDialect dialect)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return QStringLiteral("CAST(DATEPART(WEEKDAY,GETDATE()-1) AS NVARCHAR)");
+    return QStringLiteral("CAST(((CAST(strftime('%w','now','localtime') AS INTEGER)+6)%7)+1 AS TEXT)");
+}
+
+QString TimeOfDaySql(SqlDialect dialect, const QString& expr)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return "CONVERT(NVARCHAR(10)," + expr + ",108)";
+    return "strftime('%H:%M:%S'," + expr + ")";
+}
+
+QString NowTimeOfDaySql(SqlDialect dialect)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return TimeOfDaySql(dialect, QStringLiteral("GETDATE()"));
+    return QStringLiteral("strftime('%H:%M:%S','now','localtime')");
+}
+
+QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& needle)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return "CHARINDEX(" + needle + ", " + text + ") > 0";
+    return "INSTR(IFNULL(" + text + ",''), " + needle + ") > 0";
+}

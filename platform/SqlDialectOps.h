@@ -94,3 +94,15 @@ QString SelectTableHints(SqlDialect dialect, bool noLock, const QString& index);
 // nothing for an empty limit.
 QString SelectTopClause(SqlDialect dialect, const QString& top);
 QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString& statementSoFar);
+
+// Expressions on the database clock and texts, for statements composed without a
+// connection at hand.
+// Today's weekday as text, "1" = Monday .. "7" = Sunday. The server counts yesterday's
+// weekday under its default week start (Sunday = 1), which is today's from Monday.
+QString TodayWeekdayFromMondaySql(SqlDialect dialect);
+// The time of day of a date-time expression as "HH:mm:ss" text; NowTimeOfDaySql: of the
+// database clock's present.
+QString TimeOfDaySql(SqlDialect dialect, const QString& expr);
+QString NowTimeOfDaySql(SqlDialect dialect);
+// A condition: the needle stands in the text (never for a NULL text).
+QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& needle);

@@ -6,6 +6,7 @@
 #include "FDM.h"
 #include "FSDM.h"
 #include "Format.h"
+#include "SqlDialectOps.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "Session.h"
@@ -102,28 +103,28 @@ double PriceCurrencyRate(const QString& currency, const TOrderValues& v, const Q
     return ExchangeRate(currency, rateType, date);
 }
 
-QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, bool sqlite)
+QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, SqlDialect dialect)
 {
-    // The server's weekday of yesterday under its default week start (Sunday = 1) is
-    // today's weekday counted from Monday; the embedded engine asks for that directly.
-    // A Turkish-language server login (week starting Monday) shifts it by one day.
-    const QString timeCondition =
-        sqlite ? QStringLiteral(" (INSTR(IFNULL(GUNLER,''), CAST(((CAST(strftime('%w','now','localtime') AS INTEGER)+6)%7)+1 "
-                                "AS TEXT)) > 0) AND strftime('%H:%M:%S','now','localtime') BETWEEN "
-                                "strftime('%H:%M:%S',HBASSAAT)  AND strftime('%H:%M:%S',HBITSAAT) ")
-               : QStringLiteral(" (CHARINDEX(CAST(DATEPART(WEEKDAY,GETDATE()-1) AS NVARCHAR), GUNLER) > 0) AND "
-                                "CONVERT(NVARCHAR(10),GETDATE(),108) BETWEEN CONVERT(NVARCHAR(10),HBASSAAT,108)  AND "
-                                "CONVERT(NVARCHAR(10),HBITSAAT,108) ");
+    // A Turkish-language server login (week starting Monday) shifts the weekday by one.
+    const QString timeCondition = " (" + TextContainsSql(dialect, QStringLiteral("GUNLER"), TodayWeekdayFromMondaySql(dialect)) +
+                                  ") AND " + NowTimeOfDaySql(dialect) + " BETWEEN " +
+                                  TimeOfDaySql(dialect, QStringLiteral("HBASSAAT")) + "  AND " +
+                                  TimeOfDaySql(dialect, QStringLiteral("HBITSAAT")) + " ";
     return QStringLiteral("SELECT * FROM  HHOUR WHERE (STOKID = ") + QString::number(stokId) +
            QStringLiteral(") AND (DEPART = ") + SqlQuote(departmentCode) + QStringLiteral(") AND (") + timeCondition +
            QStringLiteral(" OR ") + (always ? QStringLiteral(" (1=1) ") : QStringLiteral(" (1=0) ")) +
            QStringLiteral(")");
 }
 
+QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, bool sqlite)
+{
+    return HappyHourSql(stokId, departmentCode, always, sqlite ? SqlDialect::Sqlite : SqlDialect::SqlServer);
+}
+
 double HappyHourUygula(double price, qint64 stokId, const TOrderValues& v)
 {
-    const bool sqlite = FSDM && FSDM->DB && FSDM->DB->IsSqlite();
-    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways, sqlite)))
+    const SqlDialect dialect = FSDM && FSDM->DB ? FSDM->DB->Dialect() : SqlDialect::SqlServer;
+    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways, dialect)))
         return price;
     const TDDSet& rule = *FSDM->qRapor;
     const double fixedPrice = F(rule, "HFIYAT")->AsFloat();

@@ -5,6 +5,8 @@
 //
 // The rules read the order-module values (TOrderValues) that the point-of-sale screens
 // set; the order data module TFDM is one of them.
+#include "DbTypes.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -79,6 +81,9 @@ double PriceCurrencyRate(const QString& currency, const TOrderValues& v, const Q
 // the database clock: today's weekday as a digit of GUNLER (1 = Monday .. 7 = Sunday)
 // and the time of day between HBASSAAT and HBITSAAT. A window that crosses midnight
 // (22:00-02:00) never matches; the rule tables are kept that way.
+// The engine's own expressions come from the dialect layer; the flag form names the
+// embedded engine with true.
+QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, SqlDialect dialect);
 QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, bool sqlite);
 
 // The price with the happy-hour rule of the product applied: a non-zero HFIYAT is the
