@@ -339,8 +339,16 @@ TFScanAyar::TFScanAyar(const TScanChoices& choices, const TScanSettings& setting
     buttons->addWidget(BtnTamam);
     buttons->addWidget(BtnIptal);
     layout->addLayout(buttons);
-    connect(BtnTamam, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); done(QDialog::Accepted); });
-    connect(BtnIptal, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); done(QDialog::Rejected); });
+    connect(BtnTamam, &QPushButton::clicked, this, [this] {
+        SetModalResult(mrOk);
+        if (isVisible())
+            done(mrOk);
+    });
+    connect(BtnIptal, &QPushButton::clicked, this, [this] {
+        SetModalResult(mrCancel);
+        if (isVisible())
+            done(mrCancel);
+    });
     SetCancelButton(BtnIptal);
 }
 
