@@ -10,6 +10,7 @@
 #include "SharedRoutines.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <qrencode.h>
 
 namespace {
 
@@ -81,6 +84,27 @@ QString RecordDocumentFolder(const QString& root, const QString& recordKey)
 bool IsSafeDocumentName(const QString& name)
 {
     return !name.isEmpty() && SafePathComponent(name) == name;
+}
+
+QImage QrCodeImage(const QString& text, int scale)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QRcode* code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code)
+        return {};
+    const int quiet = 4;
+    const int side = (code->width + 2 * quiet) * scale;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        for (int y = 0; y < code->width; ++y)
+            for (int x = 0; x < code->width; ++x)
+                if (code->data[y * code->width + x] & 1)
+                    painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
+    }
+    QRcode_free(code);
+    return image;
 }
 
 // --- Documents form ------------------------------------------------------------------------
@@ -133,6 +157,9 @@ TFStdBelge::TFStdBelge(QWidget* parent)
     connect(rgtip, &QButtonGroup::idClicked, this, [this](int index) { rgtipClick(index); });
     bottom->addWidget(box);
     bottom->addStretch(1);
+    QrCode = new QLabel(Panel3);
+    QrCode->setObjectName(QStringLiteral("QrCode"));
+    bottom->addWidget(QrCode);
     BBEkle = new QPushButton(QStringLiteral("&Ekle"), Panel3);
     BBEkle->setObjectName(QStringLiteral("BBEkle"));
     BBSil = new QPushButton(QStringLiteral("&Sil"), Panel3);
@@ -172,6 +199,8 @@ void TFStdBelge::FormShow()
     Model->setNameFilters(HdfFilterFileExt.isEmpty() ? QStringList() : QStringList {HdfFilterFileExt});
     for (QAbstractButton* b : rgtip->buttons())
         b->setToolTip(HedefDizin);
+    QrCode->setPixmap(QPixmap::fromImage(QrCodeImage(HedefDizin, 2)));
+    QrCode->setToolTip(HedefDizin);
 }
 
 void TFStdBelge::rgtipClick(int index)

@@ -33,6 +33,10 @@ QString RecordDocumentFolder(const QString& root, const QString& recordKey);
 // separators, "..", control characters): user-typed names must pass it.
 bool IsSafeDocumentName(const QString& name);
 
+// The QR code of the text (UTF-8, medium error correction) with its quiet zone of four
+// modules, each module scale pixels wide; a null image when the text cannot be encoded.
+QImage QrCodeImage(const QString& text, int scale = 3);
+
 class TFStdBelge : public TFSimple {
     Q_OBJECT
 public:
@@ -53,6 +57,7 @@ public:
     QPushButton* BBEkle = nullptr;
     QPushButton* BBSil = nullptr;
     QPushButton* BBTara = nullptr;
+    QLabel* QrCode = nullptr;           // the folder path as a QR code
     QPointer<TFStdBelgeTara> Tara;      // the scanning dialog while it is open
 
     void FormShow() override;

@@ -280,6 +280,28 @@ TEST_F(StdBelgeTest, OpeningHandsTheAbsolutePathToTheLauncher)
     EXPECT_EQ(launched, QStringList({folder + QStringLiteral("-x.txt")}));
 }
 
+TEST(QrCodeTest, AQrSymbolWithFinderPatternsAndQuietZone)
+{
+    const int scale = 3;
+    const QImage small = QrCodeImage(QStringLiteral("/x/"), scale);
+    const QImage large = QrCodeImage(QStringLiteral("/srv/ordivex/BELGELER/") + QString(200, QLatin1Char('a')), scale);
+    for (const QImage& image : {small, large}) {
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.width(), image.height());
+        const int modules = image.width() / scale - 8;
+        EXPECT_EQ((modules - 21) % 4, 0) << modules;   // a QR version's size
+        const auto dark = [&](int mx, int my) { return image.pixel((mx + 4) * scale + 1, (my + 4) * scale + 1) == qRgb(0, 0, 0); };
+        EXPECT_FALSE(image.pixel(1, 1) == qRgb(0, 0, 0));   // quiet zone
+        // The three finder patterns: dark ring, light ring, dark centre.
+        for (const QPoint& corner : {QPoint(0, 0), QPoint(modules - 7, 0), QPoint(0, modules - 7)}) {
+            EXPECT_TRUE(dark(corner.x(), corner.y()));
+            EXPECT_FALSE(dark(corner.x() + 1, corner.y() + 1));
+            EXPECT_TRUE(dark(corner.x() + 3, corner.y() + 3));
+        }
+    }
+    EXPECT_GT(large.width(), small.width());
+}
+
 TEST(CropWhiteBorderTest, KeepsTheInnerRectangle)
 {
     QImage page(40, 30, QImage::Format_RGB32);
