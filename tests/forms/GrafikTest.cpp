@@ -3,6 +3,7 @@
 #include "Grafik.h"
 
 #include "DDSet.h"
+#include "PrivateCups.h"
 #include "RecordingMessageSink.h"
 #include "TestFSDM.h"
 
@@ -19,6 +20,9 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -174,4 +178,36 @@ TEST_F(GrafikTest, TheChartRendersToAPictureAndALandscapePage)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(4) == "%PDF");
     EXPECT_GT(pdf.size(), 1000);
+}
+
+TEST_F(GrafikTest, YazdirAsksThenPrintsALandscapePageOnTheDefaultPrinter)
+{
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("OFIS")));
+    ASSERT_TRUE(cups.setDefault(QStringLiteral("OFIS")));
+
+    sink.answers = {TMsgAnswer::No};
+    form.Report->click();
+    EXPECT_EQ(sink.lastText(), QStringLiteral("Grafik Yazdırılacaktır. Emin misiniz ?"));
+    form.Report->click();
+    ASSERT_TRUE(cups.waitForJobs(QStringLiteral("OFIS"), 1)) << cups.error().toStdString();
+    ASSERT_TRUE(cups.waitUntilIdle());
+    ASSERT_EQ(cups.jobs(QStringLiteral("OFIS")).size(), 1);   // the "No" printed nothing
+    const QByteArray job = cups.jobs(QStringLiteral("OFIS")).first();
+    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
+    QTemporaryDir dir;
+    QFile pdf(dir.filePath(QStringLiteral("job.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(job);
+    pdf.close();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf.fileName()});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(text);
+    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << text.toStdString();
 }
