@@ -16,53 +16,81 @@
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "SiparisMain.h"
+#include "SqlHelpers.h"
 #include "SqliteFileCheck.h"
+#include "StartupStop.h"
+#include "Unattended.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// A failure of a start-up step ends that step; the program goes on with what was set
-// so far, as the application's default error handling would.
-template <typename Step>
-void StartupStep(Step step)
-{
-    try {
-        step();
-    } catch (const EAbort&) {
-        // The user has been told already.
-    } catch (const EDatabaseFileRejected&) {
-        throw;   // ends the start-up: see StopStart
-    } catch (const std::exception& e) {
-        const QString text = MaskSecrets(QString::fromUtf8(e.what()));
-        LogErrorToFile(text);
-        try {
-            ShowMsg(text);
-        } catch (const EAbort&) {
-        }
-    }
-}
-
 // A start that cannot give the scanner its data (a connection INI that is missing,
-// unreadable or incomplete; a database file that is not one of the engine's databases,
-// or is damaged; an order data module that could not be made) stops the program: it
-// would otherwise tick on without data, or fill the log with the same error. Files are
-// left as they are. The message goes to the error log, to standard error and, on a
+// unreadable or incomplete; a database that cannot be reached or is not one of the
+// engine's databases; an order data module that could not be made) stops the program:
+// it would otherwise tick on without data, or fill the log with the same error. Files
+// are left as they are. The message goes to the error log, to standard error and, on a
 // screen, to a box; the exit status says it failed.
 int StopStart(const QString& text, bool toldAlready = false)
 {
     LogErrorToFile(text);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    if (!toldAlready && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (!toldAlready && HasScreen()) {
         try {
             ShowErrorAbort(text);
         } catch (const EAbort&) {
         }
     }
     return 1;
+}
+
+QString failureText(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const EDatabaseError*>(&e))
+        return d->message();
+    if (const auto* c = dynamic_cast<const EConvertError*>(&e))
+        return c->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The shared data module's start-up. On a screen a failure ends that step with its box,
+// as the application's error handling would, and the program goes on with what was
+// set so far. Without one nobody can close a box: every box of the start-up is answered
+// at once (its text noted on standard error), and a failure stops the program with the
+// text of what failed. Gives the exit status when the program must stop.
+std::optional<int> CreateSharedDataModule(TFSDM& sdm)
+{
+    std::unique_ptr<TUnattendedScope> unattended;
+    if (!HasScreen())
+        unattended = std::make_unique<TUnattendedScope>([](const QString& text) {
+            std::fprintf(stderr, "%s\n", MaskSecrets(text).toUtf8().constData());
+        });
+    try {
+        sdm.DataModuleCreate();
+    } catch (const EDatabaseFileRejected& e) {
+        return StopStart(e.message());
+    } catch (const EAbort&) {
+        // On a screen the user has been told already; without one, the last box noted
+        // is what ended the start.
+        if (unattended) {
+            const QStringList noted = unattended->Noted();
+            return StopStart(StartupFailureText(noted.isEmpty() ? QString() : noted.last()));
+        }
+    } catch (const std::exception& e) {
+        const QString text = StartupFailureText(failureText(e));
+        if (unattended)
+            return StopStart(text);
+        LogErrorToFile(text);
+        try {
+            ShowMsg(text);
+        } catch (const EAbort&) {
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -90,15 +118,16 @@ int main(int argc, char** argv)
     InstallFormsHooks();
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
-    // Before any setting is read: reading one writes defaults into the file.
-    if (const QString problem = ConnectionIniProblem(); !problem.isEmpty())
+    // Before any setting is read: reading one writes defaults into the file. A person at
+    // a screen chooses the database of a missing or incomplete file in the
+    // database-selection dialog of the start-up.
+    QString problem;
+    const TConnectionIniState ini = ConnectionIniState(&problem);
+    if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
     auto* sdm = new TFSDM(&app);
-    try {
-        StartupStep([sdm] { sdm->DataModuleCreate(); });
-    } catch (const EDatabaseFileRejected& e) {
-        return StopStart(e.message());
-    }
+    if (const std::optional<int> stop = CreateSharedDataModule(*sdm))
+        return *stop;
     try {
         new TFDM(&app);
     } catch (const EAbort&) {
