@@ -17,7 +17,6 @@
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "SiparisMain.h"
-#include "SqlHelpers.h"
 #include "SqliteFileCheck.h"
 #include "StartupStop.h"
 #include "Unattended.h"
@@ -56,15 +55,6 @@ int StopStart(const QString& text, bool toldAlready = false)
     return 1;
 }
 
-QString failureText(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const EDatabaseError*>(&e))
-        return d->message();
-    if (const auto* c = dynamic_cast<const EConvertError*>(&e))
-        return c->message();
-    return QString::fromUtf8(e.what());
-}
-
 // One step of the start-up. Without a screen nobody can close a box: every box of the
 // step is answered at once (its text noted on standard error), and a failure stops the
 // program with the text of what failed. On a screen a failure is told with its box;
@@ -95,7 +85,7 @@ std::optional<int> RunStartStep(const std::function<void()>& step, bool stopOnSc
         if (stopOnScreen)
             return StopStart(headed(QString()), true);
     } catch (const std::exception& e) {
-        const QString text = headed(StartupFailureText(failureText(e)));
+        const QString text = headed(StartupFailureText(QString::fromUtf8(e.what())));
         if (unattended || stopOnScreen)
             return StopStart(text);
         TellStartFailure(text, false);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 bool HasScreen()
 {
@@ -40,10 +41,7 @@ bool ShowDatabaseSelection()
     if (open || !dialog || !WindowsCanBeAnswered())
         return false;
     open = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{open};
+    const auto reset = qScopeGuard([&open] { open = false; });
     QPointer<TFormML> instance;
     ShowStdForm(*dialog, instance, 0, QString(), true);
     return true;

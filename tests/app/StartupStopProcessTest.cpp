@@ -4,6 +4,7 @@
 // must stop by itself, soon, saying what it could not reach and never the password.
 #include "FileBytes.h"
 #include "IniFile.h"
+#include "LocalFtpServer.h"
 #include "Session.h"
 #include "TdsResponder.h"
 
@@ -17,31 +18,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 const QString kPassword = QStringLiteral("Gizli-Sifre-7");
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 1;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 struct TStart {
     QString out;      // standard error and output
@@ -116,7 +95,7 @@ void expectStoppedNaming(const TStart& r, const QStringList& words)
 
 TEST(StartupStop, AServerThatDoesNotAnswerStopsTheProgramNamingIt)
 {
-    const QString server = "127.0.0.1," + QString::number(closedPort());
+    const QString server = "127.0.0.1," + QString::number(TLocalFtpServer::closedPort());
     const TStart r = runProgram([&](TIniFile& ini) { serverIni(ini, server); });
     expectStoppedNaming(r, {server, "RESTORAN", "Database.Ini"});
 }
