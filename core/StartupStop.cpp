@@ -43,7 +43,13 @@ bool ShowDatabaseSelection()
     open = true;
     const auto reset = qScopeGuard([&open] { open = false; });
     QPointer<TFormML> instance;
-    ShowStdForm(*dialog, instance, 0, QString(), true);
+    try {
+        ShowStdForm(*dialog, instance, 0, QString(), true);
+    } catch (const EDatabaseError&) {
+        // The rights of a form are read from the database this dialog is to choose: once
+        // the rights are on, a reopening without a database cannot show it.
+        return false;
+    }
     return true;
 }
 
