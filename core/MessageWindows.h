@@ -29,6 +29,9 @@ struct TMessageWindows {
     std::function<void()> CloseLoadingForm;
     // The one-line text prompt; the typed text, empty when cancelled.
     std::function<QString(const QString& caption)> AskInfoText;
+    // Shows the registered form of the class name modally with nothing to filter; false
+    // when no form of that name is registered. The form's own failures pass through.
+    std::function<bool(const QString& className)> ShowRegisteredForm;
 };
 
 // The table the program's window library filled (empty entries: no window).

@@ -3,13 +3,12 @@
 #include "ConnString.h"
 #include "ErrorRouter.h"
 #include "FSDM.h"
-#include "FormOpener.h"
 #include "MessageSink.h"
+#include "MessageWindows.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScopeGuard>
 
 bool HasScreen()
@@ -37,20 +36,18 @@ bool DatabaseSelectionOpen()
 bool ShowDatabaseSelection()
 {
     bool& open = g_selectionOpen;
-    const TFormClass* dialog = FindFormClass(QStringLiteral("TFDYSec"));
-    if (open || !dialog || !WindowsCanBeAnswered())
+    const auto& showForm = MessageWindows().ShowRegisteredForm;
+    if (open || !showForm || !WindowsCanBeAnswered())
         return false;
     open = true;
     const auto reset = qScopeGuard([&open] { open = false; });
-    QPointer<TFormML> instance;
     try {
-        ShowStdForm(*dialog, instance, 0, QString(), true);
+        return showForm(QStringLiteral("TFDYSec"));
     } catch (const EDatabaseError&) {
         // The rights of a form are read from the database this dialog is to choose: once
         // the rights are on, a reopening without a database cannot show it.
         return false;
     }
-    return true;
 }
 
 namespace {

@@ -1,11 +1,12 @@
 // Puts the windows of this library behind the message routines of the core
 // (MessageWindows.h): the message dialog, the system's Yes/No/Cancel box, the wait
-// forms and the text prompt. The table is filled while the program starts; the link
+// forms, the text prompt and the registered forms the start-up opens by class name. The table is filled while the program starts; the link
 // options of this library (CMakeLists.txt) name ordivex_forms_message_windows, so this
 // file is part of every program that links the library.
 #include "MessageWindows.h"
 
 #include "ConfirmMsgForm.h"
+#include "FormOpener.h"
 #include "MessageSink.h"
 #include "ProgramValues.h"
 #include "PromptDialogs.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 extern "C" {
 extern const int ordivex_forms_message_windows;
@@ -85,6 +87,14 @@ const bool installed = [] {
     windows.CloseWaitForm = [] { delete FBekle(); };
     windows.CloseLoadingForm = [] { TFLoadingForm::CloseWait(); };
     windows.AskInfoText = AskInfoTextDialog;
+    windows.ShowRegisteredForm = [](const QString& className) {
+        const TFormClass* form = FindFormClass(className);
+        if (!form)
+            return false;
+        QPointer<TFormML> instance;
+        ShowStdForm(*form, instance, 0, QString(), true);
+        return true;
+    };
     return true;
 }();
 
