@@ -1,0 +1,573 @@
+#include "StdAdo.h"
+
+#include "Abort.h"
+#include "ChangeLog.h"
+#include "DDSet.h"
+#include "Messages.h"
+#include "Rights.h"
+#include "Settings.h"
+#include "StdDevRules.h"
+#include "Translate.h"
+#include "ZenkoraDB.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
+{
+    tDBG = new TDDSet(this);
+    tDBG->setObjectName(QStringLiteral("tDBG"));
+    AskExtraFilter = [this](QString& text) {
+        bool ok = false;
+        text = QInputDialog::getText(this, windowTitle(), TranslateText(QStringLiteral("Ek Filitreyi Giriniz")),
+                                     QLineEdit::Normal, text, &ok);
+        return ok;
+    };
+}
+
+TFStdAdo::~TFStdAdo() = default;
+
+QString TFStdAdo::LayoutPath() const
+{
+    return StdAdoLayoutPath(StdAdoLayoutName(objectName(), OrgCaption()));
+}
+
+SqlDialect TFStdAdo::Dialect() const
+{
+    TZenkoraDB* c = tDBG->EffectiveConnection();
+    return c ? c->Dialect() : SqlDialect::SqlServer;
+}
+
+QList<TFilterField> TFStdAdo::FilterFields() const
+{
+    return TFilterRenderer::FieldsOf(*tDBG);
+}
+
+void TFStdAdo::FormCreate()
+{
+    auto* root = new QVBoxLayout(this);
+    PC = new QTabWidget(this);
+    PC->setObjectName(QStringLiteral("PC"));
+    PC->tabBar()->hide();
+    TSG = new QWidget(PC);
+    TSG->setObjectName(QStringLiteral("TSG"));
+    PC->addTab(TSG, QString());
+    root->addWidget(PC, 1);
+
+    auto* list = new QVBoxLayout(TSG);
+    auto* search = new QHBoxLayout;
+    search->setObjectName(QStringLiteral("GBALt"));
+    BBul = button(TSG, search, "BBul", QStringLiteral("&Find "));
+    EAra = new QLineEdit(TSG);
+    EAra->setObjectName(QStringLiteral("EAra"));
+    search->addWidget(EAra);
+    LBul = new QLabel(TSG);
+    LBul->setObjectName(QStringLiteral("LBul"));
+    search->addWidget(LBul);
+    LCount = new QLabel(TSG);
+    LCount->setObjectName(QStringLiteral("LCount"));
+    search->addWidget(LCount);
+    EkFilitre = new QLineEdit(TSG);
+    EkFilitre->setObjectName(QStringLiteral("EkFilitre"));
+    EkFilitre->setReadOnly(true);
+    search->addWidget(EkFilitre);
+    SBEkFilitre = new QToolButton(TSG);
+    SBEkFilitre->setObjectName(QStringLiteral("SBEkFilitre"));
+    SBEkFilitre->setText(QStringLiteral("..."));
+    search->addWidget(SBEkFilitre);
+    SBSil = new QToolButton(TSG);
+    SBSil->setObjectName(QStringLiteral("SBSil"));
+    SBSil->setText(QStringLiteral("X"));
+    search->addWidget(SBSil);
+    list->addLayout(search);
+
+    TabG = new QTabBar(TSG);
+    TabG->setObjectName(QStringLiteral("TabG"));
+    TabG->hide();
+    list->addWidget(TabG);
+    DBG = new TDataGrid(TSG);
+    DBG->setObjectName(QStringLiteral("DBG"));
+    DBG->SetFilterRowVisible(true);
+    list->addWidget(DBG, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("Panel4"));
+    BtnEkle = button(TSG, buttons, "BtnEkle", QStringLiteral("&Ekle"));
+    BtnYenile = button(TSG, buttons, "BtnYenile", QStringLiteral("&Yenile"));
+    BtnSil = button(TSG, buttons, "BtnSil", QStringLiteral(" &Sil"));
+    BtnSec = button(TSG, buttons, "BtnSec", QStringLiteral(" Se&ç"));
+    BtnCogalt = button(TSG, buttons, "BtnCogalt", QStringLiteral("Ç&oğalt"));
+    BtnGecmis = button(TSG, buttons, "BtnGecmis", QStringLiteral("&Detay"));
+    BtnFiltrele = button(TSG, buttons, "BtnFiltrele", QStringLiteral("&Filtrele"));
+    BtnKaydet = button(TSG, buttons, "BtnKaydet", QStringLiteral("&Kaydet"));
+    BtnVazgec = button(TSG, buttons, "BtnVazgec", QStringLiteral("&Vazgeç"));
+    BtnKaydetYeni = button(TSG, buttons, "BtnKaydetYeni", QStringLiteral("Kaydet ve &Yeni"));
+    BtnKapat = button(TSG, buttons, "BtnKapat", QStringLiteral("Kapa&t"));
+    list->addLayout(buttons);
+    SBar = new QLabel(this);
+    SBar->setObjectName(QStringLiteral("SBar"));
+    root->addWidget(SBar);
+
+    auto guarded = [](auto f) { return [f] { RunGuarded(f); }; };
+    connect(BtnEkle, &QPushButton::clicked, this, guarded([this] { NewRecClick(); }));
+    connect(BtnYenile, &QPushButton::clicked, this, guarded([this] { EditRecClick(); }));
+    connect(BtnSil, &QPushButton::clicked, this, guarded([this] { KayitSil(); }));
+    connect(BtnSec, &QPushButton::clicked, this, guarded([this] { SelectRecClick(); }));
+    connect(BtnCogalt, &QPushButton::clicked, this, guarded([this] { CloneRecClick(); }));
+    connect(BtnGecmis, &QPushButton::clicked, this, guarded([this] { RecordHistoryClick(); }));
+    connect(BtnFiltrele, &QPushButton::clicked, this, guarded([this] { Filitrele(); }));
+    connect(BtnKaydet, &QPushButton::clicked, this, guarded([this] { BtnKaydetClick(); }));
+    connect(BtnVazgec, &QPushButton::clicked, this, guarded([this] { BtnVazgecClick(); }));
+    connect(BtnKaydetYeni, &QPushButton::clicked, this, guarded([this] { KaydetVeYeni(); }));
+    connect(BtnKapat, &QPushButton::clicked, this, [this] { close(); });
+    connect(BBul, &QPushButton::clicked, this, guarded([this] { Bul(EAra->text()); }));
+    connect(EAra, &QLineEdit::textEdited, this, guarded([this] { Bul(EAra->text()); }));
+    connect(SBEkFilitre, &QToolButton::clicked, this, guarded([this] { SBEkFilitreClick(); }));
+    connect(SBSil, &QToolButton::clicked, this, guarded([this] { SBSilClick(); }));
+    connect(DBG, &TDataGrid::filterChanged, this, guarded([this] { Filitrele(); }));
+    connect(TabG, &QTabBar::currentChanged, this, [this](int i) { RunGuarded([&] { TabGChange(i); }); });
+    connect(DBG->View()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QList<TGridColumn>& cols = DBG->Model()->Columns();
+        if (section >= 0 && section < cols.size())
+            RunGuarded([&] { TitleClick(cols[section].field); });
+    });
+    SetCancelButton(BtnKapat);
+}
+
+void TFStdAdo::buildColumns()
+{
+    QList<TGridColumn> cols;
+    for (const TTnmColumn& c : Layout.columns) {
+        const TField* f = tDBG->FindField(c.field);
+        if (!f)
+            continue;   // a column of another version of the table
+        TGridColumn g;
+        g.field = f->FieldName();
+        g.caption = c.caption.isEmpty() ? f->DisplayLabel() : c.caption;
+        g.width = c.width;
+        cols << g;
+    }
+    DBG->Model()->SetColumns(cols);
+    DBG->ApplyColumns();
+    QStringList fields;
+    for (const TGridColumn& g : cols)
+        fields << g.field;
+    DBG->FilterBar()->Rebuild(fields);
+    for (const QString& name : fields)
+        if (QLineEdit* box = DBG->FilterBar()->Box(name))
+            box->setToolTip(TranslateText(QStringLiteral("Aramak istediğiniz bilgiyi yazarak Enter a basınız. ")) + name);
+    if (LBulField.isEmpty() && !cols.isEmpty())
+        LBulField = cols.first().field;
+    LBul->setText(LBulField);
+}
+
+void TFStdAdo::AlanlariOku()
+{
+    // The fields of the table without its rows.
+    OrgEFilter = tDBG->eFilter;
+    m_orgOrder = tDBG->eOrder;
+    tDBG->Close();
+    tDBG->eFilter = QStringLiteral("1=0");
+    tDBG->Open();
+    tDBG->eFilter = OrgEFilter;
+
+    TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
+    if (!layout.Exists()) {
+        QList<TTnmColumn> cols;
+        QList<QPair<QString, QString>> required;
+        for (int i = 0; i < tDBG->FieldCount(); ++i) {
+            const TField* f = tDBG->Field(i);
+            cols << TTnmColumn{f->FieldName(), f->DisplayLabel(), 100};
+            if (f->Required())
+                required << qMakePair(f->FieldName(), f->DisplayLabel());
+        }
+        layout.WriteFirst(cols, required);
+    }
+    Layout = layout.Load({OrgCaption(), StandardRows, false, {}, {}});
+    if (Layout.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    DBG->Model()->SetEditable(!Layout.listReadOnly);
+    FilitrelemeAlani = Layout.tabField;
+    buildColumns();
+}
+
+void TFStdAdo::FormShow()
+{
+    AlanlariOku();
+    // Group tabs: the rows of the layout's query, or its fixed texts.
+    QStringList tabs = Layout.fixedTabs;
+    if (!Layout.tabSql.isEmpty()) {
+        tabs.clear();
+        const TQueryResult r = tDBG->EffectiveConnection()->OpenQuery(Layout.tabSql);
+        for (int i = 0; i < r.rowCount(); ++i)
+            tabs << r.value(i, 0).toString();
+    }
+    if (!FilitrelemeAlani.isEmpty() && !tabs.isEmpty()) {
+        const QSignalBlocker block(TabG);
+        for (const QString& t : tabs)
+            TabG->addTab(t);
+        TabG->show();
+        TabFilitresi = tabs.first();
+    }
+    BBul->setText(TranslateText(QStringLiteral("&Bul  ")) + LBulField);
+    setWindowTitle(Layout.listTitle);
+    try {
+        Filitrele();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!ConfirmMsg(TranslateText(QStringLiteral("Table Açılamadı. Devam Edilsin mi ? ")) + QLatin1Char('\n') +
+                        QString::fromUtf8(e.what())))
+            AbortWithMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFStdAdo::FormClose(TCloseAction& Action)
+{
+    Q_UNUSED(Action);
+    if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
+        tDBG->Post();
+    tDBG->Close();
+}
+
+void TFStdAdo::RecordNoShow()
+{
+    const qint64 n = tDBG->Active() ? tDBG->RecordCount() : 0;
+    bool ok = false;
+    const qint64 top = tDBG->eTop.toLongLong(&ok);
+    if (ok && top > 0 && n == top)
+        LCount->setText(TranslateText(QStringLiteral("İlk ")) + RecordCountText(n) +
+                        TranslateText(QStringLiteral(" Kayıt ... Hepsi İçin % İle Filitreleyiniz... ")));
+    else
+        LCount->setText(TranslateText(QStringLiteral("Toplam : ")) + RecordCountText(n) +
+                        TranslateText(QStringLiteral(" Kayıt")));
+}
+
+void TFStdAdo::FormTasariminiKaydet()
+{
+    DBG->SyncColumnsFromView();
+    QList<TTnmColumn> cols;
+    for (const TGridColumn& g : DBG->Model()->Columns())
+        if (g.visible)
+            cols << TTnmColumn{g.field, g.caption, g.width};
+    TStdAdoLayout(LayoutPath(), StdAdoWindowLayoutName(objectName())).SaveDesign(TStdAdoLayout::Page::List, cols);
+}
+
+// --- Filter and search ---------------------------------------------------------------
+
+bool TFStdAdo::Filitrele()
+{
+    if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert) {
+        try {
+            tDBG->Post();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            AbortWithMessage(TranslateText(QStringLiteral("Kayıt yapılamadı : ")) + QString::fromUtf8(e.what()));
+        }
+    }
+    TStdAdoQuery q;
+    q.table = tDBG->TableNameFind();
+    q.top = QString::number(Layout.maxRows);
+    q.eFilter = OrgEFilter;
+    const QHash<QString, QString> values = DBG->FilterBar()->Values();
+    for (const TGridColumn& g : DBG->Model()->Columns())
+        if (!values.value(g.field).trimmed().isEmpty())
+            q.boxes << qMakePair(g.field, values.value(g.field));
+    q.tabField = FilitrelemeAlani;
+    q.tabCaption = TabFilitresi;
+    q.extra = ExtraFilter;
+    q.sortField = SortField;
+    q.eOrder = m_orgOrder;
+    if (ReadSetting(QStringLiteral("Onburo"), QStringLiteral("Listede Isim Ararken 1. ve 2. Kisi de Birlikte Ara"),
+                    QStringLiteral("0")) == QLatin1String("1") &&
+        tDBG->FindField(QStringLiteral("MADI1")) && tDBG->FindField(QStringLiteral("MADI2")))
+        q.nameSearchFields = {QStringLiteral("MADI1"), QStringLiteral("MADI2")};
+    TStdAdoSelect s;
+    try {
+        s = BuildStdAdoSelect(q, FilterFields(), Dialect());
+    } catch (const EFilterError& e) {
+        AbortWithMessage(e.message());
+    }
+    SBar->setText(s.sql);
+    if (s.sql == m_lastSql && tDBG->Active())
+        return false;
+    AllFilter = s.allFilter;
+    // The dataset keeps the whole condition (a requery shows the same rows); the form's
+    // own condition and order stay in OrgEFilter and m_orgOrder.
+    tDBG->Close();
+    tDBG->eFilter = AllFilter;
+    tDBG->eTop = s.topKept ? q.top : QString();
+    tDBG->eOrder = SortField.isEmpty() ? m_orgOrder : FilterIdent(SortField);
+    tDBG->Open();
+    m_lastSql = s.sql;
+    DBG->Model()->Refresh();
+    RecordNoShow();
+    return true;
+}
+
+void TFStdAdo::SBSilClick()
+{
+    DBG->FilterBar()->Clear();
+    Filitrele();
+}
+
+void TFStdAdo::TitleClick(const QString& field)
+{
+    SortField = ToggleSortField(SortField, field);
+    Filitrele();
+}
+
+void TFStdAdo::TabGChange(int index)
+{
+    TabFilitresi = index >= 0 ? TabG->tabText(index) : QString();
+    Filitrele();
+}
+
+bool TFStdAdo::SetExtraFilter(const QString& text)
+{
+    try {
+        ExtraFilter = ParseExtraFilter(text, FilterFields());
+    } catch (const EExtraFilterError& e) {
+        ShowMsg(e.message());
+        return false;
+    }
+    EkFilitre->setText(text.trimmed());
+    Filitrele();
+    return true;
+}
+
+void TFStdAdo::SBEkFilitreClick()
+{
+    if (!AskOperationPassword(QStringLiteral("Ek Filitre Şifresi"), QString()))
+        return;
+    QString text = EkFilitre->text();
+    if (AskExtraFilter && AskExtraFilter(text))
+        SetExtraFilter(text);
+}
+
+bool TFStdAdo::Bul(const QString& text)
+{
+    if (!tDBG->Active() || LBulField.isEmpty() || text.isEmpty())
+        return false;
+    const TField* f = tDBG->FindField(LBulField);
+    if (!f)
+        return false;
+    if (IsDateTimeType(f->DataType()) && text.size() != 5 && text.size() != 10) {
+        ShowMsg(TranslateText(QStringLiteral("Tarihi Lütfen Tam Giriniz !")));
+        return false;
+    }
+    const int column = f->Index();
+    for (int row = 0; row < tDBG->ViewRowCount(); ++row) {
+        const QString value = TField::ValueText(f->DataType(), tDBG->ViewValue(row, column));
+        if (value.startsWith(text, Qt::CaseInsensitive)) {
+            tDBG->SetRecNo(row + 1);
+            DBG->View()->selectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+TDDSet* TFStdAdo::RecordHistory()
+{
+    if (!tDBG->Active() || tDBG->IsEmpty() || tDBG->FieldCount() == 0)
+        return nullptr;
+    const TField* key = tDBG->Field(0);
+    auto* log = new TDDSet();
+    log->Connection = tDBG->EffectiveConnection();
+    log->eTableName = QStringLiteral("LOGLISTESI");
+    log->eFilter = RecordHistoryFilter(tDBG->TableNameFind(), TField::ValueText(key->DataType(), key->Value()));
+    log->eOrder = QStringLiteral("LOGID");
+    log->eAllowedUpdateKinds = {};
+    log->Open();
+    return log;
+}
+
+void TFStdAdo::RecordHistoryClick()
+{
+    std::unique_ptr<TDDSet> log(RecordHistory());
+    if (!log)
+        return;
+    TFormML view(this);
+    view.setWindowTitle(TranslateText(QStringLiteral("Kayıt Geçmişi")));
+    auto* layout = new QVBoxLayout(&view);
+    auto* grid = new TDataGrid(&view);
+    layout->addWidget(grid);
+    grid->SetDataSet(log.get());
+    view.EnsureCreated();
+    view.ShowModal();
+}
+
+// --- Editing -----------------------------------------------------------------------------
+
+void TFStdAdo::NewRecClick()
+{
+    IslemMode = QStringLiteral("EKLE");
+    OldRecord = QVariantList(tDBG->FieldCount());
+    tDBG->Append();
+    DBG->Model()->Refresh();
+}
+
+void TFStdAdo::EditRecClick()
+{
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        return;
+    IslemMode = QStringLiteral("YENILE");
+    OldRecord.clear();
+    for (int i = 0; i < tDBG->FieldCount(); ++i)
+        OldRecord << tDBG->Field(i)->Value();
+    tDBG->Edit();
+}
+
+void TFStdAdo::CloneRecClick()
+{
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        return;
+    IslemMode = QStringLiteral("COGALT");
+    QVector<QVariant> copy(tDBG->FieldCount());
+    for (int i = 0; i < tDBG->FieldCount(); ++i)
+        copy[i] = tDBG->Field(i)->Value();
+    tDBG->Insert();
+    for (int i = 0; i < tDBG->FieldCount(); ++i) {
+        TField* f = tDBG->Field(i);
+        if (CloneCopiesField(*f, i, copy[i], TCloneRules{}) && !f->ReadOnly())
+            f->SetValue(copy[i]);
+    }
+    DBG->Model()->Refresh();
+}
+
+void TFStdAdo::KayitSil()
+{
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        return;
+    IslemMode = QStringLiteral("SIL");
+    QList<int> rows = DBG->SelectedRows();
+    if (rows.size() <= 1)
+        rows = {tDBG->ViewCurrentRow()};
+    if (!AskYesNoCancel(QString::number(rows.size()) + QLatin1Char(' ') +
+                        TranslateText(QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? "))))
+        return;
+    QList<qint64> marks;
+    for (int r : rows) {
+        tDBG->SetRecNo(r + 1);
+        marks << tDBG->Bookmark();
+    }
+    try {
+        for (qint64 m : marks)
+            if (tDBG->BookmarkValid(m)) {
+                tDBG->GotoBookmark(m);
+                tDBG->Delete();
+            }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString msg = QString::fromUtf8(e.what());
+        QString table;
+        if (IsForeignKeyDeleteError(msg, table))
+            AbortWithMessageFmt(QStringLiteral("Silinen kayıtla ilişkili kayıtlar olduğu için kayıt silinemiyor! "
+                                               "İlişkili tablo: %s"),
+                                {table});
+        AbortWithMessage(msg);
+    }
+    DBG->Model()->Refresh();
+    RecordNoShow();
+}
+
+void TFStdAdo::ZorunluAlanKontrol()
+{
+    if (tDBG->State() != TDataSetState::dsEdit && tDBG->State() != TDataSetState::dsInsert)
+        return;
+    for (const QString& name : Layout.required) {
+        const TField* f = tDBG->FindField(name);
+        // An empty text is stored as NULL on post: it counts as missing too.
+        if (f && (f->IsNull() || (IsStringType(f->DataType()) && f->AsString().trimmed().isEmpty())))
+            AbortWithMessage(f->DisplayLabel() + TranslateText(QStringLiteral(
+                                                     " Alanı Doldurulması Zorunludur\rLütfen Kaydetmeden Önce Bu Alanı Doldurunuz")));
+    }
+}
+
+bool TFStdAdo::BtnKaydetClick()
+{
+    if (tDBG->State() != TDataSetState::dsEdit && tDBG->State() != TDataSetState::dsInsert)
+        return false;
+    try {
+        ZorunluAlanKontrol();
+        tDBG->Post();
+    } catch (const EAbort&) {
+        KaydetYeni = false;
+        throw;
+    } catch (const std::exception& e) {
+        KaydetYeni = false;
+        AbortWithMessage(TranslateText(QStringLiteral("Kayıt yapılamadı : ")) + QString::fromUtf8(e.what()));
+    }
+    DBG->Model()->Refresh();
+    RecordNoShow();
+    if (AP == 1 && !KaydetYeni)
+        SetModalResult(mrOk);
+    return true;
+}
+
+void TFStdAdo::BtnVazgecClick()
+{
+    if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
+        tDBG->Cancel();
+    DBG->Model()->Refresh();
+}
+
+void TFStdAdo::KaydetVeYeni()
+{
+    KaydetYeni = true;
+    if (BtnKaydetClick())
+        NewRecClick();
+    KaydetYeni = false;
+}
+
+void TFStdAdo::SelectRecClick()
+{
+    // Enter in a filter box filters; a choice needs a row.
+    if (QLineEdit* box = qobject_cast<QLineEdit*>(focusWidget()); box && box->parentWidget() == DBG->FilterBar()) {
+        Filitrele();
+        return;
+    }
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        return;
+    Secildi = true;
+    SetModalResult(99);
+}
+
+bool TFStdAdo::FormKeyDown(QKeyEvent* key)
+{
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    if (ctrl && key->key() == Qt::Key_Delete)
+        return true;   // the grid's own row delete would skip the question
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (QLineEdit* box = qobject_cast<QLineEdit*>(focusWidget()); box && box->parentWidget() == DBG->FilterBar()) {
+            RunGuarded([this] { Filitrele(); });
+            return true;
+        }
+    }
+    return TFormML::FormKeyDown(key);
+}

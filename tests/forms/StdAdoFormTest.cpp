@@ -1,0 +1,232 @@
+// The standard ADO form over a real embedded database: the layout file written and
+// read on open, the filter boxes and the extra condition, the record history, and the
+// editing actions.
+#include "Abort.h"
+#include "DDSet.h"
+#include "ProgramValues.h"
+#include "RecordingMessageSink.h"
+#include "Settings.h"
+#include "StdAdo.h"
+#include "StdDevFixture.h"
+#include "TestFSDM.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TKartAdo : public TFStdAdo {
+public:
+    TKartAdo()
+    {
+        setObjectName("FKARTADO");
+        setWindowTitle("Kartlar");
+        tDBG->eTableName = "KART";
+        tDBG->eOrder = "KODU";
+    }
+};
+
+class StdAdoFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettingCache();
+        CreateFormTables(t.db());
+        t.db().table("KART",
+                     {Col("KODU", TColumnDef::String, 10), Col("ADI", TColumnDef::String, 30),
+                      Col("TUTAR", TColumnDef::Float), Col("TARIH", TColumnDef::DateTime)},
+                     {"KODU"});
+        const char* rows[][4] = {{"K1", "Ali", "4.5", "2024-01-05 09:15:00"},
+                                 {"K2", "Ayşe", "7.25", "2024-01-05 23:59:00"},
+                                 {"K3", "O'Neil", "12", "2024-01-06 00:00:00"}};
+        for (const auto& r : rows)
+            t.db().exec("INSERT INTO KART (KODU, ADI, TUTAR, TARIH) VALUES (?, ?, ?, ?)",
+                        {QString(r[0]), QString::fromUtf8(r[1]), QString(r[2]).toDouble(), QString(r[3])});
+        Program().RightsOn = false;
+    }
+    std::unique_ptr<TKartAdo> shown()
+    {
+        auto f = std::make_unique<TKartAdo>();
+        f->EnsureCreated();
+        f->show();
+        QApplication::processEvents();
+        return f;
+    }
+    QStringList codes(TFStdAdo& f)
+    {
+        QStringList out;
+        for (int r = 0; r < f.tDBG->ViewRowCount(); ++r)
+            out << f.tDBG->ViewValue(r, 0).toString();
+        return out;
+    }
+    QString layoutText() const
+    {
+        QFile file(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TTestFSDM t;
+    TRecordingMessageSink sink;
+};
+
+TEST_F(StdAdoFormTest, FirstOpenWritesTheLayoutAndTheSecondReadsIt)
+{
+    {
+        auto f = shown();
+        EXPECT_EQ(f->DBG->Model()->Columns().size(), 4);
+        EXPECT_EQ(codes(*f), QStringList({"K1", "K2", "K3"}));
+        EXPECT_TRUE(layoutText().startsWith("[Alanlar]\r\nKODU=KODU,100\r\nADI=ADI,100\r\nTUTAR=TUTAR,100\r\n"
+                                            "TARIH=TARIH,100\r\n"))
+            << layoutText().toStdString();
+        EXPECT_TRUE(f->LCount->text().contains("Toplam : 3 Kayıt")) << f->LCount->text().toStdString();
+    }
+    TIniFile ini(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+    ini.EraseSection("Alanlar");
+    ini.WriteString("Alanlar", "ADI", "Adı,140");
+    ini.WriteString("Alanlar", "KODU", "Kod,60");
+    ini.WriteString("Max", "Açılırken Max Kayıt", "2");
+    auto f = shown();
+    const QList<TGridColumn>& cols = f->DBG->Model()->Columns();
+    ASSERT_EQ(cols.size(), 2);
+    EXPECT_EQ(cols[0].field, "ADI");
+    EXPECT_EQ(cols[0].caption, "Adı");
+    EXPECT_EQ(cols[0].width, 140);
+    EXPECT_EQ(cols[1].caption, "Kod");
+    // The row limit of the layout holds while no box asks for something.
+    EXPECT_EQ(codes(*f).size(), 2);
+    EXPECT_TRUE(f->LCount->text().startsWith("İlk 2 Kayıt")) << f->LCount->text().toStdString();
+    f->DBG->FilterBar()->Box("KODU")->setText("%");
+    f->Filitrele();
+    EXPECT_EQ(codes(*f).size(), 3);
+}
+
+TEST_F(StdAdoFormTest, FilterBoxesExtraConditionAndSort)
+{
+    auto f = shown();
+    f->DBG->FilterBar()->Box("TUTAR")->setText(">=5");
+    EXPECT_TRUE(f->Filitrele());
+    EXPECT_EQ(codes(*f), QStringList({"K2", "K3"}));
+    EXPECT_FALSE(f->Filitrele());   // nothing changed: no requery
+    f->DBG->FilterBar()->Box("TUTAR")->setText("");
+    f->DBG->FilterBar()->Box("TARIH")->setText("05.01.2024");
+    f->Filitrele();
+    EXPECT_EQ(codes(*f), QStringList({"K1", "K2"}));
+    f->SBSilClick();
+    EXPECT_EQ(codes(*f).size(), 3);
+
+    EXPECT_TRUE(f->SetExtraFilter("TUTAR > 5 AND ADI LIKE 'A%'"));
+    EXPECT_EQ(codes(*f), QStringList({"K2"}));
+    EXPECT_EQ(f->EkFilitre->text(), "TUTAR > 5 AND ADI LIKE 'A%'");
+    const int before = sink.count();
+    EXPECT_FALSE(f->SetExtraFilter("1=1; DROP TABLE KART"));
+    EXPECT_EQ(sink.count(), before + 1);
+    EXPECT_TRUE(sink.lastText().contains("4. karakter")) << sink.lastText().toStdString();
+    EXPECT_EQ(codes(*f), QStringList({"K2"}));   // the accepted condition stays
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART").value(0, 0).toInt(), 3);
+    EXPECT_TRUE(f->SetExtraFilter(""));
+    f->TitleClick("ADI");
+    f->TitleClick("TUTAR");
+    EXPECT_TRUE(f->SBar->text().endsWith("ORDER BY [TUTAR]")) << f->SBar->text().toStdString();
+    f->TitleClick("TUTAR");
+    EXPECT_TRUE(f->SBar->text().endsWith("ORDER BY KODU")) << f->SBar->text().toStdString();
+
+    EXPECT_FALSE(f->Bul("o'n"));   // the search field is the first column: KODU
+    EXPECT_TRUE(f->Bul("k2"));
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K2");
+    f->LBulField = "ADI";
+    EXPECT_TRUE(f->Bul("o'n"));
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K3");
+}
+
+TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
+{
+    auto f = shown();
+    // A new row: the key is mandatory, an empty text counts as missing.
+    TIniFile(QString(t.appDir()) + "Tnm/FKARTADO.tnm").WriteString("Zorunlu Alanlar", "KODU", "Kodu");
+    f.reset();
+    f = shown();
+    f->NewRecClick();
+    EXPECT_EQ(f->IslemMode, "EKLE");
+    f->tDBG->FieldByName("KODU")->SetAsString(" ");
+    f->tDBG->FieldByName("ADI")->SetAsString("Yeni");
+    EXPECT_THROW(f->BtnKaydetClick(), EAbort);
+    EXPECT_TRUE(sink.lastText().startsWith("KODU Alanı Doldurulması Zorunludur")) << sink.lastText().toStdString();
+    f->tDBG->FieldByName("KODU")->SetAsString("K4");
+    EXPECT_TRUE(f->BtnKaydetClick());
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT ADI FROM KART WHERE KODU='K4'").value(0, 0).toString(), "Yeni");
+
+    // Change with its snapshot, then cancel.
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
+    f->EditRecClick();
+    EXPECT_EQ(f->IslemMode, "YENILE");
+    EXPECT_EQ(f->OldRecord.value(1).toString(), "Ali");
+    f->tDBG->FieldByName("ADI")->SetAsString("Veli");
+    f->BtnVazgecClick();
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT ADI FROM KART WHERE KODU='K1'").value(0, 0).toString(), "Ali");
+
+    // A clone copies the values; nothing is posted by the clone itself.
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K3"}));
+    f->CloneRecClick();
+    EXPECT_EQ(f->IslemMode, "COGALT");
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K3");
+    EXPECT_EQ(f->tDBG->FieldByName("ADI")->AsString(), "O'Neil");
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART").value(0, 0).toInt(), 4);
+    f->tDBG->FieldByName("KODU")->SetAsString("K5");
+    // Save and new: saved, the form stays and a new row begins; a failed save resets the switch.
+    f->AP = 1;
+    f->KaydetVeYeni();
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART WHERE ADI='O''Neil'").value(0, 0).toInt(), 2);
+    EXPECT_EQ(f->tDBG->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(f->ModalResult(), mrNone);
+    EXPECT_FALSE(f->KaydetYeni);
+    f->tDBG->FieldByName("KODU")->SetAsString("K1");   // a key clash
+    EXPECT_THROW(f->KaydetVeYeni(), EAbort);
+    EXPECT_FALSE(f->KaydetYeni);
+    EXPECT_TRUE(sink.lastText().startsWith("Kayıt yapılamadı : ")) << sink.lastText().toStdString();
+    f->BtnVazgecClick();
+
+    // Delete after the question; a "no" keeps the row.
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K2"}));
+    sink.answers = {TMsgAnswer::No};
+    f->KayitSil();
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART WHERE KODU='K2'").value(0, 0).toInt(), 1);
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K2"}));
+    f->KayitSil();
+    EXPECT_EQ(f->IslemMode, "SIL");
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART WHERE KODU='K2'").value(0, 0).toInt(), 0);
+}
+
+TEST_F(StdAdoFormTest, RecordHistoryOfAKeyWithAnApostrophe)
+{
+    t.db().table("LOG",
+                 {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime), Col("SAAT", TColumnDef::String, 11),
+                  Col("USER", TColumnDef::String, 50), Col("ISLEM", TColumnDef::String, 50),
+                  Col("TABLE", TColumnDef::String, 50), Col("ICERIK1", TColumnDef::Memo),
+                  Col("KAYITNO", TColumnDef::String, 50), Col("DEGISIKLIK", TColumnDef::String, 100)},
+                 {"LOGID"});
+    t.db().exec("CREATE VIEW LOGLISTESI AS SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS TABLOADI,"
+                "ICERIK1,KAYITNO,DEGISIKLIK FROM [LOG]");
+    t.db().exec("INSERT INTO KART (KODU, ADI) VALUES ('O''K', 'x')");
+    auto f = shown();
+    t.sdm().DB->eUserCode = "ayse";
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"O'K"}));
+    f->EditRecClick();
+    f->tDBG->FieldByName("ADI")->SetAsString("y");
+    ASSERT_TRUE(f->BtnKaydetClick());
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
+    f->EditRecClick();
+    f->tDBG->FieldByName("ADI")->SetAsString("z");
+    ASSERT_TRUE(f->BtnKaydetClick());
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"O'K"}));
+    std::unique_ptr<TDDSet> log(f->RecordHistory());
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->RecordCount(), 1);
+    EXPECT_EQ(log->FieldByName("KAYITNO")->AsString(), "O'K");
+    EXPECT_EQ(log->FieldByName("ISLEM")->AsString(), "YENILE");
+}
+
+} // namespace
+
