@@ -3,6 +3,9 @@
 #include "Abort.h"
 #include "ChangeLog.h"
 #include "DDSet.h"
+#include "FSDM.h"
+#include "HostInfo.h"
+#include "ProgramValues.h"
 #include "Messages.h"
 #include "Rights.h"
 #include "Settings.h"
@@ -10,6 +13,8 @@
 #include "Translate.h"
 #include "ZenkoraDB.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -97,6 +102,15 @@ void TFStdAdo::FormCreate()
     SBEkFilitre->setObjectName(QStringLiteral("SBEkFilitre"));
     SBEkFilitre->setText(QStringLiteral("..."));
     search->addWidget(SBEkFilitre);
+    cbTarihFiltreVar = new QCheckBox(TranslateText(QStringLiteral("Tarih Filtresi")), TSG);
+    cbTarihFiltreVar->setObjectName(QStringLiteral("cbTarihFiltreVar"));
+    cbTarihFiltreVar->hide();
+    search->addWidget(cbTarihFiltreVar);
+    dtpTarih = new QDateEdit(QDate::currentDate(), TSG);
+    dtpTarih->setCalendarPopup(true);
+    dtpTarih->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtpTarih->hide();
+    search->addWidget(dtpTarih);
     SBSil = new QToolButton(TSG);
     SBSil->setObjectName(QStringLiteral("SBSil"));
     SBSil->setText(QStringLiteral("X"));
@@ -143,7 +157,12 @@ void TFStdAdo::FormCreate()
     connect(BtnKaydetYeni, &QPushButton::clicked, this, guarded([this] { KaydetVeYeni(); }));
     connect(BtnKapat, &QPushButton::clicked, this, [this] { close(); });
     connect(BBul, &QPushButton::clicked, this, guarded([this] { Bul(EAra->text()); }));
-    connect(EAra, &QLineEdit::textEdited, this, guarded([this] { Bul(EAra->text()); }));
+    connect(EAra, &QLineEdit::textEdited, this, guarded([this] { EAraChange(); }));
+    connect(cbTarihFiltreVar, &QCheckBox::toggled, this, guarded([this] { Filitrele(); }));
+    connect(dtpTarih, &QDateEdit::dateChanged, this, guarded([this] {
+        if (cbTarihFiltreVar->isChecked())
+            Filitrele();
+    }));
     connect(SBEkFilitre, &QToolButton::clicked, this, guarded([this] { SBEkFilitreClick(); }));
     connect(SBSil, &QToolButton::clicked, this, guarded([this] { SBSilClick(); }));
     connect(DBG, &TDataGrid::filterChanged, this, guarded([this] { Filitrele(); }));
@@ -205,11 +224,21 @@ void TFStdAdo::AlanlariOku()
         }
         layout.WriteFirst(cols, required);
     }
-    Layout = layout.Load({OrgCaption(), StandardRows, false, {}, {}});
+    Layout = layout.Load({OrgCaption(), Program().StdRowCount.toInt(), false, {}, {}});
+    // The layout's opening row count becomes the program's standard one; stored layouts
+    // are written with that in mind.
+    Program().StdRowCount = QString::number(Layout.maxRows);
     if (Layout.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     DBG->Model()->SetEditable(!Layout.listReadOnly);
     FilitrelemeAlani = Layout.tabField;
+    if (Layout.tabWidth >= 2)
+        TabG->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(Layout.tabWidth));
+    const bool dateFilter = Layout.dateFilter && tDBG->FindField(Layout.dateField);
+    cbTarihFiltreVar->setVisible(dateFilter);
+    dtpTarih->setVisible(dateFilter);
+    if (dateFilter)
+        dtpTarih->setObjectName(QStringLiteral("dtp") + Layout.dateField);
     buildColumns();
 }
 
@@ -233,15 +262,48 @@ void TFStdAdo::FormShow()
     }
     BBul->setText(TranslateText(QStringLiteral("&Bul  ")) + LBulField);
     setWindowTitle(Layout.listTitle);
+    Yetkilendirme();
     try {
-        Filitrele();
+        try {
+            Filitrele();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            const QString msg = QString::fromUtf8(e.what());
+            if (!msg.contains(QStringLiteral("Bağlantı ")) && !msg.toUpper().contains(QStringLiteral("CONNECTION")))
+                throw;
+            // A dropped connection: open it again and show the list as it stands.
+            tDBG->EffectiveConnection()->Close();
+            tDBG->Open();
+            SBar->setText(TranslateText(QStringLiteral("Bağlantı Açılıp Kapatıldı")));
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        if (!ConfirmMsg(TranslateText(QStringLiteral("Table Açılamadı. Devam Edilsin mi ? ")) + QLatin1Char('\n') +
-                        QString::fromUtf8(e.what())))
-            AbortWithMessage(QString::fromUtf8(e.what()));
+        const QString question = TranslateText(QStringLiteral("Table Açılamadı, Yapısı Kontrol Edilip Versiyon Düzeltilsin mi?")) +
+                                 QLatin1Char('\n') + TranslateText(QStringLiteral("Hata Mesajı")) + QStringLiteral(" : ") +
+                                 QString::fromUtf8(e.what());
+        if (AskYesNoCancel(question))
+            tDBG->AlterTable();
     }
+}
+
+void TFStdAdo::Yetkilendirme()
+{
+    const QString group = FSDM ? FSDM->UserG : QString();
+    auto right = [&](TFormRight r) {
+        return !Program().RightsOn || HasFormRight(group, OrgCaption(), QString::number(int(r)));
+    };
+    BtnEkle->setEnabled(right(frEkle));
+    BtnYenile->setEnabled(right(frYenile));
+    BtnSil->setEnabled(right(frSil));
+    BtnSec->setEnabled(right(frSec));
+    BtnCogalt->setEnabled(right(frCogalt));
+    BtnGecmis->setEnabled(right(frDetay));
+    const bool edit = BtnEkle->isEnabled() || BtnYenile->isEnabled();
+    BtnKaydet->setEnabled(edit);
+    BtnKaydetYeni->setEnabled(BtnEkle->isEnabled());
+    DBG->Model()->SetEditable(edit && !Layout.listReadOnly);
 }
 
 void TFStdAdo::FormClose(TCloseAction& Action)
@@ -296,6 +358,11 @@ bool TFStdAdo::Filitrele()
     for (const TGridColumn& g : DBG->Model()->Columns())
         if (!values.value(g.field).trimmed().isEmpty())
             q.boxes << qMakePair(g.field, values.value(g.field));
+    if (cbTarihFiltreVar->isChecked() && cbTarihFiltreVar->isVisibleTo(this)) {
+        // A column with times compares the whole day, a plain date column the date.
+        const QString day = dtpTarih->date().toString(QStringLiteral("dd.MM.yyyy"));
+        q.boxes << qMakePair(Layout.dateField, Layout.dateFieldHasTime ? day : QStringLiteral("=") + day);
+    }
     q.tabField = FilitrelemeAlani;
     q.tabCaption = TabFilitresi;
     q.extra = ExtraFilter;
@@ -375,9 +442,12 @@ bool TFStdAdo::Bul(const QString& text)
     const TField* f = tDBG->FindField(LBulField);
     if (!f)
         return false;
-    if (IsDateTimeType(f->DataType()) && text.size() != 5 && text.size() != 10) {
-        ShowMsg(TranslateText(QStringLiteral("Tarihi Lütfen Tam Giriniz !")));
-        return false;
+    if (IsDateTimeType(f->DataType())) {
+        if (text.size() != 5 && text.size() != 10)
+            return false;   // still being typed
+        const QString full = text.size() == 5 ? text + QLatin1Char('.') + QString::number(QDate::currentDate().year()) : text;
+        if (!QDate::fromString(full, QStringLiteral("dd.MM.yyyy")).isValid())
+            AbortWithMessage(TranslateText(QStringLiteral("Tarihi Lütfen Tam Giriniz !")));
     }
     const int column = f->Index();
     for (int row = 0; row < tDBG->ViewRowCount(); ++row) {
@@ -389,6 +459,71 @@ bool TFStdAdo::Bul(const QString& text)
         }
     }
     return false;
+}
+
+void TFStdAdo::EAraChange()
+{
+    if (!tDBG->Active())
+        return;
+    const QString key = SecModu ? QStringLiteral("SECMODU nda otomatik arama yapilacak maximum kayit sayisi")
+                                : QStringLiteral("NORMAL MOD da otomatik arama yapilacak maximum kayit sayisi");
+    bool ok = false;
+    int limit = ReadSetting(QStringLiteral("Genel Tanimlar"), key, SecModu ? QStringLiteral("2000") : QStringLiteral("100"))
+                    .trimmed()
+                    .toInt(&ok);
+    if (!ok)
+        limit = SecModu ? 2500 : 100;
+    if (tDBG->RecordCount() > limit)
+        return;
+    if (EAra->text().isEmpty()) {
+        tDBG->First();
+        DBG->View()->clearSelection();
+        return;
+    }
+    Bul(EAra->text());
+}
+
+void TFStdAdo::LogTut()
+{
+    if (ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Log Tutma Aktif"), QStringLiteral("1")) != QLatin1String("1"))
+        return;
+    TZenkoraDB* db = tDBG->EffectiveConnection();
+    if (!db || !db->eUserCode.isEmpty() || tDBG->FieldCount() == 0)
+        return;
+    auto label = [](const TField* f) { return f->FieldName().leftJustified(12, QLatin1Char(' ')) + QStringLiteral("\t:"); };
+    auto quoted = [](const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); };
+    const TField* first = tDBG->Field(0);
+    QString content = label(first) + quoted(first->AsString());
+    QString changes;
+    for (int i = 1; i < tDBG->FieldCount(); ++i) {
+        const TField* f = tDBG->Field(i);
+        const QVariant old = OldRecord.value(i);
+        const QString now = f->AsString();
+        const QString was = TField::ValueText(f->DataType(), old);
+        if (now.isEmpty() && was.isEmpty())
+            continue;
+        content += QStringLiteral("\r\n") + label(f);
+        const bool dateOk = !IsDateTimeType(f->DataType()) || (!f->IsNull() && f->Value().toDateTime().date() > QDate(1899, 12, 30));
+        if (IslemMode == QLatin1String("YENILE") && !old.isNull() && old.isValid() && dateOk && now != was) {
+            content += QLatin1Char(' ') + quoted(was) + QStringLiteral("\t-->\t");
+            changes += was + QStringLiteral("->") + now + QLatin1Char(' ');
+        }
+        content += QLatin1Char(' ') + quoted(now);
+    }
+    QString host, ip;
+    if (HostNameAndAddress(host, ip) && !host.isEmpty())
+        content += QStringLiteral("\r\nHost and IP : ") + host + QLatin1Char(' ') + ip;
+    const QDateTime now = QDateTime::currentDateTime();
+    try {
+        // [USER] and [TABLE] are reserved words; every value is bound.
+        db->ExecSql(QStringLiteral("INSERT INTO LOG (TARIH,SAAT,[USER],ISLEM,[TABLE],KAYITNO,DEGISIKLIK,ICERIK1) "
+                                   "VALUES (?,?,?,?,?,?,?,?)"),
+                    {QDateTime(now.date(), QTime(0, 0)), now.time().toString(QStringLiteral("HH:mm:ss")),
+                     (FSDM ? FSDM->User : QString()).left(30), IslemMode, tDBG->TableNameFind().left(50),
+                     first->AsString().left(50), changes.left(100), content});
+    } catch (const std::exception& e) {
+        ShowMsg(QStringLiteral("Log Tutulamıyor; ") + QString::fromUtf8(e.what()));
+    }
 }
 
 TDDSet* TFStdAdo::RecordHistory()
@@ -425,6 +560,8 @@ void TFStdAdo::RecordHistoryClick()
 
 void TFStdAdo::NewRecClick()
 {
+    if (!BtnEkle->isEnabled())
+        return;
     IslemMode = QStringLiteral("EKLE");
     OldRecord = QVariantList(tDBG->FieldCount());
     tDBG->Append();
@@ -433,7 +570,7 @@ void TFStdAdo::NewRecClick()
 
 void TFStdAdo::EditRecClick()
 {
-    if (!tDBG->Active() || tDBG->IsEmpty())
+    if (!BtnYenile->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
         return;
     IslemMode = QStringLiteral("YENILE");
     OldRecord.clear();
@@ -444,7 +581,7 @@ void TFStdAdo::EditRecClick()
 
 void TFStdAdo::CloneRecClick()
 {
-    if (!tDBG->Active() || tDBG->IsEmpty())
+    if (!BtnCogalt->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
         return;
     IslemMode = QStringLiteral("COGALT");
     QVector<QVariant> copy(tDBG->FieldCount());
@@ -461,7 +598,7 @@ void TFStdAdo::CloneRecClick()
 
 void TFStdAdo::KayitSil()
 {
-    if (!tDBG->Active() || tDBG->IsEmpty())
+    if (!BtnSil->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
         return;
     IslemMode = QStringLiteral("SIL");
     QList<int> rows = DBG->SelectedRows();

@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <functional>
 
+class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +46,8 @@ public:
     QToolButton* SBSil = nullptr;              // clears the filter boxes
     QLabel* LBul = nullptr;                    // caption of the search field
     QLabel* SBar = nullptr;                    // the list's SELECT
+    QCheckBox* cbTarihFiltreVar = nullptr;     // the date filter switch (shown while the layout asks for it)
+    QDateEdit* dtpTarih = nullptr;             // its date; object name "dtp" + the date field
     QPushButton *BtnEkle = nullptr, *BtnYenile = nullptr, *BtnSil = nullptr, *BtnSec = nullptr,
                 *BtnCogalt = nullptr, *BtnFiltrele = nullptr, *BtnKapat = nullptr, *BtnKaydet = nullptr,
                 *BtnVazgec = nullptr, *BtnKaydetYeni = nullptr, *BtnGecmis = nullptr;
@@ -63,7 +67,6 @@ public:
     TFilterNode ExtraFilter = TFilterNode::Group(TFilterGroup::And, {});
     QString LBulField;                         // the field searched by EAra
     TStdAdoLayoutValues Layout;
-    int StandardRows = 100;                    // the row limit the layout's [Max] defaults to
     // The extra condition's prompt (tests answer it); empty text or false: nothing changes.
     std::function<bool(QString& text)> AskExtraFilter;
 
@@ -81,6 +84,8 @@ public:
     void RecordNoShow();
     // "Form Tasarımını Kaydet" of the list page.
     void FormTasariminiKaydet();
+    // Enables the actions by the user's rights on the form (USERD, else the user level).
+    void Yetkilendirme();
 
     // --- Filter and search -------------------------------------------------------------
     // Builds the SELECT and requeries when it changed; false when nothing changed.
@@ -94,6 +99,12 @@ public:
     void SBEkFilitreClick();
     // Moves to the first row whose search field starts with the text (case ignored).
     bool Bul(const QString& text);
+    // Type-ahead: searches at each change while the list is small enough.
+    void EAraChange();
+    // A change-log row of the current record (for derived forms): written only while
+    // "Log Tutma Aktif" is on and the dataset layer does not log by itself; a failure is
+    // shown and swallowed.
+    void LogTut();
     // The change log rows of the current record, opened over LOGLISTESI (the caller
     // owns the result).
     TDDSet* RecordHistory();

@@ -3,7 +3,9 @@
 // editing actions.
 #include "Abort.h"
 #include "DDSet.h"
+#include "HostInfo.h"
 #include "ProgramValues.h"
+#include "SchemaTables.h"
 #include "RecordingMessageSink.h"
 #include "Settings.h"
 #include "StdAdo.h"
@@ -11,6 +13,10 @@
 #include "TestFSDM.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +52,10 @@ protected:
             t.db().exec("INSERT INTO KART (KODU, ADI, TUTAR, TARIH) VALUES (?, ?, ?, ?)",
                         {QString(r[0]), QString::fromUtf8(r[1]), QString(r[2]).toDouble(), QString(r[3])});
         Program().RightsOn = false;
+        Program().UserLevel = 5;
+        Program().StdRowCount = "1000";
+        FSDM->User = "ali";
+        FSDM->UserG = "KASA";
     }
     std::unique_ptr<TKartAdo> shown()
     {
@@ -226,6 +236,133 @@ TEST_F(StdAdoFormTest, RecordHistoryOfAKeyWithAnApostrophe)
     ASSERT_EQ(log->RecordCount(), 1);
     EXPECT_EQ(log->FieldByName("KAYITNO")->AsString(), "O'K");
     EXPECT_EQ(log->FieldByName("ISLEM")->AsString(), "YENILE");
+}
+
+TEST_F(StdAdoFormTest, RightsFromTheRowOrTheUserLevel)
+{
+    ClearRightsCache();
+    const TTableDef* userd = FindTableDef("USERD");
+    t.db().table(userd->name, userd->columns, {"USERDID"});
+    Program().RightsOn = true;
+    struct Case {
+        const char* row;   // EKLE,YENILE,SIL,SEC,COGALT of the row; nullptr: no row
+        int level;
+        bool ekle, yenile, sil, sec, cogalt;
+    };
+    const Case cases[] = {{"1,0,1,1,0", 5, true, false, true, true, false},
+                          {"0,1,0,1,1", 5, false, true, false, true, true},
+                          {nullptr, 2, true, false, false, true, true},
+                          {nullptr, 4, true, true, true, true, true}};
+    for (const Case& c : cases) {
+        ClearRightsCache();
+        t.db().exec("DELETE FROM USERD");
+        if (c.row)
+            t.db().exec(QString("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY,GORUNTULE) "
+                                "VALUES ('KASA','Kartlar',1,%1,1,1,1,0)").arg(c.row));
+        Program().UserLevel = c.level;
+        auto f = shown();
+        const std::string name = c.row ? c.row : "level " + std::to_string(c.level);
+        EXPECT_EQ(f->BtnEkle->isEnabled(), c.ekle) << name;
+        EXPECT_EQ(f->BtnYenile->isEnabled(), c.yenile) << name;
+        EXPECT_EQ(f->BtnSil->isEnabled(), c.sil) << name;
+        EXPECT_EQ(f->BtnSec->isEnabled(), c.sec) << name;
+        EXPECT_EQ(f->BtnCogalt->isEnabled(), c.cogalt) << name;
+        // A refused action does nothing.
+        f->tDBG->First();
+        f->KayitSil();
+        EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART").value(0, 0).toInt(), c.sil ? 2 : 3) << name;
+        if (c.sil)
+            t.db().exec("INSERT INTO KART (KODU, ADI, TUTAR, TARIH) VALUES ('K1', 'Ali', 4.5, '2024-01-05 09:15:00')");
+    }
+}
+
+TEST_F(StdAdoFormTest, DateFilterSwitchAndRowCountOfTheLayout)
+{
+    QDir(t.appDir()).mkpath("Tnm");
+    TIniFile ini(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+    ini.WriteString("Genel", "Tarih Filitresi Aktif", "1");
+    ini.WriteString("Genel", "Tablodaki Tarih Filtresi Alanı Saat Bilgisi İçeriyor", "1");
+    ini.WriteString("Max", "Açılırken Max Kayıt", "250");
+    ini.WriteString("Alanlar", "KODU", "Kodu,60");
+    auto f = shown();
+    EXPECT_EQ(Program().StdRowCount, "250");
+    EXPECT_FALSE(f->cbTarihFiltreVar->isHidden());
+    ASSERT_EQ(f->dtpTarih->objectName(), "dtpTARIH");
+    f->dtpTarih->setDate(QDate(2024, 1, 5));
+    EXPECT_EQ(codes(*f).size(), 3);   // the switch is off
+    f->cbTarihFiltreVar->setChecked(true);
+    EXPECT_EQ(codes(*f), QStringList({"K1", "K2"}));
+    f->dtpTarih->setDate(QDate(2024, 1, 6));
+    EXPECT_EQ(codes(*f), QStringList({"K3"}));
+    f->cbTarihFiltreVar->setChecked(false);
+    EXPECT_EQ(codes(*f).size(), 3);
+}
+
+TEST_F(StdAdoFormTest, SearchAndTypeAhead)
+{
+    auto f = shown();
+    f->LBulField = "TARIH";
+    EXPECT_TRUE(f->Bul("06.01"));             // day and month of this year's form
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K3");
+    f->tDBG->First();
+    EXPECT_FALSE(f->Bul("05.01.2"));           // still being typed: nothing happens
+    EXPECT_THROW(f->Bul("32.01.2024"), EAbort);
+    EXPECT_EQ(sink.lastText(), "Tarihi Lütfen Tam Giriniz !");
+    EXPECT_TRUE(f->Bul("06.01.2024"));
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K3");
+
+    f->LBulField = "ADI";
+    f->tDBG->First();
+    t.setting("Genel Tanimlar", "NORMAL MOD da otomatik arama yapilacak maximum kayit sayisi", "2");
+    f->EAra->setText("ay");
+    f->EAraChange();
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K1");   // 3 rows are above the limit
+    t.setting("Genel Tanimlar", "NORMAL MOD da otomatik arama yapilacak maximum kayit sayisi", "x");
+    f->EAraChange();
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K2");
+    f->EAra->clear();
+    f->EAraChange();
+    EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K1");
+}
+
+TEST_F(StdAdoFormTest, LogTutWritesOneRowForAChange)
+{
+    t.db().table("LOG",
+                 {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime), Col("SAAT", TColumnDef::String, 11),
+                  Col("USER", TColumnDef::String, 50), Col("ISLEM", TColumnDef::String, 50),
+                  Col("TABLE", TColumnDef::String, 50), Col("ICERIK1", TColumnDef::Memo),
+                  Col("KAYITNO", TColumnDef::String, 50), Col("DEGISIKLIK", TColumnDef::String, 100)},
+                 {"LOGID"});
+    auto f = shown();
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K3"}));
+    f->EditRecClick();
+    f->tDBG->FieldByName("ADI")->SetAsString("Neil");
+    f->tDBG->FieldByName("TUTAR")->SetValue(15);
+    ASSERT_TRUE(f->BtnKaydetClick());
+    f->LogTut();
+    const TQueryResult r = t.db().company().OpenQuery("SELECT * FROM LOG");
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, "ISLEM").toString(), "YENILE");
+    EXPECT_EQ(r.value(0, "USER").toString(), "ali");
+    EXPECT_EQ(r.value(0, "TABLE").toString(), "KART");
+    EXPECT_EQ(r.value(0, "KAYITNO").toString(), "K3");
+    EXPECT_EQ(r.value(0, "DEGISIKLIK").toString(), "O'Neil->Neil 12->15 ");
+    const QString fields = "KODU        \t:\"K3\"\r\n"
+                           "ADI         \t: \"O'Neil\"\t-->\t \"Neil\"\r\n"
+                           "TUTAR       \t: \"12\"\t-->\t \"15\"\r\n"
+                           "TARIH       \t: \"" + f->tDBG->FieldByName("TARIH")->AsString() + "\"";
+    const QString text = r.value(0, "ICERIK1").toString();
+    EXPECT_TRUE(text.startsWith(fields)) << text.toStdString();
+    QString host, ip;
+    if (HostNameAndAddress(host, ip) && !host.isEmpty())
+        EXPECT_EQ(text, fields + "\r\nHost and IP : " + host + " " + ip);
+    // Off by the switch, and when the dataset layer logs by itself.
+    t.setting("Sistem", "Log Tutma Aktif", "0");
+    f->LogTut();
+    t.setting("Sistem", "Log Tutma Aktif", "1");
+    t.sdm().DB->eUserCode = "ali";
+    f->LogTut();
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM LOG").value(0, 0).toInt(), 1);
 }
 
 } // namespace
