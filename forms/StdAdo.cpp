@@ -8,6 +8,9 @@
 #include "ProgramValues.h"
 #include "Messages.h"
 #include "Rights.h"
+#include "RpfRunner.h"
+#include "StdAdoPrint.h"
+#include "FormOpener.h"
 #include "Settings.h"
 #include "StdDevRules.h"
 #include "Translate.h"
@@ -50,9 +53,24 @@ TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
                                      QLineEdit::Normal, text, &ok);
         return ok;
     };
+    ChooseOutputKind = [this] {
+        const TFormClass* chooser = FindFormClass(QStringLiteral("TFLCTuru"));
+        if (!chooser)
+            return true;
+        QPointer<TFormML> instance;
+        return ShowModalForm(*chooser, instance, 0, this) != mrCancel;
+    };
+    ChooseReport = [this](const QStringList& names) {
+        bool ok = false;
+        const QString item = QInputDialog::getItem(this, windowTitle(), TranslateText(QStringLiteral("Rapor")), names, 0,
+                                                   false, &ok);
+        return ok ? int(names.indexOf(item)) : -1;
+    };
 }
 
 TFStdAdo::~TFStdAdo() = default;
+
+std::function<TPrintOutcome(const QString&, TDDSet*, TDDSet*, TDDSet*)> TFStdAdo::RunFr3RecordReport;
 
 QString TFStdAdo::LayoutPath() const
 {
@@ -554,6 +572,84 @@ void TFStdAdo::RecordHistoryClick()
     grid->SetDataSet(log.get());
     view.EnsureCreated();
     view.ShowModal();
+}
+
+// --- Printing ----------------------------------------------------------------------------
+
+void TFStdAdo::ReportClick()
+{
+    if (ChooseOutputKind && !ChooseOutputKind())
+        return;
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        AbortWithMessage(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
+    const QString name = objectName().left(8) + QStringLiteral(".Lst");
+    DBG->SyncColumnsFromView();
+    QList<TListLayoutColumn> cols;
+    for (const TGridColumn& g : DBG->Model()->Columns())
+        if (g.visible)
+            if (const TField* f = tDBG->FindField(g.field))
+                cols << TListLayoutColumn{g.field, g.caption, f->DataType(), g.width};
+    WriteLayoutIfMissing(StdAdoReportPath(name), StdAdoListLayout(cols, Layout.listTitle, Program().TranslateOn));
+    const QString header = windowTitle();
+    if (!AskYesNoCancel(header + QLatin1Char(' ') + TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    const QString oldTitle = Program().ReportTitle;
+    Program().ReportTitle = header;
+    tDBG->DisableControls();
+    try {
+        RunRpfReport(name, tDBG, tDBG, QString());
+    } catch (...) {
+        tDBG->EnableControls();
+        Program().ReportTitle = oldTitle;
+        throw;
+    }
+    tDBG->EnableControls();
+    Program().ReportTitle = oldTitle;
+}
+
+void TFStdAdo::PrintRecClick()
+{
+    TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
+    QString base = objectName();
+    bool fr3 = false;
+    if (layout.Exists()) {
+        const QList<QPair<QString, QString>> reports = layout.Reports(objectName());
+        if (reports.size() >= 2) {
+            QStringList names;
+            for (const auto& r : reports)
+                names << r.first;
+            const int chosen = ChooseReport ? ChooseReport(names) : -1;
+            if (chosen < 0 || chosen >= reports.size())
+                return;
+            base = reports[chosen].second;
+        }
+        fr3 = layout.UseFr3Design();
+    }
+    tDBG->DisableControls();
+    try {
+        if (fr3) {
+            if (!RunFr3RecordReport)
+                AbortWithMessage(TranslateText(QStringLiteral("Rapor motoru yüklenmedi")));
+            RunFr3RecordReport(base + QStringLiteral(".FR3"), tDBG, nullptr, nullptr);
+        } else {
+            RunRpfReport(base + QStringLiteral(".Rpf"), tDBG, tDBG, QString());
+        }
+    } catch (...) {
+        tDBG->EnableControls();
+        throw;
+    }
+    tDBG->EnableControls();
+}
+
+void TFStdAdo::KYazClick()
+{
+    if (tDBG->State() == TDataSetState::dsBrowse && !tDBG->IsEmpty())
+        tDBG->Edit();
+    if (!BtnKaydetClick())
+        return;
+    PrintRecClick();
+    if (AP == 1)
+        SetModalResult(mrOk);
 }
 
 // --- Editing -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // list (unless the layout forbids it); the record history shows the change log rows
 // of the current record.
 #include "FormML.h"
+#include "PrintOutcome.h"
 #include "GridView.h"
 #include "StdAdoLayout.h"
 #include "StdAdoQuery.h"
@@ -109,6 +110,23 @@ public:
     // owns the result).
     TDDSet* RecordHistory();
     void RecordHistoryClick();
+
+    // --- Printing ------------------------------------------------------------------------
+    // The output kind chooser before a list report; false stops. By default the chooser
+    // registered with the form opener, or the current output kind when there is none.
+    std::function<bool()> ChooseOutputKind;
+    // The record report among the [Raporlar] entries (display names, the first chosen);
+    // -1 cancels.
+    std::function<int(const QStringList& names)> ChooseReport;
+    // The FastReport record report: layout name, list, record detail and detail datasets.
+    // The report engine sets it at start-up.
+    static std::function<TPrintOutcome(const QString&, TDDSet*, TDDSet*, TDDSet*)> RunFr3RecordReport;
+    // "&Listele": the list report over "Tsr/<N8>.Lst", written from the grid when missing.
+    void ReportClick();
+    // The record report chosen in the layout file.
+    void PrintRecClick();
+    // "Kaydet ve Ya&zdır".
+    void KYazClick();
 
     // --- Editing -------------------------------------------------------------------------
     void NewRecClick();
