@@ -141,6 +141,7 @@ void TFStdAdo::FormCreate()
     list->addWidget(TabG);
     DBG = new TDataGrid(TSG);
     DBG->setObjectName(QStringLiteral("DBG"));
+    DBG->SetDataSet(tDBG);
     DBG->SetFilterRowVisible(true);
     list->addWidget(DBG, 1);
 
@@ -190,7 +191,6 @@ void TFStdAdo::FormCreate()
         if (section >= 0 && section < cols.size())
             RunGuarded([&] { TitleClick(cols[section].field); });
     });
-    SetCancelButton(BtnKapat);
 }
 
 void TFStdAdo::buildColumns()
@@ -794,13 +794,83 @@ void TFStdAdo::SelectRecClick()
 bool TFStdAdo::FormKeyDown(QKeyEvent* key)
 {
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (ctrl && key->key() == Qt::Key_Delete)
+    const int k = key->key();
+    if (ctrl && k == Qt::Key_Delete)
         return true;   // the grid's own row delete would skip the question
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (QLineEdit* box = qobject_cast<QLineEdit*>(focusWidget()); box && box->parentWidget() == DBG->FilterBar()) {
-            RunGuarded([this] { Filitrele(); });
+    QWidget* focus = focusWidget();
+    const bool browsing = !tDBG->Active() || tDBG->State() == TDataSetState::dsBrowse;
+    if (k == Qt::Key_Escape) {
+        if (!browsing)
+            return false;   // the editor cancels its change first
+        close();
+        return true;
+    }
+    auto* box = qobject_cast<QLineEdit*>(focus);
+    const bool filterBox = box && box->parentWidget() == DBG->FilterBar();
+    const bool inGrid = focus && (focus == DBG->View() || DBG->View()->isAncestorOf(focus));
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && filterBox) {
+        RunGuarded([this] { Filitrele(); });
+        return true;
+    }
+    if (tDBG->Active() && (focus == EAra || (inGrid && browsing))) {
+        switch (k) {
+        case Qt::Key_End: tDBG->Last(); return true;
+        case Qt::Key_Home: tDBG->First(); return true;
+        default: break;
+        }
+        if (focus == EAra && (k == Qt::Key_Up || k == Qt::Key_Down)) {
+            k == Qt::Key_Up ? tDBG->Prior() : tDBG->Next();
+            return true;
+        }
+        if (focus == EAra && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            if (!EAra->text().isEmpty())
+                RunGuarded([this] { Bul(EAra->text()); });
             return true;
         }
     }
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && inGrid && focus == DBG->View()) {
+        if (SecModu && BtnSec->hasFocus()) {
+            RunGuarded([this] { SelectRecClick(); });
+            return true;
+        }
+        RunGuarded([this] { GridEnter(); });
+        return true;
+    }
     return TFormML::FormKeyDown(key);
+}
+
+void TFStdAdo::GridEnter()
+{
+    QTableView* view = DBG->View();
+    const QHeaderView* header = view->horizontalHeader();
+    const QModelIndex current = view->currentIndex();
+    // The next visible column in the order shown.
+    int visual = current.isValid() ? header->visualIndex(current.column()) : -1;
+    int next = -1;
+    for (int v = visual + 1; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v))) {
+            next = header->logicalIndex(v);
+            break;
+        }
+    int first = -1;
+    for (int v = 0; v < header->count() && first < 0; ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            first = header->logicalIndex(v);
+    int row = current.isValid() ? current.row() : 0;
+    if (next < 0) {
+        next = first;
+        // Past the last column a new row begins, unless the list takes no input.
+        const bool readOnly = !DBG->Model()->Editable() ||
+                              tDBG->objectName().compare(QLatin1String("tHESAPISL"), Qt::CaseInsensitive) == 0;
+        if (!readOnly && tDBG->Active()) {
+            if (tDBG->State() != TDataSetState::dsBrowse)
+                tDBG->Post();
+            tDBG->Append();
+            DBG->Model()->Refresh();
+            row = tDBG->ViewCurrentRow();
+        }
+        RecordNoShow();
+    }
+    if (next >= 0)
+        view->setCurrentIndex(DBG->Model()->index(row, next));
 }

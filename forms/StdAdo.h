@@ -140,6 +140,9 @@ public:
     void BtnVazgecClick();
     void KaydetVeYeni();
     void SelectRecClick();
+    // Enter in the list: the next visible column; past the last one a new row (unless
+    // the list takes no input) and the first column.
+    void GridEnter();
 
 private:
     void buildColumns();

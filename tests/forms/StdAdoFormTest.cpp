@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -88,6 +90,8 @@ TEST_F(StdAdoFormTest, FirstOpenWritesTheLayoutAndTheSecondReadsIt)
         auto f = shown();
         EXPECT_EQ(f->DBG->Model()->Columns().size(), 4);
         EXPECT_EQ(codes(*f), QStringList({"K1", "K2", "K3"}));
+        EXPECT_EQ(f->DBG->Model()->rowCount(), 3);
+        EXPECT_EQ(f->DBG->Model()->index(1, 1).data().toString(), "Ayşe");
         EXPECT_TRUE(layoutText().startsWith("[Alanlar]\r\nKODU=KODU,100\r\nADI=ADI,100\r\nTUTAR=TUTAR,100\r\n"
                                             "TARIH=TARIH,100\r\n"))
             << layoutText().toStdString();
@@ -367,3 +371,53 @@ TEST_F(StdAdoFormTest, LogTutWritesOneRowForAChange)
 
 } // namespace
 
+
+namespace {
+
+TEST_F(StdAdoFormTest, EnterWalksTheColumnsAndAppendsAtTheEnd)
+{
+    for (const bool readOnly : {false, true}) {
+        if (readOnly) {
+            TIniFile(QString(t.appDir()) + "Tnm/FKARTADO.tnm").WriteString("Genel", "Listeden Bilgi Girilemesin", "1");
+        }
+        auto f = shown();
+        QTableView* view = f->DBG->View();
+        const int rows = f->tDBG->ViewRowCount();
+        f->activateWindow();
+        QApplication::processEvents();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        ASSERT_EQ(view->currentIndex().column(), 0);
+        ASSERT_EQ(f->focusWidget(), view);
+        auto enter = [&] {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            EXPECT_TRUE(f->FormKeyDown(&key));
+        };
+        enter();
+        EXPECT_EQ(view->currentIndex().column(), 1);
+        enter();
+        enter();
+        EXPECT_EQ(view->currentIndex().column(), 3);
+        enter();   // past the last column
+        EXPECT_EQ(view->currentIndex().column(), 0);
+        if (readOnly) {
+            EXPECT_EQ(f->tDBG->ViewRowCount(), rows);
+            EXPECT_EQ(f->tDBG->State(), TDataSetState::dsBrowse);
+            EXPECT_EQ(view->currentIndex().row(), 0);
+        } else {
+            EXPECT_EQ(f->tDBG->ViewRowCount(), rows + 1);
+            EXPECT_EQ(f->tDBG->State(), TDataSetState::dsInsert);
+            EXPECT_EQ(view->currentIndex().row(), f->tDBG->ViewCurrentRow());
+        }
+        // Escape leaves a pending row to its editor; while browsing it closes the form.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_EQ(f->FormKeyDown(&esc), readOnly);
+        if (!readOnly) {
+            f->BtnVazgecClick();
+            EXPECT_TRUE(f->FormKeyDown(&esc));
+        }
+        EXPECT_FALSE(f->isVisible());
+    }
+}
+
+} // namespace
