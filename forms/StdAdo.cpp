@@ -1,6 +1,7 @@
 #include "StdAdo.h"
 
 #include "Abort.h"
+#include "AppPaths.h"
 #include "ChangeLog.h"
 #include "DDSet.h"
 #include "FSDM.h"
@@ -11,6 +12,7 @@
 #include "RpfRunner.h"
 #include "StdAdoPrint.h"
 #include "FormOpener.h"
+#include "Helpers.h"
 #include "Settings.h"
 #include "StdDevRules.h"
 #include "Translate.h"
@@ -18,12 +20,14 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -175,6 +179,7 @@ void TFStdAdo::FormCreate()
     connect(BtnVazgec, &QPushButton::clicked, this, guarded([this] { BtnVazgecClick(); }));
     connect(BtnKaydetYeni, &QPushButton::clicked, this, guarded([this] { KaydetVeYeni(); }));
     connect(BtnKapat, &QPushButton::clicked, this, [this] { close(); });
+    buildMenu();
     connect(BBul, &QPushButton::clicked, this, guarded([this] { Bul(EAra->text()); }));
     connect(EAra, &QLineEdit::textEdited, this, guarded([this] { EAraChange(); }));
     connect(cbTarihFiltreVar, &QCheckBox::toggled, this, guarded([this] { Filitrele(); }));
@@ -582,14 +587,7 @@ void TFStdAdo::ReportClick()
         return;
     if (!tDBG->Active() || tDBG->IsEmpty())
         AbortWithMessage(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
-    const QString name = objectName().left(8) + QStringLiteral(".Lst");
-    DBG->SyncColumnsFromView();
-    QList<TListLayoutColumn> cols;
-    for (const TGridColumn& g : DBG->Model()->Columns())
-        if (g.visible)
-            if (const TField* f = tDBG->FindField(g.field))
-                cols << TListLayoutColumn{g.field, g.caption, f->DataType(), g.width};
-    WriteLayoutIfMissing(StdAdoReportPath(name), StdAdoListLayout(cols, Layout.listTitle, Program().TranslateOn));
+    WriteLayoutIfMissing(listLayoutPath(), listLayoutLines());
     const QString header = windowTitle();
     if (!AskYesNoCancel(header + QLatin1Char(' ') + TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
         return;
@@ -597,7 +595,7 @@ void TFStdAdo::ReportClick()
     Program().ReportTitle = header;
     tDBG->DisableControls();
     try {
-        RunRpfReport(name, tDBG, tDBG, QString());
+        RunRpfReport(objectName().left(8) + QStringLiteral(".Lst"), tDBG, tDBG, QString());
     } catch (...) {
         tDBG->EnableControls();
         Program().ReportTitle = oldTitle;
@@ -605,6 +603,72 @@ void TFStdAdo::ReportClick()
     }
     tDBG->EnableControls();
     Program().ReportTitle = oldTitle;
+}
+
+QString TFStdAdo::listLayoutPath() const
+{
+    return StdAdoReportPath(objectName().left(8) + QStringLiteral(".Lst"));
+}
+
+QStringList TFStdAdo::listLayoutLines()
+{
+    DBG->SyncColumnsFromView();
+    QList<TListLayoutColumn> cols;
+    for (const TGridColumn& g : DBG->Model()->Columns())
+        if (g.visible)
+            if (const TField* f = tDBG->FindField(g.field))
+                cols << TListLayoutColumn{g.field, g.caption, f->DataType(), g.width};
+    return StdAdoListLayout(cols, Layout.listTitle, Program().TranslateOn);
+}
+
+void TFStdAdo::ListeCiktisiniDizaynEt()
+{
+    if (!ConfirmMsg(TranslateText(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak"))))
+        return;
+    QFile::remove(listLayoutPath());
+    WriteLayoutIfMissing(listLayoutPath(), listLayoutLines());
+    ShowMsg(TranslateText(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı")));
+}
+
+void TFStdAdo::HepsiniSec()
+{
+    if (!tDBG->Active() || tDBG->IsEmpty())
+        return;
+    QList<int> rows;
+    for (int r = qMax(0, tDBG->ViewCurrentRow()); r < tDBG->ViewRowCount(); ++r)
+        rows << r;
+    DBG->SelectRows(rows);
+}
+
+void TFStdAdo::buildMenu()
+{
+    PupM = new QMenu(this);
+    PupM->setObjectName(QStringLiteral("PupM"));
+    auto item = [this](const QString& caption, auto f) {
+        QAction* a = PupM->addAction(TranslateText(caption));
+        connect(a, &QAction::triggered, this, [f] { RunGuarded(f); });
+    };
+    // Layout files open in the text editor only after the system password.
+    auto edit = [](const QString& path) {
+        return [path] {
+            if (AskSystemPassword())
+                OpenInNotepad(path);
+        };
+    };
+    item(QStringLiteral("Kayıt Tarihçesi (Log)"), [this] { RecordHistoryClick(); });
+    item(QStringLiteral("Liste Çıktısı Dizaynını Göster"), [this, edit] { edit(listLayoutPath())(); });
+    item(QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] { ListeCiktisiniDizaynEt(); });
+    item(QStringLiteral("Kayıt Yaz Formu Dizaynı"),
+         [this, edit] { edit(StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")))(); });
+    PupM->addSeparator();
+    item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this] { OpenInNotepad(LayoutPath()); });
+    item(QStringLiteral("Form Tasarımını Kaydet"), [this] { FormTasariminiKaydet(); });
+    item(QStringLiteral("Language Design"),
+         [this] { OpenInNotepad(AppPaths::Resolve(QStringLiteral("Lng/") + objectName() + QStringLiteral(".Lng"))); });
+    item(QStringLiteral("Tüm Kayıtları Seçili Yap"), [this] { HepsiniSec(); });
+    DBG->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBG->View(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PupM->popup(DBG->View()->viewport()->mapToGlobal(pos)); });
 }
 
 void TFStdAdo::PrintRecClick()

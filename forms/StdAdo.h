@@ -20,6 +20,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
@@ -47,6 +48,7 @@ public:
     QToolButton* SBSil = nullptr;              // clears the filter boxes
     QLabel* LBul = nullptr;                    // caption of the search field
     QLabel* SBar = nullptr;                    // the list's SELECT
+    QMenu* PupM = nullptr;                     // the list's pop-up menu
     QCheckBox* cbTarihFiltreVar = nullptr;     // the date filter switch (shown while the layout asks for it)
     QDateEdit* dtpTarih = nullptr;             // its date; object name "dtp" + the date field
     QPushButton *BtnEkle = nullptr, *BtnYenile = nullptr, *BtnSil = nullptr, *BtnSec = nullptr,
@@ -127,6 +129,10 @@ public:
     void PrintRecClick();
     // "Kaydet ve Ya&zdır".
     void KYazClick();
+    // "Liste Çıktısını Otomaik Dizayn Et": the list layout written anew from the grid.
+    void ListeCiktisiniDizaynEt();
+    // "Tüm Kayıtları Seçili Yap": every row from the current one to the end.
+    void HepsiniSec();
 
     // --- Editing -------------------------------------------------------------------------
     void NewRecClick();
@@ -146,6 +152,9 @@ public:
 
 private:
     void buildColumns();
+    void buildMenu();
+    QStringList listLayoutLines();
+    QString listLayoutPath() const;
     QString m_lastSql;
     QString m_orgOrder;
 };

@@ -143,6 +143,25 @@ TEST_F(StdAdoPrintForm, ListReportWritesItsLayoutOnceAndRunsIt)
     EXPECT_EQ(outputs.calls.size(), 2);
 }
 
+TEST_F(StdAdoPrintForm, ListLayoutMadeAnewOnRequest)
+{
+    QDir(t.appDir()).mkpath("Tsr");
+    QFile file(tsr("FKARTLIS.Lst"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("eski");
+    file.close();
+    sink.answers = {TMsgAnswer::No};
+    f->ListeCiktisiniDizaynEt();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "eski");
+    file.close();
+    f->ListeCiktisiniDizaynEt();
+    EXPECT_EQ(sink.lastText(), "Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.endsWith("{[KODU      ] [ADI       ] [>TUTAR    ]}\r\n")) << text.toStdString();
+}
+
 TEST_F(StdAdoPrintForm, RecordReportByTheLayoutsReportsSection)
 {
     QDir(t.appDir()).mkpath("Tsr");
