@@ -822,8 +822,11 @@ bool TFStdAdo::BtnKaydetClick()
     }
     DBG->Model()->Refresh();
     RecordNoShow();
-    if (AP == 1 && !KaydetYeni)
-        SetModalResult(mrOk);
+    if (AP == 1) {
+        Program().SelectedRecordValue = tDBG->IsEmpty() ? QString() : tDBG->Field(0)->AsString();
+        if (!KaydetYeni)
+            SetModalResult(mrOk);
+    }
     return true;
 }
 
@@ -832,10 +835,13 @@ void TFStdAdo::BtnVazgecClick()
     if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
         tDBG->Cancel();
     DBG->Model()->Refresh();
+    if (AP == 1)
+        close();   // opened for this one record
 }
 
 void TFStdAdo::KaydetVeYeni()
 {
+    AP = 0;   // the form stays open from now on
     KaydetYeni = true;
     if (BtnKaydetClick())
         NewRecClick();
@@ -849,8 +855,14 @@ void TFStdAdo::SelectRecClick()
         Filitrele();
         return;
     }
+    if (!SecModu) {
+        DBG->View()->setFocus();
+        return;
+    }
     if (!tDBG->Active() || tDBG->IsEmpty())
         return;
+    Program().SelectedRecordValue = tDBG->Field(0)->AsString();
+    SecModu = false;
     Secildi = true;
     SetModalResult(99);
 }
@@ -872,6 +884,16 @@ bool TFStdAdo::FormKeyDown(QKeyEvent* key)
     auto* box = qobject_cast<QLineEdit*>(focus);
     const bool filterBox = box && box->parentWidget() == DBG->FilterBar();
     const bool inGrid = focus && (focus == DBG->View() || DBG->View()->isAncestorOf(focus));
+    if (filterBox && (k == Qt::Key_Up || k == Qt::Key_Down)) {
+        // A date box steps a day at a time; an empty one starts today.
+        const TField* f = tDBG->FindField(box->objectName());
+        if (f && IsDateTimeType(f->DataType())) {
+            const QDate d = FilterDateValue(box->text());
+            const QDate next = d.isValid() ? d.addDays(k == Qt::Key_Up ? -1 : 1) : QDate::currentDate();
+            box->setText(next.toString(QStringLiteral("dd.MM.yyyy")));
+            return true;
+        }
+    }
     if ((k == Qt::Key_Return || k == Qt::Key_Enter) && filterBox) {
         RunGuarded([this] { Filitrele(); });
         return true;

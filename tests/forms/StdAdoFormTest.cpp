@@ -169,7 +169,13 @@ TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
     EXPECT_THROW(f->BtnKaydetClick(), EAbort);
     EXPECT_TRUE(sink.lastText().startsWith("KODU Alanı Doldurulması Zorunludur")) << sink.lastText().toStdString();
     f->tDBG->FieldByName("KODU")->SetAsString("K4");
+    // A form opened for one record closes with OK and hands the record's key over.
+    f->AP = 1;
     EXPECT_TRUE(f->BtnKaydetClick());
+    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_EQ(Program().SelectedRecordValue, "K4");
+    f->SetModalResult(mrNone);
+    f->AP = 0;
     EXPECT_EQ(t.db().company().OpenQuery("SELECT ADI FROM KART WHERE KODU='K4'").value(0, 0).toString(), "Yeni");
 
     // Change with its snapshot, then cancel.
@@ -195,6 +201,7 @@ TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
     EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KART WHERE ADI='O''Neil'").value(0, 0).toInt(), 2);
     EXPECT_EQ(f->tDBG->State(), TDataSetState::dsInsert);
     EXPECT_EQ(f->ModalResult(), mrNone);
+    EXPECT_EQ(f->AP, 0);
     EXPECT_FALSE(f->KaydetYeni);
     f->tDBG->FieldByName("KODU")->SetAsString("K1");   // a key clash
     EXPECT_THROW(f->KaydetVeYeni(), EAbort);
@@ -373,6 +380,41 @@ TEST_F(StdAdoFormTest, LogTutWritesOneRowForAChange)
 
 
 namespace {
+
+TEST_F(StdAdoFormTest, SelectionAndDateBoxKeys)
+{
+    auto f = shown();
+    f->activateWindow();
+    QApplication::processEvents();
+    QLineEdit* box = f->DBG->FilterBar()->Box("TARIH");
+    ASSERT_TRUE(box);
+    box->setFocus();
+    auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        return f->FormKeyDown(&e);
+    };
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(box->text(), QDate::currentDate().toString("dd.MM.yyyy"));
+    box->setText("05.01.2024");
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(box->text(), "06.01.2024");
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_EQ(box->text(), "04.01.2024");
+    // Enter in a filter box filters, also in selection mode.
+    f->SecModu = true;
+    box->setText("05.01.2024");
+    f->SelectRecClick();
+    EXPECT_EQ(codes(*f), QStringList({"K1", "K2"}));
+    EXPECT_FALSE(f->Secildi);
+    f->DBG->View()->setFocus();
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K2"}));
+    f->SelectRecClick();
+    EXPECT_TRUE(f->Secildi);
+    EXPECT_FALSE(f->SecModu);
+    EXPECT_EQ(f->ModalResult(), 99);
+    EXPECT_EQ(Program().SelectedRecordValue, "K2");
+}
 
 TEST_F(StdAdoFormTest, EnterWalksTheColumnsAndAppendsAtTheEnd)
 {
