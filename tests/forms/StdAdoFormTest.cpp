@@ -4,6 +4,7 @@
 #include "Abort.h"
 #include "DDSet.h"
 #include "HostInfo.h"
+#include "LogTableFixture.h"
 #include "ProgramValues.h"
 #include "SchemaTables.h"
 #include "RecordingMessageSink.h"
@@ -222,14 +223,7 @@ TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
 
 TEST_F(StdAdoFormTest, RecordHistoryOfAKeyWithAnApostrophe)
 {
-    t.db().table("LOG",
-                 {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime), Col("SAAT", TColumnDef::String, 11),
-                  Col("USER", TColumnDef::String, 50), Col("ISLEM", TColumnDef::String, 50),
-                  Col("TABLE", TColumnDef::String, 50), Col("ICERIK1", TColumnDef::Memo),
-                  Col("KAYITNO", TColumnDef::String, 50), Col("DEGISIKLIK", TColumnDef::String, 100)},
-                 {"LOGID"});
-    t.db().exec("CREATE VIEW LOGLISTESI AS SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS TABLOADI,"
-                "ICERIK1,KAYITNO,DEGISIKLIK FROM [LOG]");
+    CreateLogTables(t.db());
     t.db().exec("INSERT INTO KART (KODU, ADI) VALUES ('O''K', 'x')");
     auto f = shown();
     t.sdm().DB->eUserCode = "ayse";
@@ -338,12 +332,7 @@ TEST_F(StdAdoFormTest, SearchAndTypeAhead)
 
 TEST_F(StdAdoFormTest, LogTutWritesOneRowForAChange)
 {
-    t.db().table("LOG",
-                 {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime), Col("SAAT", TColumnDef::String, 11),
-                  Col("USER", TColumnDef::String, 50), Col("ISLEM", TColumnDef::String, 50),
-                  Col("TABLE", TColumnDef::String, 50), Col("ICERIK1", TColumnDef::Memo),
-                  Col("KAYITNO", TColumnDef::String, 50), Col("DEGISIKLIK", TColumnDef::String, 100)},
-                 {"LOGID"});
+    CreateLogTables(t.db());
     auto f = shown();
     ASSERT_TRUE(f->tDBG->Locate("KODU", {"K3"}));
     f->EditRecClick();

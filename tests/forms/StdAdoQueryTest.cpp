@@ -2,6 +2,7 @@
 // grammar, group tabs, sort and row limit, run on the embedded engine; and the record
 // history's match of the log's cut keys.
 #include "ChangeLog.h"
+#include "LogTableFixture.h"
 #include "StdAdoQuery.h"
 #include "TestDatabase.h"
 
@@ -232,14 +233,7 @@ TEST(StdAdoQuery, RowsOnTheEmbeddedEngine)
 TEST(StdAdoQuery, RecordHistoryFindsTheCutKeys)
 {
     TTestDatabase db;
-    db.table("LOG",
-             {Col("LOGID", TColumnDef::AutoInc), Col("TARIH", TColumnDef::DateTime), Col("SAAT", TColumnDef::String, 11),
-              Col("USER", TColumnDef::String, 50), Col("ISLEM", TColumnDef::String, 50),
-              Col("TABLE", TColumnDef::String, 50), Col("ICERIK1", TColumnDef::Memo),
-              Col("KAYITNO", TColumnDef::String, 50), Col("DEGISIKLIK", TColumnDef::String, 100)},
-             {"LOGID"});
-    db.exec("CREATE VIEW LOGLISTESI AS SELECT LOGID,TARIH,SAAT,[USER] AS KULLANICI,ISLEM,[TABLE] AS TABLOADI,ICERIK1,"
-            "KAYITNO,DEGISIKLIK FROM [LOG]");
+    CreateLogTables(db);
     const QString table = "STOKHAREKETLERI_DETAY";          // longer than a change row keeps
     const QString key = "O'NEIL-000000000000000000000042";  // idem
     const QString other = "O'NEIL-000000000000000000000043";
