@@ -227,13 +227,15 @@ void TFStdAdo::buildColumns()
 
 void TFStdAdo::AlanlariOku()
 {
-    // The fields of the table without its rows.
     OrgEFilter = tDBG->eFilter;
     m_orgOrder = tDBG->eOrder;
-    tDBG->Close();
-    tDBG->eFilter = QStringLiteral("1=0");
-    tDBG->Open();
-    tDBG->eFilter = OrgEFilter;
+    if (!tAcik) {
+        // The fields of the table without its rows.
+        tDBG->Close();
+        tDBG->eFilter = QStringLiteral("1=0");
+        tDBG->Open();
+        tDBG->eFilter = OrgEFilter;
+    }
 
     TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
     if (!layout.Exists()) {
@@ -267,6 +269,8 @@ void TFStdAdo::AlanlariOku()
 
 void TFStdAdo::FormShow()
 {
+    // A list opened by the caller is shown as it stands, and stays open on close.
+    tAcik = tDBG->Active();
     AlanlariOku();
     // Group tabs: the rows of the layout's query, or its fixed texts.
     QStringList tabs = Layout.fixedTabs;
@@ -286,6 +290,10 @@ void TFStdAdo::FormShow()
     BBul->setText(TranslateText(QStringLiteral("&Bul  ")) + LBulField);
     setWindowTitle(Layout.listTitle);
     Yetkilendirme();
+    if (tAcik) {
+        RecordNoShow();
+        return;
+    }
     try {
         try {
             Filitrele();
@@ -334,7 +342,8 @@ void TFStdAdo::FormClose(TCloseAction& Action)
     Q_UNUSED(Action);
     if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
         tDBG->Post();
-    tDBG->Close();
+    if (!tAcik)
+        tDBG->Close();
 }
 
 void TFStdAdo::RecordNoShow()

@@ -62,6 +62,7 @@ public:
     QString IslemMode;                         // "EKLE", "YENILE", "SIL", "COGALT"
     QVariantList OldRecord;                    // the row before the change (NULL for a new one)
     bool KaydetYeni = false;
+    bool tAcik = false;                        // the list was open before the form showed it
     QString OrgEFilter;                        // the form's own condition
     QString AllFilter;
     QString SortField;                         // the explicit sort column

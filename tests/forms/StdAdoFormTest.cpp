@@ -118,6 +118,25 @@ TEST_F(StdAdoFormTest, FirstOpenWritesTheLayoutAndTheSecondReadsIt)
     EXPECT_EQ(codes(*f).size(), 3);
 }
 
+TEST_F(StdAdoFormTest, AListOpenedByTheCallerStaysAsItIs)
+{
+    auto f = std::make_unique<TKartAdo>();
+    f->tDBG->eFilter = "KODU <> 'K2'";
+    f->tDBG->Open();
+    f->EnsureCreated();
+    f->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->tAcik);
+    EXPECT_EQ(codes(*f), QStringList({"K1", "K3"}));
+    EXPECT_EQ(f->DBG->Model()->rowCount(), 2);
+    f->close();
+    EXPECT_TRUE(f->tDBG->Active());
+    auto g = shown();
+    EXPECT_FALSE(g->tAcik);
+    g->close();
+    EXPECT_FALSE(g->tDBG->Active());
+}
+
 TEST_F(StdAdoFormTest, FilterBoxesExtraConditionAndSort)
 {
     auto f = shown();
