@@ -7,8 +7,8 @@
 #include <QDateTime>
 
 namespace {
-// The widths the writer cuts the table name and key to: a change row keeps the short
-// cut of the program's first log, a delete row the columns' own width.
+// The widths the writer cuts the table name and key to: a change row is cut shorter
+// than its columns, a delete row to the columns' own width.
 constexpr int kUpdateTableWidth = 15;
 constexpr int kUpdateKeyWidth = 25;
 constexpr int kColumnWidth = 50;
@@ -94,10 +94,11 @@ bool ComposeUpdateLog(const QString& table, const QString& keyText, const QList<
 QString RecordHistoryFilter(const QString& table, const QString& keyText)
 {
     auto anyOf = [](const QString& a, const QString& b) {
-        return a == b ? QStringLiteral("= ") + SqlQuote(a) : QStringLiteral("IN (") + SqlQuote(a) + QStringLiteral(", ") + SqlQuote(b) + QLatin1Char(')');
+        return a == b ? QStringLiteral("= ") + SqlQuote(a)
+                      : QStringLiteral("IN (") + SqlQuote(a) + QStringLiteral(", ") + SqlQuote(b) + QLatin1Char(')');
     };
-    return QStringLiteral("KAYITNO ") + anyOf(keyText.left(kUpdateKeyWidth), keyText.left(kColumnWidth)) + QStringLiteral(" AND [TABLOADI] ") +
-           anyOf(table.left(kUpdateTableWidth), table.left(kColumnWidth));
+    return QStringLiteral("KAYITNO ") + anyOf(keyText.left(kUpdateKeyWidth), keyText.left(kColumnWidth)) +
+           QStringLiteral(" AND [TABLOADI] ") + anyOf(table.left(kUpdateTableWidth), table.left(kColumnWidth));
 }
 
 TChangeLogRow ComposeDeleteLog(const QString& table, const QString& keyText, const QList<TLogField>& fields)

@@ -352,11 +352,12 @@ void TFStdAdo::RecordNoShow()
     bool ok = false;
     const qint64 top = tDBG->eTop.toLongLong(&ok);
     if (ok && top > 0 && n == top)
-        LCount->setText(TranslateText(QStringLiteral("İlk ")) + RecordCountText(n) +
+        LCount->setText(TranslateText(QStringLiteral("İlk ")) + ListCountText(n) +
                         TranslateText(QStringLiteral(" Kayıt ... Hepsi İçin % İle Filitreleyiniz... ")));
+    else if (Program().TranslateOn)
+        LCount->setText(QStringLiteral("Total : ") + ListCountText(n) + QStringLiteral(" Records"));
     else
-        LCount->setText(TranslateText(QStringLiteral("Toplam : ")) + RecordCountText(n) +
-                        TranslateText(QStringLiteral(" Kayıt")));
+        LCount->setText(QStringLiteral("Toplam : ") + ListCountText(n) + QStringLiteral(" Kayıt"));
 }
 
 void TFStdAdo::FormTasariminiKaydet()

@@ -3,6 +3,7 @@
 #include "StdDevRules.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace {
 
@@ -404,4 +405,11 @@ TStdAdoSelect BuildStdAdoSelect(const TStdAdoQuery& q, const QList<TFilterField>
         sql += QStringLiteral(" ORDER BY ") + q.eOrder.trimmed();
     out.sql = sql;
     return out;
+}
+
+QString ListCountText(qint64 count)
+{
+    QLocale locale(QLocale::Turkish, QLocale::Turkey);
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(count);
 }

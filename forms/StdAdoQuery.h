@@ -64,3 +64,6 @@ TStdAdoSelect BuildStdAdoSelect(const TStdAdoQuery& q, const QList<TFilterField>
 // The sort column after a title click: the same column again clears the sort; the
 // account code column sorts by the code.
 QString ToggleSortField(const QString& current, const QString& clicked);
+
+// A record count as the count line shows it: the whole number with thousands separators.
+QString ListCountText(qint64 count);

@@ -94,6 +94,14 @@ TEST(StdAdoQuery, TheSelectAndItsRowLimit)
               BuildStdAdoSelect(q, fields(), SqlDialect::SqlServer).sql);
 }
 
+TEST(StdAdoQuery, CountText)
+{
+    EXPECT_EQ(ListCountText(0), "0");
+    EXPECT_EQ(ListCountText(999), "999");
+    EXPECT_EQ(ListCountText(100000), "100.000");   // never in exponent form
+    EXPECT_EQ(ListCountText(1234567), "1.234.567");
+}
+
 TEST(StdAdoQuery, SortColumnToggles)
 {
     QString sort = ToggleSortField("", "ADI");
