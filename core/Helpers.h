@@ -90,3 +90,7 @@ QString AskInfoText(const QString& caption);
 // The number pad TFRakamGir; the typed number (with the program's decimal separator),
 // 0 when cancelled or when the text is no number. The message is not shown.
 double GirilenRakamiGetir(const QString& message);
+
+// Saves the lines as a text file (UTF-8, with a BOM when asked, CR LF line ends); false
+// when it cannot be written. Layout files get the BOM: without one they read as ANSI.
+bool SaveLinesToFile(const QStringList& lines, const QString& path, bool withBom = false);

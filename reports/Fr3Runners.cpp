@@ -15,6 +15,7 @@
 #include "Rights.h"
 #include "RpfRunner.h"
 #include "Settings.h"
+#include "StdAdo.h"
 #include "SharedRoutines.h"
 #include "StdFtp.h"
 #include "Unattended.h"
@@ -357,4 +358,11 @@ void InstallReportEngine()
         }
     };
     SetRpfReportRoutes(std::move(routes));
+    // The record report of the standard ADO form: its list, record detail and detail datasets.
+    TFStdAdo::RunFr3RecordReport = [](const QString& fr3Name, TDDSet* list, TDDSet* recordDetail, TDDSet* detail) {
+        return RunFr3Report(fr3Name, list, recordDetail, detail, nullptr, false, QString());
+    };
+    TFStdAdo::RunTextLayout = [](const QString& layoutName, TDDSet* header, TDDSet* detail) {
+        return RunRpfReport(layoutName, header, detail, QString());
+    };
 }
