@@ -41,6 +41,97 @@ QString DefaultDestination()
     return QString();
 }
 
+namespace {
+
+struct TJobSeen {
+    int Id = 0;
+    QString Name;
+    int State = 0;
+    int Documents = 0;
+    QByteArray Printer;   // the queue, from job-printer-uri
+};
+
+} // namespace
+
+bool TakenJobs(const QStringList& names, QSet<QString>& taken, QString* error)
+{
+    taken.clear();
+    if (names.isEmpty())
+        return true;
+    // A connection of its own: the default one may be left mid-request by a job that
+    // broke off.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http) {
+        if (error)
+            *error = QString::fromUtf8(cupsLastErrorString());
+        return false;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "number-of-documents", "job-printer-uri"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        if (error)
+            *error = QString::fromUtf8(cupsLastErrorString());
+        if (response)
+            ippDelete(response);
+        httpClose(http);
+        return false;
+    }
+
+    const QSet<QString> wantedNames(names.begin(), names.end());
+    QList<TJobSeen> jobs;
+    TJobSeen job;
+    auto keep = [&] {
+        if (job.Id > 0 && wantedNames.contains(job.Name))
+            jobs.append(job);
+        job = TJobSeen();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (!name) {   // between two jobs
+            keep();
+            continue;
+        }
+        const QByteArray n(name);
+        if (n == "job-id")
+            job.Id = ippGetInteger(a, 0);
+        else if (n == "job-name")
+            job.Name = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        else if (n == "job-state")
+            job.State = ippGetInteger(a, 0);
+        else if (n == "number-of-documents")
+            job.Documents = ippGetInteger(a, 0);
+        else if (n == "job-printer-uri") {
+            const QByteArray uri(ippGetString(a, 0, nullptr));
+            job.Printer = uri.mid(uri.lastIndexOf('/') + 1);
+        }
+    }
+    keep();
+    ippDelete(response);
+
+    bool ok = true;
+    for (const TJobSeen& j : jobs) {
+        if (j.State == IPP_JSTATE_CANCELED || j.State == IPP_JSTATE_ABORTED)
+            continue;
+        if (j.State == IPP_JSTATE_COMPLETED || j.State == IPP_JSTATE_PROCESSING || j.Documents > 0) {
+            taken.insert(j.Name);
+            continue;
+        }
+        // Created, its document never came: nobody sends it any more.
+        if (!cupsCancelJob2(http, j.Printer.constData(), j.Id, 0) && cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE) {
+            if (error)
+                *error = QString::fromUtf8(cupsLastErrorString());
+            ok = false;
+        }
+    }
+    httpClose(http);
+    return ok;
+}
+
 } // namespace CupsSpool
 
 TCupsRawJob::TCupsRawJob() = default;

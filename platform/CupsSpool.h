@@ -5,6 +5,7 @@
 // Every call goes to the server of CUPS_HTTP_DEFAULT (CUPS_SERVER / client.conf).
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,14 @@ QStringList DestinationNames();
 // The default destination's name (server default, lpoptions and LPDEST/PRINTER
 // honoured); empty when there is none.
 QString DefaultDestination();
+
+// Which of the named jobs (job names, as given at Start) the server has taken: a job
+// of that name waiting, held, printing or printed with its document. A job cancelled or
+// aborted was not taken; nor was one created whose document never arrived (its sender
+// stopped): such a job is cancelled here, so that it can never print later. A name the
+// server does not know was not taken. Relies on the server's job history, which CUPS
+// keeps by default. False, with error set, when the server cannot be asked.
+bool TakenJobs(const QStringList& names, QSet<QString>& taken, QString* error = nullptr);
 
 } // namespace CupsSpool
 

@@ -188,7 +188,7 @@ bool TSpoolCapture::Add(const QByteArray& bytes, const QString& printer)
     return true;
 }
 
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer)
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const QString& jobName)
 {
     const QString folder = PrintFileFolder();
     TPrintFile file;
@@ -198,6 +198,7 @@ TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer)
     TTranPrn& spooler = TranPrn1();
     spooler.FileName = file.path();
     spooler.PrinterName = printer;
+    spooler.DocumentName = jobName;
     bool printed;
     {
         TWaitCursor wait;

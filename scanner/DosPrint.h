@@ -71,5 +71,6 @@ private:
     TSpoolCapture* m_outer;
 };
 
-// Writes the bytes into a print file and spools it to the printer as one raw job.
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer);
+// Writes the bytes into a print file and spools it to the printer as one raw job, named
+// jobName (empty: the print file's name).
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const QString& jobName = QString());

@@ -29,13 +29,15 @@ struct TPrintOutcome {
 
 // A ticket or bill made ready to print: its layout filled, its printer chosen, every
 // question settled. Nothing has reached a printer yet; Send hands the whole of it to
-// the printer as one job, so that it comes out entirely or not at all.
+// the printer as one job, so that it comes out entirely or not at all. The job goes
+// under the name given (empty: the layout's own), by which the printer server can be
+// asked later whether it took the job.
 struct TTicketJob {
     // Not done (failed, cancelled): nothing to send. Done without Send: nothing left to
     // send (shown on screen, or no lines).
     TPrintOutcome Ready;
-    std::function<TPrintOutcome()> Send;
+    std::function<TPrintOutcome(const QString& jobName)> Send;
 
     // The outcome of handing the job over, or Ready when there is nothing to send.
-    TPrintOutcome Run() const { return Send ? Send() : Ready; }
+    TPrintOutcome Run(const QString& jobName = QString()) const { return Send ? Send(jobName) : Ready; }
 };
