@@ -25,13 +25,18 @@ QStringList DestinationNames();
 // honoured); empty when there is none.
 QString DefaultDestination();
 
-// Which of the named jobs (job names, as given at Start) the server has taken: a job
-// of that name waiting, held, printing or printed with its document. A job cancelled or
-// aborted was not taken; nor was one created whose document never arrived (its sender
-// stopped): such a job is cancelled here, so that it can never print later. A name the
-// server does not know was not taken. Relies on the server's job history, which CUPS
-// keeps by default. False, with error set, when the server cannot be asked.
-bool TakenJobs(const QStringList& names, QSet<QString>& taken, QString* error = nullptr);
+// A job to ask the server about: its name (as given at Start) and, when known, its number.
+struct TJobKey {
+    QString Name;
+    int Id = 0;
+};
+// Which of the jobs (by name) the server has taken: a job waiting, held, printing or
+// printed with its document. A job cancelled or aborted was not taken; nor was one
+// created whose document never arrived (its sender stopped): such a job is cancelled
+// here, so that it can never print later. A job the server does not know was not taken
+// (this relies on the server's job history, which CUPS keeps for its last 500 jobs by
+// default). False, with error set, when the server cannot be asked.
+bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error = nullptr);
 
 } // namespace CupsSpool
 

@@ -72,5 +72,5 @@ private:
 };
 
 // Writes the bytes into a print file and spools it to the printer as one raw job, named
-// jobName (empty: the print file's name).
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const QString& jobName = QString());
+// and watched as the handover says.
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover = {});

@@ -127,8 +127,8 @@ TTicketJob prepareText(const QString& layout, TDDSet* header, TDDSet* detail, co
     TTicketJob job;
     job.Ready = runRpf(layout, header, detail, printer);
     if (OutcomeDone(job.Ready) && capture.Pieces > 0)
-        job.Send = [bytes = capture.Bytes, queue = capture.Printer](const QString& name) {
-            return SpoolJob(bytes, queue, name);
+        job.Send = [bytes = capture.Bytes, queue = capture.Printer](const TJobHandover& handover) {
+            return SpoolJob(bytes, queue, handover);
         };
     return job;
 }
@@ -268,10 +268,10 @@ TPrintJournal& TOrderScanner::journal()
 void TOrderScanner::settle()
 {
     const QList<TPrintJournal::TEntry> open = m_journal->Unsettled();
-    QStringList asking;
+    QList<CupsSpool::TJobKey> asking;
     for (const TPrintJournal::TEntry& e : open)
         if (!e.Sent)
-            asking << e.Id;
+            asking.append({e.Id, e.JobId});
     QSet<QString> taken;
     QString why;
     if (!asking.isEmpty() && !CupsSpool::TakenJobs(asking, taken, &why))
@@ -284,6 +284,8 @@ void TOrderScanner::settle()
         if (!e.Sent && !taken.contains(e.Id)) {
             // It never reached the printer: its lines are still unmarked and print as usual.
             m_journal->Settle(e.Id);
+            if (Log)
+                Log(stamp() + ": " + e.What + ": yazıcıya ulaşmamıştı; yeniden yazdırılacak");
             continue;
         }
         m_journal->Sent(e.Id);
@@ -300,16 +302,15 @@ void TOrderScanner::settle()
     }
 }
 
-bool TOrderScanner::jobTaken(const QString& id, int waiting)
+bool TOrderScanner::jobTaken(const TPrintJournal::TEntry& entry)
 {
     QSet<QString> taken;
     QString why;
-    if (!CupsSpool::TakenJobs({id}, taken, &why))
-        throw EPrintingStopped(QStringLiteral("Yazıcı sunucusuna (CUPS) sorulamadı: %1. %2 fişin yazıcıya ulaşıp "
+    if (!CupsSpool::TakenJobs({{entry.Id, entry.JobId}}, taken, &why))
+        throw EPrintingStopped(QStringLiteral("Yazıcı sunucusuna (CUPS) sorulamadı: %1. %2 yazıcıya ulaşıp "
                                               "ulaşmadığı bilinmiyor; öğrenilene dek yazdırma durduruldu")
-                                   .arg(why)
-                                   .arg(waiting));
-    return taken.contains(id);
+                                   .arg(why, entry.What));
+    return taken.contains(entry.Id);
 }
 
 void TOrderScanner::scanOrders()
@@ -468,7 +469,7 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         return job.Ready;
     }
     TPrintJournal& j = journal();
-    const TPrintJournal::TEntry entry = j.Begin(what, marks);
+    TPrintJournal::TEntry entry = j.Begin(what, marks);
     std::optional<TClaim> claim;
     try {
         claim.emplace(claimOf(marks));
@@ -476,11 +477,14 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         j.Settle(entry.Id);   // nothing was sent
         throw;
     }
-    TPrintOutcome o = job.Send(entry.Id);
+    TPrintOutcome o = job.Send({entry.Id, [&](int jobId) {
+                                    j.Created(entry.Id, jobId);
+                                    entry.JobId = jobId;
+                                }});
     if (!OutcomeDone(o)) {
         // Most failures leave no job behind; one that broke off after the server had the
         // whole job (a server restarting) must not print again on the next tick.
-        if (!jobTaken(entry.Id, 1)) {
+        if (!jobTaken(entry)) {
             j.Settle(entry.Id);
             return o;   // the claim is given back: nothing is marked
         }

@@ -88,7 +88,7 @@ private:
     void settle();
     // Whether the server took the job of a journal entry; raises EPrintingStopped when
     // it cannot be asked.
-    bool jobTaken(const QString& id, int waiting);
+    bool jobTaken(const TPrintJournal::TEntry& entry);
     // Runs a scan with the journal open; closes it afterwards, whatever happened.
     void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);

@@ -97,12 +97,14 @@ TPrintJournal::TPrintJournal(const QString& path)
         if (r.contains(QLatin1String("marks"))) {
             if (it == m_entries.end())
                 m_entries.append({id, r.value(QLatin1String("what")).toString(), r.value(QLatin1String("marks")).toObject(),
-                                  false});
+                                  0, false});
         } else if (it != m_entries.end()) {
             if (r.value(QLatin1String("done")).toBool())
                 m_entries.erase(it);
             else if (r.value(QLatin1String("sent")).toBool())
                 it->Sent = true;
+            else if (r.contains(QLatin1String("job")))
+                it->JobId = r.value(QLatin1String("job")).toInt();
         }
     }
     if (m_entries.isEmpty() && m_size > 0 && ::ftruncate(m_fd, 0) == 0)
@@ -137,12 +139,23 @@ bool TPrintJournal::append(const QJsonObject& record, bool sync)
 
 TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks)
 {
-    TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, false};
+    TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, 0, false};
     if (!append({{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}}, true))
         throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
                                    .arg(QDir::toNativeSeparators(m_path), systemError(), what));
     m_entries.append(e);
     return e;
+}
+
+void TPrintJournal::Created(const QString& id, int jobId)
+{
+    for (TEntry& e : m_entries)
+        if (e.Id == id) {
+            if (!append({{QStringLiteral("id"), id}, {QStringLiteral("job"), jobId}}, true))
+                throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
+                                           .arg(QDir::toNativeSeparators(m_path), systemError(), e.What));
+            e.JobId = jobId;
+        }
 }
 
 void TPrintJournal::Sent(const QString& id)

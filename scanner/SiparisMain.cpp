@@ -85,6 +85,9 @@ TFSiparisMain::TFSiparisMain(QWidget* parent)
     tSipAd = new QTimer(this);
     tSipAd->setObjectName("tSipAd");
     tSipAd->setInterval(15000);   // the chooser's "20" applies only when the button is clicked
+    // Process tests that run many ticks shorten the period; nothing else sets this.
+    if (const int ms = qEnvironmentVariableIntValue("ORDIVEX_TEST_TICK_MS"); ms > 0)
+        tSipAd->setInterval(ms);
 
     Scanner.Log = [this](const QString& line) { AddLog(line); };
 
