@@ -233,6 +233,13 @@ void TOrderScanner::ScanOrders()
     unattended([this] { withJournal([this] { scanOrders(); }); });
 }
 
+void TOrderScanner::SettleJournal()
+{
+    RequireModules();
+    m_markSet.clear();
+    unattended([this] { withJournal([] {}); });
+}
+
 QString TOrderScanner::JournalPath()
 {
     const TConnectionTarget t = ResolveConnectionString(FSDM->DB->ConnectionString());

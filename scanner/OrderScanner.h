@@ -58,6 +58,9 @@ public:
     // The bill scan. Raises only when the list of bills cannot be read or printing
     // stopped (EPrintingStopped).
     void ScanBills();
+    // Settles what an earlier run left in the print journal (each scan does so first
+    // too). Raises EPrintingStopped when that cannot be done yet.
+    void SettleJournal();
     // The print journal of the company database the scanner works on.
     static QString JournalPath();
 

@@ -119,6 +119,9 @@ void TFSiparisMain::FormShow()
         AddColumnIfMissing("FSSTRARV", "SIPPRINT", "NVARCHAR(50)");
         ExecSql("ALTER VIEW ADSSATIR \r\n AS \r\nSELECT * FROM FSSTRARV WITH (NOLOCK) WHERE FISCOUNTER IN (SELECT "
                 "FISCOUNTER FROM ADISYON )");
+        // Tickets a run that was stopped printed but did not mark are marked now, not
+        // only at the first tick.
+        Scanner.SettleJournal();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         // The scan starts all the same; the warning waits for nobody.
