@@ -116,25 +116,25 @@ protected:
         expected = {"MUTFAK SIPARIS S1", "MUTFAK SIPARIS B1", "MUTFAK SIPARIS S'4", "SOGUK SIPARIS S1",
                     "SOGUK SIPARIS B1",  "BAR SIPARIS S1",    "BAR SIPARIS B1",     "BAR ADISYON Z1",
                     "KASA ADISYON Z2"};
+        // A bill on its own table, with one line of each product given (sent or not).
+        auto bill = [this](int no, const QString& table, int dirty, const QList<int>& products, int sent) {
+            db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, "
+                       "INDORAN) VALUES (?, '01', ?, 'G1', ?, NULL, 0, 0)",
+                       {no, table, dirty});
+            for (int product : products)
+                db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
+                           "VALUES (?, ?, 1, 100, ?, 0, 'G1', 1)",
+                           {no, product, sent});
+        };
         db.BeginTrans();
         for (int i = 0; i < orders; ++i) {
             const QString table = QString("K%1").arg(i, 4, 10, QChar('0'));
-            db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, "
-                       "INDORAN) VALUES (?, '01', ?, 'G1', -1, NULL, 0, 0)",
-                       {20000 + i, table});
-            db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
-                       "VALUES (?, 1, 1, 180, 0, 0, 'G1', 1), (?, 4, 1, 70, 0, 0, 'G1', 1)",
-                       {20000 + i, 20000 + i});
+            bill(20000 + i, table, -1, {1, 4}, 0);   // Köfte to the kitchen, Çoban Salata to the cold side
             expected << "MUTFAK SIPARIS " + table << "SOGUK SIPARIS " + table;
         }
         for (int i = 0; i < bills; ++i) {
             const QString table = QString("Z%1").arg(i, 4, 10, QChar('0'));
-            db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, "
-                       "INDORAN) VALUES (?, '01', ?, 'G1', 0, NULL, 0, 0)",
-                       {40000 + i, table});
-            db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
-                       "VALUES (?, 2, 1, 250, 1, 0, 'G1', 1)",
-                       {40000 + i});
+            bill(40000 + i, table, 0, {2}, 1);
             expected << "KASA ADISYON " + table;
         }
         db.CommitTrans();

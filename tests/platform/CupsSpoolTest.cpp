@@ -47,6 +47,19 @@ protected:
         return title;
     }
 
+    // The state the server gives a job of the queue (pending when it does not list it).
+    static ipp_jstate_t jobState(const char* queue, int jobId)
+    {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs(&jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id == jobId)
+                state = jobs[i].state;
+        cupsFreeJobs(n, jobs);
+        return state;
+    }
+
     // The format the job's document was sent in, as the server recorded it.
     static QString jobFormat(int jobId)
     {
@@ -135,14 +148,7 @@ TEST_F(CupsSpoolTest, AbortedJobReachesNoPrinter)
     }
     ASSERT_TRUE(s_cups->waitUntilIdle());
     EXPECT_EQ(s_cups->jobs("BAR").size(), before);
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs(&jobs, "BAR", 0, CUPS_WHICHJOBS_ALL);
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id == jobId)
-            state = jobs[i].state;
-    cupsFreeJobs(n, jobs);
-    EXPECT_EQ(state, IPP_JSTATE_CANCELED);
+    EXPECT_EQ(jobState("BAR", jobId), IPP_JSTATE_CANCELED);
 }
 
 // After a crash the scanner asks the server whether a ticket got there, by the job's
@@ -183,14 +189,7 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
         << why.toStdString();
     EXPECT_EQ(taken, (QSet<QString>{"t-printed", "t-waiting"}));
     // The empty job can no longer take a document and print after the answer.
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs(&jobs, "KITCHEN", 0, CUPS_WHICHJOBS_ALL);
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id == empty)
-            state = jobs[i].state;
-    cupsFreeJobs(n, jobs);
-    EXPECT_EQ(state, IPP_JSTATE_CANCELED);
+    EXPECT_EQ(jobState("KITCHEN", empty), IPP_JSTATE_CANCELED);
 
     // A server that cannot be reached gives no answer rather than "not taken".
     cupsSetServer("/nonexistent/cups.sock");
