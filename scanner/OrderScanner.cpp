@@ -509,23 +509,28 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
     return o;
 }
 
+namespace {
+// The order lines a ticket's marks name.
+QList<qlonglong> markedLines(const QJsonObject& marks)
+{
+    QList<qlonglong> counters;
+    for (const QJsonValue& c : marks.value("lines").toArray())
+        counters << c.toInteger();
+    return counters;
+}
+} // namespace
+
 QString TOrderScanner::claimOf(const QJsonObject& marks)
 {
     if (marks.contains(QLatin1String("bill")))
         return "UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + QString::number(marks.value("bill").toInteger());
-    QList<qlonglong> counters;
-    for (const QJsonValue& c : marks.value("lines").toArray())
-        counters << c.toInteger();
-    return "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(counters) + ")";
+    return "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(markedLines(marks)) + ")";
 }
 
 void TOrderScanner::applyMarks(const QJsonObject& marks)
 {
     if (!marks.contains(QLatin1String("bill"))) {
-        QList<qlonglong> counters;
-        for (const QJsonValue& c : marks.value("lines").toArray())
-            counters << c.toInteger();
-        markLinesOrdered(counters, marks.value("printer").toString());
+        markLinesOrdered(markedLines(marks), marks.value("printer").toString());
         return;
     }
     const QString num = QString::number(marks.value("bill").toInteger());

@@ -202,7 +202,9 @@ protected:
         drainLog(1500);
         ASSERT_TRUE(cups->waitUntilIdle(30000));
         const TTally t = tally();
-        std::cout << "[ counts   ] " << run << ": " << t.text() << std::endl;
+        std::cout << "[ counts   ] " << run << ": " << t.text() << "; settled after the fault: "
+                  << log.count("yazdırılmıştı; şimdi işaretlendi") << " marked without printing, "
+                  << log.count("yazıcıya ulaşmamıştı") << " that never reached CUPS printed" << std::endl;
         ::testing::Test::RecordProperty(run, t.text());
         EXPECT_EQ(t.received, t.expected) << t.text();
         EXPECT_EQ(t.doubled, 0) << t.text();
