@@ -3,12 +3,14 @@
 // "Database.Ini" beside the executable), the order data module and the scanner window,
 // and runs the message loop. No login is shown and no command line is read.
 #include "Abort.h"
+#include "ConnectionIniCheck.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
 #include "FDM.h"
 #include "FSDM.h"
 #include "FormML.h"
 #include "FormOpener.h"
+#include "FormsHooks.h"
 #include "Fr3Runners.h"
 #include "LangDict.h"
 #include "Messages.h"
@@ -32,7 +34,7 @@ void StartupStep(Step step)
     } catch (const EAbort&) {
         // The user has been told already.
     } catch (const EDatabaseFileRejected&) {
-        throw;   // ends the start-up: see StopOnRejectedDatabase
+        throw;   // ends the start-up: see StopStart
     } catch (const std::exception& e) {
         const QString text = MaskSecrets(QString::fromUtf8(e.what()));
         LogErrorToFile(text);
@@ -43,16 +45,18 @@ void StartupStep(Step step)
     }
 }
 
-// A database file that is not one of the engine's databases, or is damaged, is left as
-// it is and the program stops: scanning on would only fill the log with the same error.
-// The message goes to the error log, to standard error and, on a screen, to a box.
-int StopOnRejectedDatabase(const EDatabaseFileRejected& e)
+// A start that cannot give the scanner its data (a connection INI that is missing,
+// unreadable or incomplete; a database file that is not one of the engine's databases,
+// or is damaged; an order data module that could not be made) stops the program: it
+// would otherwise tick on without data, or fill the log with the same error. Files are
+// left as they are. The message goes to the error log, to standard error and, on a
+// screen, to a box; the exit status says it failed.
+int StopStart(const QString& text, bool toldAlready = false)
 {
-    const QString text = e.message();
     LogErrorToFile(text);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (!toldAlready && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         try {
             ShowErrorAbort(text);
         } catch (const EAbort&) {
@@ -83,16 +87,26 @@ int main(int argc, char** argv)
     // number changes is given its e-invoice kind.
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
+    InstallFormsHooks();
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
+    // Before any setting is read: reading one writes defaults into the file.
+    if (const QString problem = ConnectionIniProblem(); !problem.isEmpty())
+        return StopStart(problem);
     auto* sdm = new TFSDM(&app);
     try {
         StartupStep([sdm] { sdm->DataModuleCreate(); });
     } catch (const EDatabaseFileRejected& e) {
-        return StopOnRejectedDatabase(e);
+        return StopStart(e.message());
     }
-    TFDM* fdm = nullptr;
-    StartupStep([&fdm, &app] { fdm = new TFDM(&app); });
+    try {
+        new TFDM(&app);
+    } catch (const EAbort&) {
+        return StopStart(QStringLiteral("Sipariş veri modülü oluşturulamadı; tarama başlatılmadı."), true);
+    } catch (const std::exception& e) {
+        return StopStart(QStringLiteral("Sipariş veri modülü oluşturulamadı; tarama başlatılmadı: ") +
+                         MaskSecrets(QString::fromUtf8(e.what())));
+    }
     // The ".fr3" tickets and bills, and the report routes of the text layouts; set before
     // the window, whose scanner takes the runner installed at its creation.
     InstallReportEngine();

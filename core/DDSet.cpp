@@ -10,6 +10,7 @@
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -528,7 +529,7 @@ void TDDSet::reload(bool keepPosition)
     TZenkoraDB& c = db();
     QVariantList values;
     const QString sql = bindParameters(CommandText, values);
-    const TQueryResult r = c.OpenQuery(sql, values);
+    const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
     m_openedWith = values;
     const int keepRec = keepPosition ? m_cur : 0;
     if (!keepPosition || m_fields.empty())
@@ -943,6 +944,45 @@ QVariant TDDSet::fieldOldValue(const TField* f) const
     if (m_state == TDataSetState::dsBrowse && m_cur >= 0)
         return m_rows[m_cur].orig.value(f->m_index);
     return QVariant();
+}
+
+int TDDSet::ViewRowCount() const
+{
+    if (!Active())
+        return 0;
+    return int(m_rows.size()) + (m_state == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDDSet::ViewCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    return m_state == TDataSetState::dsInsert ? m_insertAt : m_cur;
+}
+
+QVariant TDDSet::ViewValue(int row, int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    const QVector<QVariant>* values = nullptr;
+    int bufferRow = row;
+    if (m_state == TDataSetState::dsInsert) {
+        if (row == m_insertAt)
+            values = &m_edit.cur;
+        else if (row > m_insertAt)
+            bufferRow = row - 1;
+    } else if (m_state == TDataSetState::dsEdit && row == m_cur) {
+        values = &m_edit.cur;
+    }
+    if (!values) {
+        if (bufferRow < 0 || bufferRow >= int(m_rows.size()))
+            return QVariant();
+        values = &m_rows[bufferRow].cur;
+    }
+    const TField* f = m_fields[fieldIndex].get();
+    if (f->Lookup())
+        return lookupValue(f, *values);
+    return values->value(f->m_index);
 }
 
 void TDDSet::setFieldValue(TField* f, const QVariant& v, bool checkReadOnly)
@@ -1435,7 +1475,7 @@ void TDDSet::writeRow(Row& row, bool isNew)
             if (writableColumn(FieldByName(n)))
                 names << n;
         if (!names.isEmpty())
-            updateRowSql(row.cur, row.orig[keyFieldIndex()], names);
+            updateRowSql(row.cur, row.orig[keyFieldIndex()], names, &row.orig);
     }
     row.orig = row.cur;
     row.fromDb = true;
@@ -1460,20 +1500,19 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
         params << values[f->m_index];
     }
     QString sql = "INSERT INTO " + table;
-    if (cols.isEmpty()) {
-        sql += autoKey && server ? " OUTPUT INSERTED." + QuoteIdent(key->FieldName()) + " DEFAULT VALUES"
-                                 : QStringLiteral(" DEFAULT VALUES");
-    } else {
-        sql += " (" + cols.join(',') + ")";
-        if (autoKey && server)
-            sql += " OUTPUT INSERTED." + QuoteIdent(key->FieldName());
-        sql += " VALUES (" + marks.join(',') + ")";
-    }
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += " (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")";
     if (!autoKey) {
         c.ExecSql(sql, params);
         return QVariant();
     }
-    if (!server)
+    // The server refuses OUTPUT without INTO on a table with a trigger; the identity of
+    // this statement's row is read in the same batch, where no trigger's insert counts.
+    if (server)
+        sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    else
         sql += " RETURNING " + QuoteIdent(key->FieldName());
     const TQueryResult r = c.OpenQuery(sql, params);
     if (!r.isEmpty())
@@ -1481,7 +1520,8 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
     return c.LastInsertId();
 }
 
-void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names)
+void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names,
+                          const QVector<QVariant>* originals)
 {
     TZenkoraDB& c = db();
     const TField* key = m_fields[keyFieldIndex()].get();
@@ -1492,9 +1532,34 @@ void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& origi
         sets << QuoteIdent(f->FieldName()) + " = ?";
         params << values[f->m_index];
     }
+    QString where = QuoteIdent(key->FieldName()) + " = ?";
     params << originalKey;
-    const QString sql = "UPDATE " + quotedTable(updateTable()) + " SET " + sets.join(", ") + " WHERE " +
-                        QuoteIdent(key->FieldName()) + " = ?";
+    // The row is found by its key, and only while every column this post changes still
+    // holds the value it was read with: a value another program wrote meanwhile is not
+    // overwritten. Long texts and blobs cannot be compared by the server and are left
+    // out; a date-time is compared to the second, as the server stores fractions of a
+    // second in its own steps.
+    if (originals) {
+        for (const QString& n : names) {
+            const TField* f = FieldByName(n);
+            if (f->IsBlob() || f->m_index == key->m_index)
+                continue;
+            const QString col = QuoteIdent(f->FieldName());
+            const QVariant& old = originals->value(f->m_index);
+            if (!old.isValid() || old.isNull()) {
+                where += " AND " + col + " IS NULL";
+            } else if (IsDateTimeType(f->DataType()) && old.canConvert<QDateTime>() && old.toDateTime().isValid()) {
+                QDateTime second = old.toDateTime();
+                second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
+                where += " AND " + col + " >= ? AND " + col + " < ?";
+                params << second << second.addSecs(1);
+            } else {
+                where += " AND " + col + " = ?";
+                params << old;
+            }
+        }
+    }
+    const QString sql = "UPDATE " + quotedTable(updateTable()) + " SET " + sets.join(", ") + " WHERE " + where;
     // Exactly one row must change; anything else is undone and reported.
     c.BeginTrans();
     int rows = 0;
@@ -1671,9 +1736,12 @@ bool TDDSet::ModifyTable()
                     const TQueryResult type = c.OpenQuery(
                         "SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC WHERE TABLE_NAME = ? AND COLUMN_NAME = ?",
                         {t, col.name});
+                    // Without NOT NULL the server would make a NOT NULL column nullable, and
+                    // refuse that for a key column.
                     c.ExecSql(QStringLiteral("ALTER TABLE [%1] ALTER COLUMN [%2] %3(%4) ")
                                   .arg(t, f->FieldName(), type.value(0, 0).toString())
-                                  .arg(f->Size()));
+                                  .arg(f->Size()) +
+                              (col.nullable ? QString() : QStringLiteral("NOT NULL")));
                 }
             }
         }
@@ -2180,7 +2248,8 @@ void TDDSet::applyCachedChanges()
         if (names.isEmpty())
             continue;
         const Row& row = m_rows[i];
-        updateRowSql(row.cur, row.fromDb ? row.orig.value(k) : row.cur.value(k), names);
+        updateRowSql(row.cur, row.fromDb ? row.orig.value(k) : row.cur.value(k), names,
+                     row.fromDb ? &row.orig : nullptr);
     }
     FUpdRecords += FUpdatedRecords;
     FUpdatedRecords.clear();

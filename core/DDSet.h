@@ -1,8 +1,9 @@
 #pragma once
 // TDDSet: the suite's dataset. It composes its own SELECT from a handful of properties,
 // keeps the rows in memory, and writes changes back with statements it generates
-// (UPDATE of the changed columns located by the row's original key, INSERT with the
-// new identity read back, DELETE), adding the suite's record rules around them.
+// (UPDATE of the changed columns located by the row's original key and their original
+// values, INSERT with the new identity read back, DELETE), adding the suite's record
+// rules around them.
 //
 // Rule for callers: eFilter, eFilterUser, eFilterSube and eOrder are SQL fragments by
 // design. Whoever builds them must quote every value in them (SqlQuote or a parameter).
@@ -77,6 +78,8 @@ public:
     TZenkoraDB* Connection = nullptr;
     // A text set before opening wins for the next open; empty composes the SELECT.
     QString CommandText;
+    // Seconds the dataset's query may run (0: no limit); the connection's own applies to
+    // the dataset's writes.
     int CommandTimeout = 30;
     // Parse ":NAME" parameters in the command text.
     bool ParamCheck = true;
@@ -180,6 +183,13 @@ public:
     bool Modified() const { return m_modified; }
     // True while the row being edited was inserted.
     bool IsNewRow() const { return m_state == TDataSetState::dsInsert; }
+
+    // Grids read any buffered row without moving the cursor. Rows count from 0; while
+    // inserting, the new row stands at ViewCurrentRow() and the rows from there on move
+    // down by one. The row being edited shows its edit buffer.
+    int ViewRowCount() const;
+    int ViewCurrentRow() const;
+    QVariant ViewValue(int row, int fieldIndex) const;
 
     // Controls: while disabled, no change signals are sent and details do not follow.
     void DisableControls();
@@ -298,7 +308,10 @@ private:
     QString updateTable() const;
     int keyFieldIndex() const;
     QVariant insertRowSql(const QVector<QVariant>& values, const QStringList& names);
-    void updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names);
+    // originals: the values the row was read with; the changed columns must still hold
+    // them. Null for a row that has not been read from the database.
+    void updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names,
+                      const QVector<QVariant>* originals);
     int deleteRowSql(const QVariant& originalKey);
     bool writableColumn(const TField* f) const;
 

@@ -6,8 +6,8 @@
 
 // Reads "EFatura"/"EFatura Calisma Yontemi (0=Yok,1=Entegrator,2=Portal,3=DirekEnt)",
 // whose default is "EFaturaEnt"/"Entegratör Kullanılıyor" (default "0"), into the
-// program-wide mode. A value that is not a whole number gives mode 0 and a line in
-// the error log: a mistyped setting must not stop the program from starting.
+// program-wide mode. A value that is not a whole number from 0 to 3 gives mode 0 and a
+// line in the error log: a mistyped setting must not stop the program from starting.
 void EFaturaCalismaYontemiOku();
 
 inline const QString kEFaturaModeSection = QStringLiteral("EFatura");

@@ -2,7 +2,7 @@
 
 #include "AppPaths.h"
 #include "FSDM.h"
-#include "IniFile.h"
+#include "PrivateFile.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -12,6 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,228 @@ bool readOnlyFile(const QString& path)
     return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
+// The error log grows by appending: an entry costs the same whatever the file's size.
+// Several copies of the program may write the same file; an entry is one write under
+// an exclusive lock, so entries never interleave.
+class TLogAppender {
+public:
+    explicit TLogAppender(const QString& path) : m_path(path) { open(); }
+    ~TLogAppender()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TLogAppender(const TLogAppender&) = delete;
+    TLogAppender& operator=(const TLogAppender&) = delete;
+
+    // Writes "key=value" under the section date, opening that section when the file's
+    // last section is another; a key already used in this second gets " #2", " #3", ...
+    void append(const QString& date, const QString& key, const QString& value)
+    {
+        const qint64 size = fileSize();
+        // A file in UTF-16 (from an older installation) cannot take UTF-8 lines: it is
+        // put aside like a full one.
+        if (size >= kErrorLogRotateBytes || startsWithUtf16Bom()) {
+            rotate();
+            open();
+        }
+        const TTail tail = readTail();
+        QByteArray entry;
+        if (!tail.endsWithLineEnd)
+            entry += "\r\n";
+        if (tail.section != date)
+            entry += '[' + date.toUtf8() + "]\r\n";
+        int used = tail.section == date ? tail.highestNumber(key) : 0;
+        // A second with more entries than the end read holds: the program's own count.
+        const TLastEntry& last = lastEntry();
+        if (tail.section == date && last.valid && last.key == key && sameFile(last))
+            used = qMax(used, last.keyNumber);
+        const QString uniqueKey = used == 0 ? key : key + QStringLiteral(" #") + QString::number(used + 1);
+        entry += uniqueKey.toUtf8() + '=' + value.toUtf8() + "\r\n";
+        writeAll(entry);
+        remember(date, key, used + 1);
+    }
+
+private:
+    // What the end of the file says: the last section and the lines after it.
+    struct TTail {
+        QString section;
+        QStringList keysAfterSection;   // newest last
+        bool endsWithLineEnd = true;
+
+        // 0 when no entry of this key is in the section's last lines; 1 for the key
+        // itself, n for "key #n".
+        int highestNumber(const QString& key) const
+        {
+            int highest = 0;
+            const QString numbered = key + QStringLiteral(" #");
+            for (const QString& k : keysAfterSection) {
+                if (k == key) {
+                    highest = qMax(highest, 1);
+                } else if (k.startsWith(numbered)) {
+                    bool ok = false;
+                    const int n = k.mid(numbered.size()).toInt(&ok);
+                    if (ok)
+                        highest = qMax(highest, n);
+                }
+            }
+            return highest;
+        }
+    };
+
+    void open()
+    {
+        m_fd = OpenPrivateFile(m_path, O_RDWR | O_APPEND | O_CREAT);
+        if (m_fd < 0)
+            throw std::runtime_error("the error log cannot be opened");
+        int rc;
+        do
+            rc = ::flock(m_fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+    }
+
+    qint64 fileSize() const
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+
+    bool startsWithUtf16Bom() const
+    {
+        char bom[2] = {};
+        return ::pread(m_fd, bom, 2, 0) == 2 && bom[0] == '\xff' && bom[1] == '\xfe';
+    }
+
+    // ErrorLog.Txt becomes ErrorLog.1.Txt, the one before ErrorLog.2.Txt, and so on;
+    // the oldest beyond kErrorLogKeptFiles goes.
+    void rotate()
+    {
+        const QFileInfo info(m_path);
+        const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.');
+        const QString suffix = QLatin1Char('.') + info.suffix();
+        QFile::remove(stem + QString::number(kErrorLogKeptFiles) + suffix);
+        for (int n = kErrorLogKeptFiles - 1; n >= 1; --n)
+            QFile::rename(stem + QString::number(n) + suffix, stem + QString::number(n + 1) + suffix);
+        if (!QFile::rename(m_path, stem + QStringLiteral("1") + suffix))
+            throw std::runtime_error("the error log cannot be rotated");
+        ::close(m_fd);   // releases the lock on the file put aside
+        m_fd = -1;
+    }
+
+    // Reads the file backwards up to its last section line. The program remembers the
+    // section of its own last entry: while the file is as it left it, the last piece
+    // (for the keys of the current second) is enough, whatever the section's length.
+    TTail readTail() const
+    {
+        TTail t;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            throw std::runtime_error("the error log cannot be read");
+        const qint64 size = st.st_size;
+        const TLastEntry& last = lastEntry();
+        const bool known = last.valid && last.device == st.st_dev && last.inode == st.st_ino && last.size == size &&
+                           last.modified.tv_sec == st.st_mtim.tv_sec && last.modified.tv_nsec == st.st_mtim.tv_nsec;
+        if (size == 0)
+            return t;
+        qint64 pos = size;
+        QByteArray pending;   // the front of a line whose start is in an earlier piece
+        bool first = true;
+        while (pos > 0) {
+            const qint64 from = qMax<qint64>(0, pos - kTailBytes);
+            QByteArray bytes = readAt(from, pos - from) + pending;
+            pos = from;
+            if (first)
+                t.endsWithLineEnd = bytes.endsWith('\n');
+            QList<QByteArray> lines = bytes.split('\n');
+            pending = from > 0 ? lines.takeFirst() : QByteArray();
+            for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+                const QString line = QString::fromUtf8(lines.at(i)).trimmed();
+                if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                    t.section = line.mid(1, line.size() - 2);
+                    return t;
+                }
+                if (const qsizetype eq = line.indexOf(QLatin1Char('=')); first && eq > 0)
+                    t.keysAfterSection.prepend(line.left(eq));
+            }
+            first = false;
+            if (known) {
+                t.section = last.section;
+                return t;
+            }
+        }
+        return t;
+    }
+
+    QByteArray readAt(qint64 from, qint64 length) const
+    {
+        QByteArray bytes(length, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + got, size_t(length - got), off_t(from + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("the error log cannot be read");
+            got += n;
+        }
+        return bytes;
+    }
+
+    // Where this program left the file after its last entry.
+    struct TLastEntry {
+        bool valid = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        timespec modified {};
+        QString section;
+        QString key;          // the key of the entry without its number
+        int keyNumber = 0;    // 1 for the key itself, n for "key #n"
+    };
+
+    bool sameFile(const TLastEntry& last) const
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 && last.device == st.st_dev && last.inode == st.st_ino;
+    }
+    static TLastEntry& lastEntry()
+    {
+        static TLastEntry entry;
+        return entry;
+    }
+
+    void remember(const QString& section, const QString& key, int keyNumber)
+    {
+        struct stat st {};
+        TLastEntry& last = lastEntry();
+        last.valid = ::fstat(m_fd, &st) == 0;
+        last.device = st.st_dev;
+        last.inode = st.st_ino;
+        last.size = st.st_size;
+        last.modified = st.st_mtim;
+        last.section = section;
+        last.key = key;
+        last.keyNumber = keyNumber;
+    }
+
+    void writeAll(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("the error log cannot be written");
+            done += n;
+        }
+    }
+
+    static constexpr qint64 kTailBytes = 64 * 1024;
+    QString m_path;
+    int m_fd = -1;
+};
+
 } // namespace
 
 QString MaskSecrets(const QString& text)
@@ -57,9 +285,17 @@ QString MaskSecrets(const QString& text)
     QStringList secrets{Program().Password};
     if (FSDM)
         secrets << FSDM->UserSifre;
-    for (const QString& s : secrets)
-        if (s.size() >= 4)
+    // However short. A short one is masked where it stands on its own (quoted, or between
+    // blanks), so that the letters of other words stay readable.
+    for (const QString& s : secrets) {
+        if (s.size() >= 4) {
             out.replace(s, QStringLiteral("*****"));
+        } else if (!s.isEmpty()) {
+            const QRegularExpression alone(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(s) +
+                                           QStringLiteral("(?![\\p{L}\\p{N}])"));
+            out.replace(alone, QStringLiteral("*****"));
+        }
+    }
     return out;
 }
 
@@ -77,22 +313,17 @@ void LogErrorToFile(const QString& text)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("dd.MM.yyyy"));
-    QString folder;
     QString file;
     try {
-        folder = AppPaths::Resolve(QStringLiteral("Errors"));
+        const QString folder = AppPaths::Resolve(QStringLiteral("Errors"));
         if (!QDir().mkpath(folder))
             throw std::runtime_error("the Errors folder cannot be created");
         file = AppPaths::FindFile(folder + QStringLiteral("/ErrorLog.Txt"));
         if (readOnlyFile(file))
             throw std::runtime_error("the error log is read-only");
-        TIniFile ini(file);
-        const QString base = safeKey(now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" : ") + currentUser());
-        QString key = base;
-        // Two errors in the same second by the same user must not share a key.
-        for (int n = 2; ini.ValueExists(date, key); ++n)
-            key = base + QStringLiteral(" #") + QString::number(n);
-        ini.WriteString(date, key, oneLine(MaskSecrets(text)));
+        const QString key = safeKey(now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" : ") + currentUser());
+        TLogAppender log(file);
+        log.append(date, key, oneLine(MaskSecrets(text)));
     } catch (const std::exception&) {
         if (!file.isEmpty())
             QFile::rename(file, QFileInfo(file).absolutePath() + QLatin1Char('/') + date + QStringLiteral("ErrorLog.Txt"));

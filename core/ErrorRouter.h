@@ -13,10 +13,15 @@ void ReportError(const QString& text);
 
 // Appends one entry to "Errors/ErrorLog.Txt": section the date (dd.MM.yyyy), key the
 // time + " : " + the user code (" #2", " #3", ... when that key is taken already),
-// value the text on one line with passwords masked. When the file cannot be written
-// it is renamed to "<date>ErrorLog.Txt" so that the next entry starts a new file.
+// value the text on one line with passwords masked. The entry is appended (the file is
+// never rewritten); a file of kErrorLogRotateBytes or more is first renamed to
+// "ErrorLog.1.Txt" (the older ones moving up, kErrorLogKeptFiles kept) and a new one
+// begun. A new file is readable by its owner only. When the file cannot be written it
+// is renamed to "<date>ErrorLog.Txt" so that the next entry starts a new file.
 // Never raises.
 void LogErrorToFile(const QString& text);
+constexpr qint64 kErrorLogRotateBytes = 5 * 1024 * 1024;
+constexpr int kErrorLogKeptFiles = 4;
 
 // The text with passwords of connection strings ("Password=...", "Pwd=...") and the
 // session's own passwords replaced by asterisks: what may go to a log or a screen.

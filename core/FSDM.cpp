@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPalette>
@@ -122,8 +123,12 @@ void setSiblingConnection(TZenkoraDB* company, TZenkoraDB* conn, const QString& 
     if (text.isEmpty())
         return;
     // The installation's own databases beside an embedded company file are made on
-    // first use, as a server keeps its setup database.
-    conn->CreateIfMissing = ResolveConnectionString(text).kind == TConnectionTarget::SqliteFile;
+    // first use, as a server keeps its setup database; but only beside an installation
+    // that is there, never in a folder that a mistyped or unmounted path names.
+    const TConnectionTarget target = ResolveConnectionString(text);
+    const QDir folder = QFileInfo(target.sqliteFile).absoluteDir();
+    conn->CreateIfMissing = target.kind == TConnectionTarget::SqliteFile && folder.exists() &&
+                            !folder.entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty();
     conn->SetConnectionString(text);
 }
 
@@ -316,15 +321,29 @@ QString EmbeddedDatabaseFile(const QString& iniName)
     return AppPaths::Resolve(name);
 }
 
+bool EmbeddedDatabaseMayBeCreated(const QString& iniName)
+{
+    const QString file = EmbeddedDatabaseFile(iniName);
+    if (QFileInfo::exists(file))
+        return false;
+    const QDir folder = QFileInfo(file).absoluteDir();
+    // A configured folder of its own that is not there is an unmounted share or a moved
+    // folder; the application's own sub-folder is made on the first start.
+    if (!folder.exists())
+        return QDir::isRelativePath(AppPaths::Normalize(iniName.trimmed()));
+    return folder.entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty();
+}
+
 bool SetConnectionDatabase(TZenkoraDB* conn, const QString& databaseName)
 {
     conn->Close();
     if (Program().SqlServerMode) {
         conn->SetConnectionString(SqlServerConnectionString(databaseName));
     } else if (!databaseName.isEmpty()) {
-        // The file the connection INI names is the company database: a first start on
-        // an empty folder makes it.
-        conn->CreateIfMissing = true;
+        // The file the connection INI names is the company database. Only the first
+        // start of an installation makes it; later a missing file is an error that names
+        // it, so that a typo never starts the program on a new, empty database.
+        conn->CreateIfMissing = EmbeddedDatabaseMayBeCreated(databaseName);
         conn->SetConnectionString(SqliteConnectionString(EmbeddedDatabaseFile(databaseName)));
     }
     return !conn->ConnectionString().isEmpty();
@@ -335,6 +354,8 @@ void ConfigureCompanyConnection(TZenkoraDB* conn)
     TProgramValues& p = Program();
     if (!p.ExplicitConnectionString.isEmpty()) {
         conn->Close();
+        // A database chosen by its string is one that exists; only the first start makes one.
+        conn->CreateIfMissing = false;
         conn->SetConnectionString(p.ExplicitConnectionString);
         return;
     }
@@ -440,9 +461,6 @@ void TFSDM::DBBeforeConnect()
 void TFSDM::DBAfterConnect()
 {
     ExecSql(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"), DB);
-    // The server literals of the SQL helpers write dates month first.
-    if (DB->Dialect() == SqlDialect::SqlServer)
-        ExecSql(QStringLiteral("SET DATEFORMAT mdy"), DB);
 }
 
 void TFSDM::DBBeginTransComplete()

@@ -148,6 +148,8 @@ void ReadConnectionSettings();
 void ConfigureCompanyConnection(TZenkoraDB* conn);
 // Gives the connection the string for that database (server mode) or database file
 // (embedded mode; nothing for an empty name). True when the connection has a string.
+// An embedded file is created on opening only on the first start of an installation
+// (EmbeddedDatabaseMayBeCreated); otherwise opening a missing file fails naming it.
 bool SetConnectionDatabase(TZenkoraDB* conn, const QString& databaseName);
 // Reads the settings, then the server string for the database (the INI's when empty);
 // empty when login, database or server is missing.
@@ -160,6 +162,10 @@ QString SqlServerConnectionString(const QString& databaseName);
 // read as "/", and an ".MDB" name (the file-database installations' default) opened as
 // the same name with ".db".
 QString EmbeddedDatabaseFile(const QString& iniName);
+// True on the first start of an installation: the file the INI name stands for is
+// missing and its folder holds no embedded database yet (a missing folder counts only
+// when it is a sub-folder of the application folder, not a configured absolute one).
+bool EmbeddedDatabaseMayBeCreated(const QString& iniName);
 // The password of the connection INI. A plain "Numeric Pswd Encrypted" is moved into
 // "Pswd Encrypted" in scrambled form (ScramblePassword, Session.h; and blanked, unless
 // the server is the suite's own instance). A stored value that is not a scrambled

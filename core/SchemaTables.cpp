@@ -79,7 +79,11 @@ TTableDef user()
     return table("USER", {A("USERID"), S("KODU", 15), S("ADI", 30), S("GOREVI", 15), S("DEPT", 15),
                           S("SIFRESI", 100), SI("YETKISI"), S("DIL", 15), S("GRUBU", 15), S("SKODU", 10),
                           I("SUBEID"), B("YGRUBU"), I("DEPOID"), I("MUHONAY"), I("DEPARTID"), I("USERGRUPID"),
-                          SI("COKLUCALISMA"), SI("POS")});
+                          SI("COKLUCALISMA"), SI("POS"),
+                          // The program permissions the login reads and the first user gets.
+                          SI("ONBURO"), SI("STOK"), SI("SANTRAL"), SI("MUHASEBE"), SI("VOREL"), SI("VEDEDIZI"),
+                          SI("RAPORLAR"), SI("SATINALMA"), SI("TICSET"), SI("SALUTRIX"), B("SIFRESIFRELI"),
+                          S("MASRAFMERKEZLERI", 500), S("OZELKODLAR", 500), S("ESIFRESI", 50)});
 }
 
 TTableDef userd()

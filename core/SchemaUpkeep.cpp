@@ -567,8 +567,12 @@ void widenNarrowColumns(TZenkoraDB& db, const TTableDef& def)
         if (c.kind != TColumnDef::String || c.size <= 0)
             continue;
         for (const TColumnInfo& info : columns)
-            if (info.name.compare(c.name, Qt::CaseInsensitive) == 0 && info.size > 0 && info.size < c.size)
-                db.Ops().WidenColumn(def.name, c);
+            if (info.name.compare(c.name, Qt::CaseInsensitive) == 0 && info.size > 0 && info.size < c.size) {
+                // The column keeps the nullability it has in the database.
+                TColumnDef wider = c;
+                wider.notNull = !info.nullable;
+                db.Ops().WidenColumn(def.name, wider);
+            }
     }
 }
 
@@ -929,10 +933,13 @@ bool DMDatabaseYarat(const QString& companyName, int version, int module)
     }
 
     // The company connection works on the new database while its tables are made, so
-    // that the settings and version flags are those of the new database.
+    // that the settings and version flags are those of the new database. Its
+    // before-connect handler builds the string again at every opening; as the explicit
+    // string it is taken unchanged (a chosen name alone would be read as a file of that
+    // name in the embedded mode).
     const QString oldString = db.ConnectionString();
     db.Close();
-    Program().ExplicitConnectionString.clear();
+    Program().ExplicitConnectionString = newString;
     Program().ChosenDatabaseName = n;
     db.SetConnectionString(newString);
     ClearSettingCache();
@@ -943,6 +950,7 @@ bool DMDatabaseYarat(const QString& companyName, int version, int module)
         {
             db.Close();
             db.SetConnectionString(text);
+            Program().ExplicitConnectionString.clear();
             Program().ChosenDatabaseName.clear();
             ClearSettingCache();
         }

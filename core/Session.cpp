@@ -579,9 +579,11 @@ QString UnscramblePassword(const QString& scrambled)
     QString out;
     for (qsizetype i = 0; i + 3 <= scrambled.size(); i += 3) {
         bool ok = false;
-        const int code = scrambled.mid(i, 3).toInt(&ok);
+        const QString group = scrambled.mid(i, 3);
+        const int code = group.toInt(&ok);
+        // A group that is not a number is a broken stored value, never a shorter password.
         if (!ok)
-            break;
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(group));
         out.prepend(QChar(char16_t(code + 13)));
     }
     return out;

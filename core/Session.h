@@ -105,5 +105,6 @@ QString TemporaryPassword();
 // less 13 as three digits, each new group put in front ("abc" -> "086085084").
 // EConvertError for a character the form cannot hold (code below 13 or above 1012).
 QString ScramblePassword(const QString& password);
-// Reads three-digit groups back; a short tail is dropped.
+// Reads three-digit groups back; a short tail is dropped, a group that is not a number
+// raises EConvertError.
 QString UnscramblePassword(const QString& scrambled);

@@ -436,8 +436,15 @@ void WriteActionLog(const QString& fileName, const QString& text)
         const QString folder = AppPaths::Resolve("Actions");
         QDir().mkpath(folder);
         TIniFile ini(AppPaths::FindFile(folder + "/" + name));
-        const QString key = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + " (" +
-                            QString::number(QRandomGenerator::global()->bounded(10, 99)) + ")";
+        // Lines written in the same second differ by the number in brackets; a number
+        // already used that second is drawn again, so that no line replaces another.
+        const QString stamp = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss");
+        auto keyOf = [&stamp](int n) { return stamp + " (" + QString::number(n) + ")"; };
+        QString key = keyOf(QRandomGenerator::global()->bounded(10, 99));
+        for (int tries = 0; ini.ValueExists("Liste", key) && tries < 200; ++tries)
+            key = keyOf(QRandomGenerator::global()->bounded(10, 99));
+        for (int n = 99; ini.ValueExists("Liste", key); ++n)
+            key = keyOf(n);
         ini.WriteString("Liste", key, text);
     } catch (...) {
         // The action log is a convenience: a failure must never stop the action.

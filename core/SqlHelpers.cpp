@@ -121,12 +121,13 @@ void openQueryOn(TDDSet& ds, const QString& sql, bool timed)
 
 // A failed query of a runner: its dataset stays closed; a lost connection is closed so
 // that the next use reconnects (and nothing is shown), anything else goes to the router.
-TFailure routeQueryFailure(TDDSet& ds, TZenkoraDB& db, const std::exception& e)
+// Which connection is closed is the runner's rule: the one it ran on, or the company's.
+TFailure routeQueryFailure(TDDSet& ds, TZenkoraDB& closeOnLoss, const std::exception& e)
 {
     ds.Close();
     const TFailure f = describe(e);
     if (f.connection)
-        db.Close();
+        closeOnLoss.Close();
     else
         ReportError(queryFailedText(f.message));
     return f;
@@ -145,7 +146,7 @@ bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        routeQueryFailure(ds, db, e);
+        routeQueryFailure(ds, *sdm().DB, e);
         return false;
     }
 }
@@ -165,7 +166,7 @@ QString SqlDate(const QDate& date)
 {
     if (TSqlDialectOps* ops = literalOps())
         return ops->DateLiteral(date);
-    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'')
                             : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
 }
 
@@ -194,7 +195,7 @@ QString SqlDateTime(const QDateTime& value)
     if (TSqlDialectOps* ops = literalOps())
         return ops->DateTimeLiteral(value);
     return QLatin1Char('\'') +
-           value.toString(serverLiterals() ? QStringLiteral("MM.dd.yyyy HH:mm:ss")
+           value.toString(serverLiterals() ? QStringLiteral("yyyyMMdd HH:mm:ss")
                                            : QString::fromLatin1(kSqliteDateTimeFormat)) +
            QLatin1Char('\'');
 }
@@ -294,8 +295,11 @@ void runOnSharedDataset(TDDSet& ds, const QString& sql, TZenkoraDB* conn, const 
                 ds.Close();
                 return;
             }
-            const TFailure f = routeQueryFailure(ds, db, e);
-            if (queryFailure == TQueryFailure::RoutedWithBareMessage)
+            // The bare-message runner closes the company connection on a lost one, the
+            // others the connection they ran on.
+            const bool bare = queryFailure == TQueryFailure::RoutedWithBareMessage;
+            const TFailure f = routeQueryFailure(ds, bare ? *sdm().DB : db, e);
+            if (bare)
                 ReportError(f.message);
         }
         return;

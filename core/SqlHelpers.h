@@ -29,7 +29,8 @@ public:
 
 // Every apostrophe doubled, the whole wrapped in apostrophes: l'arte -> 'l''arte'.
 QString SqlQuote(const QString& text);
-// The date part: '2020-08-07' on the server, '2020-08-07 00:00:00' on the embedded engine.
+// The date part: '20200807' on the server (a form that reads the same in every login
+// language), '2020-08-07 00:00:00' on the embedded engine.
 QString SqlDate(const QDate& date);
 QString SqlDate(const QDateTime& value);
 // SqlDate of the program date.
@@ -37,7 +38,7 @@ QString SqlProgramDate();
 // The value formatted with the (Qt) format in apostrophes on the server; the time of day
 // in the embedded engine's one date-time form there.
 QString SqlTime(const QString& format, const QDateTime& value);
-// '08.07.2020 14:05:00' (month first) on the server, '2020-08-07 14:05:00' embedded.
+// '20200807 14:05:00' on the server, '2020-08-07 14:05:00' embedded.
 QString SqlDateTime(const QDateTime& value);
 
 // Where the program date comes from (the session's date table). Until one is set, the

@@ -179,16 +179,19 @@ QString BuildFreeTdsConnectString(const QString& server, const QString& database
     if (host == "." || host.compare("(local)", Qt::CaseInsensitive) == 0)
         host = "127.0.0.1";
 
+    // The FreeTDS driver ends a braced value at the first "};" (or at the end of the
+    // string) and takes a doubled "}" literally, unlike the general ODBC rule.
+    const auto quote = [](const QString& v) { return '{' + v + '}'; };
     QStringList parts;
     parts << "DRIVER=" + OdbcQuote(FreeTdsDriver());
     // FreeTDS finds a named instance through the browser service from "host\instance".
-    parts << "SERVER=" + OdbcQuote(instance.isEmpty() ? host : host + '\\' + instance);
+    parts << "SERVER=" + quote(instance.isEmpty() ? host : host + '\\' + instance);
     if (!port.isEmpty())
-        parts << "PORT=" + OdbcQuote(port);
-    parts << "DATABASE=" + OdbcQuote(database);
-    parts << "UID=" + OdbcQuote(login);
+        parts << "PORT=" + quote(port);
+    parts << "DATABASE=" + quote(database);
+    parts << "UID=" + quote(login);
     if (!password.isEmpty())
-        parts << "PWD=" + OdbcQuote(password);
+        parts << "PWD=" + quote(password);
     parts << "TDS_Version=7.4" << "ClientCharset=UTF-8";
     return parts.join(';');
 }
@@ -206,6 +209,20 @@ TConnectionTarget ResolveConnectionString(const QString& text)
         t.kind = TConnectionTarget::SqlServerOdbc;
         t.dialect = SqlDialect::SqlServer;
         t.database = cs.initialCatalog();
+        // No form of the driver's connection string carries "};" inside a value: rather
+        // than log in with a cut password (and count a failed login), refuse plainly.
+        const QPair<QString, QString> values[] = {{QStringLiteral("Data Source"), cs.dataSource()},
+                                                  {QStringLiteral("Initial Catalog"), cs.initialCatalog()},
+                                                  {QStringLiteral("User ID"), cs.userId()},
+                                                  {QStringLiteral("Password"), cs.password()}};
+        for (const auto& [key, value] : values)
+            if (value.contains(QLatin1String("};"))) {
+                t.kind = TConnectionTarget::Invalid;
+                t.error = QStringLiteral("Bağlantı bilgisindeki %1 değeri \"};\" içeriyor; SQL Server sürücüsü bu "
+                                         "değeri iletemez. Değeri değiştiriniz.")
+                              .arg(key);
+                return t;
+            }
         t.odbcConnect = BuildFreeTdsConnectString(cs.dataSource(), cs.initialCatalog(), cs.userId(), cs.password());
         return t;
     }

@@ -51,7 +51,8 @@ struct TConnectionTarget {
 TConnectionTarget ResolveConnectionString(const QString& text);
 
 // FreeTDS ODBC connect string from server ("host", "host\instance", "host,port"),
-// database, login and password. Every value is brace-quoted with '}' doubled.
+// database, login and password. Every value is brace-quoted as the driver reads braces:
+// up to the first "};", a '}' inside taken as it stands (no value may hold "};").
 QString BuildFreeTdsConnectString(const QString& server, const QString& database, const QString& login,
                                   const QString& password);
 

@@ -1,5 +1,6 @@
 #include "SqlDialectOps.h"
 
+#include "PrivateFile.h"
 #include "SqliteExtensions.h"
 #include "TSqlTranslator.h"
 #include "ZenkoraDB.h"
@@ -82,6 +83,17 @@ public:
         }
         return out;
     }
+    QStringList ReferencingTables(const QString& table) override
+    {
+        const TQueryResult r = m_db.OpenQuery(
+            "SELECT DISTINCT OBJECT_NAME(parent_object_id) FROM " + catalogPrefix(table) +
+                "sys.foreign_keys WHERE referenced_object_id = OBJECT_ID(?)",
+            {qualified(table)});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toString();
+        return out;
+    }
     void CreateOrReplaceView(const QString& name, const QString& selectSql) override
     {
         const QString verb = TableExists(name) ? "ALTER" : "CREATE";
@@ -106,8 +118,9 @@ public:
     }
     void WidenColumn(const QString& table, const TColumnDef& column) override
     {
+        // ALTER COLUMN without NULL or NOT NULL would make the column nullable.
         m_db.ExecSql("ALTER TABLE " + qualified(table) + " ALTER COLUMN " + QuoteIdent(column.name) + ' ' +
-                     ColumnTypeSql(column));
+                     ColumnTypeSql(column) + (column.notNull ? " NOT NULL" : " NULL"));
     }
     void CreateIndex(const QString& table, const QString& index, const QStringList& columns, bool unique) override
     {
@@ -158,10 +171,11 @@ public:
     {
         return "DATEADD(day, " + days + ", " + expr + ")";
     }
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyy-MM-dd") + '\''; }
+    // The unseparated forms read the same whatever the login's language and DATEFORMAT.
+    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyyMMdd") + '\''; }
     QString DateTimeLiteral(const QDateTime& d) const override
     {
-        return '\'' + d.toString("MM.dd.yyyy HH:mm:ss") + '\'';
+        return '\'' + d.toString("yyyyMMdd HH:mm:ss") + '\'';
     }
     QString TimeLiteral(const QString& formatted, const QDateTime&) const override { return sqlString(formatted); }
     QString DatePart(const QString& expr) const override
@@ -204,6 +218,19 @@ public:
                                                   "COLLATE NOCASE",
                                               {table});
         return !r.isEmpty();
+    }
+    QStringList ReferencingTables(const QString& name) override
+    {
+        QString table;
+        const QString schema = schemaOf(name, &table);
+        const TQueryResult r = m_db.OpenQuery("SELECT DISTINCT m.name FROM \"" + schema +
+                                                  "\".sqlite_master m, pragma_foreign_key_list(m.name, '" + schema +
+                                                  "') p WHERE m.type = 'table' AND p.\"table\" = ? COLLATE NOCASE",
+                                              {table});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toString();
+        return out;
     }
     bool IsView(const QString& name) override
     {
@@ -373,8 +400,10 @@ public:
         bool attached = false;
         for (int i = 0; i < r.rowCount(); ++i)
             attached = attached || r.value(i, 0).toString().compare(n, Qt::CaseInsensitive) == 0;
-        if (!attached)
+        if (!attached) {
+            CreatePrivateFileIfMissing(siblingFile(n));
             m_db.ExecSql("ATTACH DATABASE ? AS \"" + n.toUpper() + '"', {siblingFile(n)});
+        }
         // A table-less file is not written to disk: give it a header.
         m_db.ExecSql("PRAGMA \"" + n.toUpper() + "\".user_version = 1");
     }

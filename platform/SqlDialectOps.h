@@ -45,13 +45,16 @@ public:
     virtual bool IsView(const QString& name) = 0;
     virtual bool ColumnExists(const QString& table, const QString& column) = 0;
     virtual QList<TColumnInfo> Columns(const QString& table) = 0;
+    // Tables whose foreign keys refer to the table (each name once).
+    virtual QStringList ReferencingTables(const QString& table) = 0;
 
     // Replaces the view's definition (creating it when missing).
     virtual void CreateOrReplaceView(const QString& name, const QString& selectSql) = 0;
     // Creates a table with its primary key (the first of keyColumns; more make a compound key).
     virtual void CreateTable(const QString& name, const QList<TColumnDef>& columns, const QStringList& keyColumns) = 0;
     virtual void AddColumn(const QString& table, const TColumnDef& column) = 0;
-    // Widens a text column to the definition's size; a no-op where sizes are not enforced.
+    // Widens a text column to the definition's size, NULL or NOT NULL as the definition
+    // says; a no-op where sizes are not enforced.
     virtual void WidenColumn(const QString& table, const TColumnDef& column) = 0;
     virtual void CreateIndex(const QString& table, const QString& index, const QStringList& columns, bool unique) = 0;
     virtual bool IndexExists(const QString& table, const QString& index) = 0;

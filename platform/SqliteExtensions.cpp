@@ -655,6 +655,243 @@ struct FunctionDef {
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
 };
 
+// =======================================================================================
+// T-SQL operators and conversions that the translator cannot settle in the text:
+//   T_PLUS(a, b)        '+' by the operands' types as they are when the statement runs;
+//   T_DATETIME(x[, s])  CONVERT/CAST of a value to DATETIME, text read by style s;
+//   T_DATEARG(v, lit)   a date literal compared with v: read as a date-time (or a date)
+//                       when v holds one.
+// Text dates without a style are read as a Turkish user writes them: day first
+// ('07.08.2020' is 7 August); year first and the unseparated 'yyyymmdd' read alike in
+// every language. Results are in the stored form "yyyy-MM-dd HH:mm:ss" (milliseconds
+// only when there are any).
+// =======================================================================================
+namespace tsqlops {
+
+enum class Order { DayFirst, MonthFirst };
+
+// A value of a date-time column in the stored form.
+bool isStoredDateTime(const QString& s)
+{
+    static const QRegularExpression stored(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(?::\d{2}(?:\.\d{1,7})?)?$)"_qs);
+    return stored.match(s).hasMatch();
+}
+
+QString storedText(const QDateTime& dt)
+{
+    return dt.toString(dt.time().msec() != 0 ? u"yyyy-MM-dd HH:mm:ss.zzz"_qs : u"yyyy-MM-dd HH:mm:ss"_qs);
+}
+
+std::optional<QTime> parseTime(const QString& s)
+{
+    if (s.isEmpty())
+        return QTime(0, 0);
+    static const QRegularExpression time(uR"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.:](\d{1,7}))?)?$)"_qs);
+    const QRegularExpressionMatch m = time.match(s);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int msec = m.captured(4).isEmpty() ? 0 : (m.captured(4) + u"00"_qs).left(3).toInt();
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), msec);
+    return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
+}
+
+// The server's DATETIME range.
+std::optional<QDateTime> makeDateTime(int year, int month, int day, const QString& time)
+{
+    if (year < 100)
+        year += year < 50 ? 2000 : 1900;
+    const QDate date(year, month, day);
+    const auto t = parseTime(time.trimmed());
+    if (!date.isValid() || !t || year < 1753 || year > 9999)
+        return std::nullopt;
+    return QDateTime(date, *t, Qt::UTC);
+}
+
+std::optional<QDateTime> parseDateText(const QString& raw, Order order)
+{
+    const QString s = raw.trimmed();
+    static const QRegularExpression yearFirst(uR"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:[ T](.*))?$)"_qs);
+    static const QRegularExpression compact(uR"(^(\d{4})(\d{2})(\d{2})(?: +(.*))?$)"_qs);
+    static const QRegularExpression yearLast(uR"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2})(?: +(.*))?$)"_qs);
+    QRegularExpressionMatch m = yearFirst.match(s);
+    if (m.hasMatch())
+        return makeDateTime(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5));
+    m = compact.match(s);
+    if (m.hasMatch())
+        return makeDateTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4));
+    m = yearLast.match(s);
+    if (m.hasMatch()) {
+        const int first = m.captured(1).toInt();
+        const int second = m.captured(3).toInt();
+        return order == Order::DayFirst ? makeDateTime(m.captured(4).toInt(), second, first, m.captured(5))
+                                        : makeDateTime(m.captured(4).toInt(), first, second, m.captured(5));
+    }
+    // A time alone is on the server's day zero.
+    if (const auto t = parseTime(s); t && !s.isEmpty())
+        return QDateTime(QDate(1900, 1, 1), *t, Qt::UTC);
+    return std::nullopt;
+}
+
+Order styleOrder(int style)
+{
+    switch (style) {
+    case 1:
+    case 101:
+    case 10:
+    case 110: return Order::MonthFirst;
+    default: return Order::DayFirst;
+    }
+}
+
+const char* const kOutOfRange =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+
+void fnToDateTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    std::optional<QDateTime> dt;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        dt = parseDateTime(argv[0]);
+    } else {
+        const Order order = argc > 1 ? styleOrder(sqlite3_value_int(argv[1])) : Order::DayFirst;
+        const QString text = valueText(argv[0]);
+        dt = parseDateText(text, order);
+        if (!dt) {
+            // Digits in a date's shape whose day or month does not exist: the server's
+            // out-of-range error; anything else cannot be read at all.
+            static const QRegularExpression dateShape(uR"(^\s*\d[\d./ :T-]*$)"_qs);
+            sqlite3_result_error(ctx, dateShape.match(text).hasMatch() ? kOutOfRange : kDateConversionError, -1);
+            return;
+        }
+    }
+    if (!dt) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    resultText(ctx, storedText(*dt));
+}
+
+void fnDateArgument(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // A date alone is what a conversion to DATE gives.
+    static const QRegularExpression dateAlone(uR"(^\d{4}-\d{2}-\d{2}$)"_qs);
+    const QString value = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? valueText(argv[0]) : QString();
+    const bool dateTime = isStoredDateTime(value);
+    if (!dateTime && !dateAlone.match(value).hasMatch()) {
+        sqlite3_result_value(ctx, argv[1]);
+        return;
+    }
+    const auto dt = parseDateText(valueText(argv[1]), Order::DayFirst);
+    if (!dt) {
+        sqlite3_result_error(ctx, kDateConversionError, -1);
+        return;
+    }
+    resultText(ctx, dateTime ? storedText(*dt) : dt->date().toString(u"yyyy-MM-dd"_qs));
+}
+
+bool isNumber(sqlite3_value* v)
+{
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+void addNumbers(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b)
+{
+    if (sqlite3_value_type(a) == SQLITE_INTEGER && sqlite3_value_type(b) == SQLITE_INTEGER) {
+        qint64 sum = 0;
+        if (!__builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &sum)) {
+            sqlite3_result_int64(ctx, sum);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(a) + sqlite3_value_double(b));
+}
+
+// text + number: a stored date-time moves by days; other text must read as the number's
+// type, as the server converts it.
+void addTextAndNumber(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* number)
+{
+    const QString s = valueText(text);
+    if (isStoredDateTime(s)) {
+        const auto dt = parseDateText(s, Order::DayFirst);
+        const qint64 msecs = std::llround(sqlite3_value_double(number) * 86400000.0);
+        const QDateTime r = dt ? dt->addMSecs(msecs) : QDateTime();
+        if (!r.isValid() || r.date().year() < 1753 || r.date().year() > 9999) {
+            sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type datetime.", -1);
+            return;
+        }
+        resultText(ctx, storedText(r));
+        return;
+    }
+    bool ok = false;
+    if (sqlite3_value_type(number) == SQLITE_INTEGER) {
+        const qint64 n = s.trimmed().toLongLong(&ok);
+        if (!ok) {
+            const QByteArray message =
+                u"Conversion failed when converting the varchar value '%1' to data type int."_qs.arg(s).toUtf8();
+            sqlite3_result_error(ctx, message.constData(), message.size());
+            return;
+        }
+        qint64 sum = 0;
+        if (!__builtin_add_overflow(n, sqlite3_value_int64(number), &sum))
+            sqlite3_result_int64(ctx, sum);
+        else
+            sqlite3_result_double(ctx, double(n) + sqlite3_value_double(number));
+        return;
+    }
+    const double d = s.trimmed().toDouble(&ok);
+    if (!ok) {
+        sqlite3_result_error(ctx, "Error converting data type varchar to float.", -1);
+        return;
+    }
+    sqlite3_result_double(ctx, d + sqlite3_value_double(number));
+}
+
+void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool numberA = isNumber(argv[0]);
+    const bool numberB = isNumber(argv[1]);
+    if (numberA && numberB)
+        addNumbers(ctx, argv[0], argv[1]);
+    else if (numberB)
+        addTextAndNumber(ctx, argv[0], argv[1]);
+    else if (numberA)
+        addTextAndNumber(ctx, argv[1], argv[0]);
+    else
+        resultText(ctx, valueText(argv[0]) + valueText(argv[1]));
+}
+
+bool registerFunctions(sqlite3* db)
+{
+    static const FunctionDef functions[] = {
+        {"T_PLUS", 2, true, fnPlus},
+        {"T_DATETIME", 1, true, fnToDateTime},
+        {"T_DATETIME", 2, true, fnToDateTime},
+        {"T_DATEARG", 2, true, fnDateArgument},
+    };
+    bool ok = true;
+    for (const FunctionDef& f : functions)
+        if (sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
+                                       nullptr, nullptr)
+            != SQLITE_OK)
+            ok = false;
+    return ok;
+}
+
+}  // namespace tsqlops
+
 }  // namespace
 
 bool RegisterSqliteExtensions(sqlite3* db)
@@ -699,6 +936,8 @@ bool RegisterSqliteExtensions(sqlite3* db)
     }
     if (sqlite3_create_collation_v2(db, kTurkishCollation, SQLITE_UTF16_ALIGNED, nullptr, collateTurkish, nullptr)
         != SQLITE_OK)
+        ok = false;
+    if (!tsqlops::registerFunctions(db))
         ok = false;
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 
@@ -34,13 +35,31 @@ enum class Tk {
     Synthetic  // text produced by a rule
 };
 
+// What an operand is known to be before the statement runs.
+enum class Ty { Unknown, Text, Number };
+
 struct Token {
-    Tk kind;
+    Tk kind = Tk::Space;
     QString text;
     int depth = 0;  // parenthesis depth before the token; for ')' the depth after it
+    // Text written before and after the token by the rules that wrap an expression in a
+    // call ('+' and date comparisons) without moving any token.
+    QString pre;
+    QString post;
+    bool plusOp = false;     // a '+' operator, whatever text it was given
+    Ty hint = Ty::Unknown;   // for a Synthetic token: the type of its value
 };
 
 using Tokens = QVector<Token>;
+
+Token makeToken(Tk kind, const QString& text, int depth = 0)
+{
+    Token t;
+    t.kind = kind;
+    t.text = text;
+    t.depth = depth;
+    return t;
+}
 
 bool isWordChar(QChar c)
 {
@@ -52,7 +71,7 @@ Tokens tokenize(const QString& s)
     Tokens out;
     const int n = s.size();
     int i = 0;
-    auto push = [&](Tk kind, int from, int to) { out.push_back(Token{kind, s.mid(from, to - from)}); };
+    auto push = [&](Tk kind, int from, int to) { out.push_back(makeToken(kind, s.mid(from, to - from))); };
     while (i < n) {
         const QChar c = s[i];
         const int start = i;
@@ -226,6 +245,8 @@ void drop(Token& t)
 {
     t.kind = Tk::Space;
     t.text.clear();
+    t.pre.clear();
+    t.post.clear();
 }
 
 // Drops tokens from..to (inclusive), leaving one blank between the neighbours: the
@@ -284,7 +305,7 @@ QString joinText(const Tokens& t, int from, int to)
 {
     QString s;
     for (int k = from; k <= to; ++k)
-        s += t[k].text;
+        s += t[k].pre + t[k].text + t[k].post;
     return s;
 }
 
@@ -309,12 +330,16 @@ QList<QPair<int, int>> splitArgs(const Tokens& t, int open, int close)
 }
 
 // Puts text into the first token of from..to and drops the rest.
-void collapse(Tokens& t, int from, int to, const QString& text)
+// What was written after the last token belongs to an enclosing expression and stays.
+void collapse(Tokens& t, int from, int to, const QString& text, Ty hint = Ty::Unknown)
 {
+    const QString after = to > from ? t[to].post : QString();
     for (int k = from + 1; k <= to; ++k)
         drop(t[k]);
     t[from].kind = Tk::Synthetic;
     t[from].text = text;
+    t[from].post += after;
+    t[from].hint = hint;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -485,7 +510,7 @@ bool isSetOperator(const Token& t)
 
 void insertAfter(Tokens& t, int index, const QString& text, int depth)
 {
-    t.insert(index + 1, Token{Tk::Synthetic, text, depth});
+    t.insert(index + 1, makeToken(Tk::Synthetic, text, depth));
 }
 
 void topToLimit(Tokens& t)
@@ -860,6 +885,27 @@ int formattedLength(const QString& format)
     return n;
 }
 
+// Styles in which T_DATETIME reads text: month first (1, 101, 10, 110), day first (3,
+// 103, 4, 104, 5, 105), year first (2, 102, 11, 111, 112, 20, 120, 21, 121, 23, 126)
+// and the time of day (8, 108).
+bool dateInputStyle(int style)
+{
+    static const QSet<int> styles = {1, 101, 10, 110, 3, 103, 4, 104, 5, 105, 2, 102, 11, 111, 112,
+                                     20, 120, 21, 121, 23, 126, 8, 108};
+    return styles.contains(style);
+}
+
+// The kind of value a conversion to a type gives.
+Ty typeClass(const QString& base)
+{
+    static const QSet<QString> text = {u"CHAR"_qs, u"NCHAR"_qs, u"VARCHAR"_qs, u"NVARCHAR"_qs, u"TEXT"_qs, u"NTEXT"_qs};
+    static const QSet<QString> number = {u"INT"_qs, u"INTEGER"_qs, u"SMALLINT"_qs, u"TINYINT"_qs, u"BIGINT"_qs,
+                                         u"FLOAT"_qs, u"REAL"_qs, u"DECIMAL"_qs, u"NUMERIC"_qs, u"MONEY"_qs,
+                                         u"SMALLMONEY"_qs, u"BIT"_qs};
+    const QString b = base.toUpper();
+    return text.contains(b) ? Ty::Text : number.contains(b) ? Ty::Number : Ty::Unknown;
+}
+
 bool isIsoStyle(int style)
 {
     return style == 20 || style == 21 || style == 23 || style == 120 || style == 121 || style == 126;
@@ -871,9 +917,13 @@ std::optional<QString> conversion(const TypeSpec& type, const QString& x, std::o
 {
     const QString& b = type.base;
     if (b == u"DATETIME" || b == u"SMALLDATETIME" || b == u"DATETIME2") {
-        if (style && !isIsoStyle(*style))
+        // Text is read by the style (or as the server reads a literal) into the one
+        // stored form; numbers count days from 1900-01-01 (T_DATETIME).
+        if (!style)
+            return u"T_DATETIME("_qs + x + u")"_qs;
+        if (!dateInputStyle(*style))
             return std::nullopt;
-        return u"("_qs + x + u")"_qs;
+        return u"T_DATETIME(%1, %2)"_qs.arg(x).arg(*style);
     }
     if (b == u"DATE") {
         if (style && !isIsoStyle(*style))
@@ -995,7 +1045,7 @@ void rewriteFunctions(Tokens& t)
             }
             const auto text = conversion(*type, joinText(t, args[1].first, args[1].second).trimmed(), style);
             if (text)
-                collapse(t, i, close, *text);
+                collapse(t, i, close, *text, typeClass(type->base));
         } else if (name == u"CAST") {
             const int close = matchParen(t, open);
             if (close < 0)
@@ -1014,8 +1064,406 @@ void rewriteFunctions(Tokens& t)
                 continue;
             const auto text = conversion(*type, joinText(t, open + 1, as - 1).trimmed(), std::nullopt);
             if (text)
-                collapse(t, i, close, *text);
+                collapse(t, i, close, *text, typeClass(type->base));
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// '+' and comparisons with date literals: the server decides both by the operands' types,
+// which the text does not always show. An additive chain (terms joined by '+' and '-')
+// is parsed with the server's precedence; where both sides of a '+' are known to be text
+// it becomes '||', where both are numbers it stays, and otherwise T_PLUS decides when the
+// statement runs (text joins, NULL gives NULL, numbers add, a stored date-time plus a
+// number adds days). A date literal compared with a value of unknown type is read by
+// T_DATEARG when the value turns out to be a date-time.
+
+const QSet<QString>& expressionKeywords()
+{
+    static const QSet<QString> words = {
+        u"SELECT"_qs, u"FROM"_qs, u"WHERE"_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs, u"ON"_qs, u"AS"_qs, u"BY"_qs,
+        u"ORDER"_qs, u"GROUP"_qs, u"HAVING"_qs, u"UNION"_qs, u"ALL"_qs, u"DISTINCT"_qs, u"TOP"_qs, u"INTO"_qs,
+        u"VALUES"_qs, u"SET"_qs, u"UPDATE"_qs, u"INSERT"_qs, u"DELETE"_qs, u"WHEN"_qs, u"THEN"_qs, u"ELSE"_qs,
+        u"CASE"_qs, u"END"_qs, u"BETWEEN"_qs, u"IN"_qs, u"IS"_qs, u"LIKE"_qs, u"EXISTS"_qs, u"JOIN"_qs,
+        u"INNER"_qs, u"LEFT"_qs, u"RIGHT"_qs, u"OUTER"_qs, u"CROSS"_qs, u"FULL"_qs, u"LIMIT"_qs, u"ESCAPE"_qs,
+        u"ASC"_qs, u"DESC"_qs, u"RETURN"_qs, u"IF"_qs, u"BEGIN"_qs, u"WITH"_qs, u"COLLATE"_qs, u"EXCEPT"_qs,
+        u"INTERSECT"_qs, u"PRINT"_qs, u"DECLARE"_qs, u"EXEC"_qs, u"EXECUTE"_qs, u"OVER"_qs, u"NULL"_qs,
+        u"WHILE"_qs, u"CREATE"_qs, u"ALTER"_qs, u"DROP"_qs, u"TABLE"_qs, u"VIEW"_qs, u"DEFAULT"_qs};
+    return words;
+}
+
+// A keyword, where it cannot be an operand (LEFT and RIGHT are functions before '(').
+bool isKeywordAt(const Tokens& t, int i)
+{
+    if (t[i].kind != Tk::Word)
+        return false;
+    if (isWord(t[i], u"LEFT") || isWord(t[i], u"RIGHT")) {
+        const int n = nextSig(t, i);
+        return n < 0 || t[n].kind != Tk::LParen;
+    }
+    return expressionKeywords().contains(t[i].text.toUpper());
+}
+
+bool endsOperand(const Tokens& t, int i)
+{
+    switch (t[i].kind) {
+    case Tk::Number:
+    case Tk::String:
+    case Tk::Variable:
+    case Tk::Quoted:
+    case Tk::RParen: return true;
+    // The wrapper that TOP puts around a member of a UNION ends in a SELECT keyword.
+    case Tk::Synthetic: return !t[i].text.endsWith(u"SELECT");
+    case Tk::Word: return isWord(t[i], u"END") || isWord(t[i], u"NULL") || !isKeywordAt(t, i);
+    default: return false;
+    }
+}
+
+bool isAdditive(const Token& k)
+{
+    return k.plusOp || (k.kind == Tk::Op && (k.text == u"+" || k.text == u"-"));
+}
+
+bool isMultiplicative(const Token& k)
+{
+    return k.kind == Tk::Op && (k.text == u"*" || k.text == u"/" || k.text == u"%");
+}
+
+// Operators at the level of '+' that this rule leaves alone (the chain is then kept as
+// written), and anything else arithmetic.
+bool isOtherArithmetic(const Token& k)
+{
+    return !k.plusOp && k.kind == Tk::Op
+        && (k.text == u"&" || k.text == u"|" || k.text == u"^" || k.text == u"||" || k.text == u"~");
+}
+
+// A position where an expression begins: after a keyword, '(', ',', a comparison, or
+// at the start.
+bool startsExpression(const Tokens& t, int i)
+{
+    const int p = prevSig(t, i);
+    if (p < 0)
+        return true;
+    const Token& k = t[p];
+    if (k.kind == Tk::Dot || isAdditive(k) || isMultiplicative(k) || isOtherArithmetic(k))
+        return false;
+    return !endsOperand(t, p);
+}
+
+int matchCaseEnd(const Tokens& t, int i)
+{
+    int level = 0;
+    for (int k = i; k < t.size(); ++k) {
+        if (isWord(t[k], u"CASE"))
+            ++level;
+        else if (isWord(t[k], u"END") && --level == 0)
+            return k;
+    }
+    return -1;
+}
+
+// A single-token argument's kind, for ISNULL(x, 0) and ISNULL(x, '').
+Ty literalArgType(const Tokens& t, int from, int to)
+{
+    int only = -1;
+    for (int k = from; k <= to; ++k) {
+        if (!isSignificant(t[k]))
+            continue;
+        if (only >= 0)
+            return Ty::Unknown;
+        only = k;
+    }
+    if (only < 0)
+        return Ty::Unknown;
+    return t[only].kind == Tk::Number ? Ty::Number : t[only].kind == Tk::String ? Ty::Text : Ty::Unknown;
+}
+
+Ty callType(const Tokens& t, int name, int open, int close)
+{
+    static const QSet<QString> textFunctions = {
+        u"LTRIM"_qs, u"RTRIM"_qs, u"UPPER"_qs, u"LOWER"_qs, u"SUBSTRING"_qs, u"SUBSTR"_qs, u"LEFT"_qs, u"RIGHT"_qs,
+        u"T_LEFT"_qs, u"T_RIGHT"_qs, u"REPLACE"_qs, u"REPLICATE"_qs, u"SPACE"_qs, u"STR"_qs, u"CHAR"_qs,
+        u"NCHAR"_qs, u"STUFF"_qs, u"REVERSE"_qs, u"QUOTENAME"_qs};
+    static const QSet<QString> numberFunctions = {
+        u"LEN"_qs, u"DATALENGTH"_qs, u"CHARINDEX"_qs, u"PATINDEX"_qs, u"ROUND"_qs, u"ABS"_qs, u"FLOOR"_qs,
+        u"CEILING"_qs, u"YEAR"_qs, u"MONTH"_qs, u"DAY"_qs, u"DATEDIFF"_qs, u"DATEPART"_qs, u"COUNT"_qs,
+        u"SUM"_qs, u"AVG"_qs, u"ASCII"_qs, u"UNICODE"_qs};
+    const QString n = t[name].text.toUpper();
+    if (textFunctions.contains(n))
+        return Ty::Text;
+    if (numberFunctions.contains(n))
+        return Ty::Number;
+    const auto args = splitArgs(t, open, close);
+    if (n == u"CONVERT") {
+        const auto type = parseType(t, args[0].first, args[0].second);
+        return type ? typeClass(type->base) : Ty::Unknown;
+    }
+    if (n == u"CAST") {
+        for (int k = close - 1; k > open; --k)
+            if (t[k].depth == t[open].depth + 1 && isWord(t[k], u"AS")) {
+                const auto type = parseType(t, k + 1, close - 1);
+                return type ? typeClass(type->base) : Ty::Unknown;
+            }
+        return Ty::Unknown;
+    }
+    if (n == u"ISNULL" || n == u"IFNULL" || n == u"COALESCE") {
+        for (int a = 1; a < args.size(); ++a)
+            if (const Ty ty = literalArgType(t, args[a].first, args[a].second); ty != Ty::Unknown)
+                return ty;
+    }
+    return Ty::Unknown;
+}
+
+// Index of the last token of the operand that starts at i, or -1.
+int parsePrimary(const Tokens& t, int i, Ty& ty)
+{
+    if (i < 0)
+        return -1;
+    const Token& k = t[i];
+    switch (k.kind) {
+    case Tk::Op:
+        if (k.text == u"-" || k.text == u"+" || k.text == u"~") {
+            const int end = parsePrimary(t, nextSig(t, i), ty);
+            if (k.text != u"+")
+                ty = Ty::Number;
+            return end;
+        }
+        return -1;
+    case Tk::Number: ty = Ty::Number; return i;
+    case Tk::String: ty = Ty::Text; return i;
+    case Tk::Variable: ty = Ty::Unknown; return i;
+    case Tk::Synthetic: ty = k.hint; return i;
+    case Tk::LParen: ty = Ty::Unknown; return matchParen(t, i);
+    case Tk::Word:
+        if (isWord(k, u"CASE")) {
+            ty = Ty::Unknown;
+            return matchCaseEnd(t, i);
+        }
+        if (isWord(k, u"NULL")) {
+            ty = Ty::Unknown;
+            return i;
+        }
+        if (isKeywordAt(t, i))
+            return -1;
+        [[fallthrough]];
+    case Tk::Quoted: {
+        int end = i;
+        for (;;) {
+            const int dot = nextSig(t, end);
+            const int part = dot < 0 ? -1 : nextSig(t, dot);
+            if (dot < 0 || t[dot].kind != Tk::Dot || part < 0 || !isIdentifier(t[part]))
+                break;
+            end = part;
+        }
+        const int open = nextSig(t, end);
+        if (t[end].kind == Tk::Word && open >= 0 && t[open].kind == Tk::LParen) {
+            const int close = matchParen(t, open);
+            if (close < 0)
+                return -1;
+            ty = callType(t, end, open, close);
+            return close;
+        }
+        ty = Ty::Unknown;
+        return end;
+    }
+    default: return -1;
+    }
+}
+
+// A term: operands joined by '*', '/' and '%'.
+int parseTerm(const Tokens& t, int i, Ty& ty)
+{
+    int end = parsePrimary(t, i, ty);
+    while (end >= 0) {
+        const int op = nextSig(t, end);
+        if (op < 0 || !isMultiplicative(t[op]))
+            break;
+        Ty next = Ty::Unknown;
+        end = parsePrimary(t, nextSig(t, op), next);
+        ty = Ty::Number;
+    }
+    return end;
+}
+
+struct Term {
+    int first;
+    int last;
+    Ty ty;
+};
+
+// The additive chain that starts at i: its terms and the operators between them. False
+// when it holds something this rule does not read.
+bool parseChain(const Tokens& t, int i, QVector<Term>& terms, QVector<int>& ops)
+{
+    terms.clear();
+    ops.clear();
+    Ty ty = Ty::Unknown;
+    int end = parseTerm(t, i, ty);
+    if (end < 0)
+        return false;
+    terms.push_back({i, end, ty});
+    for (;;) {
+        const int op = nextSig(t, end);
+        if (op < 0 || (!isAdditive(t[op]) && !isOtherArithmetic(t[op])))
+            return true;
+        if (isOtherArithmetic(t[op]))
+            return false;
+        const int start = nextSig(t, op);
+        end = parseTerm(t, start, ty);
+        if (end < 0)
+            return false;
+        ops.push_back(op);
+        terms.push_back({start, end, ty});
+    }
+}
+
+Ty combine(Ty left, bool plus, Ty right)
+{
+    if (left == Ty::Number && right == Ty::Number)
+        return Ty::Number;
+    if (plus && left == Ty::Text && right == Ty::Text)
+        return Ty::Text;
+    return Ty::Unknown;
+}
+
+void rewritePlus(Tokens& t)
+{
+    QVector<Term> terms;
+    QVector<int> ops;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!isSignificant(t[i]) || !startsExpression(t, i) || !parseChain(t, i, terms, ops))
+            continue;
+        Ty acc = terms[0].ty;
+        int calls = 0;
+        for (int k = 0; k < ops.size(); ++k) {
+            Token& op = t[ops[k]];
+            const Term& right = terms[k + 1];
+            const bool plus = op.plusOp || op.text == u"+";
+            const Ty next = combine(acc, plus, right.ty);
+            if (plus) {
+                op.plusOp = true;
+                if (next == Ty::Text) {
+                    op.text = u"||"_qs;
+                } else if (next == Ty::Unknown) {
+                    op.text = u","_qs;
+                    t[right.last].post += u")"_qs;
+                    ++calls;
+                }
+            }
+            acc = next;
+        }
+        t[terms[0].first].pre.prepend(u"T_PLUS("_qs.repeated(calls));
+    }
+}
+
+// A date or date-time literal in one of the forms users write ('yyyymmdd', 'dd.mm.yyyy',
+// 'yyyy-mm-dd', each with an optional time); the stored form itself needs no reading.
+bool isDateLiteral(const Token& k)
+{
+    if (k.kind != Tk::String)
+        return false;
+    static const QRegularExpression shape(
+        uR"(^(?:\d{8}|\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2}[-/.]\d{4})(?:[ T]\d{1,2}:\d{2}(?::\d{2}(?:\.\d{1,3})?)?)?$)"_qs);
+    static const QRegularExpression stored(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$)"_qs);
+    QString inner = k.text.mid(1, k.text.size() - 2).trimmed();
+    return shape.match(inner).hasMatch() && !stored.match(inner).hasMatch();
+}
+
+// A date literal that is a whole operand (nothing is added to or multiplied with it).
+bool isLoneDateLiteral(const Tokens& t, int i)
+{
+    if (i < 0 || !isDateLiteral(t[i]))
+        return false;
+    const int n = nextSig(t, i);
+    return n < 0 || (!isAdditive(t[n]) && !isMultiplicative(t[n]) && !isOtherArithmetic(t[n]));
+}
+
+bool isComparison(const Token& k)
+{
+    static const QSet<QString> ops = {u"="_qs, u"<"_qs, u">"_qs, u"<="_qs, u">="_qs, u"<>"_qs, u"!="_qs,
+                                      u"!<"_qs, u"!>"_qs};
+    return k.kind == Tk::Op && ops.contains(k.text);
+}
+
+// True when the expression at i is a column assignment of an UPDATE's SET list, where
+// '=' compares nothing.
+bool inSetList(const Tokens& t, int i)
+{
+    static const QSet<QString> clauses = {u"SET"_qs, u"WHERE"_qs, u"SELECT"_qs, u"FROM"_qs, u"ON"_qs,
+                                          u"WHEN"_qs, u"HAVING"_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs,
+                                          u"CASE"_qs, u"IF"_qs, u"THEN"_qs, u"ELSE"_qs, u"RETURN"_qs,
+                                          u"JOIN"_qs, u"VALUES"_qs, u"BY"_qs};
+    const int depth = t[i].depth;
+    for (int k = i - 1; k >= 0; --k) {
+        if (t[k].kind == Tk::LParen && t[k].depth < depth)
+            return false;
+        if (t[k].depth != depth || t[k].kind != Tk::Word)
+            continue;
+        if (clauses.contains(t[k].text.toUpper()))
+            return isWord(t[k], u"SET");
+    }
+    return false;
+}
+
+// The chain's type when it is one term, or a '+' of texts or of numbers.
+Ty chainType(const QVector<Term>& terms, const QVector<int>& ops, const Tokens& t)
+{
+    Ty acc = terms[0].ty;
+    for (int k = 0; k < ops.size(); ++k)
+        acc = combine(acc, t[ops[k]].plusOp || t[ops[k]].text == u"+", terms[k + 1].ty);
+    return acc;
+}
+
+void readAsDate(Tokens& t, int literal, int from, int to)
+{
+    t[literal].pre = u"T_DATEARG("_qs + joinText(t, from, to).trimmed() + u", "_qs + t[literal].pre;
+    t[literal].post += u")"_qs;
+}
+
+void rewriteDateComparisons(Tokens& t)
+{
+    QVector<Term> terms;
+    QVector<int> ops;
+    // From the end, so that a comparison inside an operand is settled before the operand
+    // is copied into an outer one.
+    for (int i = t.size() - 1; i >= 0; --i) {
+        if (!isSignificant(t[i]) || !startsExpression(t, i) || !parseChain(t, i, terms, ops))
+            continue;
+        const int last = terms.last().last;
+        const Ty ty = chainType(terms, ops, t);
+        const bool leftIsLiteral = ops.isEmpty() && isLoneDateLiteral(t, i);
+        int op = nextSig(t, last);
+        if (op < 0)
+            continue;
+        if (isComparison(t[op])) {
+            if (inSetList(t, i))
+                continue;
+            const int right = nextSig(t, op);
+            if (ty == Ty::Unknown && isLoneDateLiteral(t, right)) {
+                readAsDate(t, right, i, last);
+            } else if (leftIsLiteral && right >= 0 && parseChain(t, right, terms, ops)
+                       && chainType(terms, ops, t) == Ty::Unknown) {
+                readAsDate(t, i, right, terms.last().last);
+            }
+            continue;
+        }
+        if (isWord(t[op], u"NOT"))
+            op = nextSig(t, op);
+        if (op < 0 || !isWord(t[op], u"BETWEEN") || ty != Ty::Unknown)
+            continue;
+        const int low = nextSig(t, op);
+        QVector<Term> lowTerms;
+        QVector<int> lowOps;
+        if (low < 0 || !parseChain(t, low, lowTerms, lowOps))
+            continue;
+        const int andWord = nextSig(t, lowTerms.last().last);
+        if (andWord < 0 || !isWord(t[andWord], u"AND"))
+            continue;
+        const int high = nextSig(t, andWord);
+        if (isLoneDateLiteral(t, high))
+            readAsDate(t, high, i, last);
+        if (isLoneDateLiteral(t, low))
+            readAsDate(t, low, i, last);
     }
 }
 
@@ -1030,12 +1478,14 @@ QString translate(const QString& tsql, const QString& ownDatabase)
     rewriteDataChanges(t);
     rewriteIdentity(t);
     rewriteGetDateArithmetic(t);
+    rewritePlus(t);
     rewriteFunctions(t);
+    rewriteDateComparisons(t);
 
     bool any = false;
     QString out;
     for (const Token& tok : t) {
-        out += tok.text;
+        out += tok.pre + tok.text + tok.post;
         if (isSignificant(tok) && tok.kind != Tk::Semicolon)
             any = true;
     }

@@ -1,10 +1,13 @@
 #pragma once
 // Turns the T-SQL text that the system (and users' stored report SQL) writes into
-// SQLite text. Only constructs that can be rewritten safely as text are handled here;
-// string concatenation with '+' is composed through the dialect helpers by the callers.
-// CONVERT/CAST with the usual types and date styles, and DATEADD/DATEDIFF/DATEPART
-// (run by the functions of SqliteExtensions), are rewritten; a conversion without a safe
-// form is left as written so that it fails instead of giving a wrong value.
+// SQLite text. Only constructs that can be rewritten safely as text are handled here.
+// '+' keeps the server's meaning: text joined with text, numbers added, NULL giving NULL;
+// where the operands' types are not visible in the text, T_PLUS decides as the statement
+// runs. CONVERT/CAST with the usual types and date styles (text to DATETIME through
+// T_DATETIME), DATEADD/DATEDIFF/DATEPART (run by the functions of SqliteExtensions), and
+// comparisons with date literals such as '20200807' or '07.08.2020 14:05:00' (T_DATEARG)
+// are rewritten; a conversion without a safe form is left as written so that it fails
+// instead of giving a wrong value.
 // A statement with no meaning on SQLite (SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL,
 // SET DATEFORMAT, ...) translates to an empty text, which the caller skips.
 #include <QString>

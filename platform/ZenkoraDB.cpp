@@ -1,5 +1,8 @@
 #include "ZenkoraDB.h"
 
+#include "OdbcStatement.h"
+#include "DatabaseErrorText.h"
+#include "PrivateFile.h"
 #include "SqlDialectOps.h"
 #include "SqliteExtensions.h"
 #include "SqliteFileCheck.h"
@@ -16,6 +19,15 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <sqlite3.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <clocale>
+#include <cstring>
 
 namespace {
 
@@ -142,6 +154,102 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
     return nullptr;
 }
 
+// The ODBC connection handle under Qt's driver, on which the statements of the server
+// road run (see OdbcStatement.h).
+void* odbcConnectionHandle(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && h.metaType().sizeOf() == int(sizeof(SQLHANDLE)))
+        return *static_cast<SQLHANDLE const*>(h.constData());
+    return nullptr;
+}
+
+const char* const kConnectionMarkers[] = {"Unable to connect",  "Adaptive Server is unavailable", "Communication link",
+                                          "Login timeout",      "Connection refused",             "Server does not exist",
+                                          "unable to open database"};
+
+bool hasConnectionMarker(const QString& text)
+{
+    if (text.contains(QStringLiteral("Bağlantı ")))
+        return true;
+    for (const char* m : kConnectionMarkers)
+        if (text.contains(QString::fromUtf8(m), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+TDbError odbcError(const TOdbcError& e, const QString& source)
+{
+    TDbError d;
+    d.source = source;
+    d.number = e.native;
+    d.sqlState = e.sqlState;
+    d.description = e.message;
+    // Class 08 is a lost or refused connection.
+    d.connectionFailure = e.sqlState.startsWith(QLatin1String("08")) || hasConnectionMarker(e.message);
+    return d;
+}
+
+// The ODBC driver turns server numbers into text and back with the C library, which
+// follows the process's numeric locale: under a Turkish one "12.50" would read as 12.
+// Qt formats numbers for people with its own locale, so the C library's stays "C".
+void useCNumericLocale()
+{
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (!current || std::strcmp(current, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+// A statement of the embedded engine that runs past its deadline is interrupted: the
+// progress handler is asked every few thousand steps whether to go on.
+struct TSqliteDeadline {
+    std::chrono::steady_clock::time_point end;
+    static int check(void* self)
+    {
+        return std::chrono::steady_clock::now() >= static_cast<TSqliteDeadline*>(self)->end ? 1 : 0;
+    }
+};
+
+// Binds the deadline (and the lock wait) of one statement to the connection while it runs.
+class TSqliteTimeoutScope {
+public:
+    TSqliteTimeoutScope(sqlite3* h, int seconds) : m_handle(h)
+    {
+        if (!m_handle)
+            return;
+        // A busy wait longer than the statement's whole time would defeat the time-out.
+        sqlite3_busy_timeout(m_handle, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
+        if (seconds > 0) {
+            m_armed = true;
+            m_deadline.end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            sqlite3_progress_handler(m_handle, 4000, &TSqliteDeadline::check, &m_deadline);
+        }
+    }
+    // The statement failed because its deadline interrupted it (a lock wait that ran out
+    // keeps the engine's own "locked" message).
+    bool interrupted(const TDbError& e) const
+    {
+        return m_armed && (e.number & 0xff) == SQLITE_INTERRUPT && std::chrono::steady_clock::now() >= m_deadline.end;
+    }
+    ~TSqliteTimeoutScope()
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    TSqliteTimeoutScope(const TSqliteTimeoutScope&) = delete;
+    TSqliteTimeoutScope& operator=(const TSqliteTimeoutScope&) = delete;
+
+private:
+    sqlite3* m_handle;
+    bool m_armed = false;
+    TSqliteDeadline m_deadline;
+};
+
+QString timeoutText(int seconds)
+{
+    return QStringLiteral("Sorgu zaman aşımına uğradı (%1 sn)").arg(seconds);
+}
+
 bool isSelectLike(const QString& engineSql)
 {
     const QString t = engineSql.trimmed().left(12).toUpper();
@@ -227,14 +335,21 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         TDbError e;
         e.source = objectName();
         e.number = SQLITE_CANTOPEN;
-        e.description = QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(QFileInfo(file).fileName());
+        const QFileInfo info(file);
+        e.description = info.absoluteDir().exists()
+                            ? QStringLiteral("Veri tabanı dosyası bulunamadı: %1").arg(info.absoluteFilePath())
+                            : QStringLiteral("Veri tabanı dosyası bulunamadı: %1 (klasör yok: %2)")
+                                  .arg(info.absoluteFilePath(), info.absolutePath());
         e.connectionFailure = true;
         throw EDatabaseError(e, QString());
     }
     // Nothing is written to (or beside) a file that is not one of the engine's databases.
     CheckSqliteDatabaseFile(file, objectName());
-    if (CreateIfMissing)
+    if (CreateIfMissing) {
         QDir().mkpath(QFileInfo(file).absolutePath());
+        // The engine gives its side files (-wal, -shm) the mode of the database file.
+        CreatePrivateFileIfMissing(file);
+    }
     m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
                                               : QSqlDatabase::addDatabase("QSQLITE", m_connName);
     m_db.setDatabaseName(file);
@@ -270,6 +385,8 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
             continue;
         const QString path = dir + '/' + name + ".db";
         closingOnFailure([&] { CheckSqliteDatabaseFile(path, objectName()); });
+        // Attaching makes a missing file: made private first.
+        CreatePrivateFileIfMissing(path);
         QSqlQuery a(m_db);
         a.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name));
         a.addBindValue(path);
@@ -287,6 +404,7 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
 
 void TZenkoraDB::openOdbc(const TConnectionTarget& t)
 {
+    useCNumericLocale();
     m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
                                               : QSqlDatabase::addDatabase("QODBC", m_connName);
     m_db.setDatabaseName(t.odbcConnect);
@@ -350,13 +468,7 @@ bool TZenkoraDB::IsConnectionFailure(const QSqlError& e, bool embedded)
         return true;
     if (code.startsWith("08"))
         return true;
-    static const char* markers[] = {"Unable to connect",  "Adaptive Server is unavailable", "Communication link",
-                                    "Login timeout",      "Connection refused",             "Server does not exist",
-                                    "unable to open database"};
-    for (const char* m : markers)
-        if (text.contains(QString::fromUtf8(m), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return hasConnectionMarker(text);
 }
 
 TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source, bool embedded)
@@ -378,9 +490,24 @@ TDbError TZenkoraDB::ToDbError(const QSqlError& e, const QString& source, bool e
     return d;
 }
 
+TDbError TZenkoraDB::dbError(const QSqlError& e) const
+{
+    const bool embedded = m_target.kind == TConnectionTarget::SqliteFile;
+    TDbError d = ToDbError(e, objectName(), embedded);
+    // A person is told which file and what happened; the engine's English follows.
+    if (embedded)
+        if (const QString text = SqliteFileFailureText(d.number, m_target.sqliteFile, d.description); !text.isEmpty())
+            d.description = text;
+    return d;
+}
+
 void TZenkoraDB::fail(const QSqlError& e, const QString& sql)
 {
-    const TDbError d = ToDbError(e, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+    failWith(dbError(e), sql);
+}
+
+void TZenkoraDB::failWith(const TDbError& d, const QString& sql)
+{
     if (d.connectionFailure && Connected()) {
         // Drop the broken connection so that the next use reconnects (and runs the
         // before-connect work again). The statement itself is not retried.
@@ -397,12 +524,13 @@ QString TZenkoraDB::EngineSql(const QString& sql) const
     return sql;
 }
 
-TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, bool wantRows)
+TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds)
 {
     ensureOpen();
     emit willExecute(sql);
     TQueryResult result;
     const SqlDialect dialect = Dialect();
+    const bool embedded = m_target.kind == TConnectionTarget::SqliteFile;
 
     QStringList statements;
     if (dialect == SqlDialect::Sqlite && params.isEmpty())
@@ -410,10 +538,13 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     else
         statements << sql;
 
-    QSqlError error;
-    bool failed = false;
+    QVariantList bound;
+    for (const QVariant& p : params)
+        bound << bindValue(p, dialect);
+
+    std::optional<TDbError> failure;
     QString failedSql;
-    for (int s = 0; s < statements.size() && !failed; ++s) {
+    for (int s = 0; s < statements.size() && !failure; ++s) {
         if (dialect == SqlDialect::Sqlite) {
             // The embedded engine has no ALTER VIEW: the view is replaced instead.
             static const QRegularExpression alterView(R"(^\s*ALTER\s+VIEW\s+(\S+)\s+AS\s+(.*)$)",
@@ -428,31 +559,46 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         const QString engine = EngineSql(statements[s]).trimmed();
         if (engine.isEmpty())
             continue;   // a statement with no meaning on this engine (isolation level, ...)
+        if (!embedded) {
+            useCNumericLocale();
+            const TOdbcOutcome o = RunOdbcStatement(odbcConnectionHandle(m_db), engine, bound, wantRows, timeoutSeconds);
+            if (!o.ok) {
+                failure = odbcError(o.error, objectName());
+                failedSql = statements[s];
+                break;
+            }
+            result.rowsAffected = o.result.rowsAffected;
+            if (wantRows && o.result.columnCount() > 0) {
+                result.record = o.result.record;
+                result.rows = o.result.rows;
+            }
+            continue;
+        }
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        sqlite3* lite = dialect == SqlDialect::Sqlite ? sqliteHandle(m_db) : nullptr;
+        sqlite3* lite = sqliteHandle(m_db);
         const int changesBefore = lite ? sqlite3_total_changes(lite) : 0;
+        TSqliteTimeoutScope liteTimeout(lite, timeoutSeconds);
         bool ok;
-        if (params.isEmpty()) {
+        if (bound.isEmpty()) {
+            // Run as it stands: a text without parameters may still hold what the engine
+            // would count as a parameter mark (an '@' or ':' word in a view body).
             ok = q.exec(engine);
         } else {
             ok = q.prepare(engine);
             if (ok) {
-                for (const QVariant& p : params)
-                    q.addBindValue(bindValue(p, dialect));
+                for (const QVariant& p : bound)
+                    q.addBindValue(p);
                 ok = q.exec();
             }
         }
         if (!ok) {
-            error = q.lastError();
-            failed = true;
+            failure = dbError(q.lastError());
+            if (liteTimeout.interrupted(*failure))
+                failure->description = timeoutText(timeoutSeconds);
             failedSql = statements[s];
             break;
         }
-        // A batch on the server may give counts before its rows: skip to the first result set.
-        if (dialect == SqlDialect::SqlServer && wantRows)
-            while (!q.isSelect() && q.nextResult()) {
-            }
         result.rowsAffected = q.numRowsAffected();
         // A write through a view is done by its triggers, which the statement's own count
         // leaves out; the connection's running total has them.
@@ -478,17 +624,17 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                 result.rows.append(std::move(row));
             }
             if (q.lastError().isValid()) {
-                error = q.lastError();
-                failed = true;
+                failure = dbError(q.lastError());
+                if (liteTimeout.interrupted(*failure))
+                    failure->description = timeoutText(timeoutSeconds);
                 failedSql = statements[s];
             }
         }
     }
     m_lastRowsAffected = result.rowsAffected;
-    if (failed) {
-        const TDbError d = ToDbError(error, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
-        emit executeComplete(sql, -1, &d);
-        fail(error, failedSql);
+    if (failure) {
+        emit executeComplete(sql, -1, &*failure);
+        failWith(*failure, failedSql);
     }
     emit executeComplete(sql, result.rowsAffected, nullptr);
     return result;
@@ -496,23 +642,24 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
 
 int TZenkoraDB::ExecSql(const QString& sql, const QVariantList& params)
 {
-    return run(sql, params, false).rowsAffected;
+    return run(sql, params, false, CommandTimeout).rowsAffected;
 }
 
 TQueryResult TZenkoraDB::OpenQuery(const QString& sql, const QVariantList& params)
 {
-    return run(sql, params, true);
+    return run(sql, params, true, CommandTimeout);
+}
+
+TQueryResult TZenkoraDB::OpenQuery(const QString& sql, const QVariantList& params, int timeoutSeconds)
+{
+    return run(sql, params, true, timeoutSeconds);
 }
 
 QVariant TZenkoraDB::LastInsertId()
 {
-    ensureOpen();
-    QSqlQuery q(m_db);
     const QString text = Dialect() == SqlDialect::Sqlite ? QStringLiteral("SELECT last_insert_rowid()")
                                                          : QStringLiteral("SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
-    if (!q.exec(text) || !q.next())
-        fail(q.lastError(), text);
-    return q.value(0);
+    return run(text, {}, true, CommandTimeout).value(0, 0);
 }
 
 void TZenkoraDB::runTransactionStatement(const QString& sqlServerText, const QString& sqliteText)
@@ -552,7 +699,7 @@ void TZenkoraDB::CommitTrans()
     m_transLevel = 0;
     if (!m_db.commit()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         m_db.rollback();
         emit commitTransComplete(&d);
         fail(err, QStringLiteral("COMMIT"));
@@ -576,7 +723,7 @@ void TZenkoraDB::RollbackTrans()
     m_transLevel = 0;
     if (!m_db.rollback()) {
         const QSqlError err = m_db.lastError();
-        const TDbError d = ToDbError(err, objectName(), m_target.kind == TConnectionTarget::SqliteFile);
+        const TDbError d = dbError(err);
         emit rollbackTransComplete(&d);
         fail(err, QStringLiteral("ROLLBACK"));
     }

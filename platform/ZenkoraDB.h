@@ -25,7 +25,9 @@ public:
     QString eSUBEID;
     int eUserID = 0;
 
-    // Time-outs in seconds. The command time-out is also SQLite's busy wait.
+    // Time-outs in seconds. The command time-out bounds every statement run on the
+    // connection (0: no limit): on the server the statement's query time-out, on the
+    // embedded engine the statement's run time and its wait for a lock.
     int CommandTimeout = 30;
     int ConnectionTimeout = 15;
 
@@ -52,6 +54,8 @@ public:
     int ExecSql(const QString& sql, const QVariantList& params = {});
     // Runs a query and fetches all its rows.
     TQueryResult OpenQuery(const QString& sql, const QVariantList& params = {});
+    // The same with a time-out of its own (a dataset's) instead of CommandTimeout.
+    TQueryResult OpenQuery(const QString& sql, const QVariantList& params, int timeoutSeconds);
     // The identity value of the last inserted row on this connection.
     QVariant LastInsertId();
 
@@ -97,7 +101,10 @@ private:
     void openSqlite(const TConnectionTarget& t);
     void openOdbc(const TConnectionTarget& t);
     [[noreturn]] void fail(const QSqlError& e, const QString& sql);
-    TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows);
+    [[noreturn]] void failWith(const TDbError& e, const QString& sql);
+    // ToDbError, with the Turkish text that names the file for a failure of the file.
+    TDbError dbError(const QSqlError& e) const;
+    TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds);
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
 
     QString m_connName;

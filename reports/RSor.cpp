@@ -3,17 +3,23 @@
 #include "Abort.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "PromptDialogs.h"
 #include "Rights.h"
+#include "Settings.h"
+#include "Translate.h"
 #include "StdFtp.h"
 
 #include <QFont>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 TFRSor::TFRSor(QWidget* parent)
     : TFormML(parent)
 {
     setObjectName(QStringLiteral("FRSor"));
+    setWindowTitle(QStringLiteral("Rapor Çıktısı"));
     setFont(QFont(QStringLiteral("Arial")));
     setFixedSize(412, 221);
     auto* box = new QGroupBox(this);
@@ -39,6 +45,14 @@ TFRSor::TFRSor(QWidget* parent)
     btnftpguncelle = button("btnftpguncelle", QString(), 0, QRect(372, 10, 26, 24));
     btnftpguncelle->setToolTip(QStringLiteral("FTP den Güncelle"));
     connect(btnftpguncelle, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnftpguncelleClick(); }); });
+    btnUpload = button("btnUpload", QStringLiteral("&Upload"), 0, QRect(16, 235, 90, 25));
+    btnUpload->setToolTip(QStringLiteral("FTP den Güncelle"));
+    connect(btnUpload, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnUploadClick(); }); });
+}
+
+QString FtpUploadAccessCode()
+{
+    return ReadSetting(QStringLiteral("Sistem"), QStringLiteral("FTP Upload Sifresi"), QString());
 }
 
 void TFRSor::FormShow()
@@ -52,4 +66,20 @@ void TFRSor::btnftpguncelleClick()
 {
     if (AskSystemPassword())
         FtpDownloadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
+}
+
+void TFRSor::btnUploadClick()
+{
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Dorsa"));
+    box.setLabelText(TranslateText(QStringLiteral("ftp upload şifresi")));
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setTextValue(QString());
+    if (ExecModalDialog(box) != QDialog::Accepted)
+        return;
+    const QString code = FtpUploadAccessCode();
+    // An installation without a code uploads nothing: an empty answer is no code.
+    if (code.isEmpty() || !SecretEquals(box.textValue(), code))
+        return;
+    FtpUploadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
 }

@@ -5,6 +5,7 @@
 #include "DosCikti.h"
 #include "Messages.h"
 #include "PrnComboBox.h"
+#include "PrivateFile.h"
 #include "Settings.h"
 #include "TranPrn.h"
 
@@ -76,7 +77,8 @@ public:
     {
         for (int n = 0; n <= MaxPrintFileNumber; ++n) {
             const QString path = folder + QStringLiteral("Dokum%1.Txt").arg(n);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            // A ticket or bill names guests and amounts: the file is its owner's only.
+            const int fd = OpenPrivateFile(path, O_WRONLY | O_CREAT);
             if (fd < 0)
                 continue;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -215,6 +217,8 @@ TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJ
     }
     if (!printed)
         return TPrintOutcome::Failed(spooler.LastError());
+    // The spooler holds the job now; the copy here would only keep the ticket readable.
+    QFile::remove(file.path());
     return TPrintOutcome::Printed(file.path());
 }
 

@@ -39,7 +39,8 @@ QList<QStringList> SplitBillPieces(const QStringList& pagedLines);
 QByteArray PrintFileBytes(const QStringList& lines, const QString& codePage);
 
 // Print files are "Dokum<N>.Txt" under "Temp/" of the application folder, N the
-// lowest free number.
+// lowest free number, readable by their owner only; a file whose job the spooler took
+// is removed (the outcome's note still names it).
 QString PrintFileFolder();
 
 // Pages and prints the lines on the chooser's printer. An empty list prints nothing.

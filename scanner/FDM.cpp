@@ -285,7 +285,13 @@ TFDM::TFDM(QObject* parent)
     defineLineFields();
     bindHandlers();
     FDM = this;
-    DataModuleCreate();
+    try {
+        DataModuleCreate();
+    } catch (...) {
+        // The module is not made: nothing may reach it through FDM afterwards.
+        FDM = nullptr;
+        throw;
+    }
 }
 
 TFDM::~TFDM()

@@ -615,13 +615,14 @@ struct TDetailExpansion {
             return;
         }
         try {
+            // Group headers write the text outside any span: it is made printable here.
             if (IsTimeFieldName(c.field->FieldName())) {
-                c.text = TimeFieldText(*c.field);
+                c.text = PrintableText(TimeFieldText(*c.field));
             } else if (isDetailNumeric(c.field->DataType())) {
                 c.value = c.field->AsFloat() * c.ph.Scale;
                 c.numeric = true;
             } else {
-                c.text = c.field->AsString();
+                c.text = PrintableText(c.field->AsString());
             }
         } catch (const EFieldError&) {
             c.numeric = false;
@@ -790,7 +791,7 @@ struct TDetailExpansion {
 
         upperName = layoutFileName(run.LayoutName);
         const bool listLayout = upperName.contains(QLatin1String(".RPR")) || upperName.contains(QLatin1String(".LST"));
-        const QString conditions = pv.ReportConditions.trimmed();
+        const QString conditions = PrintableText(pv.ReportConditions).trimmed();
         if (listLayout && !conditions.isEmpty()) {
             const int at = qMax(0, run.I - 2);
             lines.insert(at, (QStringLiteral(" ") + conditions).left(qMax(0, length - 1)));

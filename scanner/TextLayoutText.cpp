@@ -167,11 +167,29 @@ QString FormatTrNumber(double value, int decimals)
     return out;
 }
 
+namespace {
+
+bool isControlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+} // namespace
+
+QString PrintableText(QString value)
+{
+    for (QChar& c : value)
+        if (isControlCharacter(c))
+            c = u' ';
+    return value;
+}
+
 QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber)
 {
     if (width <= 0)
         return QString();
-    QString v = value;
+    QString v = PrintableText(value);
     if (v.size() > width)
         v = isNumber ? QString(width, u'*') : v.left(width);
     const qsizetype room = width - v.size();

@@ -26,12 +26,19 @@ int ConvertPrinterCodesInLine(QString& line);
 // significant digits); a value that rounds to zero shows no minus sign.
 QString FormatTrNumber(double value, int decimals);
 
+// A value from data as it may stand in a printed line: every control character (C0,
+// DEL, C1) becomes a blank. Printer commands come only from the layout's own "<...>"
+// codes; a product, waiter or table name can never reset the printer, cut the paper or
+// open the cash drawer.
+QString PrintableText(QString value);
+
 enum class TSpanAlign { Left, Right, Centre };
 
 // The value as it goes into a span of the given width: a number too wide prints as
 // "*" across the span (a cut number would read as a plausible wrong amount); a text
 // too wide is cut on the right. Right: blanks in front; centred: blanks in front up to
-// half the free room; then blanks behind to the width. "[" and "]" become blanks.
+// half the free room; then blanks behind to the width. "[" and "]" become blanks, and
+// so do control characters (PrintableText).
 QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber);
 
 // Index of the first placeholder span ("[" .. the next "]") at or after from; -1 when

@@ -5,6 +5,7 @@
 namespace soap {
 
 void RegisterWsSecurityHooks(SoapRegistry& registry);   // WsSecurity.cpp
+void RegisterCyberSoftHooks(SoapRegistry& registry);    // EntCyberSoft.cpp
 
 namespace {
 
@@ -29,10 +30,14 @@ Presence resolvePresence(Presence p, Kind kind, unsigned flags)
         return p;
     if (flags & mfOptional)
         return Presence::IfSpecified;
-    // An attribute that was never given a value is left out: an empty identifier
-    // attribute would make the element invalid.
-    if (flags & mfAttribute)
-        return Presence::IfNonNull;
+    // A text attribute that was never given a value is left out: an empty identifier
+    // attribute would make the element invalid. A number, flag or enumeration attribute
+    // is a plain field like any other and goes out as its zero value.
+    if (flags & mfAttribute) {
+        const bool plainValue = kind == Kind::Int || kind == Kind::Long || kind == Kind::Double ||
+                                kind == Kind::Boolean || kind == Kind::Enum;
+        return plainValue ? Presence::Always : Presence::IfNonNull;
+    }
     return IsObjectKind(kind) ? Presence::IfNonNull : Presence::Always;
 }
 
@@ -114,6 +119,7 @@ SoapRegistry& SoapRegistry::instance()
     static SoapRegistry* registry = [] {
         static SoapRegistry r;
         RegisterWsSecurityHooks(r);
+        RegisterCyberSoftHooks(r);
         for (const UnitDesc* u : BuiltInSoapUnits())
             r.registerUnit(*u);
         return &r;

@@ -66,6 +66,9 @@ TEST(PasswordScramble, StoredFormTable)
     // A short tail is dropped.
     EXPECT_EQ(UnscramblePassword("0860850"), "bc");
     EXPECT_EQ(UnscramblePassword("08"), "");
+    // A group that is not a number is a conversion error, wherever it stands.
+    for (const char* broken : {"0860x5084", "abc", "08608A084"})
+        EXPECT_THROW(UnscramblePassword(broken), EConvertError) << broken;
     const QString turkish = QString::fromUtf8("ğüşıöçĞÜŞİÖÇ şifre");
     EXPECT_EQ(UnscramblePassword(ScramblePassword(turkish)), turkish);
     // Characters whose code the three digits cannot hold are refused, not stored broken.
@@ -220,7 +223,8 @@ TEST_F(ConnectionSettings, APasswordWithSeparatorsReachesTheDriverWhole)
     EXPECT_EQ(TOleDbConnString::Parse(text).password(), "a;b}c\"d");
     const TConnectionTarget t = ResolveConnectionString(text);
     EXPECT_EQ(t.kind, TConnectionTarget::SqlServerOdbc);
-    EXPECT_TRUE(t.odbcConnect.contains("PWD={a;b}}c\"d}")) << t.odbcConnect.toStdString();
+    // The driver reads a braced value up to "};": the "}" inside stays single.
+    EXPECT_TRUE(t.odbcConnect.contains("PWD={a;b}c\"d}")) << t.odbcConnect.toStdString();
     EXPECT_TRUE(t.odbcConnect.contains("DATABASE={FIRMA}")) << t.odbcConnect.toStdString();
 }
 

@@ -285,6 +285,71 @@ TEST_F(DDSetDb, PostThatFindsNoRowIsAFailure)
     EXPECT_FALSE(t.sdm().DB->InTransaction());
 }
 
+TEST_F(DDSetDb, APostDoesNotOverwriteWhatAnotherProgramChangedMeanwhile)
+{
+    struct Case {
+        const char* name;
+        const char* before;      // the row of STOKID 4 before it is read
+        const char* meanwhile;   // another program's statement between reading and posting
+        const char* field;       // the column this post changes
+        QVariant value;
+        bool posts;
+        const char* check;       // a query over row 4 and the value it must give afterwards
+        QVariant expected;
+    };
+    const QDateTime seen(QDate(2020, 8, 7), QTime(18, 30));
+    const QList<Case> cases{
+        {"the same column changed meanwhile", "", "UPDATE STOK SET ADI = 'Türk Kahvesi' WHERE STOKID = 4", "ADI",
+         "Filtre Kahve", false, "SELECT ADI FROM STOK WHERE STOKID = 4", "Türk Kahvesi"},
+        {"another column changed meanwhile", "", "UPDATE STOK SET ADET = 9 WHERE STOKID = 4", "ADI", "Filtre Kahve",
+         true, "SELECT ADI || '/' || ADET FROM STOK WHERE STOKID = 4", "Filtre Kahve/9.0"},
+        {"a NULL kept", "", "", "ACIKLAMA", "sütlü", true, "SELECT ACIKLAMA FROM STOK WHERE STOKID = 4", "sütlü"},
+        {"a NULL filled meanwhile", "", "UPDATE STOK SET ACIKLAMA = 'şekersiz' WHERE STOKID = 4", "ACIKLAMA", "sütlü",
+         false, "SELECT ACIKLAMA FROM STOK WHERE STOKID = 4", "şekersiz"},
+        {"a value emptied meanwhile", "UPDATE STOK SET ACIKLAMA = 'orta' WHERE STOKID = 4",
+         "UPDATE STOK SET ACIKLAMA = NULL WHERE STOKID = 4", "ACIKLAMA", "sade", false,
+         "SELECT COUNT(*) FROM STOK WHERE STOKID = 4 AND ACIKLAMA IS NULL", 1},
+        {"a fraction kept", "", "", "ADET", 2.25, true, "SELECT ADET FROM STOK WHERE STOKID = 4", 2.25},
+        {"a date-time kept", "UPDATE STOK SET EDIT_DATE = '2020-08-07 18:30:00' WHERE STOKID = 4", "", "EDIT_DATE",
+         seen.addDays(1), true, "SELECT EDIT_DATE FROM STOK WHERE STOKID = 4", seen.addDays(1)},
+        {"a date-time changed meanwhile", "UPDATE STOK SET EDIT_DATE = '2020-08-07 18:30:00' WHERE STOKID = 4",
+         "UPDATE STOK SET EDIT_DATE = '2020-08-07 18:31:00' WHERE STOKID = 4", "EDIT_DATE", seen.addDays(1), false,
+         "SELECT EDIT_DATE FROM STOK WHERE STOKID = 4", seen.addSecs(60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other().ExecSql("UPDATE STOK SET ADI = 'Kahve', ADET = 1.5, ACIKLAMA = NULL, EDIT_DATE = NULL, KIDEM = 0, "
+                        "AKTIF = 0 WHERE STOKID = 4");
+        if (*c.before)
+            other().ExecSql(c.before);
+        ds.Close();
+        ds.eTableName = "STOK";
+        ds.eFilter = "STOKID = 4";
+        ds.Open();
+        if (*c.meanwhile)
+            other().ExecSql(c.meanwhile);
+        ds.Edit();
+        ds.FieldByName(c.field)->SetValue(c.value);
+        if (c.posts) {
+            EXPECT_NO_THROW(ds.Post());
+            EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+        } else {
+            try {
+                ds.Post();
+                ADD_FAILURE() << "posted";
+            } catch (const ERowNotFound& e) {
+                EXPECT_TRUE(e.message().contains("değiştirilmiş ya da silinmiş")) << e.message().toStdString();
+            }
+            // The user's change is still in the dataset, to be posted again or cancelled.
+            EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+            EXPECT_EQ(ds.FieldByName(c.field)->Value(), c.value);
+            ds.Cancel();
+        }
+        EXPECT_EQ(cell(c.check), c.expected);
+        EXPECT_FALSE(t.sdm().DB->InTransaction());
+    }
+}
+
 TEST_F(DDSetDb, UnchangedPostWritesNothingAndOneChangeOneUpdate)
 {
     other().ExecSql("UPDATE STOK SET AKTIF = 1");   // nothing left for the null-to-zero rule
@@ -300,7 +365,7 @@ TEST_F(DDSetDb, UnchangedPostWritesNothingAndOneChangeOneUpdate)
     ds.FieldByName("ADI")->SetAsString("Demli Çay 2");
     ds.Post();
     ASSERT_EQ(rec.countMatching("^UPDATE"), 1);
-    EXPECT_EQ(rec.matching("^UPDATE").first(), "UPDATE [STOK] SET [ADI] = ? WHERE [STOKID] = ?")
+    EXPECT_EQ(rec.matching("^UPDATE").first(), "UPDATE [STOK] SET [ADI] = ? WHERE [STOKID] = ? AND [ADI] = ?")
         << rec.matching("^UPDATE").first().toStdString();
 }
 

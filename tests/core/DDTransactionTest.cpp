@@ -131,7 +131,7 @@ TEST_F(DDTransactionDb, MasterAndDetailsWrittenTogether)
     detail.FieldByName("ADET")->SetAsFloat(4);
     detail.Post();
     tr.Post();
-    EXPECT_EQ(rec.matching("^UPDATE").join('|'), "UPDATE [FSSTRARV] SET [ADET] = ? WHERE [COUNTER] = ?");
+    EXPECT_EQ(rec.matching("^UPDATE").join('|'), "UPDATE [FSSTRARV] SET [ADET] = ? WHERE [COUNTER] = ? AND [ADET] = ?");
 }
 
 TEST_F(DDTransactionDb, FailingDetailRollsBackEverything)
@@ -170,7 +170,8 @@ TEST_F(DDTransactionDb, EditingTwiceGivesOneUpdateWithTheLastFields)
     tr.Post();
     const QStringList updates = rec.matching("^UPDATE");
     ASSERT_EQ(updates.size(), 1);
-    EXPECT_EQ(updates.first(), "UPDATE [FSSTRARV] SET [ADET] = ?, [ACIKLAMA] = ? WHERE [COUNTER] = ?");
+    EXPECT_EQ(updates.first(),
+              "UPDATE [FSSTRARV] SET [ADET] = ?, [ACIKLAMA] = ? WHERE [COUNTER] = ? AND [ADET] = ? AND [ACIKLAMA] IS NULL");
     EXPECT_EQ(cell("SELECT ACIKLAMA FROM FSSTRARV WHERE COUNTER = 1").toString(), "az şekerli");
     EXPECT_EQ(cell("SELECT ADET FROM FSSTRARV WHERE COUNTER = 1").toDouble(), 5.0);
 }
@@ -209,6 +210,22 @@ TEST_F(DDTransactionDb, RowChangedElsewhereFailsTheWholePost)
     other().ExecSql("DELETE FROM FSSTRARV WHERE COUNTER = 1");
     EXPECT_THROW(tr.Post(), ERowNotFound);
     EXPECT_EQ(cell("SELECT MASA FROM ADISYON").toString(), "A1");
+    EXPECT_TRUE(tr.HasChanges());
+}
+
+TEST_F(DDTransactionDb, AValueChangedElsewhereFailsTheWholePost)
+{
+    tr.Open();
+    master.Edit();
+    master.FieldByName("MASA")->SetAsString("Z1");
+    master.Post();
+    detail.Edit();
+    detail.FieldByName("ADET")->SetAsFloat(9);
+    detail.Post();
+    other().ExecSql("UPDATE FSSTRARV SET ADET = 7 WHERE COUNTER = 1");
+    EXPECT_THROW(tr.Post(), ERowNotFound);
+    EXPECT_EQ(cell("SELECT MASA FROM ADISYON").toString(), "A1");
+    EXPECT_EQ(cell("SELECT ADET FROM FSSTRARV WHERE COUNTER = 1").toDouble(), 7.0);
     EXPECT_TRUE(tr.HasChanges());
 }
 

@@ -8,6 +8,7 @@
 #include "TestFSDM.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -136,6 +137,116 @@ TEST_F(ErrorRouterTest, ReadOnlyLogIsRenamedAndTheNextEntryStartsANewFile)
     EXPECT_EQ(Entries()[0].second, "yeni dosyada");
 }
 
+TEST_F(ErrorRouterTest, EntriesAreAppendedAndEarlierBytesStayAsTheyWere)
+{
+    QDir().mkpath(fx.appDir() + "Errors");
+    // An older file: another day's section, and a last line without its line end.
+    const QByteArray before = "[01.01.2020]\r\n10:00:00 : =eski\r\n10:00:01 : =son";
+    {
+        QFile f(LogPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    LogErrorToFile("bir");
+    LogErrorToFile("iki");
+    QFile f(LogPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_EQ(after.count("[" + Today().toUtf8() + "]"), 1) << "one section for the day";
+    EXPECT_EQ(TIniFile(LogPath()).ReadString("01.01.2020", "10:00:01 :"), "son");
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].second, "bir");
+    EXPECT_EQ(entries[1].second, "iki");
+}
+
+TEST_F(ErrorRouterTest, NewLogIsReadableByItsOwnerOnly)
+{
+    LogErrorToFile("gizli");
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(LogPath()).permissions() & others, 0);
+}
+
+TEST_F(ErrorRouterTest, FullLogIsPutAsideAndOnlyTheNewestOldFilesAreKept)
+{
+    QDir().mkpath(fx.appDir() + "Errors");
+    const QString folder = fx.appDir() + "Errors/";
+    // Each round fills the log to the limit and logs once: the full file moves to
+    // ErrorLog.1.Txt, the ones before it one number up.
+    for (int round = 1; round <= kErrorLogKeptFiles + 2; ++round) {
+        {
+            QFile f(LogPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray head = "[01.01.2020]\r\n10:00:00 : =tur " + QByteArray::number(round) + "\r\n";
+            f.write(head);
+            f.write(QByteArray(kErrorLogRotateBytes - head.size(), ';'));
+        }
+        LogErrorToFile(QString("tur %1").arg(round));
+        ASSERT_EQ(Entries().size(), 1) << "round " << round;
+        EXPECT_EQ(Entries()[0].second, QString("tur %1").arg(round));
+    }
+    for (int n = 1; n <= kErrorLogKeptFiles; ++n) {
+        const QString old = folder + QString("ErrorLog.%1.Txt").arg(n);
+        ASSERT_TRUE(QFileInfo::exists(old)) << n;
+        EXPECT_EQ(TIniFile(old).ReadString("01.01.2020", "10:00:00 :"), QString("tur %1").arg(kErrorLogKeptFiles + 3 - n));
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QString("ErrorLog.%1.Txt").arg(kErrorLogKeptFiles + 1)));
+}
+
+TEST_F(ErrorRouterTest, ATickOfManyFailuresCostsNoMoreWithALargeLog)
+{
+    QDir().mkpath(fx.appDir() + "Errors");
+    const auto tick = [this] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 300; ++i)
+            LogErrorToFile(QString("Sipariş yazdırılamadı: masa %1, Error:StartDocPrinter!").arg(i));
+        return t.elapsed();
+    };
+    const qint64 empty = tick();
+    QFile::remove(LogPath());
+    {
+        // Just below the size at which it is put aside.
+        QFile f(LogPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = "10:00:00 : ALI=Sipariş yazdırılamadı: masa 1, Error:StartDocPrinter!\r\n";
+        f.write("[01.01.2020]\r\n");
+        while (f.size() + line.size() < kErrorLogRotateBytes - 100 * 1024)
+            f.write(line);
+    }
+    const qint64 large = tick();
+    EXPECT_LT(large, 3 * empty + 500) << "empty log " << empty << " ms, large log " << large << " ms";
+    EXPECT_EQ(Entries().size(), 300);
+}
+
+TEST_F(ErrorRouterTest, ALongDayStaysOneSectionAlsoWhenAnotherProgramWroteInBetween)
+{
+    const QString text = QString("Sipariş yazdırılamadı: ") + QString(80, 'x');
+    for (int i = 0; i < 1000; ++i)   // far more than the end of the file read for each entry
+        LogErrorToFile(text);
+    {
+        // Another copy of the program on the same folder adds its entry.
+        QFile f(LogPath());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("00:00:01 : KASA2=başka program\r\n");
+    }
+    LogErrorToFile("son");
+    const QByteArray bytes = [this] {
+        QFile f(LogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(bytes.count("[" + Today().toUtf8() + "]"), 1);
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 1002);
+    EXPECT_EQ(entries.last().second, "son");
+    QSet<QString> keys;
+    for (const auto& e : entries)
+        keys.insert(e.first);
+    EXPECT_EQ(keys.size(), 1002) << "no entry hides another";
+}
+
 TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
 {
     Program().Password = "Kasa#2024";
@@ -150,6 +261,16 @@ TEST_F(ErrorRouterTest, PasswordsNeverReachTheLogOrTheBox)
             EXPECT_FALSE(shown.contains(secret)) << secret << " in " << shown.toStdString();
         EXPECT_TRUE(shown.contains("Password=*****"));
         EXPECT_TRUE(shown.contains("User ID=sa")) << "the rest stays readable";
+    }
+}
+
+TEST_F(ErrorRouterTest, ShortPasswordsAreMaskedToo)
+{
+    for (const char* password : {"K7", "e", "ab3", "#1"}) {
+        SCOPED_TRACE(password);
+        Program().Password = password;
+        const QString masked = MaskSecrets(QString("Login failed for user 'SA' with the password '%1'.").arg(password));
+        EXPECT_EQ(masked, "Login failed for user 'SA' with the password '*****'.");
     }
 }
 

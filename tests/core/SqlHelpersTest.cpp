@@ -11,6 +11,7 @@
 #include "StatusText.h"
 #include "TestFSDM.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(SqlHelpersText, LiteralsFollowTheCompanyConnectionsEngine)
     };
     const Case cases[] = {
         {"server", "Provider=SQLOLEDB.1;Data Source=KASA1\\DORSASQL;Initial Catalog=ZENKORA;User ID=sa",
-         "'2020-08-07'", "'08.07.2020 14:05:00'", "'14:05'"},
+         "'20200807'", "'20200807 14:05:00'", "'14:05'"},
         {"embedded", "Provider=SQLite;Data Source=/tmp/none/ZENKORA.db", "'2020-08-07 00:00:00'",
          "'2020-08-07 14:05:00'", "'1899-12-30 14:05:00'"},
     };
@@ -58,7 +59,7 @@ TEST(SqlHelpersText, ProgramDateComesFromItsSource)
     TFSDM module;
     module.DB->SetConnectionString("Provider=SQLOLEDB;Data Source=S;Initial Catalog=C");
     SetProgramDateSource([] { return QDate(2021, 12, 31); });
-    EXPECT_EQ(SqlProgramDate(), "'2021-12-31'");
+    EXPECT_EQ(SqlProgramDate(), "'20211231'");
     SetProgramDateSource({});
     EXPECT_EQ(SqlProgramDate(), SqlDate(QDate::currentDate()));
 }
@@ -291,6 +292,44 @@ TEST_F(SqlHelpersTest, ConnectionFailureClosesTheConnectionAndShowsNothing)
     EXPECT_EQ(sink.count(), 0);
 }
 
+// Given another connection, the QL runner and the row test close the company connection
+// on a lost connection; the timed runner leaves it alone. (The connection that lost its
+// link is dropped by the connection itself.)
+TEST_F(SqlHelpersTest, ALostConnectionClosesTheCompanyConnectionForTheQlRunnerAndTheRowTest)
+{
+    Router(true, true);
+    const QString lost = "SELECT * FROM [Bağlantı koptu]";
+    struct Case {
+        const char* name;
+        std::function<void(TZenkoraDB*)> run;
+        bool closesCompany;
+    };
+    const Case cases[] = {
+        {"Timed", [&](TZenkoraDB* c) { ExecSqlTimed(lost, c); }, false},
+        {"QL", [&](TZenkoraDB* c) { ExecSqlQL(lost, c); }, true},
+        {"row test", [&](TZenkoraDB* c) { EXPECT_FALSE(QueryHasRows(lost, c)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZenkoraDB& given = *FSDM->DBSetup;
+        given.Open();
+        FSDM->DB->Open();
+        TRecordingMessageSink sink;
+        // The router reads its settings after the close, which opens the company
+        // connection again: a close shows as a new connection.
+        int connects = 0;
+        const auto counter = QObject::connect(FSDM->DB, &TZenkoraDB::afterConnect, [&connects] { ++connects; });
+        try {
+            c.run(&given);
+        } catch (const EAbort&) {
+            // The QL runner routes the bare message too, and the router's box ends it.
+        }
+        QObject::disconnect(counter);
+        EXPECT_FALSE(given.Connected());
+        EXPECT_EQ(!FSDM->DB->Connected() || connects > 0, c.closesCompany);
+    }
+}
+
 TEST_F(SqlHelpersTest, TimeOutSetting)
 {
     struct Case {
@@ -337,6 +376,22 @@ TEST_F(SqlHelpersTest, TimeOutSetting)
     ExecSqlTimed("SELECT URUNID FROM URUN");
     EXPECT_EQ(FSDM->q->CommandTimeout, 120);
     EXPECT_EQ(FSDM->DB->CommandTimeout, 120);
+}
+
+TEST_F(SqlHelpersTest, AQueryPastTheTimeOutSettingFailsIntoTheRunnersPolicy)
+{
+    TRecordingMessageSink sink;
+    WriteSetting("Raporlar", "Zaman Asimi Suresi", "1");
+    const QString endless = "SELECT C FROM (WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE "
+                            "X < 2000000000) SELECT COUNT(*) AS C FROM N) AS T";
+    QElapsedTimer clock;
+    clock.start();
+    OpenQueryQ3(endless);
+    EXPECT_LT(clock.elapsed(), 8000) << "the setting bounds the query";
+    EXPECT_FALSE(FSDM->q3->Active());
+    ASSERT_EQ(sink.count(), 1);
+    EXPECT_TRUE(sink.lastText().startsWith("Query Calismadi : ")) << sink.lastText().toStdString();
+    EXPECT_TRUE(sink.lastText().contains("zaman aşımı")) << sink.lastText().toStdString();
 }
 
 TEST_F(SqlHelpersTest, OwnDatasetRunners)

@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
+#include "SchemaUpkeep.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SqlDialectOps.h"
@@ -174,6 +175,97 @@ TEST_F(Startup, AFirstStartOnAnEmptyFolderMakesBothDatabasesAndReachesTheEnd)
     // The other sibling of the company file opens beside it.
     sdm->DBAutoLog->Open();
     EXPECT_TRUE(QFileInfo::exists(appDir() + "DB/AUTOLOG.db"));
+}
+
+// After the first start, a database file that is not there is never made anew: the
+// start-up stops with the full path and nothing is created.
+TEST_F(Startup, AMissingDatabaseFileIsAnErrorNamingItsPathOnceTheInstallationExists)
+{
+    ASSERT_NO_THROW(start());
+    sdm.reset();
+    const QStringList made = QDir(appDir() + "DB").entryList(QDir::Files);
+    struct Case {
+        const char* name;
+        QString iniValue;
+        QString reported;   // the path the message must name
+    };
+    const QList<Case> cases{
+        {"a mistyped name", "DB\\ZENKROA.db", appDir() + "DB/ZENKROA.db"},
+        {"a mistyped file-database name", "DB\\ZENKROA.MDB", appDir() + "DB/ZENKROA.db"},
+        {"an absolute path in a folder that is not there", appDir() + "PAYLASIM/FIRMA.db", appDir() + "PAYLASIM/FIRMA.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile(appDir() + "Database.Ini").WriteString("Hotel", "Veri Tabanı Dosyası", c.iniValue);
+        TRecordingMessageSink sink;
+        QString reported;
+        try {
+            start();
+        } catch (const std::exception& e) {
+            reported = QString::fromUtf8(e.what());
+        }
+        for (const auto& shown : sink.shown)
+            reported += shown.text;
+        EXPECT_TRUE(reported.contains(c.reported)) << reported.toStdString();
+        sdm.reset();
+        EXPECT_FALSE(QFileInfo::exists(c.reported));
+        EXPECT_FALSE(QDir(appDir() + "PAYLASIM").exists());
+        EXPECT_EQ(QDir(appDir() + "DB").entryList(QDir::Files), made);
+    }
+
+    // The right name again: the company database is there as it was left.
+    TIniFile(appDir() + "Database.Ini").WriteString("Hotel", "Veri Tabanı Dosyası", "DB\\ZENKORA.MDB");
+    TRecordingMessageSink sink;
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZOZIDEDORE.LANGCODE"), 10);
+}
+
+// The first start of an installation in a configured folder of its own.
+TEST_F(Startup, AFirstStartMakesTheDatabaseInAnEmptyConfiguredFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(appDir() + "VERI"));
+    TIniFile(appDir() + "Database.Ini").WriteString("Hotel", "Veri Tabanı Dosyası", appDir() + "VERI/FIRMA.db");
+    TRecordingMessageSink sink;
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/FIRMA.db"));
+    EXPECT_TRUE(QFileInfo::exists(appDir() + "VERI/ZOZIDEDORE.db"));
+
+    // A database chosen by its connection string while the program runs is not made.
+    Program().ExplicitConnectionString = SqliteConnectionString(appDir() + "VERI/SECILEN.db");
+    sdm->DB->Close();
+    EXPECT_THROW(sdm->DB->Open(), EDatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "VERI/SECILEN.db"));
+}
+
+// A new company database made while the program runs, its connection handlers bound.
+TEST_F(Startup, ANewCompanyDatabaseIsMadeWithItsTablesInItsOwnFile)
+{
+    ASSERT_NO_THROW(start());
+    TRecordingMessageSink sink;
+    ASSERT_TRUE(DMDatabaseYarat("YENISIRKET", 1, 8));
+    // Only the question whether to open it at start.
+    ASSERT_EQ(sink.count(), 1) << sink.lastText().toStdString();
+    EXPECT_EQ(sink.shown[0].kind, TMsgKind::Confirmation);
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "YENISIRKET"));
+    EXPECT_FALSE(QFileInfo::exists(appDir() + "DB/YENISIRKET"));
+
+    const QString file = appDir() + "DB/YENISIRKET.db";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TZenkoraDB created(nullptr, "check");
+    created.SetConnectionString(SqliteConnectionString(file));
+    for (const char* table : {"CONFIG", "SAYACLAR", "LOG", "ADISYON", "FSSTRARV", "MASALAR", "DEPART"})
+        EXPECT_TRUE(created.Ops().TableExists(table)) << table;
+    EXPECT_EQ(probe().OpenQuery("SELECT SIRKETADI FROM ZOZIDEDORE.SIRKETLER").value(0, 0).toString(), "YENISIRKET");
+    EXPECT_TRUE(Program().ExplicitConnectionString.isEmpty());
+    EXPECT_TRUE(Program().ChosenDatabaseName.isEmpty());
+
+    // Answered yes: the next start opens the new database.
+    probeDb.reset();
+    ASSERT_NO_THROW(start());
+    EXPECT_EQ(ResolveConnectionString(sdm->DB->ConnectionString()).sqliteFile, file);
+    EXPECT_EQ(sink.count(), 1) << sink.lastText().toStdString();
 }
 
 TEST_F(Startup, EverySettingAndIniKeyIsThereWithItsDefault)

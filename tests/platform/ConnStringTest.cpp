@@ -58,7 +58,8 @@ TEST(ConnString, FreeTdsStringSplitsServerFormsAndBraceQuotesEveryValue)
             EXPECT_TRUE(s.contains(c.expectPort)) << s.toStdString();
         else
             EXPECT_FALSE(s.contains("PORT=")) << s.toStdString();
-        EXPECT_TRUE(s.contains("PWD={x}}y;z}")) << s.toStdString();
+        // The driver reads a braced value up to "};": a "}" inside stays single.
+        EXPECT_TRUE(s.contains("PWD={x}y;z}")) << s.toStdString();
         EXPECT_TRUE(s.contains("DATABASE={OTEL}"));
         EXPECT_TRUE(s.contains("UID={sa}"));
         EXPECT_TRUE(s.startsWith("DRIVER={"));

@@ -293,18 +293,44 @@ const Pair kPairs[] = {
     {"TimeFilterOfLists", "SELECT LOGID FROM [LOG] WHERE ( SUBSTRING(CONVERT(NVARCHAR(10),SAAT,8),1,5)= '14:05')",
      "SELECT LOGID FROM [LOG] WHERE ( substr(strftime('%H:%M:%S', SAAT),1,5)= '14:05')"},
     {"DateOfDateTime", "SELECT LOGID FROM [LOG] WHERE CAST(CONVERT(NVARCHAR(10),[TARIH],126) AS DATETIME) >= '2020-08-07'",
-     "SELECT LOGID FROM [LOG] WHERE (substr(strftime('%Y-%m-%dT%H:%M:%S', [TARIH]), 1, 10)) >= '2020-08-07'"},
+     "SELECT LOGID FROM [LOG] WHERE T_DATETIME(substr(strftime('%Y-%m-%dT%H:%M:%S', [TARIH]), 1, 10)) >= "
+     "T_DATEARG(T_DATETIME(substr(strftime('%Y-%m-%dT%H:%M:%S', [TARIH]), 1, 10)), '2020-08-07')"},
     {"PlainConversions",
      "SELECT CONVERT(INT, '42'), CONVERT(FLOAT, '2.5'), CONVERT(DATETIME, '2020-08-07 14:05:00'), CONVERT(VARCHAR(3), 'abcdef'), "
      "CAST(ADET AS NVARCHAR(5)), CAST(ADET AS NVARCHAR), CAST(SIPSAAT AS DATETIME), CONVERT(DECIMAL(18,2), 2.345) FROM FSSTRARV",
-     "SELECT CAST('42' AS INTEGER), CAST('2.5' AS REAL), ('2020-08-07 14:05:00'), substr(CAST('abcdef' AS TEXT), 1, 3), "
-     "substr(CAST(ADET AS TEXT), 1, 5), CAST(ADET AS TEXT), (SIPSAAT), ROUND(CAST(2.345 AS REAL), 2) FROM FSSTRARV"},
+     "SELECT CAST('42' AS INTEGER), CAST('2.5' AS REAL), T_DATETIME('2020-08-07 14:05:00'), substr(CAST('abcdef' AS TEXT), 1, 3), "
+     "substr(CAST(ADET AS TEXT), 1, 5), CAST(ADET AS TEXT), T_DATETIME(SIPSAAT), ROUND(CAST(2.345 AS REAL), 2) FROM FSSTRARV"},
     {"NestedConversion", "SELECT CONVERT(INT, CONVERT(VARCHAR(4), TARIH, 112)) FROM [LOG]",
      "SELECT CAST(substr(strftime('%Y%m%d', TARIH), 1, 4) AS INTEGER) FROM [LOG]"},
     {"UnknownStyleLeftAlone", "SELECT CONVERT(NVARCHAR(30), TARIH, 109) FROM LOG",
      "SELECT CONVERT(NVARCHAR(30), TARIH, 109) FROM LOG", "", false},
     {"DateFunctions", "SELECT DATEADD(day, 1, TARIH), DATEADD(mm, -1, TARIH), DATEDIFF(dd, TARIH, GETDATE()) FROM LOG",
      "SELECT DATEADD('day', 1, TARIH), DATEADD('mm', -1, TARIH), DATEDIFF('dd', TARIH, GETDATE()) FROM LOG"},
+    {"PlusOfTextsJoins", "SELECT 'a' + 'b', N'Türk' + ' ' + N'Lirası', ISNULL(ADI,'') + '-' FROM DOVIZ",
+     "SELECT 'a' || 'b', 'Türk' || ' ' || 'Lirası', IFNULL(ADI,'') || '-' FROM DOVIZ"},
+    {"PlusOfNumbersStays", "SELECT 1 + 2 * 3, ISNULL(SIRANO,0) + 1 - 2 FROM SAYACLAR",
+     "SELECT 1 + 2 * 3, IFNULL(SIRANO,0) + 1 - 2 FROM SAYACLAR"},
+    {"PlusOfUnknownTypesDecidedAtRunTime", "SELECT KODU + ' (' + ADI + ')', LEFT(KODU, 1) + KODU FROM DOVIZ WHERE KODU + 'x' <> ''",
+     "SELECT T_PLUS(T_PLUS(T_PLUS(KODU , ' (') , ADI) , ')'), T_PLUS(T_LEFT(KODU, 1) , KODU) FROM DOVIZ WHERE T_PLUS(KODU , 'x') <> ''"},
+    {"PlusInsideConversionAndCase",
+     "SELECT CONVERT(NVARCHAR(20), SIRANO + 1), CASE WHEN SIRANO > 0 THEN 'a' + 'b' ELSE TABLENAME + '!' END + '.' FROM SAYACLAR",
+     "SELECT substr(CAST(T_PLUS(SIRANO , 1) AS TEXT), 1, 20), T_PLUS(CASE WHEN SIRANO > 0 THEN 'a' || 'b' ELSE T_PLUS(TABLENAME , '!') END , '.') FROM SAYACLAR"},
+    {"PlusWithTopAndUnion", "SELECT TOP 1 KODU + 'x' FROM DOVIZ UNION ALL SELECT ADI + 'y' FROM DOVIZ ORDER BY 1",
+     "SELECT * FROM (SELECT T_PLUS(KODU , 'x') FROM DOVIZ LIMIT 1) UNION ALL SELECT T_PLUS(ADI , 'y') FROM DOVIZ ORDER BY 1"},
+    {"DateOfDateTimeCompared", "SELECT LOGID FROM [LOG] WHERE CAST(TARIH AS DATE) = '07.08.2020'",
+     "SELECT LOGID FROM [LOG] WHERE date(TARIH) = T_DATEARG(date(TARIH), '07.08.2020')"},
+    {"DateLiteralComparisons",
+     "SELECT LOGID FROM [LOG] WHERE TARIH >= '20200807' AND '07.08.2020 18:30:00' <> TARIH AND SAAT BETWEEN '20200801' AND '2020-08-07'",
+     "SELECT LOGID FROM [LOG] WHERE TARIH >= T_DATEARG(TARIH, '20200807') AND T_DATEARG(TARIH, '07.08.2020 18:30:00') <> TARIH "
+     "AND SAAT BETWEEN T_DATEARG(SAAT, '20200801') AND T_DATEARG(SAAT, '2020-08-07')"},
+    {"DateLiteralsLeftAloneWhereNoDateIsCompared",
+     "UPDATE [LOG] SET TARIH = '20200807', KAYITNO = '07.08.2020' WHERE KAYITNO = '20200807' + '1' "
+     "AND CONVERT(NVARCHAR(10), TARIH, 112) = '20200807' AND TARIH >= '2020-08-07 00:00:00'",
+     "UPDATE [LOG] SET TARIH = '20200807', KAYITNO = '07.08.2020' WHERE KAYITNO = '20200807' || '1' "
+     "AND strftime('%Y%m%d', TARIH) = '20200807' AND TARIH >= '2020-08-07 00:00:00'"},
+    {"DateTimeConversionsByStyle",
+     "SELECT CONVERT(DATETIME, '07.08.2020', 104), CONVERT(DATETIME, '08/07/2020', 101), CAST('20200807' AS DATETIME) + 1",
+     "SELECT T_DATETIME('07.08.2020', 104), T_DATETIME('08/07/2020', 101), T_PLUS(T_DATETIME('20200807') , 1)"},
     {"HappyHourCondition",
      "SELECT * FROM  HHOUR WHERE (STOKID = 5) AND (DEPART = '01') AND ( (CHARINDEX(CAST(DATEPART(WEEKDAY,GETDATE()-1) AS NVARCHAR), GUNLER) > 0) "
      "AND CONVERT(NVARCHAR(10),GETDATE(),108) BETWEEN CONVERT(NVARCHAR(10),HBASSAAT,108)  AND CONVERT(NVARCHAR(10),HBITSAAT,108)  OR  (1=0) )",
@@ -492,6 +518,89 @@ TEST(TSqlTranslatorRows, ConversionsGiveTheServersValues)
                      "CONVERT(DECIMAL(18,2), 2.345), CAST('2020-08-07 14:05:00' AS DATETIME), CONVERT(CHAR(4), 'ab') || '|', "
                      "CONVERT(FLOAT, '2.5') * 2"),
               (Rows{{"43", "12", "abc", "12x", "2.35", "2020-08-07 14:05:00", "ab  |", "5.0"}}));
+}
+
+// What the server gives for '+', conversions to DATETIME and comparisons of date-times
+// with literals. Dates written with the day and month as numbers are read day first,
+// as a Turkish user writes them ('07.08.2020' is 7 August). Date-times are shown in the
+// stored form.
+TEST(TSqlTranslatorRows, ResultsOfTheServer)
+{
+    TestDb db;
+    db.exec(R"(INSERT INTO DOVIZ VALUES ('TL','Lira'), ('USD',NULL), ('20200807','kod');
+        INSERT INTO SAYACLAR VALUES ('STOK', 7);
+        INSERT INTO "LOG" (LOGID, TARIH) VALUES
+            (1, '2020-07-31 23:59:59'), (2, '2020-08-01 00:00:00'), (3, '2020-08-07 18:30:00'), (4, '2020-08-08 00:00:00'))");
+    struct Case {
+        const char* tsql;
+        const char* result;  // "<NULL>", or "<error>" where the server refuses the statement
+    };
+    const Case cases[] = {
+        // '+'
+        {"SELECT 'a'+'b'", "ab"},
+        {"SELECT N'Türk ' + N'Lirası'", "Türk Lirası"},
+        {"SELECT 'a' + NULL", "<NULL>"},
+        {"SELECT NULL + 1", "<NULL>"},
+        {"SELECT 1 + 2", "3"},
+        {"SELECT 2.5 + 1", "3.5"},
+        {"SELECT '1' + 2", "3"},
+        {"SELECT 'a' + 1", "<error>"},
+        {"SELECT (1 + 2) * 3 + 1", "10"},
+        {"SELECT KODU + '/' + ADI FROM DOVIZ WHERE KODU='TL'", "TL/Lira"},
+        {"SELECT ADI + KODU FROM DOVIZ WHERE KODU='USD'", "<NULL>"},
+        {"SELECT ISNULL(ADI,'?') + '-' + KODU FROM DOVIZ WHERE KODU='USD'", "?-USD"},
+        {"SELECT SIRANO + 1 FROM SAYACLAR", "8"},
+        {"SELECT TABLENAME + CAST(SIRANO AS NVARCHAR(5)) FROM SAYACLAR", "STOK7"},
+        {"SELECT KODU + SIRANO FROM DOVIZ, SAYACLAR WHERE KODU='TL'", "<error>"},
+        {"SELECT 'Adet: ' + CONVERT(NVARCHAR(10), 3)", "Adet: 3"},
+        {"SELECT CASE WHEN 1=1 THEN 'a' + 'b' END + 'c'", "abc"},
+        {"SELECT TARIH + 1 FROM [LOG] WHERE LOGID=1", "2020-08-01 23:59:59"},
+        // Text to DATETIME
+        {"SELECT CONVERT(DATETIME, '07.08.2020', 104)", "2020-08-07 00:00:00"},
+        {"SELECT CONVERT(DATETIME, '07.08.2020 14:05:00', 104)", "2020-08-07 14:05:00"},
+        {"SELECT CONVERT(DATETIME, '07/08/2020', 103)", "2020-08-07 00:00:00"},
+        {"SELECT CONVERT(DATETIME, '08/07/2020', 101)", "2020-08-07 00:00:00"},
+        {"SELECT CONVERT(DATETIME, '14:05:30', 108)", "1900-01-01 14:05:30"},
+        {"SELECT CONVERT(DATETIME, '20200807', 112)", "2020-08-07 00:00:00"},
+        {"SELECT CONVERT(DATETIME, '2020-08-07 14:05:00', 120)", "2020-08-07 14:05:00"},
+        {"SELECT CONVERT(DATETIME,'20200807')", "2020-08-07 00:00:00"},
+        {"SELECT CAST('2020-08-07' AS DATETIME)", "2020-08-07 00:00:00"},
+        {"SELECT CAST('20200807 14:05' AS DATETIME)", "2020-08-07 14:05:00"},
+        {"SELECT CONVERT(DATETIME, NULL, 104)", "<NULL>"},
+        {"SELECT CONVERT(DATETIME, '31.02.2020', 104)", "<error>"},
+        {"SELECT CONVERT(DATETIME, 'bugün', 104)", "<error>"},
+        {"SELECT CONVERT(DATETIME,'20200807') + 1", "2020-08-08 00:00:00"},
+        {"SELECT CONVERT(DATETIME,'20200807') + 0.5", "2020-08-07 12:00:00"},
+        {"SELECT CONVERT(NVARCHAR(10), CONVERT(DATETIME, '07.08.2020', 104), 112)", "20200807"},
+        // Date-times compared with literals
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH >= '20200807'", "2"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH BETWEEN '20200801' AND '20200807 23:59:59'", "2"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH NOT BETWEEN '20200801' AND '20200807 23:59:59'", "2"},
+        {"SELECT LOGID FROM [LOG] WHERE TARIH = '07.08.2020 18:30:00'", "3"},
+        {"SELECT LOGID FROM [LOG] WHERE TARIH < '01.08.2020 00:00:00'", "1"},
+        {"SELECT LOGID FROM [LOG] WHERE '20200808' <= TARIH", "4"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH <= '2020-08-01'", "2"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE CONVERT(DATETIME, '07.08.2020', 104) < TARIH", "2"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH + 1 > '20200808'", "2"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE TARIH > '32.08.2020'", "<error>"},
+        {"SELECT LOGID FROM [LOG] WHERE CAST(TARIH AS DATE) = '07.08.2020'", "3"},
+        {"SELECT COUNT(*) FROM [LOG] WHERE CONVERT(DATE, TARIH) BETWEEN '20200801' AND '20200807'", "2"},
+        // A text column holding a date-shaped code still compares as text.
+        {"SELECT ADI FROM DOVIZ WHERE KODU = '20200807'", "kod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tsql);
+        const QString sql = TSqlTranslator::toSqlite(QString::fromUtf8(c.tsql));
+        std::string error;
+        const Rows rows = db.query(sql, &error);
+        if (std::string(c.result) == "<error>") {
+            EXPECT_NE(error, "") << sql.toStdString();
+            continue;
+        }
+        EXPECT_EQ(error, "") << sql.toStdString();
+        ASSERT_EQ(rows.size(), 1u) << sql.toStdString();
+        EXPECT_EQ(rows[0].at(0), c.result) << sql.toStdString();
+    }
 }
 
 TEST(TSqlTranslatorTest, NoOpStatementsAreEmpty)

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlField>
 #include <QFile>
 #include <QTemporaryDir>
@@ -243,8 +244,8 @@ TEST(DialectOps, ExpressionsAndLiteralsPerEngine)
     TSqlDialectOps& srv = server.Ops();   // text composition needs no connection
 
     const QDateTime m(QDate(2020, 8, 7), QTime(14, 5, 0));
-    EXPECT_EQ(srv.DateLiteral(m.date()), "'2020-08-07'");
-    EXPECT_EQ(srv.DateTimeLiteral(m), "'08.07.2020 14:05:00'");
+    EXPECT_EQ(srv.DateLiteral(m.date()), "'20200807'");
+    EXPECT_EQ(srv.DateTimeLiteral(m), "'20200807 14:05:00'");
     EXPECT_EQ(lite.DateLiteral(m.date()), "'2020-08-07 00:00:00'");
     EXPECT_EQ(lite.DateTimeLiteral(m), "'2020-08-07 14:05:00'");
     EXPECT_EQ(srv.Concat({"ADI", "' - '", "KODU"}), "ADI + ' - ' + KODU");
@@ -305,4 +306,44 @@ TEST(DialectOps, AViewOverOneTableIsWritableOnTheEmbeddedEngine)
     // Replacing the view again keeps it writable.
     t.exec("ALTER VIEW ADSSATIR AS SELECT * FROM FSSTRARV WHERE FISCOUNTER IN (SELECT FISCOUNTER FROM ADISYON)");
     EXPECT_EQ(t.company().ExecSql("UPDATE ADSSATIR SET ADI = 'x'"), 1);
+}
+
+TEST(ZenkoraDB, EmbeddedStatementsStopAtTheirTimeOutWhetherTheyRunOrWaitForALock)
+{
+    TTestDatabase t;
+    t.table("SAYAC", {Col("ID", TColumnDef::Integer)});
+    TZenkoraDB& db = t.company();
+    db.CommandTimeout = 1;
+    // A query that would run for minutes.
+    const QString endless = "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 2000000000) "
+                            "SELECT COUNT(*) FROM N";
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        db.OpenQuery(endless);
+        ADD_FAILURE() << "the query must stop at its time-out";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("zaman aşımı")) << e.what();
+        EXPECT_FALSE(e.isConnectionFailure());
+    }
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 0) << "the connection goes on";
+
+    // A dataset's own time-out wins over the connection's.
+    db.CommandTimeout = 300;
+    clock.restart();
+    EXPECT_THROW(db.OpenQuery(endless, {}, 1), EDatabaseError);
+    EXPECT_LT(clock.elapsed(), 8000);
+
+    // Another program holds the write lock: the wait for it is bounded by the same setting.
+    TZenkoraDB other;
+    other.SetConnectionString(t.companyConnectionString());
+    other.ExecSql("BEGIN IMMEDIATE");
+    db.CommandTimeout = 1;
+    clock.restart();
+    EXPECT_THROW(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), EDatabaseError);
+    EXPECT_GE(clock.elapsed(), 800);
+    EXPECT_LT(clock.elapsed(), 8000);
+    other.ExecSql("ROLLBACK");
+    EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
 }

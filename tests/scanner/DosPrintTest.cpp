@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -249,11 +250,6 @@ protected:
         return title;
     }
 
-    static QByteArray readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    }
 
     static TPrivateCups* s_cups;
     static bool s_ready;
@@ -273,9 +269,9 @@ TEST_F(DosPrintCups, PrintFileReachesThePrinterUnchanged)
     const TPrintOutcome outcome = DosPrintLines(lines, "ADI", "----");
     ASSERT_TRUE(outcome.IsPrinted()) << outcome.Text.toStdString();
     EXPECT_EQ(outcome.Text, fx.appDir() + "Temp/Dokum0.Txt");
+    EXPECT_FALSE(QFile::exists(outcome.Text)) << "the spooler took the job: the ticket is not left on disk";
 
-    const QByteArray file = readFile(outcome.Text);
-    EXPECT_EQ(file, PrintFileBytes(PageDosLines(lines, "ADI", "----", settings(55)), "CP857"));
+    const QByteArray file = PrintFileBytes(PageDosLines(lines, "ADI", "----", settings(55)), "CP857");
     EXPECT_TRUE(file.contains("\x80orba  \x98\x9fkembe"));
     ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", before + 1));
     EXPECT_EQ(newJobs(), QList<QByteArray>{file});
@@ -324,6 +320,10 @@ TEST_P(DosPrintFailures, FailureIsTheOutcomeNotASuccess)
     EXPECT_EQ(outcome.Result, TPrintResult::Failed);
     EXPECT_EQ(outcome.Text, c.text);
     EXPECT_EQ(sink.count(), 0);   // the caller decides what the user is told
+    // A ticket that did not print may stay behind for the next try, readable by its owner only.
+    const QFileInfo left(PrintFileFolder() + "Dokum0.Txt");
+    ASSERT_TRUE(left.exists());
+    EXPECT_EQ(left.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
     ASSERT_TRUE(s_cups->waitUntilIdle());
     EXPECT_TRUE(newJobs().isEmpty());
 }

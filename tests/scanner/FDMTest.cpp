@@ -36,6 +36,20 @@ TEST_F(FDMTest, CreationOpensNothingAndSetsTheGlobal)
     EXPECT_EQ(FDM, nullptr);
 }
 
+TEST_F(FDMTest, FailedCreationLeavesNoModuleBehind)
+{
+    fdm.reset();
+    // The connection is made from a connection INI that names no database, as on a
+    // start with an empty "Database.Ini": its error box ends the creation step.
+    fx.sdm().DB->Close();
+    const auto link = QObject::connect(fx.sdm().DB, &TZenkoraDB::beforeConnect,
+                                       [] { ConfigureCompanyConnection(FSDM->DB); });
+    ClearSettingCache();
+    EXPECT_THROW(TFDM failed, EAbort) << "the creation step reads a setting";
+    EXPECT_EQ(FDM, nullptr) << "a scan after a failed start must find no module, not a destroyed one";
+    QObject::disconnect(link);
+}
+
 TEST_F(FDMTest, ScannerQueriesUseTheStatementOnceAndDropItOnClose)
 {
     exec("INSERT INTO ADISYON (FISCOUNTER,DEPKODU,MASANO) VALUES (7,'01','5')");

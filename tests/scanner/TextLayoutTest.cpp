@@ -314,6 +314,45 @@ TEST_F(TextLayoutDetail, BoldCodesComeFromTheSettings)
     EXPECT_EQ(RunLayout({"{[ADI]}"}, nullptr, detail.get()).first(), Esc('E') + " Su" + B(4) + Esc('F'));
 }
 
+// Names typed by anyone who may name a product, a table or a waiter: printer reset,
+// cash-drawer kick and paper cut among them. Only the layout's own codes and the
+// settings' bold codes may reach the printer as control characters.
+TEST_F(TextLayoutDetail, DataNeverCarriesPrinterCommands)
+{
+    const QString esc(QChar(27));
+    const QString gs(QChar(29));
+    const QString nul(QChar(0));
+    fx.db().table("BAS", {Col("MASA", TColumnDef::String, 20), Col("GARSON", TColumnDef::String, 20)});
+    fx.db().exec("INSERT INTO BAS VALUES (?,?)",
+                 {QString("S1") + esc + "@" + nul + "\r\n", QString("Ali") + QChar(7) + "\t" + QChar(12) + QChar(0x7f)});
+    auto header = Query("SELECT * FROM BAS");
+    Row(1, QString("Izgara") + QChar(0x85) + QChar(0x9b), "", QString::fromUtf8("Köfte") + esc + "p0" + gs + "V" + QChar(1),
+        2, 0, 0, 1);
+    auto detail = Rows();
+    PcSetting("Printer", QString::fromUtf8("FONT Alanina Göre Koyu Yaz"), "1");
+
+    const QStringList out = RunLayout({"<027112048>Masa [MASA     ] Garson [GARSON  ]", "Ad", "----",
+                                       "{[^GRUP    ] [ADI          ]}"},
+                                      header.get(), detail.get());
+    ASSERT_GE(out.size(), 6);
+    // The code's characters in front of the blanks of its span; each control character
+    // of a value is a blank, so the columns stay where the layout drew them.
+    EXPECT_EQ(out[0], esc + "p0" + B(11) + "Masa " + QString("S1 @").leftJustified(11) + " Garson " +
+                          QString("Ali").leftJustified(10));
+    const int group = int(out.indexOf(" Grup : Izgara  "));
+    ASSERT_GE(group, 0) << out.join('|').toStdString();
+    const QString row = " " + QString("Izgara").leftJustified(11) + " " + QString::fromUtf8("Köfte p0 V").leftJustified(15) + " ";
+    EXPECT_TRUE(out.contains(Esc('G') + row + Esc('H'))) << out.join('|').toStdString();
+
+    // Every control character of the output is one the layout or the settings put there.
+    QString controls;
+    for (const QString& line : out)
+        for (const QChar c : line)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+                controls += c;
+    EXPECT_EQ(controls, esc + esc + esc) << "the layout's ESC p and the bold row's ESC G ... ESC H";
+}
+
 TEST_F(TextLayoutDetail, MissingFieldIsAskedOnceAndNoStopsTheLayout)
 {
     Row(1, "", "", QString::fromUtf8("Çay"), 1, 0, 0);

@@ -130,6 +130,22 @@ TEST_F(EFaturaTest, AModeThatIsNoNumberIsOffAndLogged)
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("'x' is not a valid integer value"));
 }
 
+TEST_F(EFaturaTest, AModeOutsideTheFourIsOffAndLogged)
+{
+    for (const char* value : {"7", "4", "-1"}) {
+        SCOPED_TRACE(value);
+        ClearSettingCache();
+        fx.db().exec("DELETE FROM CONFIG");
+        Setting("EFatura", kModeKey, value);
+        Program().EFaturaCalismaYontemi = 2;
+        EXPECT_NO_THROW(EFaturaCalismaYontemiOku());
+        EXPECT_EQ(Program().EFaturaCalismaYontemi, 0);
+        QFile log(fx.appDir() + "Errors/ErrorLog.Txt");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString("'%1' bir e-fatura çalışma yöntemi değil").arg(value)));
+    }
+}
+
 // ------------------------------------------------------------------ decision
 
 TEST_F(EFaturaTest, DecisionTable)

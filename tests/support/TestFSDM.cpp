@@ -24,3 +24,10 @@ TTestFSDM::~TTestFSDM()
     Program() = TProgramValues();
     AppPaths::ResetAppDir();
 }
+
+void TTestFSDM::setting(const QString& section, const QString& key, const QString& value, const QString& progName)
+{
+    m_db.exec("DELETE FROM CONFIG WHERE PROGNAME=? AND SECTIONSTR=? AND KEYNAME=?", {progName, section, key});
+    m_db.exec("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES (?,?,?,?)", {progName, section, key, value});
+    ClearSettingCache();
+}

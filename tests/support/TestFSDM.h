@@ -15,6 +15,10 @@ public:
     TTestDatabase& db() { return m_db; }
     TFSDM& sdm() { return *m_sdm; }
     QString appDir() const { return m_db.dir() + '/'; }
+    // Puts the setting's row into CONFIG (replacing one there) and forgets the cached
+    // settings, so that the next read sees it.
+    void setting(const QString& section, const QString& key, const QString& value,
+                 const QString& progName = QStringLiteral("ZEZA"));
 
 private:
     TTestDatabase m_db;

@@ -1,0 +1,13 @@
+#pragma once
+// The look the program takes at its connection INI ("Database.Ini" beside the
+// executable) before anything reads a setting from it: reading a setting writes the
+// defaults of missing keys into the file, which must not happen to a file that is not
+// one, and a start on a file that cannot name a database ends in boxes about
+// connections instead of a word about the file.
+#include <QString>
+
+// Empty when the file can start the program; otherwise what is wrong, in Turkish,
+// naming the file and whether it is missing, unreadable (a folder, no read right, not
+// a text file) or incomplete (the keys the chosen database needs are empty).
+// Reads the file only.
+QString ConnectionIniProblem();

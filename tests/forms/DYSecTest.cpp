@@ -1,0 +1,341 @@
+#include "Abort.h"
+#include "AppPaths.h"
+#include "ConnString.h"
+#include "DDField.h"
+#include "DDSet.h"
+#include "DYSec.h"
+#include "FSDM.h"
+#include "Login.h"
+#include "ProgramValues.h"
+#include "RecordingMessageSink.h"
+#include "SchemaTables.h"
+#include "Session.h"
+#include "Settings.h"
+#include "SharedRoutines.h"
+#include "Sirketler.h"
+#include "TestFSDM.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class TDialogSink : public TRecordingMessageSink {
+public:
+    int AnswerDialog(QDialog& dialog) override
+    {
+        dialogs << dialog.metaObject()->className();
+        return onDialog ? onDialog(dialog) : 0;
+    }
+    std::function<int(QDialog&)> onDialog;
+    QStringList dialogs;
+    bool saw(const QString& text) const
+    {
+        for (const TMsgRequest& r : shown)
+            if (r.text.contains(text))
+                return true;
+        return false;
+    }
+};
+
+// The attributes of an ODBC connect string as the FreeTDS driver reads them: a braced
+// value runs to the first "}" that ends the string or stands before a ";", and a "}"
+// inside it is taken as it stands.
+QMap<QString, QString> odbcAttributes(const QString& text)
+{
+    QMap<QString, QString> out;
+    int i = 0;
+    while (i < text.size()) {
+        const int eq = text.indexOf('=', i);
+        if (eq < 0)
+            break;
+        const QString key = text.mid(i, eq - i).toUpper();
+        QString value;
+        i = eq + 1;
+        if (i < text.size() && text[i] == '{') {
+            ++i;
+            int end = i;
+            while ((end = text.indexOf('}', end)) >= 0 && end + 1 < text.size() && text[end + 1] != ';')
+                ++end;
+            if (end < 0)
+                end = text.size();
+            value = text.mid(i, end - i);
+            i = qMin(end + 1, int(text.size()));
+        } else {
+            const int semi = text.indexOf(';', i);
+            value = text.mid(i, (semi < 0 ? text.size() : semi) - i);
+            i = semi < 0 ? text.size() : semi;
+        }
+        out.insert(key, value);
+        if (i < text.size() && text[i] == ';')
+            ++i;
+    }
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DYSecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettingCache();
+        Session() = TSessionValues();
+        LoginState() = TLoginState();
+        Program().SqlServerMode = false;
+        SetLoginTerminate([] {});
+        for (const char* name : {"CONFIG", "USER", "USERD", "PTARIH", "LOG", "LANGCODE", "LANGDICT", "SIRKETLER"})
+            fx.db().schemaTable(name);
+        WriteIniSetting("Database", "SQL Server 2000", "0");
+        WriteIniSetting("Hotel", "Veri Tabanı Dosyası", "DB\\ZENKORA.db");
+        // A second company beside the first.
+        TZenkoraDB second(nullptr, "second");
+        second.CreateIfMissing = true;
+        second.SetConnectionString(SqliteConnectionString(fx.appDir() + "DB/IKINCI.db"));
+        for (const char* name : {"CONFIG", "USER", "PTARIH", "LOG"}) {
+            const TTableDef* def = FindTableDef(name);
+            second.Ops().CreateTable(def->name, def->columns, {def->key().name});
+        }
+        second.ExecSql("INSERT INTO [USER] (KODU,ADI,SIFRESI,YETKISI,GRUBU) VALUES ('KASA','Kasa 1','GIZLI',4,'')");
+    }
+    void TearDown() override
+    {
+        SetLoginTerminate({});
+        LoginState() = TLoginState();
+        Session() = TSessionValues();
+    }
+    std::unique_ptr<TFDYSec> openDialog()
+    {
+        auto f = std::make_unique<TFDYSec>();
+        f->EnsureCreated();
+        f->show();
+        return f;
+    }
+    QString ini() const { return QString::fromUtf8(readFile(fx.appDir() + "Database.Ini")); }
+    void choose(TFDYSec& f, const QString& file)
+    {
+        const auto items = f.FLB->findItems(file, Qt::MatchFixedString);
+        ASSERT_EQ(items.size(), 1) << file.toStdString();
+        f.FLB->setCurrentItem(items.first());
+    }
+
+    TTestFSDM fx;
+    TDialogSink sink;
+};
+
+} // namespace
+
+TEST(DYSecConnection, TypedValuesCannotAddKeys)
+{
+    const QString password = "p;w}d='x\"{";
+    const QString login = "sa;DATABASE=other";
+    const QString ado = DYSecConnectionString("db1\\SQL2019", login, password);
+    const TOleDbConnString parsed = TOleDbConnString::Parse(ado);
+    EXPECT_EQ(parsed.password(), password);
+    EXPECT_EQ(parsed.userId(), login);
+    EXPECT_EQ(parsed.initialCatalog(), "master");
+
+    const TConnectionTarget t = ResolveConnectionString(ado);
+    ASSERT_EQ(t.kind, TConnectionTarget::SqlServerOdbc);
+    const QMap<QString, QString> attrs = odbcAttributes(t.odbcConnect);
+    EXPECT_EQ(attrs.value("PWD"), password);
+    EXPECT_EQ(attrs.value("UID"), login);
+    EXPECT_EQ(attrs.value("DATABASE"), "master");
+    EXPECT_EQ(attrs.value("SERVER"), "db1\\SQL2019");
+    EXPECT_EQ(attrs.keys(), (QStringList{"CLIENTCHARSET", "DATABASE", "DRIVER", "PWD", "SERVER", "TDS_VERSION", "UID"}));
+
+    // Without a password the string says so and carries none.
+    EXPECT_FALSE(TOleDbConnString::Parse(DYSecConnectionString("h", "sa", "")).has("Password"));
+    EXPECT_TRUE(DYSecDatabaseListSql(8).endsWith("AND Object_id(NAME+'.DBO.FISARSIV', 'U')>0"));
+}
+
+TEST_F(DYSecTest, UnreachableServerFailsFastWithoutShowingThePassword)
+{
+    auto f = openDialog();
+    f->PC->setCurrentIndex(1);
+    f->ESQLServerName->setText("127.0.0.1,1");
+    f->ESQLServerUser->setText("sa");
+    f->ESQLServerPsd->setText("Gizli;}Parola");
+    f->DBC.ConnectionTimeout = 5;
+    QElapsedTimer timer;
+    timer.start();
+    f->RServerClick();
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_FALSE(f->DatabaseListOpen());
+    ASSERT_EQ(sink.count(), 1);
+    const QString text = sink.shown[0].text;
+    EXPECT_TRUE(text.contains("SQL Server'a bağlanılamadı (127.0.0.1,1, sa)")) << text.toStdString();
+    // The driver read the whole string (";" and "}" in the password included) and got as
+    // far as the connection itself.
+    EXPECT_TRUE(text.contains("Unable to connect")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Gizli")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Parola")) << text.toStdString();
+
+    // Without the list nothing can be selected.
+    EXPECT_THROW(f->BtnPostClick(), EAbort);
+    EXPECT_EQ(sink.shown.last().source, "Önce Databaseleri Seçiniz");
+    EXPECT_FALSE(ini().contains("Server Name"));
+}
+
+TEST_F(DYSecTest, ServerPageNeedsServerAndLogin)
+{
+    auto f = openDialog();
+    f->PC->setCurrentIndex(1);
+    f->ESQLServerName->clear();
+    f->ESQLServerUser->clear();
+    EXPECT_THROW(f->BtnPostClick(), EAbort);
+    EXPECT_EQ(sink.shown.last().source, "Önce Server Adını Yazınız");
+    f->ESQLServerName->setText("db1");
+    EXPECT_THROW(f->BtnPostClick(), EAbort);
+    EXPECT_EQ(sink.shown.last().source, "Önce User Adını Yazınız");
+    EXPECT_THROW(f->RServerClick(), EAbort) << "no login name";
+    EXPECT_FALSE(ini().contains("db1"));
+}
+
+TEST_F(DYSecTest, EmbeddedSelectionWritesTheIniAndKeepsTheSession)
+{
+    fx.sdm().User = "KASA";
+    fx.sdm().UserSifre = "GIZLI";
+    auto f = openDialog();
+    EXPECT_EQ(f->PC->currentIndex(), 0);
+    QStringList files;
+    for (int i = 0; i < f->FLB->count(); ++i)
+        files << f->FLB->item(i)->text();
+    EXPECT_EQ(files, (QStringList{"IKINCI.db", "ZENKORA.db"})) << "the setup database is no company";
+    EXPECT_EQ(f->FLB->currentItem()->text(), "ZENKORA.db");
+
+    // Declined: nothing written, the dialog stays.
+    choose(*f, "IKINCI.db");
+    const QString before = ini();
+    sink.answers << TMsgAnswer::No;
+    f->BtnPostClick();
+    EXPECT_TRUE(sink.shown.last().text.contains("Açılıştaki Varsayılan Olarak Seçilen Şirket : IKINCI.db"));
+    EXPECT_EQ(ini(), before);
+    EXPECT_TRUE(f->isVisible());
+
+    f->BtnPostClick();
+    EXPECT_TRUE(ini().contains("Veri Tabanı Dosyası=DB\\IKINCI.db")) << ini().toStdString();
+    EXPECT_TRUE(ini().contains("SQL Server 2000=0"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_TRUE(Program().RightsOn);
+    EXPECT_TRUE(fx.sdm().DB->ConnectionString().contains("IKINCI.db"));
+    EXPECT_EQ(fx.sdm().DB->OpenQuery("SELECT ADI FROM [USER] WHERE KODU='KASA'").value(0, 0).toString(), "Kasa 1");
+    // Same user, same password: the session goes on in the new company.
+    EXPECT_TRUE(sink.dialogs.isEmpty());
+    EXPECT_EQ(Program().UserLevel, 4);
+    EXPECT_EQ(fx.sdm().UserG, "KASA");
+    EXPECT_EQ(fx.sdm().UserName, "Kasa 1");
+}
+
+TEST_F(DYSecTest, AnotherPasswordInTheNewCompanyAsksForALogin)
+{
+    fx.sdm().User = "KASA";
+    fx.sdm().UserSifre = "ESKI";
+    auto f = openDialog();
+    choose(*f, "IKINCI.db");
+    f->BtnPostClick();
+    EXPECT_EQ(sink.dialogs, QStringList{"TFLogin2"});
+}
+
+TEST_F(DYSecTest, CreateRefusesTakenAndInvalidNames)
+{
+    auto f = openDialog();
+    struct Case {
+        const char* name;
+        const char* message;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"", "Please Enter New Database Name", false},
+        {"zenkora", "Please Enter A Different Database Name", true},   // ZENKORA.db in another case
+        {"ikinci", "Please Enter A Different Database Name", true},
+        {"Yeni Sirket", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: Yeni Sirket", false},
+        {"1SIRKET", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: 1SIRKET", false},
+        {"A];DROP", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: A];DROP", false},
+    };
+    const QString before = ini();
+    for (const Case& c : cases) {
+        f->EDBName->setText(QString::fromUtf8(c.name));
+        EXPECT_THROW(f->YSKurClick(), EAbort) << c.name;
+        EXPECT_EQ(sink.shown.last().source, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(f->EDBName->text().isEmpty(), c.cleared || !*c.name) << c.name;
+    }
+    EXPECT_EQ(ini(), before);
+}
+
+TEST_F(DYSecTest, CreateMakesANewFileDatabaseAndWorksInIt)
+{
+    auto f = openDialog();
+    f->EDBName->setText("YENI_SIRKET");
+    f->YSKurClick();
+    EXPECT_TRUE(QFileInfo::exists(fx.appDir() + "DB/YENI_SIRKET.db"));
+    EXPECT_TRUE(fx.sdm().DB->ConnectionString().contains("YENI_SIRKET.db"));
+    EXPECT_TRUE(fx.sdm().DatabaseGenelBakimYapilmali);
+    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_EQ(fx.db().setup().OpenQuery("SELECT COUNT(*) FROM SIRKETLER WHERE SIRKETADI='YENI_SIRKET'").value(0, 0).toInt(), 1);
+    EXPECT_TRUE(sink.dialogs.isEmpty()) << "nobody was logged in: no login dialog";
+}
+
+TEST_F(DYSecTest, CompanyListMasksPasswordsAndCopiesACompany)
+{
+    fx.db().setup().ExecSql(
+        "INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS,MODUL) VALUES ('MERKEZ','Provider=SQLOLEDB;User ID=sa;Password=Cok;Gizli;"
+        "Initial Catalog=MERKEZ;Data Source=db1',8)");
+    TFSIRKETLER f;
+    f.EnsureCreated();
+    f.show();
+    ASSERT_EQ(f.Grid->rowCount(), 1);
+    EXPECT_EQ(f.Grid->item(0, 0)->text(), "MERKEZ");
+    EXPECT_FALSE(f.Grid->item(0, 1)->text().contains("Cok"));
+    EXPECT_TRUE(f.Grid->item(0, 1)->text().contains("Initial Catalog=MERKEZ"));
+
+    f.ACogalt->trigger();
+    const TQueryResult rows = fx.db().setup().OpenQuery("SELECT SIRKETID,SIRKETADI,SIRKETCS,MODUL FROM SIRKETLER ORDER BY SIRKETID");
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_NE(rows.value(0, 0), rows.value(1, 0));
+    EXPECT_EQ(rows.value(1, 1).toString(), "MERKEZ");
+    EXPECT_EQ(rows.value(1, 2), rows.value(0, 2));
+    EXPECT_EQ(rows.value(1, 3).toInt(), 8);
+    EXPECT_EQ(f.Grid->rowCount(), 2);
+}
+
+TEST_F(DYSecTest, ConnectionStringOfACompanyIsEditedAfterTheQuestion)
+{
+    TFSIRKETLER empty;
+    empty.EnsureCreated();
+    empty.show();
+    EXPECT_THROW(empty.BalantSzdizesiTanmla1Click(), EAbort);
+    EXPECT_EQ(sink.shown.last().source, "Önce Şirket Kaydı Oluşturunuz");
+
+    fx.db().setup().ExecSql("INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS) VALUES ('SUBE','eski')");
+    TFSIRKETLER f;
+    f.EnsureCreated();
+    f.show();
+    sink.onDialog = [](QDialog& d) {
+        auto& edit = dynamic_cast<TFConnStrEdit&>(d);
+        edit.SetConnectionString("Provider=SQLOLEDB;User ID=sa;Password=P1;Initial Catalog=SUBE;Data Source=db2");
+        return int(mrOk);
+    };
+    sink.answers << TMsgAnswer::No;
+    f.BalantSzdizesiTanmla1Click();
+    EXPECT_EQ(sink.shown.last().text, "SUBE Adlı Şirketin Bağlantı Bilgisi Kaydedilsin mi ?");
+    EXPECT_EQ(fx.db().setup().OpenQuery("SELECT SIRKETCS FROM SIRKETLER").value(0, 0).toString(), "eski");
+
+    f.BalantSzdizesiTanmla1Click();
+    const QString stored = fx.db().setup().OpenQuery("SELECT SIRKETCS FROM SIRKETLER").value(0, 0).toString();
+    EXPECT_EQ(TOleDbConnString::Parse(stored).password(), "P1") << "the peers read the full string";
+    EXPECT_FALSE(f.Grid->item(0, 1)->text().contains("P1"));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A stand-in SQL Server on 127.0.0.1 for one test: tds_responder.py beside this file,
+// reached through the real FreeTDS ODBC driver and Qt's ODBC plugin. It records every
+// request and answers with the rules the test sets (see the script's header).
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class TTdsResponder {
+public:
+    // Starts the server and waits until it listens; throws std::runtime_error otherwise.
+    TTdsResponder();
+    ~TTdsResponder();
+
+    int port() const { return m_port; }
+    // "127.0.0.1,<port>", the server name form of the connection settings.
+    QString serverName() const { return QStringLiteral("127.0.0.1,") + QString::number(m_port); }
+    // The suite's stored form of a connection to this server.
+    QString connectionString(const QString& database, const QString& password = QStringLiteral("Sifre-1")) const;
+
+    // Replaces the answer rules; the first rule whose pattern matches a statement answers it.
+    void setRules(const QJsonArray& rules);
+    void addRule(const QString& pattern, const QJsonValue& reply);
+    // rows: one array of values a row (decimals as text "12.50", date-times as
+    // "yyyy-mm-dd hh:mm:ss").
+    static QJsonObject resultSet(const QJsonArray& columns, const QList<QJsonArray>& rows);
+    static QJsonObject column(const QString& name, const QString& type);
+
+    // Every request so far, in arrival order.
+    QJsonArray requests() const;
+    QJsonArray requestsOf(const QString& kind) const;
+    // The texts of the batches and calls so far.
+    QStringList statements() const;
+    void clearRequests();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QJsonArray m_rules;
+    int m_port = 0;
+};
