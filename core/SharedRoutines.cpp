@@ -18,6 +18,9 @@
 #include "ZenkoraDB.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -43,16 +46,65 @@ TFLCSecim::TFLCSecim(QWidget* parent)
     setObjectName("FLCSecim");
     setWindowTitle("Liste");
     auto* layout = new QVBoxLayout(this);
-    LC = new QListWidget(this);
-    LC->setObjectName("LC");
-    layout->addWidget(LC);
-    auto* buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton("Tamam", QDialogButtonBox::AcceptRole);
-    BtnCancel = buttons->addButton("İptal", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(320, 420);
+    auto* group = new QGroupBox("Listeden Seçip Aktar Tuşuna Basınız", this);
+    auto* groupLayout = new QVBoxLayout(group);
+    LC = new QListWidget(group);
+    LC->setObjectName("CLB");
+    groupLayout->addWidget(LC);
+    layout->addWidget(group, 1);
+
+    auto* search = new QGroupBox("Arama", this);
+    auto* searchLayout = new QHBoxLayout(search);
+    beArama = new QLineEdit(search);
+    beArama->setObjectName("beArama");
+    BtnTemizle = new QPushButton("Temizle", search);
+    BtnAra = new QPushButton("      Ara      ", search);
+    searchLayout->addWidget(beArama, 1);
+    searchLayout->addWidget(BtnTemizle);
+    searchLayout->addWidget(BtnAra);
+    layout->addWidget(search);
+    connect(BtnTemizle, &QPushButton::clicked, beArama, &QLineEdit::clear);
+    connect(BtnAra, &QPushButton::clicked, this, [this] { Search(); });
+
+    auto* bottom = new QHBoxLayout;
+    CBTumu = new QCheckBox("&Tümünü Seç", this);
+    CBTumu->setObjectName("CBTumu");
+    bottom->addWidget(CBTumu);
+    bottom->addStretch(1);
+    BtnOk = new QPushButton("Seçili Olanları &Aktar", this);
+    BtnOk->setObjectName("SB1");
+    BtnCancel = new QPushButton("&Kapat", this);
+    BtnCancel->setObjectName("BtnPost");
+    bottom->addWidget(BtnOk);
+    bottom->addWidget(BtnCancel);
+    layout->addLayout(bottom);
+    connect(CBTumu, &QCheckBox::clicked, this, [this] { CBTumuClick(); });
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(360, 480);
+}
+
+int TFLCSecim::Search()
+{
+    const QString text = beArama->text().toUpper();
+    // An empty search text is found nowhere.
+    for (int i = 0; !text.isEmpty() && i < LC->count(); ++i) {
+        if (LC->item(i)->text().contains(text, Qt::CaseSensitive)) {
+            LC->clearSelection();
+            LC->setCurrentRow(i);
+            LC->item(i)->setSelected(true);
+            return i;
+        }
+    }
+    LC->clearSelection();
+    LC->setCurrentRow(-1);
+    return -1;
+}
+
+void TFLCSecim::CBTumuClick()
+{
+    for (int i = 0; i < LC->count(); ++i)
+        LC->item(i)->setCheckState(CBTumu->isChecked() ? Qt::Checked : Qt::Unchecked);
 }
 
 void TFLCSecim::SetItems(const QStringList& items, const QList<bool>& checked)
