@@ -32,6 +32,15 @@ QString Quoted(const QString& column) { return '[' + column + ']'; }
 
 bool Blank(const QVariant& v) { return v.isNull() || v.toString().isEmpty(); }
 
+void UpdateRow(TZenkoraDB& db, const QStringList& names, QVariantList values, const QVariant& id)
+{
+    QStringList assign;
+    for (const QString& n : names)
+        assign << n + QStringLiteral(" = ?");
+    db.ExecSql(QStringLiteral("UPDATE LANGDICT SET ") + assign.join(',') + QStringLiteral(" WHERE ID = ?"),
+               values << id);
+}
+
 // The rows of the IDs, or every row; ordered by ID.
 TQueryResult RowsOf(TZenkoraDB& db, const QVariantList& ids)
 {
@@ -190,13 +199,8 @@ int LangDictMergeXml(TZenkoraDB& db, const QString& fileName, const TLangProgres
         }
         const TQueryResult found = db.OpenQuery(QStringLiteral("SELECT ID FROM LANGDICT WHERE ") + where, params);
         if (!found.isEmpty()) {
-            if (set.isEmpty())
-                continue;
-            QStringList assign;
-            for (const QString& c : set)
-                assign << c + QStringLiteral(" = ?");
-            db.ExecSql(QStringLiteral("UPDATE LANGDICT SET ") + assign.join(',') + QStringLiteral(" WHERE ID = ?"),
-                       values << found.value(0, 0));
+            if (!set.isEmpty())
+                UpdateRow(db, set, values, found.value(0, 0));
         } else {
             QStringList names{QStringLiteral("TR")};
             QVariantList insert{row.value(QStringLiteral("TR"))};
@@ -215,53 +219,54 @@ int LangDictMergeXml(TZenkoraDB& db, const QString& fileName, const TLangProgres
     return total;
 }
 
-int LangDictFromServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList& ids)
+namespace {
+
+// Each local row of the IDs with the central rows of equal TR (the first one counts);
+// the step answers whether it changed a row. Answers the number of changed rows.
+using TServerStep = std::function<bool(const TQueryResult& rows, int row, const TQueryResult& server)>;
+int ForEachWithServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList& ids, const TServerStep& step)
 {
     if (ids.isEmpty())
         return 0;
     const TQueryResult rows = RowsOf(local, ids);
-    const QStringList columns = LangDictServerColumns();
     int changed = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
-        const QString tr = rows.value(row, QStringLiteral("TR")).toString();
-        const TQueryResult server =
-            central.OpenQuery(QStringLiteral("SELECT * FROM LANGDICT WHERE TR = ? ORDER BY ID"), {tr});
-        if (server.isEmpty())
-            continue;
-        QStringList assign;
-        QVariantList values;
-        for (const QString& c : columns) {
-            if (rows.indexOf(c) < 0 || server.indexOf(c) < 0 || !Blank(rows.value(row, c)))
-                continue;
-            const QVariant v = server.value(0, c);
-            if (Blank(v))
-                continue;
-            assign << Quoted(c) + QStringLiteral(" = ?");
-            values << v;
-        }
-        if (assign.isEmpty())
-            continue;
-        local.ExecSql(QStringLiteral("UPDATE LANGDICT SET ") + assign.join(',') + QStringLiteral(" WHERE ID = ?"),
-                      values << rows.value(row, QStringLiteral("ID")));
-        ++changed;
+        const TQueryResult server = central.OpenQuery(QStringLiteral("SELECT * FROM LANGDICT WHERE TR = ? ORDER BY ID"),
+                                                      {rows.value(row, QStringLiteral("TR"))});
+        if (step(rows, row, server))
+            ++changed;
     }
     return changed;
 }
 
-int LangDictToServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList& ids)
+} // namespace
+
+int LangDictFromServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList& ids)
 {
-    if (ids.isEmpty())
-        return 0;
-    const TQueryResult rows = RowsOf(local, ids);
-    const QStringList columns = LangDictServerColumns();
-    int changed = 0;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const QString tr = rows.value(row, QStringLiteral("TR")).toString();
-        const TQueryResult server =
-            central.OpenQuery(QStringLiteral("SELECT * FROM LANGDICT WHERE TR = ? ORDER BY ID"), {tr});
+    return ForEachWithServer(local, central, ids, [&](const TQueryResult& rows, int row, const TQueryResult& server) {
+        if (server.isEmpty())
+            return false;
         QStringList names;
         QVariantList values;
-        for (const QString& c : columns) {
+        for (const QString& c : LangDictServerColumns()) {
+            if (rows.indexOf(c) < 0 || server.indexOf(c) < 0 || !Blank(rows.value(row, c)) || Blank(server.value(0, c)))
+                continue;
+            names << Quoted(c);
+            values << server.value(0, c);
+        }
+        if (names.isEmpty())
+            return false;
+        UpdateRow(local, names, values, rows.value(row, QStringLiteral("ID")));
+        return true;
+    });
+}
+
+int LangDictToServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList& ids)
+{
+    return ForEachWithServer(local, central, ids, [&](const TQueryResult& rows, int row, const TQueryResult& server) {
+        QStringList names;
+        QVariantList values;
+        for (const QString& c : LangDictServerColumns()) {
             if (rows.indexOf(c) < 0 || Blank(rows.value(row, c)))
                 continue;
             if (!server.isEmpty() && (server.indexOf(c) < 0 || !Blank(server.value(0, c))))
@@ -272,18 +277,14 @@ int LangDictToServer(TZenkoraDB& local, TZenkoraDB& central, const QVariantList&
         if (server.isEmpty()) {
             central.ExecSql(QStringLiteral("INSERT INTO LANGDICT (") + (QStringList{"TR"} + names).join(',') +
                                 QStringLiteral(") VALUES (") + InList(names.size() + 1) + ')',
-                            QVariantList{tr} + values);
-            ++changed;
-        } else if (!names.isEmpty()) {
-            QStringList assign;
-            for (const QString& n : names)
-                assign << n + QStringLiteral(" = ?");
-            central.ExecSql(QStringLiteral("UPDATE LANGDICT SET ") + assign.join(',') + QStringLiteral(" WHERE ID = ?"),
-                            values << server.value(0, QStringLiteral("ID")));
-            ++changed;
+                            QVariantList{rows.value(row, QStringLiteral("TR"))} + values);
+            return true;
         }
-    }
-    return changed;
+        if (names.isEmpty())
+            return false;
+        UpdateRow(central, names, values, server.value(0, QStringLiteral("ID")));
+        return true;
+    });
 }
 
 // --- Web translation -------------------------------------------------------------------
