@@ -1,9 +1,18 @@
 #include "ChangeLog.h"
 
 #include "Messages.h"
+#include "SqlHelpers.h"
 #include "ZenkoraDB.h"
 
 #include <QDateTime>
+
+namespace {
+// The widths the writer cuts the table name and key to: a change row is cut shorter
+// than its columns, a delete row to the columns' own width.
+constexpr int kUpdateTableWidth = 15;
+constexpr int kUpdateKeyWidth = 25;
+constexpr int kColumnWidth = 50;
+} // namespace
 
 namespace {
 
@@ -75,11 +84,21 @@ bool ComposeUpdateLog(const QString& table, const QString& keyText, const QList<
             lines += line;
     }
     out.islem = QStringLiteral("YENILE");
-    out.table = table.left(15);
-    out.kayitNo = keyText.left(25);
+    out.table = table.left(kUpdateTableWidth);
+    out.kayitNo = keyText.left(kUpdateKeyWidth);
     out.degisiklik = blankQuotes(summary.left(100), true);
     out.icerik1 = blankQuotes(lines, true);
     return true;
+}
+
+QString RecordHistoryFilter(const QString& table, const QString& keyText)
+{
+    auto anyOf = [](const QString& a, const QString& b) {
+        return a == b ? QStringLiteral("= ") + SqlQuote(a)
+                      : QStringLiteral("IN (") + SqlQuote(a) + QStringLiteral(", ") + SqlQuote(b) + QLatin1Char(')');
+    };
+    return QStringLiteral("KAYITNO ") + anyOf(keyText.left(kUpdateKeyWidth), keyText.left(kColumnWidth)) +
+           QStringLiteral(" AND [TABLOADI] ") + anyOf(table.left(kUpdateTableWidth), table.left(kColumnWidth));
 }
 
 TChangeLogRow ComposeDeleteLog(const QString& table, const QString& keyText, const QList<TLogField>& fields)
@@ -92,8 +111,8 @@ TChangeLogRow ComposeDeleteLog(const QString& table, const QString& keyText, con
     row.islem = QStringLiteral("SIL");
     row.degisiklik = QStringLiteral("BD");
     // The columns hold 50 characters; a longer name or key would make the row fail.
-    row.table = table.left(50);
-    row.kayitNo = keyText.left(50);
+    row.table = table.left(kColumnWidth);
+    row.kayitNo = keyText.left(kColumnWidth);
     row.icerik1 = blankQuotes(lines, false);
     return row;
 }

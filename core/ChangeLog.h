@@ -36,6 +36,11 @@ bool ComposeUpdateLog(const QString& table, const QString& keyText, const QList<
 // The row for a deleted record.
 TChangeLogRow ComposeDeleteLog(const QString& table, const QString& keyText, const QList<TLogField>& fields);
 
+// The condition on LOGLISTESI that finds the log rows of one record. The writer cuts
+// the key and table name to the width of their columns (25/15 characters for a change,
+// 50/50 for a delete), so every cut it makes is matched.
+QString RecordHistoryFilter(const QString& table, const QString& keyText);
+
 // Writes the row (all values bound). A failure is shown as "Log Kaydedilemedi; " + the
 // database's message and is not raised.
 void WriteChangeLog(TZenkoraDB& db, const TChangeLogRow& row);

@@ -74,3 +74,7 @@ QStringList SelectedRowValues(const QAbstractItemView* view, int column);
 // The text prompt TFBilgiSor (forms library, behind the message seam) with the group
 // caption; the typed text, empty when cancelled.
 QString AskInfoText(const QString& caption);
+
+// Saves the lines as a text file (UTF-8, with a BOM when asked, CR LF line ends); false
+// when it cannot be written. Layout files get the BOM: without one they read as ANSI.
+bool SaveLinesToFile(const QStringList& lines, const QString& path, bool withBom = false);

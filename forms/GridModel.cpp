@@ -154,6 +154,15 @@ QVariant TDatasetTableModel::rawValue(int row, int column) const
     return m_ds->ViewValue(row, m_fieldIndex[column]);
 }
 
+namespace {
+// Columns whose stored value is a password peers read in clear (the branch's e-archive
+// login): a list never shows, copies or edits it.
+bool IsSecretField(const TField& f)
+{
+    return f.FieldName().compare(QLatin1String("EARSIV_PAROLA"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
@@ -161,8 +170,12 @@ QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
     const TField* f = FieldOfColumn(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        if (f && IsSecretField(*f))
+            return rawValue(index.row(), index.column()).toString().isEmpty() ? QString() : QStringLiteral("******");
         return f ? TField::ValueText(f->DataType(), rawValue(index.row(), index.column())) : QVariant();
     case Qt::EditRole:
+        if (f && IsSecretField(*f))
+            return QVariant();
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (f && IsNumericType(f->DataType()) && f->DataType() != TFieldType::ftBoolean)
@@ -192,7 +205,7 @@ Qt::ItemFlags TDatasetTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
     const TField* f = FieldOfColumn(index.column());
-    if (m_editable && f && f->IsData() && !f->ReadOnly() && !f->Computed() && !f->IsAutoInc())
+    if (m_editable && f && f->IsData() && !f->ReadOnly() && !f->Computed() && !f->IsAutoInc() && !IsSecretField(*f))
         fl |= Qt::ItemIsEditable;
     return fl;
 }

@@ -41,6 +41,142 @@ QString DefaultDestination()
     return QString();
 }
 
+namespace {
+
+struct TJobSeen {
+    int Id = 0;
+    QString Name;
+    int State = 0;
+    int Documents = 0;
+    QByteArray Printer;   // the queue, from job-printer-uri
+};
+
+// The jobs of a response, each from its group of attributes.
+QList<TJobSeen> jobsOf(ipp_t* response)
+{
+    QList<TJobSeen> jobs;
+    TJobSeen job;
+    auto keep = [&] {
+        if (job.Id > 0)
+            jobs.append(job);
+        job = TJobSeen();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (!name) {   // between two jobs
+            keep();
+            continue;
+        }
+        const QByteArray n(name);
+        if (n == "job-id")
+            job.Id = ippGetInteger(a, 0);
+        else if (n == "job-name")
+            job.Name = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        else if (n == "job-state")
+            job.State = ippGetInteger(a, 0);
+        else if (n == "number-of-documents")
+            job.Documents = ippGetInteger(a, 0);
+        else if (n == "job-printer-uri") {
+            const QByteArray uri(ippGetString(a, 0, nullptr));
+            job.Printer = uri.mid(uri.lastIndexOf('/') + 1);
+        }
+    }
+    keep();
+    return jobs;
+}
+
+ipp_t* jobsRequest(ipp_op_t op)
+{
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "number-of-documents", "job-printer-uri"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    return request;
+}
+
+} // namespace
+
+bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
+{
+    taken.clear();
+    if (keys.isEmpty())
+        return true;
+    // A connection of its own: the default one may be left mid-request by a job that
+    // broke off.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    auto failed = [&](ipp_t* response) {
+        if (error)
+            *error = QString::fromUtf8(cupsLastErrorString());
+        if (response)
+            ippDelete(response);
+        if (http)
+            httpClose(http);
+        return false;
+    };
+    if (!http)
+        return failed(nullptr);
+
+    // A job known by its number is asked for; one known by its name only is looked for
+    // among the server's jobs (a name can be hidden from the list once the job is done,
+    // which is why the number is kept as soon as there is one).
+    QList<QPair<QString, TJobSeen>> found;
+    QSet<QString> byName;
+    for (const TJobKey& k : keys) {
+        if (k.Id <= 0) {
+            byName.insert(k.Name);
+            continue;
+        }
+        ipp_t* request = jobsRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", k.Id);
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            if (response)
+                ippDelete(response);
+            continue;   // no such job: never taken, or forgotten long after it printed
+        }
+        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+            return failed(response);
+        for (const TJobSeen& j : jobsOf(response))
+            // A server that lost its jobs numbers again from 1: a number under another
+            // name is another job.
+            if (j.Id == k.Id && (j.Name.isEmpty() || j.Name == k.Name))
+                found.append({k.Name, j});
+        ippDelete(response);
+    }
+    if (!byName.isEmpty()) {
+        ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+            return failed(response);
+        for (const TJobSeen& j : jobsOf(response))
+            if (byName.contains(j.Name))
+                found.append({j.Name, j});
+        ippDelete(response);
+    }
+
+    bool ok = true;
+    for (const auto& [name, j] : found) {
+        if (j.State == IPP_JSTATE_CANCELED || j.State == IPP_JSTATE_ABORTED)
+            continue;
+        if (j.State == IPP_JSTATE_COMPLETED || j.State == IPP_JSTATE_PROCESSING || j.Documents > 0) {
+            taken.insert(name);
+            continue;
+        }
+        // Created, its document never came: nobody sends it any more.
+        const ipp_status_t status = cupsCancelJob2(http, j.Printer.constData(), j.Id, 0);
+        if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_POSSIBLE) {
+            if (error)
+                *error = QString::fromUtf8(cupsLastErrorString());
+            ok = false;
+        }
+    }
+    httpClose(http);
+    return ok;
+}
+
 } // namespace CupsSpool
 
 TCupsRawJob::TCupsRawJob() = default;

@@ -5,6 +5,7 @@
 // Every call goes to the server of CUPS_HTTP_DEFAULT (CUPS_SERVER / client.conf).
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,19 @@ QStringList DestinationNames();
 // The default destination's name (server default, lpoptions and LPDEST/PRINTER
 // honoured); empty when there is none.
 QString DefaultDestination();
+
+// A job to ask the server about: its name (as given at Start) and, when known, its number.
+struct TJobKey {
+    QString Name;
+    int Id = 0;
+};
+// Which of the jobs (by name) the server has taken: a job waiting, held, printing or
+// printed with its document. A job cancelled or aborted was not taken; nor was one
+// created whose document never arrived (its sender stopped): such a job is cancelled
+// here, so that it can never print later. A job the server does not know was not taken
+// (this relies on the server's job history, which CUPS keeps for its last 500 jobs by
+// default). False, with error set, when the server cannot be asked.
+bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error = nullptr);
 
 } // namespace CupsSpool
 

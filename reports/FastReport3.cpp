@@ -270,9 +270,9 @@ bool TFFastReport3::PrepareReport()
     return fr.Prepare();
 }
 
-void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int copies)
+void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int copies, const QString& jobName)
 {
-    fr.Print(printerName, range, copies);
+    fr.Print(printerName, range, copies, jobName);
     frPrintReport();
 }
 

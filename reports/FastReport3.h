@@ -93,7 +93,8 @@ public:
     // Start of a document, then the report's preparation; false when it was cancelled.
     bool PrepareReport();
     // Prints the prepared report and then runs the after-print step.
-    void Print(const QString& printerName, TFrxPageRange range = TFrxPageRange::All(), int copies = 0);
+    void Print(const QString& printerName, TFrxPageRange range = TFrxPageRange::All(), int copies = 0,
+               const QString& jobName = QString());
     // The modal preview of the prepared report; with the edit button when allowed.
     int ShowPreview(QWidget* parent = nullptr);
     std::unique_ptr<QDialog> CreatePreview(QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include "Rights.h"
 #include "RpfRunner.h"
 #include "Settings.h"
+#include "StdAdo.h"
 #include "SharedRoutines.h"
 #include "StdFtp.h"
 #include "Unattended.h"
@@ -163,7 +164,7 @@ TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2,
         // One job a page, each after its prompt, on the layout's printer as it stands.
         const QString printer = h.fr.PrinterName();
         job.Ready = TPrintOutcome::Printed(printer);
-        job.Send = [host, printer, count] {
+        job.Send = [host, printer, count](const TJobHandover&) {
             for (int i = 1; i <= count; ++i) {
                 ShowMsg(QStringLiteral("%1/%2 sayfayı takınız.").arg(i).arg(count));
                 (**host).Print(printer, TFrxPageRange::Page(i));
@@ -179,9 +180,9 @@ TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2,
         == QLatin1String("1"))
         ShowMsg(QStringLiteral("Grup Yazicisi:") + printer);
     job.Ready = TPrintOutcome::Printed(printer);
-    job.Send = [host, printer, layoutName] {
+    job.Send = [host, printer, layoutName](const TJobHandover& handover) {
         try {
-            (**host).Print(printer);
+            (**host).Print(printer, TFrxPageRange::All(), 0, handover.Name);
         } catch (const EFrxError& e) {
             return TPrintOutcome::Failed(layoutName + QStringLiteral(": ") + e.Message());
         }
@@ -358,4 +359,11 @@ void InstallReportEngine()
         }
     };
     SetRpfReportRoutes(std::move(routes));
+    // The record report of the standard ADO form: its list, record detail and detail datasets.
+    TFStdAdo::RunFr3RecordReport = [](const QString& fr3Name, TDDSet* list, TDDSet* recordDetail, TDDSet* detail) {
+        return RunFr3Report(fr3Name, list, recordDetail, detail, nullptr, false, QString());
+    };
+    TFStdAdo::RunTextLayout = [](const QString& layoutName, TDDSet* header, TDDSet* detail) {
+        return RunRpfReport(layoutName, header, detail, QString());
+    };
 }

@@ -190,7 +190,7 @@ bool TSpoolCapture::Add(const QByteArray& bytes, const QString& printer)
     return true;
 }
 
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer)
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover)
 {
     const QString folder = PrintFileFolder();
     TPrintFile file;
@@ -200,6 +200,16 @@ TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer)
     TTranPrn& spooler = TranPrn1();
     spooler.FileName = file.path();
     spooler.PrinterName = printer;
+    spooler.DocumentName = handover.Name;
+    spooler.OnJobCreated = handover.Created;
+    struct TForget {
+        TTranPrn& s;
+        ~TForget()
+        {
+            s.DocumentName.clear();
+            s.OnJobCreated = nullptr;
+        }
+    } forget{spooler};
     bool printed;
     {
         TWaitCursor wait;

@@ -72,5 +72,6 @@ private:
     TSpoolCapture* m_outer;
 };
 
-// Writes the bytes into a print file and spools it to the printer as one raw job.
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer);
+// Writes the bytes into a print file and spools it to the printer as one raw job, named
+// and watched as the handover says.
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover = {});

@@ -1,6 +1,9 @@
 #include "OrderScanner.h"
 
 #include "Abort.h"
+#include "AppPaths.h"
+#include "ConnString.h"
+#include "CupsSpool.h"
 #include "DDSet.h"
 #include "DosPrint.h"
 #include "ErrorRouter.h"
@@ -13,6 +16,10 @@
 #include "SqlHelpers.h"
 #include "TextLayout.h"
 #include "Unattended.h"
+
+#include <QJsonArray>
+
+#include <optional>
 
 namespace {
 
@@ -85,6 +92,14 @@ QList<qlonglong> countersOf(TDDSet* ds)
     return out;
 }
 
+// What the log and the window say when a ticket that printed cannot be marked.
+QString marksRefused(const QString& what, const std::exception& e)
+{
+    return QStringLiteral("%1 yazdırıldı, veritabanına işaretlenemedi: %2. Veritabanı yazılabilir olana dek yazdırma "
+                          "durduruldu; fiş yeniden yazdırılmayacak")
+        .arg(what, QString::fromUtf8(e.what()));
+}
+
 QString fieldText(TDDSet* ds, const QString& name)
 {
     TField* f = ds->FindField(name);
@@ -112,7 +127,9 @@ TTicketJob prepareText(const QString& layout, TDDSet* header, TDDSet* detail, co
     TTicketJob job;
     job.Ready = runRpf(layout, header, detail, printer);
     if (OutcomeDone(job.Ready) && capture.Pieces > 0)
-        job.Send = [bytes = capture.Bytes, queue = capture.Printer] { return SpoolJob(bytes, queue); };
+        job.Send = [bytes = capture.Bytes, queue = capture.Printer](const TJobHandover& handover) {
+            return SpoolJob(bytes, queue, handover);
+        };
     return job;
 }
 
@@ -142,6 +159,8 @@ TOrderScanner::TOrderScanner()
       RunFr3Report(DefaultFr3Runner())
 {
 }
+
+TOrderScanner::~TOrderScanner() = default;
 
 QString TOrderScanner::stamp() const
 {
@@ -211,7 +230,94 @@ void TOrderScanner::ScanOrders()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
-    unattended([this] { scanOrders(); });
+    unattended([this] { withJournal([this] { scanOrders(); }); });
+}
+
+void TOrderScanner::SettleJournal()
+{
+    RequireModules();
+    m_markSet.clear();
+    unattended([this] { withJournal([] {}); });
+}
+
+QString TOrderScanner::JournalPath()
+{
+    const TConnectionTarget t = ResolveConnectionString(FSDM->DB->ConnectionString());
+    return TPrintJournal::PathFor(t.kind == TConnectionTarget::SqliteFile ? t.sqliteFile : QString(),
+                                  FSDM->DB->DatabaseName(), AppPaths::AppDir());
+}
+
+void TOrderScanner::withJournal(const std::function<void()>& scan)
+{
+    struct CloseJournal {
+        std::unique_ptr<TPrintJournal>& journal;
+        ~CloseJournal() { journal.reset(); }
+    } close{m_journal};
+    journal();
+    scan();
+}
+
+TPrintJournal& TOrderScanner::journal()
+{
+    if (!m_journal) {
+        FSDM->DB->Open();   // its string (and so the journal's place) is set on opening
+        m_journal = std::make_unique<TPrintJournal>(JournalPath());
+        try {
+            settle();
+        } catch (...) {
+            m_journal.reset();
+            throw;
+        }
+    }
+    return *m_journal;
+}
+
+void TOrderScanner::settle()
+{
+    const QList<TPrintJournal::TEntry> open = m_journal->Unsettled();
+    QList<CupsSpool::TJobKey> asking;
+    for (const TPrintJournal::TEntry& e : open)
+        if (!e.Sent)
+            asking.append({e.Id, e.JobId});
+    QSet<QString> taken;
+    QString why;
+    if (!asking.isEmpty() && !CupsSpool::TakenJobs(asking, taken, &why))
+        throw EPrintingStopped(QStringLiteral("Yazıcı sunucusuna (CUPS) sorulamadı: %1. %2 fişin yazıcıya ulaşıp "
+                                              "ulaşmadığı bilinmiyor (%3); öğrenilene dek yazdırma durduruldu")
+                                   .arg(why)
+                                   .arg(asking.size())
+                                   .arg(open.first().What));
+    for (const TPrintJournal::TEntry& e : open) {
+        if (!e.Sent && !taken.contains(e.Id)) {
+            // It never reached the printer: its lines are still unmarked and print as usual.
+            m_journal->Settle(e.Id);
+            if (Log)
+                Log(stamp() + ": " + e.What + ": yazıcıya ulaşmamıştı; yeniden yazdırılacak");
+            continue;
+        }
+        m_journal->Sent(e.Id);
+        try {
+            TClaim claim(claimOf(e.Marks));
+            applyMarks(e.Marks);
+            claim.Commit();
+        } catch (const std::exception& x) {
+            throw EPrintingStopped(marksRefused(e.What, x));
+        }
+        m_journal->Settle(e.Id);
+        if (Log)
+            Log(stamp() + ": " + e.What + ": yazdırılmıştı; şimdi işaretlendi, yeniden yazdırılmadı");
+    }
+}
+
+bool TOrderScanner::jobTaken(const TPrintJournal::TEntry& entry)
+{
+    QSet<QString> taken;
+    QString why;
+    if (!CupsSpool::TakenJobs({{entry.Id, entry.JobId}}, taken, &why))
+        throw EPrintingStopped(QStringLiteral("Yazıcı sunucusuna (CUPS) sorulamadı: %1. %2 yazıcıya ulaşıp "
+                                              "ulaşmadığı bilinmiyor; öğrenilene dek yazdırma durduruldu")
+                                   .arg(why, entry.What));
+    return taken.contains(entry.Id);
 }
 
 void TOrderScanner::scanOrders()
@@ -237,6 +343,8 @@ void TOrderScanner::scanOrders()
             continue;
         try {
             PrintOrder(n);
+        } catch (const EPrintingStopped&) {
+            throw;
         } catch (const ETextLayoutAbort& e) {
             failure(n + " Nolu Sipariş", e.Outcome.Text);
         } catch (const EAbort&) {
@@ -345,28 +453,98 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
         : RunFr3Report
             ? RunFr3Report("SiparisPocket.fr3", FDM->qAdisyon, FDM->qAdsSatir, q3, nullptr, true, printer)
             : TTicketJob{TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (SiparisPocket.fr3)")), {}};
+    QJsonArray lines;
+    for (qlonglong c : placeCounters)
+        lines.append(c);
     const TPrintOutcome o =
-        printAndMark(job, "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(placeCounters) + ")",
-                     [&] { markLinesOrdered(placeCounters, fr3 ? printer : QString()); });
+        printAndMark(job, num + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")",
+                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}});
     if (OutcomeDone(o) && fr3)
         paperCut(printer);
     return o;
 }
 
-TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& claim,
-                                          const std::function<void()>& mark)
+TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks)
 {
     if (!OutcomeDone(job.Ready))
         return job.Ready;
-    TClaim c(claim);
-    const TPrintOutcome o = job.Run();
-    if (!OutcomeDone(o))
-        return o;   // the claim is given back: nothing is marked
-    // A mark that fails after the job went out rolls back and the ticket prints again on
-    // the next tick.
-    mark();
-    c.Commit();
+    if (!job.Send) {
+        // Shown on screen, or nothing to send: no printer is involved, only the marks.
+        TClaim claim(claimOf(marks));
+        applyMarks(marks);
+        claim.Commit();
+        return job.Ready;
+    }
+    TPrintJournal& j = journal();
+    TPrintJournal::TEntry entry = j.Begin(what, marks);
+    std::optional<TClaim> claim;
+    try {
+        claim.emplace(claimOf(marks));
+    } catch (...) {
+        j.Settle(entry.Id);   // nothing was sent
+        throw;
+    }
+    TPrintOutcome o = job.Send({entry.Id, [&](int jobId) {
+                                    j.Created(entry.Id, jobId);
+                                    entry.JobId = jobId;
+                                }});
+    if (!OutcomeDone(o)) {
+        // Most failures leave no job behind; one that broke off after the server had the
+        // whole job (a server restarting) must not print again on the next tick.
+        if (!jobTaken(entry)) {
+            j.Settle(entry.Id);
+            return o;   // the claim is given back: nothing is marked
+        }
+        o = TPrintOutcome::Printed();
+    }
+    j.Sent(entry.Id);
+    try {
+        applyMarks(marks);
+        claim->Commit();
+    } catch (const std::exception& e) {
+        // The entry stays open: the next scan marks it before it prints anything.
+        throw EPrintingStopped(marksRefused(what, e));
+    }
+    j.Settle(entry.Id);
     return o;
+}
+
+namespace {
+// The order lines a ticket's marks name.
+QList<qlonglong> markedLines(const QJsonObject& marks)
+{
+    QList<qlonglong> counters;
+    for (const QJsonValue& c : marks.value("lines").toArray())
+        counters << c.toInteger();
+    return counters;
+}
+} // namespace
+
+QString TOrderScanner::claimOf(const QJsonObject& marks)
+{
+    if (marks.contains(QLatin1String("bill")))
+        return "UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + QString::number(marks.value("bill").toInteger());
+    return "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(markedLines(marks)) + ")";
+}
+
+void TOrderScanner::applyMarks(const QJsonObject& marks)
+{
+    if (!marks.contains(QLatin1String("bill"))) {
+        markLinesOrdered(markedLines(marks), marks.value("printer").toString());
+        return;
+    }
+    const QString num = QString::number(marks.value("bill").toInteger());
+    TZenkoraDB* db = FSDM->DB;
+    // A bill gone or printed already (marks that went in before a crash) is left as it
+    // stands: a till may have moved on since.
+    const TQueryResult state = db->OpenQuery("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=" + num);
+    if (state.isEmpty() || state.value(0, 0).toInt() != 0)
+        return;
+    db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
+    db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
+    db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
+    db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(marks.value("table").toString()) +
+                " AND DEPART = " + SqlQuote(marks.value("department").toString()));
 }
 
 void TOrderScanner::paperCut(const QString& printer)
@@ -444,7 +622,7 @@ void TOrderScanner::ScanBills()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
-    unattended([this] { scanBills(); });
+    unattended([this] { withJournal([this] { scanBills(); }); });
 }
 
 void TOrderScanner::scanBills()
@@ -508,20 +686,19 @@ void TOrderScanner::scanBills()
                 : RunFr3Report
                     ? RunFr3Report("ADSSIP.FR3", header, lines, nullptr, nullptr, false, printer)
                     : TTicketJob{TPrintOutcome::Failed(QStringLiteral("FastReport rapor motoru bulunamadı (ADSSIP.FR3)")), {}};
-            const TPrintOutcome o = printAndMark(job, "UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + num, [&] {
-                TZenkoraDB* db = FSDM->DB;
-                db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
-                db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
-                db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
-                db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(table) + " AND DEPART = " +
-                            SqlQuote(department));
-            });
+            const TPrintOutcome o =
+                printAndMark(job, n + " Nolu Adisyon (" + printer + ")",
+                             {{QStringLiteral("bill"), SqlNumber(n)},
+                              {QStringLiteral("table"), table},
+                              {QStringLiteral("department"), department}});
             if (!OutcomeDone(o)) {
                 failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
                 continue;
             }
             if (fr3)
                 paperCut(printer);
+        } catch (const EPrintingStopped&) {
+            throw;
         } catch (const ETextLayoutAbort& e) {
             failure(n + " Nolu Adisyon", e.Outcome.Text);
         } catch (const EAbort&) {

@@ -8,20 +8,29 @@
 // A scan runs unattended (Unattended.h): nothing it raises waits for a person, and a
 // ticket is made ready (layout filled, printer chosen) before its transaction begins;
 // the transaction holds only the claim, the job going to the printer and the marks.
+//
+// Every ticket prints once: each job sent goes through the print journal
+// (PrintJournal.h), and each scan first settles what an earlier one left open. While a
+// ticket that printed cannot be marked, or the printer server cannot say whether it
+// took one, the scan prints nothing (EPrintingStopped) and says why.
+#include "PrintJournal.h"
 #include "PrintOutcome.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TDDSet;
 
 class TOrderScanner {
 public:
     TOrderScanner();
+    ~TOrderScanner();
 
     // A line for the scanner's log list (newest on top is the window's business).
     std::function<void(const QString&)> Log;
@@ -38,15 +47,22 @@ public:
     // when the report engine is installed.
     static void SetDefaultFr3Runner(TFr3Runner runner);
 
-    // The order scan. Raises only when the list of bills cannot be read.
+    // The order scan. Raises only when the list of bills cannot be read or printing
+    // stopped (EPrintingStopped).
     void ScanOrders();
     // One bill's tickets, its marks and its table status. Raises on failure.
     void PrintOrder(const QString& billNo);
     // The group printer of a department's preparation place (empty: no ticket). A
     // failed settings read raises ESettingReadError.
     static QString GroupPrinterOf(const QString& department, int place);
-    // The bill scan. Raises only when the list of bills cannot be read.
+    // The bill scan. Raises only when the list of bills cannot be read or printing
+    // stopped (EPrintingStopped).
     void ScanBills();
+    // Settles what an earlier run left in the print journal (each scan does so first
+    // too). Raises EPrintingStopped when that cannot be done yet.
+    void SettleJournal();
+    // The print journal of the company database the scanner works on.
+    static QString JournalPath();
 
     // The department condition both scans share (" AND DEPKODU IN (...)" or nothing). A
     // failed settings read raises ESettingReadError.
@@ -60,10 +76,24 @@ public:
 private:
     TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QString& loaded,
                                   QList<qlonglong>& placeCounters);
-    // The one rule from a ready ticket to the database: in one short transaction the
-    // rows are claimed, the job goes to the printer whole, and mark writes the marks; a
-    // job that does not come out gives the claim back and marks nothing.
-    TPrintOutcome printAndMark(const TTicketJob& job, const QString& claim, const std::function<void()>& mark);
+    // The one rule from a ready ticket to the database: the ticket is journalled, then in
+    // one short transaction the rows are claimed, the job goes to the printer whole, and
+    // the marks are written; a job that does not come out gives the claim back and
+    // marks nothing. what names the ticket for the log.
+    TPrintOutcome printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks);
+    // The claim (a write that takes the rows' lock) and the marks of a ticket; the marks
+    // change nothing when they are in already.
+    static QString claimOf(const QJsonObject& marks);
+    void applyMarks(const QJsonObject& marks);
+    // Opens the journal and settles what earlier scans left: a job the server took is
+    // marked, one it never took is forgotten.
+    TPrintJournal& journal();
+    void settle();
+    // Whether the server took the job of a journal entry; raises EPrintingStopped when
+    // it cannot be asked.
+    bool jobTaken(const TPrintJournal::TEntry& entry);
+    // Runs a scan with the journal open; closes it afterwards, whatever happened.
+    void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);
     // Marks the lines sent, in one transaction; printer is stamped into SIPPRINT when given.
     void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
@@ -76,6 +106,7 @@ private:
     QString stamp() const;
 
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan
+    std::unique_ptr<TPrintJournal> m_journal;   // open during a scan
 };
 
 // The outcome counts as "came out" for marking: printed, or shown/exported in the

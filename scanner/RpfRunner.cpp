@@ -418,21 +418,6 @@ void CreateDefaultRpfLayout(TDDSet* dataset, const QString& name)
     }
 }
 
-bool SaveLinesToFile(const QStringList& lines, const QString& path, bool withBom)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes = withBom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
-}
-
 void SaveDatasetAsAdoXml(TDDSet* dataset, const QString& path)
 {
     QSaveFile file(path);

@@ -91,9 +91,6 @@ TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, 
 // shown in an information box.
 void CreateDefaultRpfLayout(TDDSet* dataset, const QString& name);
 
-// Saves the lines as a text file (UTF-8, with a BOM when asked, CR LF line ends); false
-// when it cannot be written. Layout files get the BOM: without one they read as ANSI.
-bool SaveLinesToFile(const QStringList& lines, const QString& path, bool withBom = false);
 
 // Writes the dataset's rows in the XML persistence format of ADO recordsets (the
 // rowset schema followed by one z:row per row). Throws std::runtime_error when the

@@ -85,6 +85,9 @@ TFSiparisMain::TFSiparisMain(QWidget* parent)
     tSipAd = new QTimer(this);
     tSipAd->setObjectName("tSipAd");
     tSipAd->setInterval(15000);   // the chooser's "20" applies only when the button is clicked
+    // Process tests that run many ticks shorten the period; nothing else sets this.
+    if (const int ms = qEnvironmentVariableIntValue("ORDIVEX_TEST_TICK_MS"); ms > 0)
+        tSipAd->setInterval(ms);
 
     Scanner.Log = [this](const QString& line) { AddLog(line); };
 
@@ -116,6 +119,9 @@ void TFSiparisMain::FormShow()
         AddColumnIfMissing("FSSTRARV", "SIPPRINT", "NVARCHAR(50)");
         ExecSql("ALTER VIEW ADSSATIR \r\n AS \r\nSELECT * FROM FSSTRARV WITH (NOLOCK) WHERE FISCOUNTER IN (SELECT "
                 "FISCOUNTER FROM ADISYON )");
+        // Tickets a run that was stopped printed but did not mark are marked now, not
+        // only at the first tick.
+        Scanner.SettleJournal();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         // The scan starts all the same; the warning waits for nobody.

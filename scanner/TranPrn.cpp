@@ -74,6 +74,8 @@ bool TTranPrn::Print()
         return fail(StartDocPrinterError, OnStartDocPrinterError);
     }
     m_jobId = job.JobId();
+    if (OnJobCreated)
+        OnJobCreated(m_jobId);   // a job left unfinished is cancelled when it goes away
 
     for (;;) {
         const QByteArray chunk = file.read(ChunkSize);

@@ -28,6 +28,9 @@ public:
     TNotifyEvent OnStartDocPrinterError;
     // Also fired when the job cannot be ended ("Error:EndDocPrinter!").
     TNotifyEvent OnWritePrinterError;
+    // Called with the spooler's job number once the job is made, before any of the file
+    // goes to it; if it raises, the job is cancelled and the exception goes on.
+    std::function<void(int jobId)> OnJobCreated;
 
     // Sends the file to the printer. True when the whole file was sent and the spooler
     // accepted the job; otherwise LastError holds the failure text, which was also

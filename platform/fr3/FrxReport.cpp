@@ -225,13 +225,15 @@ std::unique_ptr<QDialog> TFrxReport::CreatePreviewDialog(QWidget* parent) const
     return std::make_unique<TFrxPreviewDialog>(m_pages, title, parent);
 }
 
-void TFrxReport::Print(const QString& printerName, TFrxPageRange range, int copies) const
+void TFrxReport::Print(const QString& printerName, TFrxPageRange range, int copies, const QString& jobName) const
 {
     CheckPrepared();
     QString printer = printerName;
     if (printer.isEmpty() || printer == QLatin1String("Default"))
         printer = m_layout.PrinterName();
-    const QString title = m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
+    const QString title = !jobName.isEmpty()
+                              ? jobName
+                              : m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
     FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies());
 }
 

@@ -124,7 +124,9 @@ public:
     std::unique_ptr<QDialog> CreatePreviewDialog(QWidget* parent = nullptr) const;
     // Prints the prepared pages ("" or "Default": the layout's printer, then the
     // system's default); copies 0 means the layout's copies.
-    void Print(const QString& printerName = QString(), TFrxPageRange range = TFrxPageRange::All(), int copies = 0) const;
+    // The job is named jobName, or by the layout when that is empty.
+    void Print(const QString& printerName = QString(), TFrxPageRange range = TFrxPageRange::All(), int copies = 0,
+               const QString& jobName = QString()) const;
     void Export(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All()) const;
 
     // Writes the layout to `path` (from `startingLayout` when the file is missing, the

@@ -1,8 +1,10 @@
 // The real program, as a separate process, on a demo restaurant in a fresh folder with
 // kitchen printers on a private CUPS server: what arrives at each printer, the marks in
 // the database and the table statuses after its ticks, how it rides out a table, a
-// layout or a printer that is missing while nobody sits at it, what names holding
-// printer commands print as, and how it stops when its connection INI is unusable.
+// layout or a printer that is missing while nobody sits at it, a database that takes no
+// marks, being killed while it prints and a printer server restarting, what names
+// holding printer commands print as, and how it stops when its connection INI is
+// unusable.
 #include "CodePage.h"
 #include "FileBytes.h"
 #include "PrivateCups.h"
@@ -12,10 +14,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,6 +52,30 @@ QString makeDemo(const QString& dir)
 
 // The jobs every queue of the demo gets from one complete pass over its bills.
 const QList<QPair<QString, int>> kDemoJobs{{"MUTFAK", 3}, {"SOGUK", 2}, {"BAR", 3}, {"KASA", 1}};
+const QStringList kQueues{"MUTFAK", "SOGUK", "BAR", "KASA"};
+
+// What reached the printers against what should have: every ticket is told apart by
+// its queue, its kind and its table.
+struct TTally {
+    int expected = 0;
+    int received = 0;   // jobs, all told
+    int doubled = 0;    // jobs beyond the first of a ticket
+    int lost = 0;       // tickets that never came
+    QStringList unexpected;
+    QStringList twice;   // the tickets that came more than once
+
+    std::string text() const
+    {
+        return QString("expected %1, received %2, doubled %3, lost %4%5")
+            .arg(expected)
+            .arg(received)
+            .arg(doubled)
+            .arg(lost)
+            .arg((unexpected.isEmpty() ? QString() : ", unexpected: " + unexpected.mid(0, 10).join("; ")) +
+                 (twice.isEmpty() ? QString() : ", more than once: " + twice.mid(0, 10).join("; ")))
+            .toStdString();
+    }
+};
 
 // The demo restaurant in a fresh folder, its printers, and the program running there.
 class ScannerProcess : public ::testing::Test {
@@ -76,11 +108,127 @@ protected:
         for (const QString& q : names)
             ASSERT_TRUE(cups->addQueue(q)) << cups->error().toStdString();
     }
-    void start()
+    // tickMs: the scan period instead of the program's 15 seconds.
+    void start(int tickMs = 0)
     {
         program.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (tickMs > 0)
+            env.insert("ORDIVEX_TEST_TICK_MS", QString::number(tickMs));
+        program.setProcessEnvironment(env);
+        // A file grown past the size limit a test sets is a failed write, as a full disk
+        // gives, instead of the signal that would end the program.
+        program.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_IGN); });
         program.start(exe, {});
         ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // Orders for the kitchen (a hot and a cold ticket each) and closed tables waiting for
+    // their bills, each on a table of its own; with the demo's tickets they are what the
+    // printers must get, once each.
+    void addTickets(int orders, int bills)
+    {
+        expected = {"MUTFAK SIPARIS S1", "MUTFAK SIPARIS B1", "MUTFAK SIPARIS S'4", "SOGUK SIPARIS S1",
+                    "SOGUK SIPARIS B1",  "BAR SIPARIS S1",    "BAR SIPARIS B1",     "BAR ADISYON Z1",
+                    "KASA ADISYON Z2"};
+        // A bill on its own table, with one line of each product given (sent or not).
+        auto bill = [this](int no, const QString& table, int dirty, const QList<int>& products, int sent) {
+            db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, "
+                       "INDORAN) VALUES (?, '01', ?, 'G1', ?, NULL, 0, 0)",
+                       {no, table, dirty});
+            for (int product : products)
+                db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
+                           "VALUES (?, ?, 1, 100, ?, 0, 'G1', 1)",
+                           {no, product, sent});
+        };
+        db.BeginTrans();
+        for (int i = 0; i < orders; ++i) {
+            const QString table = QString("K%1").arg(i, 4, 10, QChar('0'));
+            bill(20000 + i, table, -1, {1, 4}, 0);   // Köfte to the kitchen, Çoban Salata to the cold side
+            expected << "MUTFAK SIPARIS " + table << "SOGUK SIPARIS " + table;
+        }
+        for (int i = 0; i < bills; ++i) {
+            const QString table = QString("Z%1").arg(i, 4, 10, QChar('0'));
+            bill(40000 + i, table, 0, {2}, 1);
+            expected << "KASA ADISYON " + table;
+        }
+        db.CommitTrans();
+    }
+    // The program's output without its progress lines, for failure messages.
+    std::string notable() const
+    {
+        QStringList lines;
+        for (const QString& l : log.split('\n'))
+            if (!l.contains("yazdırılıyor"))
+                lines << l;
+        return lines.mid(qMax(0, int(lines.size()) - 60)).join('\n').toStdString();
+    }
+    int receivedCount() const
+    {
+        int n = 0;
+        for (const QString& q : kQueues)
+            n += int(cups->jobs(q).size());
+        return n;
+    }
+    TTally tally() const
+    {
+        static const QRegularExpression head("(SIPARIS|ADISYON) +MASA: (\\S+)");
+        QHash<QString, int> seen;
+        TTally t;
+        t.expected = int(expected.size());
+        for (const QString& q : kQueues)
+            for (const QByteArray& job : cups->jobs(q)) {
+                ++t.received;
+                const QRegularExpressionMatch m = head.match(QString::fromLatin1(job));
+                const QString key = m.hasMatch() ? q + ' ' + m.captured(1) + ' ' + m.captured(2) : q + " ?";
+                if (++seen[key] > 1) {
+                    ++t.doubled;
+                    t.twice << key;
+                }
+                if (!expected.contains(key))
+                    t.unexpected << key;
+            }
+        for (const QString& key : expected)
+            if (!seen.contains(key))
+                ++t.lost;
+        return t;
+    }
+    // Reads the program's output meanwhile, so that it never waits on a full pipe.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            program.waitForReadyRead(50);
+            log += QString::fromUtf8(program.readAll());
+        }
+        return true;
+    }
+    bool waitForAllTickets(int timeoutMs)
+    {
+        return waitUntil([this] { return tally().lost == 0; }, timeoutMs);
+    }
+    // After everything came: more ticks and an idle server bring nothing more.
+    void expectEveryTicketOnce(const char* run)
+    {
+        ASSERT_TRUE(waitForLog("Taranıyor", int(log.count("Taranıyor")) + 3, 60000)) << notable();
+        drainLog(1500);
+        ASSERT_TRUE(cups->waitUntilIdle(30000));
+        const TTally t = tally();
+        std::cout << "[ counts   ] " << run << ": " << t.text() << "; settled after the fault: "
+                  << log.count("yazdırılmıştı; şimdi işaretlendi") << " marked without printing, "
+                  << log.count("yazıcıya ulaşmamıştı") << " that never reached CUPS printed" << std::endl;
+        ::testing::Test::RecordProperty(run, t.text());
+        EXPECT_EQ(t.received, t.expected) << t.text();
+        EXPECT_EQ(t.doubled, 0) << t.text();
+        EXPECT_EQ(t.lost, 0) << t.text();
+        EXPECT_TRUE(t.unexpected.isEmpty()) << t.text();
+        EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 1)
+            << "every line marked but the web order's";
+        EXPECT_EQ(value("SELECT COUNT(*) FROM ADISYON WHERE MASANO LIKE 'Z%' AND DIRTY=0").toInt(), 0)
+            << "every bill marked printed";
     }
     // Reads the program's log lines until the text has appeared count times.
     bool waitForLog(const QString& text, int count, int timeoutMs)
@@ -132,6 +280,7 @@ protected:
     QVariant value(const QString& sql) { return db.OpenQuery(sql).value(0, 0); }
 
     std::unique_ptr<TPrivateCups> cups;
+    QStringList expected;   // "QUEUE KIND TABLE" of every ticket the printers must get
     QTemporaryDir dir;
     QString exe;
     QProcess program;
@@ -250,6 +399,81 @@ TEST_F(ScannerProcess, TillsWriteWhileAScannerWindowWaitsForAPerson)
     EXPECT_EQ(value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=1004").toInt(), 0) << "its bar bill waits";
     EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0 AND STOKID IN (6,7)").toInt(), 2)
         << "its bar lines wait";
+}
+
+TEST_F(ScannerProcess, ADatabaseThatTakesNoMarksStopsThePrintingAndEveryTicketComesOnce)
+{
+    addQueues(kQueues);
+    addTickets(60, 20);
+    start(1000);
+    ASSERT_TRUE(waitUntil([this] { return receivedCount() > 0; }, 60000)) << log.toStdString();
+    // From the first ticket of the tick on, no file of the program can grow past 4 kB, as
+    // on a full disk: the database's log cannot take a page, so no mark goes in; the
+    // journal and the print files, a few hundred bytes each, still can be written.
+    rlimit full{4096, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(program.processId(), RLIMIT_FSIZE, &full, nullptr), 0);
+    ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", 1, 60000)) << notable();
+    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    drainLog(500);
+    const int printed = receivedCount();
+    ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", int(log.count("veritabanına işaretlenemedi")) + 3, 60000))
+        << "every tick says why it prints nothing\n"
+        << notable();
+    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    EXPECT_EQ(receivedCount(), printed) << "nothing printed while the marks cannot go in";
+    EXPECT_LT(printed, int(expected.size()));
+
+    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(program.processId(), RLIMIT_FSIZE, &room, nullptr), 0);
+    ASSERT_TRUE(waitForAllTickets(180000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce("database unwritable");
+    EXPECT_TRUE(log.contains("yeniden yazdırılmadı")) << "the ticket that printed was marked, not printed again";
+}
+
+TEST_F(ScannerProcess, KilledAtRandomWhilePrintingEveryTicketComesOnce)
+{
+    addQueues(kQueues);
+    addTickets(800, 391);   // with the demo's nine: 2,000 tickets
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    std::cout << "[ seed     ] " << seed << std::endl;
+    int kills = 0;
+    while (kills < 20 && tally().lost > 0) {
+        start(500);
+        // Somewhere in the printing: after a few more tickets came out, and a little more.
+        const int target = receivedCount() + 1 + int(rng.bounded(40));
+        if (!waitUntil([&] { return receivedCount() >= target || tally().lost == 0; }, 90000))
+            FAIL() << "no printing after a restart; " << tally().text() << "\n" << notable();
+        QThread::usleep(rng.bounded(200000));
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        log += QString::fromUtf8(program.readAll());
+        ++kills;
+    }
+    EXPECT_GE(kills, 20) << "the tickets ran out before twenty kills; " << tally().text();
+    start(500);
+    ASSERT_TRUE(waitForAllTickets(240000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce(QString("%1 kills (seed %2)").arg(kills).arg(seed).toUtf8().constData());
+}
+
+TEST_F(ScannerProcess, APrinterServerRestartMidTickPrintsEveryTicketOnce)
+{
+    addQueues(kQueues);
+    addTickets(100, 20);
+    // The printers hold their jobs until the end: a stopping server sends a job it had
+    // begun to hand to a printer once more when it is back, whoever gave it the job.
+    for (const QString& q : kQueues)
+        ASSERT_TRUE(cups->pause(q)) << cups->error().toStdString();
+    start(1000);
+    ASSERT_TRUE(waitForLog("Nolu Sipariş yazdırılıyor", 30, 60000)) << notable();
+    cups->stopServer();
+    ASSERT_TRUE(waitForLog("sunucusuna (CUPS)", 2, 60000)) << "the scan stops and says why\n"
+                                                                   << notable();
+    ASSERT_TRUE(cups->startServer()) << cups->error().toStdString();
+    for (const QString& q : kQueues)
+        ASSERT_TRUE(cups->resume(q)) << cups->error().toStdString();
+    ASSERT_TRUE(waitForAllTickets(180000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce("printer server restarted");
 }
 
 namespace {

@@ -202,4 +202,33 @@ TEST_F(GridViewTest, ExportAndPrint)
     EXPECT_GT(QFile(dir.filePath("liste.pdf")).size(), 500);
 }
 
+// The branch's e-archive password is stored as peers read it, so a list masks it.
+TEST(GridSecretColumn, TheEArchivePasswordIsMaskedAndNeitherCopiedNorEditable)
+{
+    TTestFSDM t;
+    t.db().table("SUBELER", {Col("SUBEID", TColumnDef::Integer), Col("EARSIV_KULLANICI", TColumnDef::String, 50),
+                             Col("EARSIV_PAROLA", TColumnDef::String, 50)},
+                 {"SUBEID"});
+    t.db().exec("INSERT INTO SUBELER VALUES (1, 'kullanici', 'gizli-parola'), (2, 'b', NULL)");
+    TDDSet ds;
+    ds.eTableName = "SUBELER";
+    ds.eOrder = "SUBEID";
+    TDataGrid grid;
+    grid.SetDataSet(&ds);
+    grid.Model()->SetEditable(true);
+    ds.Open();
+    grid.Model()->CreateColumnsFromFields();
+    const int col = grid.Model()->ColumnOfField("EARSIV_PAROLA");
+    ASSERT_GE(col, 0);
+    const QModelIndex cell = grid.Model()->index(0, col);
+    EXPECT_EQ(grid.Model()->data(cell).toString(), "******");
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(1, col)).toString(), "");
+    EXPECT_FALSE(grid.Model()->data(cell, Qt::EditRole).toString().contains("gizli"));
+    EXPECT_FALSE(grid.Model()->flags(cell) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.Model()->flags(grid.Model()->index(0, grid.Model()->ColumnOfField("EARSIV_KULLANICI"))) &
+                Qt::ItemIsEditable);
+    grid.View()->selectAll();
+    EXPECT_FALSE(grid.SelectedRowsText().contains("gizli"));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "CupsSpool.h"
 #include "PrivateCups.h"
 
+#include <QFile>
+
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,19 @@ protected:
                 title = QString::fromUtf8(jobs[i].title);
         cupsFreeJobs(n, jobs);
         return title;
+    }
+
+    // The state the server gives a job of the queue (pending when it does not list it).
+    static ipp_jstate_t jobState(const char* queue, int jobId)
+    {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs(&jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id == jobId)
+                state = jobs[i].state;
+        cupsFreeJobs(n, jobs);
+        return state;
     }
 
     // The format the job's document was sent in, as the server recorded it.
@@ -133,14 +148,55 @@ TEST_F(CupsSpoolTest, AbortedJobReachesNoPrinter)
     }
     ASSERT_TRUE(s_cups->waitUntilIdle());
     EXPECT_EQ(s_cups->jobs("BAR").size(), before);
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs(&jobs, "BAR", 0, CUPS_WHICHJOBS_ALL);
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id == jobId)
-            state = jobs[i].state;
-    cupsFreeJobs(n, jobs);
-    EXPECT_EQ(state, IPP_JSTATE_CANCELED);
+    EXPECT_EQ(jobState("BAR", jobId), IPP_JSTATE_CANCELED);
+}
+
+// After a crash the scanner asks the server whether a ticket got there, by the job's
+// number when it had one, else by its name.
+TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
+{
+    ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HELD")) && s_cups->pause(QStringLiteral("HELD")))
+        << s_cups->error().toStdString();
+    auto send = [](const QString& queue, const QString& name, bool finish) {
+        TCupsRawJob job;
+        EXPECT_TRUE(job.Open(queue) && job.Start(name) && job.Write(QByteArray("ticket\r\n")));
+        const int id = job.JobId();
+        if (finish)
+            EXPECT_TRUE(job.Finish()) << job.ErrorText().toStdString();
+        else
+            job.Abort();
+        return id;
+    };
+    const int before = s_cups->jobs("KITCHEN").size();
+    const int printed = send("KITCHEN", "t-printed", true);
+    send("HELD", "t-waiting", true);   // taken, not printed yet
+    const int aborted = send("BAR", "t-aborted", false);
+    // A sender killed between creating the job and sending its document leaves this.
+    const int empty = cupsCreateJob(CUPS_HTTP_DEFAULT, "KITCHEN", "t-no-document", 0, nullptr);
+    ASSERT_GT(empty, 0);
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", before + 1));
+
+    QSet<QString> taken;
+    QString why;
+    ASSERT_TRUE(CupsSpool::TakenJobs({{"t-printed", printed},
+                                      {"t-waiting", 0},
+                                      {"t-aborted", aborted},
+                                      {"t-no-document", 0},
+                                      {"t-never-sent", 0},
+                                      {"t-other", printed},   // a number the server gave another job
+                                      {"t-unknown-number", 999999}},
+                                     taken, &why))
+        << why.toStdString();
+    EXPECT_EQ(taken, (QSet<QString>{"t-printed", "t-waiting"}));
+    // The empty job can no longer take a document and print after the answer.
+    EXPECT_EQ(jobState("KITCHEN", empty), IPP_JSTATE_CANCELED);
+
+    // A server that cannot be reached gives no answer rather than "not taken".
+    cupsSetServer("/nonexistent/cups.sock");
+    EXPECT_FALSE(CupsSpool::TakenJobs({{"t-printed", printed}}, taken, &why));
+    EXPECT_FALSE(why.isEmpty());
+    cupsSetServer(QFile::encodeName(s_cups->socketPath()).constData());
+    EXPECT_TRUE(s_cups->resume(QStringLiteral("HELD")));
 }
 
 } // namespace

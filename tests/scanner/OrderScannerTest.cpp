@@ -6,7 +6,13 @@
 
 #include "AppPaths.h"
 #include "CodePage.h"
+#include "CupsSpool.h"
+#include "PrintJournal.h"
 #include "TranPrn.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <cups/cups.h>
 
 #include <QLabel>
 
@@ -276,6 +282,51 @@ TEST_F(OrderScannerTest, WindowPeriodAndTickRules)
     EXPECT_TRUE(w.mmLog->toPlainText().contains("100 Nolu Sipariş yazdırılıyor"));
     EXPECT_TRUE(w.mmLog->toPlainText().section('\n', 0, 0).contains("Nolu")) << "the newest line is on top";
     EXPECT_TRUE(w.tSipAd->isActive());
+}
+
+TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGotPrints)
+{
+    f->bill(100, "01", "A'1");
+    const qlonglong took = f->line(100, 1, 2);
+    f->bill(101, "01", "B2");
+    const qlonglong never = f->line(101, 1, 1);
+    {
+        // What a scanner killed in the middle of a tick left: one ticket the server had
+        // whole (its number kept, its marks not in), and one whose job never got there.
+        TPrintJournal j(TOrderScanner::JournalPath());
+        const TPrintJournal::TEntry e =
+            j.Begin("100 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{took}}, {"printer", ""}});
+        TCupsRawJob job;
+        ASSERT_TRUE(job.Open("SICAK") && job.Start(e.Id) && job.Write(QByteArray("SIPARIS MASA:A'1\r\n")));
+        j.Created(e.Id, job.JobId());
+        ASSERT_TRUE(job.Finish()) << job.ErrorText().toStdString();
+        j.Begin("101 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{never}}, {"printer", ""}});
+    }
+    QStringList log;
+    scanner.Log = [&](const QString& line) { log << line; };
+
+    // While the server cannot say what it has, nothing prints and nothing is marked.
+    cupsSetServer("/nonexistent/cups.sock");
+    try {
+        scanner.ScanOrders();
+        ADD_FAILURE() << "the scan went on without knowing";
+    } catch (const EPrintingStopped& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("(CUPS) sorulamadı")) << e.what();
+    }
+    cupsSetServer(QFile::encodeName(f->cups()->socketPath()).constData());
+    EXPECT_EQ(f->unsent(), 2);
+
+    scanner.ScanOrders();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    ASSERT_TRUE(f->cups()->waitForJobs("SICAK", 2));
+    f->cups()->waitUntilIdle();
+    const QList<QByteArray> jobs = f->cups()->jobs("SICAK");
+    EXPECT_EQ(jobs.size(), 2) << "the ticket the server had is not printed again";
+    EXPECT_TRUE(jobsContain(jobs.mid(1), "B2"));
+    EXPECT_EQ(f->unsent(), 0);
+    EXPECT_TRUE(log.join('\n').contains("100 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazdırılmıştı")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.join('\n').contains("101 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazıcıya ulaşmamıştı"));
+    EXPECT_EQ(QFileInfo(TOrderScanner::JournalPath()).size(), 0) << "nothing left open";
 }
 
 TEST_F(OrderScannerTest, ARepeatingTickFailureIsShownOnce)

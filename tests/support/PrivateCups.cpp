@@ -270,14 +270,7 @@ bool TPrivateCups::start()
 
 void TPrivateCups::stop()
 {
-    if (m_cupsd.state() != QProcess::NotRunning) {
-        m_cupsd.terminate();
-        if (!m_cupsd.waitForFinished(10000)) {
-            m_cupsd.kill();
-            m_cupsd.waitForFinished(5000);
-        }
-    }
-    m_running = false;
+    stopServer();
     m_listeners.clear();
 }
 
@@ -337,6 +330,34 @@ bool TPrivateCups::reject(const QString& name)
 bool TPrivateCups::accept(const QString& name)
 {
     return runTool(QStringLiteral("cupsaccept"), {name});
+}
+
+bool TPrivateCups::pause(const QString& name)
+{
+    return runTool(QStringLiteral("cupsdisable"), {name});
+}
+
+bool TPrivateCups::resume(const QString& name)
+{
+    return runTool(QStringLiteral("cupsenable"), {name});
+}
+
+void TPrivateCups::stopServer()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(10000)) {
+            m_cupsd.kill();
+            m_cupsd.waitForFinished(5000);
+        }
+    }
+    m_running = false;
+}
+
+bool TPrivateCups::startServer()
+{
+    m_running = start();
+    return m_running;
 }
 
 bool TPrivateCups::setDefault(const QString& name)

@@ -56,6 +56,14 @@ public:
     bool accept(const QString& name);
     // The server's default destination.
     bool setDefault(const QString& name);
+    // The queue holds the jobs it takes instead of sending them to its printer / sends
+    // them again.
+    bool pause(const QString& name);
+    bool resume(const QString& name);
+    // The server goes away as in a restart (its queues, their state and its jobs stay on
+    // disk; the printers' listeners stay) / comes back.
+    void stopServer();
+    bool startServer();
 
     int port(const QString& name) const;
     // The jobs the queue's printer has received so far, each as its bytes.

@@ -27,6 +27,16 @@ struct TPrintOutcome {
     bool IsFailed() const { return Result == TPrintResult::Failed; }
 };
 
+// How a job is handed to the printer server, so that the server can be asked later
+// whether it took the job: the job's name (empty: the layout's or file's own), and what
+// to do with the job's number once the server made the job, before any of it is sent
+// (it may raise, and then nothing is sent). A route that learns the number only at the
+// end does not call Created.
+struct TJobHandover {
+    QString Name;
+    std::function<void(int jobId)> Created;
+};
+
 // A ticket or bill made ready to print: its layout filled, its printer chosen, every
 // question settled. Nothing has reached a printer yet; Send hands the whole of it to
 // the printer as one job, so that it comes out entirely or not at all.
@@ -34,8 +44,8 @@ struct TTicketJob {
     // Not done (failed, cancelled): nothing to send. Done without Send: nothing left to
     // send (shown on screen, or no lines).
     TPrintOutcome Ready;
-    std::function<TPrintOutcome()> Send;
+    std::function<TPrintOutcome(const TJobHandover& handover)> Send;
 
     // The outcome of handing the job over, or Ready when there is nothing to send.
-    TPrintOutcome Run() const { return Send ? Send() : Ready; }
+    TPrintOutcome Run(const TJobHandover& handover = {}) const { return Send ? Send(handover) : Ready; }
 };
