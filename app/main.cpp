@@ -9,6 +9,7 @@
 #include "ErrorRouter.h"
 #include "FDM.h"
 #include "FSDM.h"
+#include "HostInfo.h"
 #include "FormML.h"
 #include "FormOpener.h"
 #include "FormsHooks.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     app.setApplicationName("Ordivex");
 
