@@ -369,6 +369,7 @@ void TFStdDev::buildActions()
     filterButton->addWidget(dxbbFilter);
     filterButton->addStretch(1);
     AKaydet->setShortcut(QKeySequence(Qt::Key_F2));
+    buildNavigationActions();
 }
 
 QWidget* TFStdDev::page(int index) const

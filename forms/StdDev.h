@@ -70,6 +70,12 @@ public:
     QAction *AEkle, *AYenile, *AGor, *ASil, *ACogalt, *ASec, *AKaydet, *ADetay, *AZorunlu, *ARecSatirSil, *ADgeri,
         *ADYenile, *AVazgec, *AFilitre, *AYazdir, *AListele, *AFormTasKaydet, *AKolonTasSifirla, *AFormSil,
         *AYetkiler, *btnFormBoyutlariniKaydet, *BBBuay, *bbOncekGun, *AGFilitreTemizle;
+    // Navigation, view commands and the paste import.
+    QAction *AIlkKayit = nullptr, *AOnceki = nullptr, *ASonraki = nullptr, *ASonKayit = nullptr,
+            *AKapat = nullptr, *ATumunuSec = nullptr, *ATumBirak = nullptr, *ACopyClip = nullptr,
+            *AOtoKolonGenis = nullptr, *AEkranaSig = nullptr, *AGruplama = nullptr, *AAltBilgi = nullptr,
+            *AGFilitre = nullptr, *AOtoEdit = nullptr, *ADilTablo = nullptr, *AExceldenOku = nullptr;
+    QMenu* bbislem = nullptr;                  // "İş&lemler"
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -170,6 +176,19 @@ public:
     void ADYenileExecute();
     void dsDBGStateChange();
 
+    // --- Navigation, keys, view commands and the paste import -----------------------
+    enum class TMove { First, Prior, Next, Last };
+    void Navigate(TMove move);
+    void Kapat();
+    bool FormKeyDown(QKeyEvent* key) override;
+    // Keys of the list grid's cell editors and filter row; true when used up.
+    bool DBGEditKeyDown(QObject* editor, QKeyEvent* key);
+    void bbislemPopup();
+    // The paste import of the clipboard's tab-separated rows.
+    void ExceldenOku();
+    // The clipboard text the paste import reads (tests give their own).
+    std::function<QString()> ClipboardText;
+
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();
     void GridSortChanged();
@@ -191,6 +210,8 @@ protected:
 
 private:
     void buildActions();
+    void buildNavigationActions();
+    TDataGrid* activeGridOrList() const;
     void buildTabs();
     void setPageTitle();
     void prunePages();
