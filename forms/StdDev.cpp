@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "StatusText.h"
+#include "StdDevOutput.h"
 #include "Translate.h"
 
 #include <QAction>
@@ -315,6 +316,8 @@ void TFStdDev::buildActions()
              if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
                  return;
              QPrinter printer;
+             if (const QPageSize paper = ListPrintPageSize(); paper.isValid())
+                 printer.setPageSize(paper);
              QPrintPreviewDialog preview(&printer, this);
              connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                  PrintGrid(*grid, *p, windowTitle(), PrintHeaderRight, PrintFooterRight);
@@ -370,6 +373,7 @@ void TFStdDev::buildActions()
     filterButton->addStretch(1);
     AKaydet->setShortcut(QKeySequence(Qt::Key_F2));
     buildNavigationActions();
+    buildOutputActions();
 }
 
 QWidget* TFStdDev::page(int index) const

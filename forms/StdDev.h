@@ -76,6 +76,9 @@ public:
             *AOtoKolonGenis = nullptr, *AEkranaSig = nullptr, *AGruplama = nullptr, *AAltBilgi = nullptr,
             *AGFilitre = nullptr, *AOtoEdit = nullptr, *ADilTablo = nullptr, *AExceldenOku = nullptr;
     QMenu* bbislem = nullptr;                  // "İş&lemler"
+    // Exports, record history, the default list layout and the SQL display.
+    QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
+            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr;
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -189,6 +192,16 @@ public:
     // The clipboard text the paste import reads (tests give their own).
     std::function<QString()> ClipboardText;
 
+    // --- Output ------------------------------------------------------------------------
+    enum class TExportKind { Excel, Html, Xml, Text };
+    // Writes the active grid's rows into the user folder and opens the file; its path.
+    QString ExportActiveGrid(TExportKind kind);
+    // The change-log list of the dataset's current record.
+    void KayitGecmisi(TDDSet* ds);
+    // Writes the default list layout of the grid as "Tsr/<first 8 of the name>.Lst"; its path.
+    QString RaporOlustur(TDataGrid& grid);
+    QString ShowSQLText() const;
+
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();
     void GridSortChanged();
@@ -211,6 +224,7 @@ protected:
 private:
     void buildActions();
     void buildNavigationActions();
+    void buildOutputActions();
     TDataGrid* activeGridOrList() const;
     void buildTabs();
     void setPageTitle();

@@ -1,0 +1,210 @@
+// The standard list form's exports, record history, default list layout and the SQL
+// display.
+#include "StdDevOutput.h"
+
+#include "AppPaths.h"
+#include "DDSet.h"
+#include "FormOpener.h"
+#include "GridExport.h"
+#include "GridLayout.h"
+#include "GridOutput.h"
+#include "ListReportLayout.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "Session.h"
+#include "Settings.h"
+#include "SqlHelpers.h"
+#include "StdDev.h"
+#include "ZenkoraDB.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+TGridExportOpener& exportOpener()
+{
+    static TGridExportOpener opener;
+    return opener;
+}
+
+int thousandths(const QString& key, int fallback)
+{
+    bool ok = false;
+    const int v = ReadPcSetting(QStringLiteral("Sistem"), key, QString::number(fallback)).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+} // namespace
+
+QString RecordHistoryFilter(const QString& table, const QString& key)
+{
+    return QStringLiteral("[TABLOADI] IN (%1, %2) AND KAYITNO IN (%3, %4)")
+        .arg(SqlQuote(table), SqlQuote(table.left(15)), SqlQuote(key), SqlQuote(key.left(25)));
+}
+
+QPageSize ListPrintPageSize()
+{
+    const QString paper =
+        ReadPcSetting(QStringLiteral("Sistem"), QStringLiteral("Liste Yazdir Kagit Boyutu(A4,A5,Letter,Custom)"),
+                      QStringLiteral("A4"))
+            .trimmed();
+    if (paper == QLatin1String("A4"))
+        return QPageSize(QPageSize::A4);
+    if (paper == QLatin1String("A5"))
+        return QPageSize(QPageSize::A5);
+    if (paper == QLatin1String("Letter"))
+        return QPageSize(QPageSize::Letter);
+    if (paper == QLatin1String("Custom")) {
+        const int w = thousandths(QStringLiteral("Liste Yazdir Kagit Boyutu Yatay"), 210000);
+        const int h = thousandths(QStringLiteral("Liste Yazdir Kagit Boyutu Dikey"), 297000);
+        return QPageSize(QSizeF(w / 1000.0, h / 1000.0), QPageSize::Millimeter);
+    }
+    return QPageSize();
+}
+
+void SetGridExportOpener(TGridExportOpener opener)
+{
+    exportOpener() = std::move(opener);
+}
+
+void OpenGridExport(const QString& path)
+{
+    if (exportOpener()) {
+        exportOpener()(path);
+        return;
+    }
+    QTimer::singleShot(1000, qApp, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+}
+
+// --- The form's commands ------------------------------------------------------------------
+
+void TFStdDev::buildOutputActions()
+{
+    struct Def {
+        QAction** target;
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    };
+    const QList<Def> defs{
+        {&AExceleGonder, "AExceleGonder", "Listeyi Excel e Gonder", [this] { ExportActiveGrid(TExportKind::Excel); }},
+        {&AHTMLGonder, "AHTMLGonder", "Listeyi HTML Gönder", [this] { ExportActiveGrid(TExportKind::Html); }},
+        {&AXMLGonder, "AXMLGonder", "Listeyi XML e Gönder", [this] { ExportActiveGrid(TExportKind::Xml); }},
+        {&ATextGonder, "ATextGonder", "Listeyi Text Olarak Gönder", [this] { ExportActiveGrid(TExportKind::Text); }},
+        {&AKayitGecmisi, "AKayitGecmisi", "Kayıt Geçmişi", [this] { KayitGecmisi(AktifTableBul()); }},
+        {&AShowSQL, "mnuShowSQL", "SQL", [this] { ShowMsg(ShowSQLText()); }},
+        {&ARaporOlustur, "ListektsnOtomaikDizaynEt1", "Liste Çıktısını Otomaik Dizayn Et",
+         [this] {
+             if (!ConfirmMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak")))
+                 return;
+             RaporOlustur(*cxStdGrid);
+             ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
+         }},
+    };
+    auto* PMnuListele = new QMenu(this);
+    PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
+    for (const Def& d : defs) {
+        auto* a = new QAction(QString::fromUtf8(d.caption), this);
+        a->setObjectName(QString::fromLatin1(d.name));
+        *d.target = a;
+        const auto run = d.run;
+        connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
+        addAction(a);
+        PMnuListele->addAction(a);
+    }
+    AListele->setMenu(PMnuListele);
+}
+
+QString TFStdDev::ExportActiveGrid(TExportKind kind)
+{
+    TDataGrid* grid = AktifGridBul();
+    if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
+        return QString();
+    PrepareUserFolder();
+    const QString folder = UserFolder().isEmpty() ? AppPaths::Resolve(QStringLiteral("EXPORT")) + QLatin1Char('/')
+                                                  : UserFolder();
+    QDir().mkpath(folder);
+    const QString caption = windowTitle();
+    QString path;
+    switch (kind) {
+    case TExportKind::Excel: {
+        path = folder + ExcelExportFileName(caption, Today(), int(QRandomGenerator::global()->bounded(100)));
+        const bool displayed = ReadSetting(QStringLiteral("Excel"), QStringLiteral("Sayi Formati Griddeki Gibi Olsun"),
+                                           QStringLiteral("0")) != QLatin1String("0");
+        WriteGridXlsx(GridTable(*grid), path, displayed);
+        // The old binary format cannot be written; the user is told what was written.
+        if (ReadSetting(QStringLiteral("Excel"), QStringLiteral("XLSX Formatinda Olsun"), QString()) ==
+            QLatin1String("0"))
+            ShowMsg(QStringLiteral("Eski Excel biçimi (.xls) yazılamıyor; liste .xlsx olarak kaydedildi:\n") + path);
+        break;
+    }
+    case TExportKind::Html:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".html");
+        WriteGridHtml(GridTable(*grid), caption, path);
+        break;
+    case TExportKind::Xml:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".xml");
+        WriteGridXml(GridTable(*grid), path);
+        break;
+    case TExportKind::Text:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".txt");
+        ExportGrid(*grid, path, QLatin1Char('\t'));
+        break;
+    }
+    OpenGridExport(path);
+    return path;
+}
+
+void TFStdDev::KayitGecmisi(TDDSet* ds)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty() || ds->FieldCount() == 0)
+        return;
+    const TFormClass* log = FindFormClass(QStringLiteral("TFLog"));
+    if (!log)
+        AbortWithMessage(QStringLiteral("Kayıt geçmişi listesi bu programda yok."));
+    QPointer<TFormML> instance;
+    ShowStdForm(*log, instance, 0, RecordHistoryFilter(ds->TableNameFind(), ds->Field(0)->AsString()), true, this);
+}
+
+QString TFStdDev::RaporOlustur(TDataGrid& grid)
+{
+    QList<TListLayoutColumn> columns;
+    QHeaderView* h = grid.View()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c) || c >= grid.Model()->Columns().size())
+            continue;
+        const TGridColumn& col = grid.Model()->Columns().at(c);
+        const TField* f = grid.Model()->FieldOfColumn(c);
+        columns.append({col.field, col.caption, h->sectionSize(c), f ? f->DataType() : TFieldType::ftString});
+    }
+    const QString path = AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') +
+                         SafePathComponent(objectName().left(8)) + QStringLiteral(".Lst");
+    WriteListLayout(DefaultListLayout(columns, CTSG, Program().TranslateOn), path);
+    return path;
+}
+
+QString TFStdDev::ShowSQLText() const
+{
+    auto state = [](TDDSet* ds) {
+        return ds->Active() ? QStringLiteral("(Acık) ") : QStringLiteral("(Kapalı) ");
+    };
+    QString text = tGrid ? tGrid->CommandText : QString();
+    if (cxStdDGrid && cxStdDGrid->DataSet())
+        text += QStringLiteral("\rDetay : ") + state(cxStdDGrid->DataSet()) + cxStdDGrid->DataSet()->CommandText;
+    if (cxStdRGrid && cxStdRGrid->DataSet())
+        text += QStringLiteral("\rRecord : ") + state(cxStdRGrid->DataSet()) + cxStdRGrid->DataSet()->CommandText;
+    TZenkoraDB* db = tGrid ? tGrid->EffectiveConnection() : nullptr;
+    text += QStringLiteral("\rDB: ") + (db ? db->DatabaseName() : QString());
+    text += QStringLiteral("\rFormName ") + objectName();
+    return text;
+}
