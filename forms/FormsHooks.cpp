@@ -5,6 +5,8 @@
 #include "FormOpener.h"
 #include "Help.h"
 #include "Login.h"
+#include "RightsListForm.h"
+#include "SettingsListForms.h"
 #include "Sirketler.h"
 #include "SolarPickers.h"
 
@@ -18,4 +20,12 @@ void InstallFormsHooks()
     FormClassOf<TFLogin>();
     FormClassOf<TFLogin2>();
     FormClassOf<TFSIRKETLER>();
+    FormClassOf<TFYetkiTDev>();
+    FormClassOf<TFConfig>();
+    FormClassOf<TFSabitler>();
+    // The rights list of a form opens over its rows.
+    hooks.ShowRightsList = [](const QString& filter) {
+        QPointer<TFYetkiTDev> instance;
+        ShowStdForm(instance, 0, filter, true);
+    };
 }

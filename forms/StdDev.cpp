@@ -333,7 +333,7 @@ void TFStdDev::buildActions()
              const QString cap = OrgCaption();
              Program().RightsFormCaption = cap;
              FormHooks().ShowRightsList(QStringLiteral("(FORM=") + SqlQuote(cap) + QStringLiteral(" OR FORM=") +
-                                        SqlQuote(cap + QStringLiteral(" Menu")) + QLatin1Char(')'));
+                                        SqlQuote(RightsMenuFormName(cap)) + QLatin1Char(')'));
              ClearRightsCache();
          }},
         {&btnFormBoyutlariniKaydet, "btnFormBoyutlariniKaydet", "Form Boyutlarını Kaydet",
@@ -853,7 +853,7 @@ void TFStdDev::Yetkilendirme(const QString& group, const QString& caption, QMenu
         if (menu) {
             const QList<QAction*> items = menu->actions();
             for (int i = 0; i < items.size(); ++i)
-                items[i]->setEnabled(HasFormRight(group, caption + QStringLiteral(" MENU"),
+                items[i]->setEnabled(HasFormRight(group, RightsMenuFormName(caption),
                                                   QString::number(qMin(i + 1, 9))));
         }
         UpdateActions();
