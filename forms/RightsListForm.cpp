@@ -17,16 +17,6 @@ namespace {
 const char* const kRights[] = {"LISTE", "EKLE", "YENILE", "SIL", "SEC", "COGALT", "YAZDIR", "DETAY", "RAPOR"};
 const char* const kRightCaptions[] = {"Liste", "Ekle", "Yenile", "Sil", "Seç", "Çoğalt", "Yazdır", "Detay", "Listele"};
 
-TGridColumn column(const QString& field, const QString& caption, int width, bool visible = true)
-{
-    TGridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 } // namespace
 
 QString GroupRightsInsertSql(const QString& form)
@@ -80,17 +70,17 @@ TFYetkiTDev::TFYetkiTDev(QWidget* parent) : TFStdDev(parent)
     TFieldDef form(QStringLiteral("FORM"), TFieldType::ftString, 50);
     form.DisplayLabel = QStringLiteral("Form Adı");
     tDBG->AddField(form);
-    QList<TGridColumn> columns{column(QStringLiteral("USERDID"), QStringLiteral("USERDID"), 50, false),
-                               column(QStringLiteral("USERID"), QStringLiteral("USERID"), 50, false),
-                               column(QStringLiteral("FGRUBU"), QStringLiteral("FGRUBU"), 50, false),
-                               column(QStringLiteral("KODU"), QStringLiteral("Grup Kodu"), 65),
-                               column(QStringLiteral("ADI"), QStringLiteral("Grup Adı"), 124),
-                               column(QStringLiteral("FORM"), QStringLiteral("Form Adı"), 124)};
+    QList<TGridColumn> columns{ListColumn(QStringLiteral("USERDID"), QStringLiteral("USERDID"), 50, false),
+                               ListColumn(QStringLiteral("USERID"), QStringLiteral("USERID"), 50, false),
+                               ListColumn(QStringLiteral("FGRUBU"), QStringLiteral("FGRUBU"), 50, false),
+                               ListColumn(QStringLiteral("KODU"), QStringLiteral("Grup Kodu"), 65),
+                               ListColumn(QStringLiteral("ADI"), QStringLiteral("Grup Adı"), 124),
+                               ListColumn(QStringLiteral("FORM"), QStringLiteral("Form Adı"), 124)};
     for (int i = 0; i < 9; ++i) {
         TFieldDef right(QString::fromLatin1(kRights[i]), TFieldType::ftBoolean);
         right.DisplayLabel = QString::fromUtf8(kRightCaptions[i]);
         tDBG->AddField(right);
-        columns << column(right.FieldName, right.DisplayLabel, 50);
+        columns << ListColumn(right.FieldName, right.DisplayLabel, 50);
     }
     cxStdGrid->Model()->SetColumns(columns);
     tDBG->OnNewRecord = [](TDDSet* ds) {
@@ -103,26 +93,14 @@ TFYetkiTDev::TFYetkiTDev(QWidget* parent) : TFStdDev(parent)
     if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
         box->insertWidget(0, Panel1);
 
-    struct Def {
-        QAction** target;
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    };
-    const QList<Def> defs{
-        {&KullanclarEkle1, "KullanclarEkle1", "Kullanıcıları Ekle", [this] { KullanclarEkle1Click(); }},
-        {&GruplarEkle1, "GruplarEkle1", "Grupları Ekle", [this] { GruplarEkle1Click(); }},
-        {&HepsiniVer1, "HepsiniVer1", "Kullanıcıya Tüm Yetkileri Ver", [this] { SetAllRights(true); }},
-        {&mYetkileriAl1, "mYetkileriAl1", "Kullanıcıdan Tüm Yetkileri Al", [this] { SetAllRights(false); }},
-    };
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        *d.target = a;
-        const auto run = d.run;
-        connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
+    KullanclarEkle1 = AddFormAction("KullanclarEkle1", QStringLiteral("Kullanıcıları Ekle"), [this] { KullanclarEkle1Click(); });
+    GruplarEkle1 = AddFormAction("GruplarEkle1", QStringLiteral("Grupları Ekle"), [this] { GruplarEkle1Click(); });
+    HepsiniVer1 =
+        AddFormAction("HepsiniVer1", QStringLiteral("Kullanıcıya Tüm Yetkileri Ver"), [this] { SetAllRights(true); });
+    mYetkileriAl1 =
+        AddFormAction("mYetkileriAl1", QStringLiteral("Kullanıcıdan Tüm Yetkileri Al"), [this] { SetAllRights(false); });
+    for (QAction* a : {KullanclarEkle1, GruplarEkle1, HepsiniVer1, mYetkileriAl1})
         SMenu->addAction(a);
-    }
     KullanclarEkle1->setVisible(false);
 }
 

@@ -11,16 +11,6 @@
 
 namespace {
 
-TGridColumn column(const QString& field, const QString& caption, int width, bool visible = true)
-{
-    TGridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 TFieldDef field(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false)
 {
     TFieldDef d(name, type, size);
@@ -42,11 +32,11 @@ TFConfig::TFConfig(QWidget* parent) : TFStdDev(parent)
                                field(QStringLiteral("KEYNAME"), TFieldType::ftString, 200, QStringLiteral("Parametre Adı"), true),
                                field(QStringLiteral("VALUESTR"), TFieldType::ftString, 200, QStringLiteral("Değeri"))})
         tDBG->AddField(d);
-    cxStdGrid->Model()->SetColumns({column(QStringLiteral("CONFIGID"), QStringLiteral("Config ID"), 60, false),
-                                    column(QStringLiteral("PROGNAME"), QStringLiteral("Program Adı"), 80, false),
-                                    column(QStringLiteral("SECTIONSTR"), QStringLiteral("Bölüm"), 204),
-                                    column(QStringLiteral("KEYNAME"), QStringLiteral("Parametre Adı"), 397),
-                                    column(QStringLiteral("VALUESTR"), QStringLiteral("Değeri"), 173)});
+    cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("CONFIGID"), QStringLiteral("Config ID"), 60, false),
+                                    ListColumn(QStringLiteral("PROGNAME"), QStringLiteral("Program Adı"), 80, false),
+                                    ListColumn(QStringLiteral("SECTIONSTR"), QStringLiteral("Bölüm"), 204),
+                                    ListColumn(QStringLiteral("KEYNAME"), QStringLiteral("Parametre Adı"), 397),
+                                    ListColumn(QStringLiteral("VALUESTR"), QStringLiteral("Değeri"), 173)});
     cxStdGrid->Model()->SetEditable(true);
     auto previous = tDBG->AfterPost;
     tDBG->AfterPost = [previous](TDDSet* ds) {
@@ -92,8 +82,8 @@ TFSabitler::TFSabitler(QWidget* parent) : TFStdDev(parent)
                                field(QStringLiteral("CREATED"), TFieldType::ftDateTime, 0, QString()),
                                field(QStringLiteral("MODIFIED"), TFieldType::ftDateTime, 0, QString())})
         tDBG->AddField(d);
-    cxStdGrid->Model()->SetColumns({column(QStringLiteral("NAME"), QStringLiteral("Adı"), 252),
-                                    column(QStringLiteral("VALUE"), QStringLiteral("Değeri"), 451)});
+    cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("NAME"), QStringLiteral("Adı"), 252),
+                                    ListColumn(QStringLiteral("VALUE"), QStringLiteral("Değeri"), 451)});
     auto previous = tDBG->BeforePost;
     tDBG->BeforePost = [this, previous](TDDSet* ds) {
         if (previous)

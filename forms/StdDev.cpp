@@ -376,6 +376,25 @@ void TFStdDev::buildActions()
     buildOutputActions();
 }
 
+QAction* TFStdDev::AddFormAction(const char* name, const QString& caption, std::function<void()> run, bool checkable)
+{
+    QAction* a = makeAction(this, name, caption);
+    a->setCheckable(checkable);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { RunGuarded(run); });
+    addAction(a);
+    return a;
+}
+
+TGridColumn ListColumn(const QString& field, const QString& caption, int width, bool visible)
+{
+    TGridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+
 QWidget* TFStdDev::page(int index) const
 {
     switch (index) {

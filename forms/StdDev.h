@@ -221,6 +221,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+protected:
+    // A command of the form: named, run guarded (a failure is shown, an abort is
+    // silent) and reachable by its shortcut anywhere on the form.
+    QAction* AddFormAction(const char* name, const QString& caption, std::function<void()> run,
+                           bool checkable = false);
+
 private:
     void buildActions();
     void buildNavigationActions();
@@ -243,6 +249,9 @@ private:
     QTimer m_actionTimer;
     bool m_closing = false;
 };
+
+// A list column of a derived form's grid.
+TGridColumn ListColumn(const QString& field, const QString& caption, int width, bool visible = true);
 
 // The bar colour of the running program instance (its list colour index).
 QColor InstanceBarColor(int index);

@@ -60,88 +60,66 @@ TDataGrid* TFStdDev::activeGridOrList() const
 
 void TFStdDev::buildNavigationActions()
 {
-    struct Def {
-        QAction** target;
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-        bool checkable;
-    };
-    const QList<Def> defs{
-        {&AIlkKayit, "AIlkKayit", "Ilk Kayit", [this] { Navigate(TMove::First); }, false},
-        {&AOnceki, "AOnceki", "Önceki Kayıt", [this] { Navigate(TMove::Prior); }, false},
-        {&ASonraki, "ASonraki", "Sonraki Kayıt", [this] { Navigate(TMove::Next); }, false},
-        {&ASonKayit, "ASonKayit", "Son Kayıt", [this] { Navigate(TMove::Last); }, false},
-        {&AKapat, "Kapat", "Kapat", [this] { Kapat(); }, false},
-        {&ATumunuSec, "ATumunuSec", "Listedeki Tüm Kayıtları Seç", [this] { activeGridOrList()->View()->selectAll(); },
-         false},
-        {&ATumBirak, "ATumBirak", "Tüm Seçimleri Kaldır",
-         [this] { activeGridOrList()->View()->clearSelection(); }, false},
-        {&ACopyClip, "ACopyClip", "Seçili Olanları Clipboarda Kopyala",
-         [this] {
-             // The list copies its selection; the record and detail grids all their rows.
-             TDataGrid* g = activeGridOrList();
-             if (g != cxStdGrid)
-                 g->View()->selectAll();
-             g->CopySelectedRows();
-         },
-         false},
-        {&AOtoKolonGenis, "AOtoKolonGenis", "Otomatik Kolon Genişliği Ver", [this] { activeGridOrList()->BestFit(); },
-         false},
-        {&AEkranaSig, "AEkranaSig", "Tüm Kolonları Ekrana Sığdır",
-         [this] { activeGridOrList()->SetAutoWidth(AEkranaSig->isChecked()); }, true},
-        {&AGruplama, "AGruplama", "Gruplama",
-         [this] {
-             // Pressed: the list is grouped by its focused column. Released: the grouping
-             // ends and the grouped column is shown again.
-             if (AGruplama->isChecked()) {
-                 const int column = cxStdGrid->View()->currentIndex().isValid()
+    AIlkKayit = AddFormAction("AIlkKayit", QStringLiteral("Ilk Kayit"), [this] { Navigate(TMove::First); });
+    AOnceki = AddFormAction("AOnceki", QStringLiteral("Önceki Kayıt"), [this] { Navigate(TMove::Prior); });
+    ASonraki = AddFormAction("ASonraki", QStringLiteral("Sonraki Kayıt"), [this] { Navigate(TMove::Next); });
+    ASonKayit = AddFormAction("ASonKayit", QStringLiteral("Son Kayıt"), [this] { Navigate(TMove::Last); });
+    AKapat = AddFormAction("Kapat", QStringLiteral("Kapat"), [this] { Kapat(); });
+    ATumunuSec = AddFormAction("ATumunuSec", QStringLiteral("Listedeki Tüm Kayıtları Seç"),
+        [this] { activeGridOrList()->View()->selectAll(); });
+    ATumBirak = AddFormAction("ATumBirak", QStringLiteral("Tüm Seçimleri Kaldır"),
+        [this] { activeGridOrList()->View()->clearSelection(); });
+    ACopyClip = AddFormAction("ACopyClip", QStringLiteral("Seçili Olanları Clipboarda Kopyala"),
+        [this] {
+            // The list copies its selection; the record and detail grids all their rows.
+            TDataGrid* g = activeGridOrList();
+            if (g != cxStdGrid)
+                g->View()->selectAll();
+            g->CopySelectedRows();
+        });
+    AOtoKolonGenis = AddFormAction("AOtoKolonGenis", QStringLiteral("Otomatik Kolon Genişliği Ver"),
+        [this] { activeGridOrList()->BestFit(); });
+    AEkranaSig = AddFormAction("AEkranaSig", QStringLiteral("Tüm Kolonları Ekrana Sığdır"),
+        [this] { activeGridOrList()->SetAutoWidth(AEkranaSig->isChecked()); }, true);
+    AGruplama = AddFormAction("AGruplama", QStringLiteral("Gruplama"),
+        [this] {
+            // Pressed: the list is grouped by its focused column. Released: the grouping
+            // ends and the grouped column is shown again.
+            if (AGruplama->isChecked()) {
+                const int column = cxStdGrid->View()->currentIndex().isValid()
                                         ? cxStdGrid->View()->currentIndex().column()
                                         : cxStdGrid->View()->horizontalHeader()->logicalIndex(0);
-                 cxStdGrid->SetGroupColumn(column);
-             } else {
-                 const int grouped = cxStdGrid->GroupColumn();
-                 cxStdGrid->SetGroupColumn(-1);
-                 if (grouped >= 0)
-                     cxStdGrid->SetColumnVisible(grouped, true);
-             }
-         },
-         true},
-        {&AAltBilgi, "AAltBilgi", "Liste Alt Bilgi", [this] { cxStdGrid->SetFooterVisible(AAltBilgi->isChecked()); },
-         true},
-        {&AGFilitre, "AGFilitre", "Ek Filitre",
-         [this] {
-             // Released: the filter row stays only while it holds a filter.
-             bool any = false;
-             for (const QString& v : cxStdGrid->FilterBar()->Values())
-                 any = any || !v.trimmed().isEmpty();
-             cxStdGrid->SetFilterRowVisible(AGFilitre->isChecked() || any);
-         },
-         true},
-        {&AOtoEdit, "AOtoEdit", "Listeden Oto Edit",
-         [this] {
-             AutoEdit = true;
-             if (objectName().compare(QLatin1String("FUrun"), Qt::CaseInsensitive) == 0)
-                 cxStdGrid->Model()->SetEditable(true);
-         },
-         false},
-        {&ADilTablo, "ADilTablo", "Language Conversion Table",
-         [this] {
-             if (FormHooks().ShowLangDictForm)
-                 FormHooks().ShowLangDictForm(*this);
-         },
-         false},
-        {&AExceldenOku, "AExceldenOku", "Excelden Kopyala ve Yapıştır", [this] { ExceldenOku(); }, false},
-    };
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        a->setCheckable(d.checkable);
-        *d.target = a;
-        const auto run = d.run;
-        connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
-        addAction(a);
-    }
+                cxStdGrid->SetGroupColumn(column);
+            } else {
+                const int grouped = cxStdGrid->GroupColumn();
+                cxStdGrid->SetGroupColumn(-1);
+                if (grouped >= 0)
+                    cxStdGrid->SetColumnVisible(grouped, true);
+            }
+        }, true);
+    AAltBilgi = AddFormAction("AAltBilgi", QStringLiteral("Liste Alt Bilgi"),
+        [this] { cxStdGrid->SetFooterVisible(AAltBilgi->isChecked()); }, true);
+    AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filitre"),
+        [this] {
+            // Released: the filter row stays only while it holds a filter.
+            bool any = false;
+            for (const QString& v : cxStdGrid->FilterBar()->Values())
+                any = any || !v.trimmed().isEmpty();
+            cxStdGrid->SetFilterRowVisible(AGFilitre->isChecked() || any);
+        }, true);
+    AOtoEdit = AddFormAction("AOtoEdit", QStringLiteral("Listeden Oto Edit"),
+        [this] {
+            AutoEdit = true;
+            if (objectName().compare(QLatin1String("FUrun"), Qt::CaseInsensitive) == 0)
+                cxStdGrid->Model()->SetEditable(true);
+        });
+    ADilTablo = AddFormAction("ADilTablo", QStringLiteral("Language Conversion Table"),
+        [this] {
+            if (FormHooks().ShowLangDictForm)
+                FormHooks().ShowLangDictForm(*this);
+        });
+    AExceldenOku =
+        AddFormAction("AExceldenOku", QStringLiteral("Excelden Kopyala ve Yapıştır"), [this] { ExceldenOku(); });
     ATumunuSec->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     ATumunuSec->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     // Esc goes through the key handler (it must not close a modal form by itself).

@@ -89,38 +89,26 @@ void OpenGridExport(const QString& path)
 
 void TFStdDev::buildOutputActions()
 {
-    struct Def {
-        QAction** target;
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    };
-    const QList<Def> defs{
-        {&AExceleGonder, "AExceleGonder", "Listeyi Excel e Gonder", [this] { ExportActiveGrid(TExportKind::Excel); }},
-        {&AHTMLGonder, "AHTMLGonder", "Listeyi HTML Gönder", [this] { ExportActiveGrid(TExportKind::Html); }},
-        {&AXMLGonder, "AXMLGonder", "Listeyi XML e Gönder", [this] { ExportActiveGrid(TExportKind::Xml); }},
-        {&ATextGonder, "ATextGonder", "Listeyi Text Olarak Gönder", [this] { ExportActiveGrid(TExportKind::Text); }},
-        {&AKayitGecmisi, "AKayitGecmisi", "Kayıt Geçmişi", [this] { KayitGecmisi(AktifTableBul()); }},
-        {&AShowSQL, "mnuShowSQL", "SQL", [this] { ShowMsg(ShowSQLText()); }},
-        {&ARaporOlustur, "ListektsnOtomaikDizaynEt1", "Liste Çıktısını Otomaik Dizayn Et",
-         [this] {
-             if (!ConfirmMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak")))
-                 return;
-             RaporOlustur(*cxStdGrid);
-             ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
-         }},
-    };
+    AExceleGonder = AddFormAction("AExceleGonder", QStringLiteral("Listeyi Excel e Gonder"),
+                                  [this] { ExportActiveGrid(TExportKind::Excel); });
+    AHTMLGonder =
+        AddFormAction("AHTMLGonder", QStringLiteral("Listeyi HTML Gönder"), [this] { ExportActiveGrid(TExportKind::Html); });
+    AXMLGonder =
+        AddFormAction("AXMLGonder", QStringLiteral("Listeyi XML e Gönder"), [this] { ExportActiveGrid(TExportKind::Xml); });
+    ATextGonder = AddFormAction("ATextGonder", QStringLiteral("Listeyi Text Olarak Gönder"),
+                                [this] { ExportActiveGrid(TExportKind::Text); });
+    AKayitGecmisi = AddFormAction("AKayitGecmisi", QStringLiteral("Kayıt Geçmişi"), [this] { KayitGecmisi(AktifTableBul()); });
+    AShowSQL = AddFormAction("mnuShowSQL", QStringLiteral("SQL"), [this] { ShowMsg(ShowSQLText()); });
+    ARaporOlustur = AddFormAction("ListektsnOtomaikDizaynEt1", QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] {
+        if (!ConfirmMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak")))
+            return;
+        RaporOlustur(*cxStdGrid);
+        ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
+    });
     auto* PMnuListele = new QMenu(this);
     PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        *d.target = a;
-        const auto run = d.run;
-        connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
-        addAction(a);
+    for (QAction* a : {AExceleGonder, AHTMLGonder, AXMLGonder, ATextGonder, AKayitGecmisi, AShowSQL, ARaporOlustur})
         PMnuListele->addAction(a);
-    }
     AListele->setMenu(PMnuListele);
 }
 
