@@ -7,6 +7,7 @@
 #include "GridOutput.h"
 #include "HostInfo.h"
 #include "ListReportLayout.h"
+#include "PrivateCups.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
 #include "Settings.h"
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMap>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -235,6 +238,42 @@ TEST_F(StdDevOutputTest, ListPaperFromTheComputersSetting)
         EXPECT_NEAR(size.size(QPageSize::Millimeter).width(), c.mm.width(), 0.5);
         EXPECT_NEAR(size.size(QPageSize::Millimeter).height(), c.mm.height(), 0.5);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The list printout through a real print server: the page holds the rows and the
+// titles' tokens are filled.
+TEST_F(StdDevOutputTest, TheListPrintsToAQueueWithItsTokensFilled)
+{
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << "No private CUPS server: " << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue("LISTE")) << cups.error().toStdString();
+    QPrinter printer;
+    printer.setPrinterName("LISTE");
+    ASSERT_TRUE(printer.isValid());
+    printer.setPageSize(QPageSize(QSizeF(100, 150), QPageSize::Millimeter));
+    EXPECT_EQ(PrintGrid(*f->cxStdGrid, printer, "Kartlar", "[Tarih Yazdırma] [Date Printed]",
+                        "[Sayfa #] / [Toplam Sayfalar] - [Page #] of [Total Pages]"),
+              1);
+    ASSERT_TRUE(cups.waitForJobs("LISTE", 1));
+    QTemporaryFile pdf;
+    ASSERT_TRUE(pdf.open());
+    pdf.write(cups.jobs("LISTE").first());
+    pdf.flush();
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf.fileName(), "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    EXPECT_TRUE(text.contains(today + " " + today)) << text.toStdString();
+    EXPECT_TRUE(text.contains("1 / 1 - 1 of 1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("O'Brien; İş")) << text.toStdString();
+    EXPECT_FALSE(text.contains("[")) << text.toStdString();
 }
 
 } // namespace
