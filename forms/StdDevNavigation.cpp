@@ -332,9 +332,12 @@ bool TFStdDev::FormKeyDown(QKeyEvent* key)
         }
     }
     if (isEnter(key)) {
-        const bool gridOrMemo = qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
-                                qobject_cast<QTextEdit*>(focus) ||
-                                (focus && qobject_cast<QAbstractItemView*>(focus->parentWidget()));
+        bool gridOrMemo = qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+                          qobject_cast<QTextEdit*>(focus) ||
+                          (focus && qobject_cast<QAbstractItemView*>(focus->parentWidget()));
+        // The grids' cell editors and filter boxes keep Enter.
+        for (TDataGrid* g : {cxStdGrid, cxStdRGrid.data(), cxStdDGrid.data()})
+            gridOrMemo = gridOrMemo || inside(focus, g);
         if (qobject_cast<QComboBox*>(focus) && static_cast<QComboBox*>(focus)->view()->isVisible())
             return false;
         if (gridOrMemo && !(mods & Qt::ControlModifier)) {

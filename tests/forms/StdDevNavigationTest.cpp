@@ -12,6 +12,7 @@
 #include "TestFSDM.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -219,6 +220,29 @@ TEST_F(StdDevNavigationTest, NavigationWithModule16SavesThePendingEditFirst)
     Program().ModuleCode = 8;
     f->AIlkKayit->trigger();
     EXPECT_EQ(f->tGrid->RecNo(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Enter moves to the next control outside the grids; in a grid or its filter box the
+// grid keeps it.
+TEST_F(StdDevNavigationTest, EnterMovesOnOutsideTheGrids)
+{
+    auto* first = new QLineEdit(f.get());
+    auto* second = new QLineEdit(f.get());
+    first->show();
+    second->show();
+    f->activateWindow();
+    first->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(key(Qt::Key_Return));
+    EXPECT_NE(QApplication::focusWidget(), first);
+
+    f->cxStdGrid->View()->setFocus();
+    EXPECT_FALSE(key(Qt::Key_Return));
+    EXPECT_EQ(QApplication::focusWidget(), f->cxStdGrid->View());
 }
 
 } // namespace
