@@ -15,8 +15,10 @@
 #include "LangDict.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
+#include "StdDevOutput.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -88,6 +90,12 @@ int main(int argc, char** argv)
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
     InstallFormsHooks();
+    // The list forms' text-layout report runs through the scanner's layout runner.
+    SetListReportRunner([](const QString& layout, TDDSet* header, TDDSet* detail) {
+        const TPrintOutcome outcome = RunRpfReport(layout, header, detail, QString());
+        if (outcome.IsFailed())
+            ShowMsg(outcome.Text);
+    });
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     // Before any setting is read: reading one writes defaults into the file.

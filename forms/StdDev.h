@@ -78,7 +78,7 @@ public:
     QMenu* bbislem = nullptr;                  // "İş&lemler"
     // Exports, record history, the default list layout and the SQL display.
     QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
-            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr;
+            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr, *AListeRaporu = nullptr;
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -201,6 +201,9 @@ public:
     // Writes the default list layout of the grid as "Tsr/<first 8 of the name>.Lst"; its path.
     QString RaporOlustur(TDataGrid& grid);
     QString ShowSQLText() const;
+    // The text-layout list report of the list's rows ("<first 8 of the name>.Lst",
+    // written from the list grid when missing).
+    void ReportClick();
 
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();

@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SqlHelpers.h"
+#include "Translate.h"
 #include "StdDev.h"
 #include "ZenkoraDB.h"
 
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRandomGenerator>
@@ -29,6 +31,12 @@
 #include <QUrl>
 
 namespace {
+
+TListReportRunner& listReportRunner()
+{
+    static TListReportRunner runner;
+    return runner;
+}
 
 TGridExportOpener& exportOpener()
 {
@@ -71,6 +79,11 @@ QPageSize ListPrintPageSize()
     return QPageSize();
 }
 
+void SetListReportRunner(TListReportRunner runner)
+{
+    listReportRunner() = std::move(runner);
+}
+
 void SetGridExportOpener(TGridExportOpener opener)
 {
     exportOpener() = std::move(opener);
@@ -105,9 +118,11 @@ void TFStdDev::buildOutputActions()
         RaporOlustur(*cxStdGrid);
         ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
     });
+    AListeRaporu = AddFormAction("ReportClick", QStringLiteral("&Listele"), [this] { ReportClick(); });
     auto* PMnuListele = new QMenu(this);
     PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
-    for (QAction* a : {AExceleGonder, AHTMLGonder, AXMLGonder, ATextGonder, AKayitGecmisi, AShowSQL, ARaporOlustur})
+    for (QAction* a :
+         {AExceleGonder, AHTMLGonder, AXMLGonder, ATextGonder, AListeRaporu, AKayitGecmisi, AShowSQL, ARaporOlustur})
         PMnuListele->addAction(a);
     AListele->setMenu(PMnuListele);
 }
@@ -195,4 +210,25 @@ QString TFStdDev::ShowSQLText() const
     text += QStringLiteral("\rDB: ") + (db ? db->DatabaseName() : QString());
     text += QStringLiteral("\rFormName ") + objectName();
     return text;
+}
+
+void TFStdDev::ReportClick()
+{
+    if (!tGrid || !tGrid->Active() || tGrid->IsEmpty())
+        AbortWithMessage(QStringLiteral("Yazdırılacak Kayıt Yok ! "));
+    const QString title = mnuFormCaption->text();
+    if (!AskYesNoCancel(title + QLatin1Char(' ') + TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    if (!listReportRunner())
+        AbortWithMessage(QStringLiteral("Liste raporu bu programda yok."));
+    const QString name = SafePathComponent(objectName().left(8)) + QStringLiteral(".Lst");
+    if (!QFile::exists(AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') + name))
+        RaporOlustur(*cxStdGrid);
+    Program().ReportTitle = title;
+    tGrid->DisableControls();
+    struct TEnable {
+        TDDSet* ds;
+        ~TEnable() { ds->EnableControls(); }
+    } enable{tGrid};
+    listReportRunner()(name, tGrid, tGrid);
 }

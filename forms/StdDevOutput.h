@@ -15,6 +15,14 @@ QString RecordHistoryFilter(const QString& table, const QString& key);
 // any other value (the printer's own paper is kept).
 QPageSize ListPrintPageSize();
 
+class TDDSet;
+
+// The text-layout runner of the list report: fills the layout file of that name (in
+// "Tsr") from the datasets and sends it where the list output kind says. The program
+// registers it at start; without one the list report says it is not there.
+using TListReportRunner = std::function<void(const QString& layoutName, TDDSet* header, TDDSet* detail)>;
+void SetListReportRunner(TListReportRunner runner);
+
 // Opens an exported file with the desktop's program a second after it was written.
 // Tests install their own; an empty function restores the desktop's.
 using TGridExportOpener = std::function<void(const QString& path)>;

@@ -277,3 +277,34 @@ TEST_F(StdDevOutputTest, TheListPrintsToAQueueWithItsTokensFilled)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdDevOutputTest, TheListReportRunsTheListLayoutWrittenWhenMissing)
+{
+    QStringList runs;
+    SetListReportRunner([&](const QString& layout, TDDSet* header, TDDSet* detail) {
+        runs << layout;
+        EXPECT_EQ(header, f->tGrid);
+        EXPECT_EQ(detail, f->tGrid);
+    });
+    sink.answers = {TMsgAnswer::No};
+    f->AListeRaporu->trigger();
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(sink.lastText(), f->mnuFormCaption->text() + " Yazdırılacaktır. Emin misiniz ? ");
+
+    f->AListeRaporu->trigger();
+    EXPECT_EQ(runs, QStringList{"FKARTLAR.Lst"});
+    EXPECT_TRUE(QFile::exists(t.appDir() + "Tsr/FKARTLAR.Lst"));
+    EXPECT_EQ(Program().ReportTitle, f->mnuFormCaption->text());
+
+    f->tGrid->eFilter = "1=0";
+    f->tGrid->Close();
+    f->tGrid->Open();
+    f->AListeRaporu->trigger();
+    EXPECT_EQ(sink.lastText(), "Yazdırılacak Kayıt Yok ! ");
+    EXPECT_EQ(runs.size(), 1);
+    SetListReportRunner({});
+}
+
+} // namespace
