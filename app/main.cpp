@@ -6,6 +6,7 @@
 #include "ConnectionIniCheck.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
+#include "ExcelExport.h"
 #include "FDM.h"
 #include "FSDM.h"
 #include "FormML.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         if (outcome.IsFailed())
             ShowMsg(outcome.Text);
     });
+    SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     // Before any setting is read: reading one writes defaults into the file.

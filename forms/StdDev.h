@@ -78,7 +78,8 @@ public:
     QMenu* bbislem = nullptr;                  // "İş&lemler"
     // Exports, record history, the default list layout and the SQL display.
     QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
-            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr, *AListeRaporu = nullptr;
+            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr, *AListeRaporu = nullptr,
+            *AZenkoraExcel = nullptr, *ADexcel = nullptr;
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -204,6 +205,11 @@ public:
     // The text-layout list report of the list's rows ("<first 8 of the name>.Lst",
     // written from the list grid when missing).
     void ReportClick();
+    // The product-format workbook of the active view's dataset, of the detail dataset,
+    // and the detail export (which refuses an empty detail).
+    void AZenkoraExcelExecute();
+    void ADexcelExecute();
+    void BtnDExcelClick();
 
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();

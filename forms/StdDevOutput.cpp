@@ -38,6 +38,21 @@ TListReportRunner& listReportRunner()
     return runner;
 }
 
+TDatasetExcelExporters& excelExporters()
+{
+    static TDatasetExcelExporters exporters;
+    return exporters;
+}
+
+// The registered export, or the message that the program has none.
+const std::function<QString(TDDSet*, const QString&)>& excelExporter(bool detail)
+{
+    const auto& e = detail ? excelExporters().ExportDetail : excelExporters().ExportDataset;
+    if (!e)
+        AbortWithMessage(QStringLiteral("Excel aktarımı bu programda yok."));
+    return e;
+}
+
 TGridExportOpener& exportOpener()
 {
     static TGridExportOpener opener;
@@ -84,6 +99,11 @@ void SetListReportRunner(TListReportRunner runner)
     listReportRunner() = std::move(runner);
 }
 
+void SetDatasetExcelExporters(TDatasetExcelExporters exporters)
+{
+    excelExporters() = std::move(exporters);
+}
+
 void SetGridExportOpener(TGridExportOpener opener)
 {
     exportOpener() = std::move(opener);
@@ -118,11 +138,15 @@ void TFStdDev::buildOutputActions()
         RaporOlustur(*cxStdGrid);
         ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
     });
+    AZenkoraExcel =
+        AddFormAction("AZenkoraExcel", QStringLiteral("Zenkora Excele Gönder"), [this] { AZenkoraExcelExecute(); });
+    ADexcel = AddFormAction("ADexcel", QStringLiteral("Excel"), [this] { ADexcelExecute(); });
     AListeRaporu = AddFormAction("ReportClick", QStringLiteral("&Listele"), [this] { ReportClick(); });
     auto* PMnuListele = new QMenu(this);
     PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
     for (QAction* a :
-         {AExceleGonder, AHTMLGonder, AXMLGonder, ATextGonder, AListeRaporu, AKayitGecmisi, AShowSQL, ARaporOlustur})
+         {AExceleGonder, AZenkoraExcel, AHTMLGonder, AXMLGonder, ATextGonder, AListeRaporu, AKayitGecmisi, AShowSQL,
+          ARaporOlustur})
         PMnuListele->addAction(a);
     AListele->setMenu(PMnuListele);
 }
@@ -231,4 +255,29 @@ void TFStdDev::ReportClick()
         ~TEnable() { ds->EnableControls(); }
     } enable{tGrid};
     listReportRunner()(name, tGrid, tGrid);
+}
+
+void TFStdDev::AZenkoraExcelExecute()
+{
+    TDDSet* ds = AktifTableBul();
+    if (!ds || !ds->Active())
+        return;
+    BeginWaitCursor();
+    struct TEnd {
+        ~TEnd() { EndWaitCursor(); }
+    } endCursor;
+    excelExporter(false)(ds, mnuFormCaption->text());
+}
+
+void TFStdDev::ADexcelExecute()
+{
+    if (tDetay && tDetay->Active())
+        excelExporter(false)(tDetay, mnuFormCaption->text());
+}
+
+void TFStdDev::BtnDExcelClick()
+{
+    if (!tDetay || !tDetay->Active() || tDetay->IsEmpty())
+        AbortWithMessage(QStringLiteral("Gönderilecek Kayıt Yok ! "));
+    excelExporter(true)(tDetay, mnuFormCaption->text());
 }

@@ -23,6 +23,14 @@ class TDDSet;
 using TListReportRunner = std::function<void(const QString& layoutName, TDDSet* header, TDDSet* detail)>;
 void SetListReportRunner(TListReportRunner runner);
 
+// The program's own workbook exports of a dataset (every field, under the product's
+// heading): the list export and the detail export. Registered at start like the runner.
+struct TDatasetExcelExporters {
+    std::function<QString(TDDSet* dataSet, const QString& title)> ExportDataset;
+    std::function<QString(TDDSet* dataSet, const QString& title)> ExportDetail;
+};
+void SetDatasetExcelExporters(TDatasetExcelExporters exporters);
+
 // Opens an exported file with the desktop's program a second after it was written.
 // Tests install their own; an empty function restores the desktop's.
 using TGridExportOpener = std::function<void(const QString& path)>;

@@ -1,7 +1,9 @@
 // The standard list form's exports read back by a real reader, the record-history
 // filter run against a change log, the default list layout byte for byte and the
 // paper of the list printout.
+#include "Abort.h"
 #include "DDSet.h"
+#include "ExcelExport.h"
 #include "FSDM.h"
 #include "GridExport.h"
 #include "GridOutput.h"
@@ -305,6 +307,31 @@ TEST_F(StdDevOutputTest, TheListReportRunsTheListLayoutWrittenWhenMissing)
     EXPECT_EQ(sink.lastText(), "Yazdırılacak Kayıt Yok ! ");
     EXPECT_EQ(runs.size(), 1);
     SetListReportRunner({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StdDevOutputTest, TheProductWorkbookGoesThroughTheProgramsExporter)
+{
+    QStringList written;
+    SetExportFileOpener([&](const QString& path) { written << path; });
+    WriteSetting(ComputerName().left(50) + "-Excel", "Exceli acmadan kaydet", "0");
+    ClearSettingCache();
+    f->AZenkoraExcel->trigger();
+    EXPECT_TRUE(sink.lastText().contains("Excel aktarımı bu programda yok")) << sink.lastText().toStdString();
+
+    SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
+    f->AZenkoraExcel->trigger();
+    ASSERT_EQ(written.size(), 1) << sink.lastText().toStdString();
+    EXPECT_TRUE(written[0].endsWith(".xlsx"));
+    EXPECT_TRUE(QString::fromUtf8(unzipMember(written[0], "xl/sharedStrings.xml")).contains("O'Brien; İş"));
+
+    EXPECT_THROW(f->BtnDExcelClick(), EAbort);
+    EXPECT_EQ(sink.lastText(), "Gönderilecek Kayıt Yok ! ");
+    SetDatasetExcelExporters({});
+    SetExportFileOpener({});
 }
 
 } // namespace
