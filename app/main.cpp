@@ -1,7 +1,8 @@
 // The program block of the kitchen-order scanner: sets the program-wide values, creates
 // the shared data module (whose start-up opens the company database named by
 // "Database.Ini" beside the executable), the order data module and the scanner window,
-// and runs the message loop. No login is shown and no command line is read.
+// and runs the message loop. No command line is read, and no login is shown unless the
+// connection INI names no database and a person chooses one at the start.
 #include "Abort.h"
 #include "ConnectionIniCheck.h"
 #include "EFatura.h"
@@ -19,53 +20,80 @@
 #include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
+#include "StartupStop.h"
 #include "StdDevOutput.h"
+#include "Unattended.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// A failure of a start-up step ends that step; the program goes on with what was set
-// so far, as the application's default error handling would.
-template <typename Step>
-void StartupStep(Step step)
+// Every failed start is told the same way: the error log, standard error and, on a
+// screen, a box (unless the failure showed its own already).
+void TellStartFailure(const QString& text, bool toldAlready)
 {
-    try {
-        step();
-    } catch (const EAbort&) {
-        // The user has been told already.
-    } catch (const EDatabaseFileRejected&) {
-        throw;   // ends the start-up: see StopStart
-    } catch (const std::exception& e) {
-        const QString text = MaskSecrets(QString::fromUtf8(e.what()));
-        LogErrorToFile(text);
+    LogErrorToFile(text);
+    std::fprintf(stderr, "%s\n", MaskSecrets(text).toUtf8().constData());
+    std::fflush(stderr);
+    if (!toldAlready && HasScreen()) {
         try {
-            ShowMsg(text);
+            ShowErrorAbort(text);
         } catch (const EAbort&) {
         }
     }
 }
 
 // A start that cannot give the scanner its data (a connection INI that is missing,
-// unreadable or incomplete; a database file that is not one of the engine's databases,
-// or is damaged; an order data module that could not be made) stops the program: it
-// would otherwise tick on without data, or fill the log with the same error. Files are
-// left as they are. The message goes to the error log, to standard error and, on a
-// screen, to a box; the exit status says it failed.
+// unreadable or incomplete; a database that cannot be reached or is not one of the
+// engine's databases; an order data module that could not be made) stops the program:
+// it would otherwise tick on without data, or fill the log with the same error. Files
+// are left as they are. The exit status says it failed.
 int StopStart(const QString& text, bool toldAlready = false)
 {
-    LogErrorToFile(text);
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-    if (!toldAlready && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        try {
-            ShowErrorAbort(text);
-        } catch (const EAbort&) {
-        }
-    }
+    TellStartFailure(text, toldAlready);
     return 1;
+}
+
+// One step of the start-up. Without a screen nobody can close a box: every box of the
+// step is answered at once (its text noted on standard error), and a failure stops the
+// program with the text of what failed. On a screen a failure is told with its box;
+// the program stops when stopOnScreen, else goes on with what was set so far, as the
+// application's error handling would. what heads the text of a failure. Gives the exit
+// status when the program must stop.
+std::optional<int> RunStartStep(const std::function<void()>& step, bool stopOnScreen, const QString& what = QString())
+{
+    std::unique_ptr<TUnattendedScope> unattended;
+    if (!HasScreen())
+        unattended = std::make_unique<TUnattendedScope>([](const QString& text) {
+            std::fprintf(stderr, "%s\n", MaskSecrets(text).toUtf8().constData());
+        });
+    const auto headed = [&what](const QString& text) {
+        return what.isEmpty() ? text : text.isEmpty() ? what + QLatin1Char('.') : what + QStringLiteral(": ") + text;
+    };
+    try {
+        step();
+    } catch (const EDatabaseFileRejected& e) {
+        return StopStart(e.message());
+    } catch (const EAbort&) {
+        // On a screen the user has been told already; without one, the last box noted
+        // is what ended the step.
+        if (unattended) {
+            const QStringList noted = unattended->Noted();
+            return StopStart(headed(StartupFailureText(noted.isEmpty() ? QString() : noted.last())));
+        }
+        if (stopOnScreen)
+            return StopStart(headed(QString()), true);
+    } catch (const std::exception& e) {
+        const QString text = headed(StartupFailureText(QString::fromUtf8(e.what())));
+        if (unattended || stopOnScreen)
+            return StopStart(text);
+        TellStartFailure(text, false);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -100,23 +128,20 @@ int main(int argc, char** argv)
     SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
-    // Before any setting is read: reading one writes defaults into the file.
-    if (const QString problem = ConnectionIniProblem(); !problem.isEmpty())
+    // Before any setting is read: reading one writes defaults into the file. A person at
+    // a screen chooses the database of a missing or incomplete file in the
+    // database-selection dialog of the start-up.
+    QString problem;
+    const TConnectionIniState ini = ConnectionIniState(&problem);
+    if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
     auto* sdm = new TFSDM(&app);
-    try {
-        StartupStep([sdm] { sdm->DataModuleCreate(); });
-    } catch (const EDatabaseFileRejected& e) {
-        return StopStart(e.message());
-    }
-    try {
-        new TFDM(&app);
-    } catch (const EAbort&) {
-        return StopStart(QStringLiteral("Sipariş veri modülü oluşturulamadı; tarama başlatılmadı."), true);
-    } catch (const std::exception& e) {
-        return StopStart(QStringLiteral("Sipariş veri modülü oluşturulamadı; tarama başlatılmadı: ") +
-                         MaskSecrets(QString::fromUtf8(e.what())));
-    }
+    if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
+        return *stop;
+    if (const std::optional<int> stop =
+            RunStartStep([&app] { new TFDM(&app); }, true,
+                         QStringLiteral("Sipariş veri modülü oluşturulamadı; tarama başlatılmadı")))
+        return *stop;
     // The ".fr3" tickets and bills, and the report routes of the text layouts; set before
     // the window, whose scanner takes the runner installed at its creation.
     InstallReportEngine();

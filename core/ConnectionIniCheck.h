@@ -11,3 +11,9 @@
 // a text file) or incomplete (the keys the chosen database needs are empty).
 // Reads the file only.
 QString ConnectionIniProblem();
+
+// The same look with the kind of problem: a person at a screen chooses the database of a
+// missing or incomplete file in the database-selection dialog; an unreadable file
+// stops the start whoever sits there. problem (when given) gets the text.
+enum class TConnectionIniState { Usable, Missing, Unreadable, Incomplete };
+TConnectionIniState ConnectionIniState(QString* problem = nullptr);

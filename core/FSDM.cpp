@@ -20,6 +20,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SharedRoutines.h"
+#include "StartupStop.h"
 #include "SqlHelpers.h"
 #include "Translate.h"
 
@@ -222,6 +223,16 @@ void installQtTurkish()
     delete tr;
 }
 
+// Without a screen nobody closes a box: the opening fails with the text instead.
+[[noreturn]] void throwUndefinedConnection(TZenkoraDB* conn, const QString& text)
+{
+    TDbError e;
+    e.source = conn->objectName();
+    e.description = text;
+    e.connectionFailure = true;
+    throw EDatabaseError(e, QString());
+}
+
 } // namespace
 
 // --- Connection settings ------------------------------------------------------------------
@@ -364,11 +375,20 @@ void ConfigureCompanyConnection(TZenkoraDB* conn)
     p.CurrentDatabaseName = name;
     if (SetConnectionDatabase(conn, name))
         return;
-    // Until the database-selection dialog is there, the keys to fill are named.
-    ShowErrorAbort(QStringLiteral("Veri tabanı bağlantısı tanımlı değil. %1 dosyasında [%2] bölümünün \"Server Name\", "
-                                  "\"Login Name\" ve \"Database Name\" anahtarlarını doldurunuz; gömülü veri tabanı "
-                                  "için [Database] \"SQL Server 2000\" = 0 ve [%3] \"%4\" anahtarını kullanınız.")
-                       .arg(connectionIniFile(), kParams, p.AccessSection, kDatabaseFileKey));
+    // The database-selection dialog writes the choice into the INI and gives the
+    // connection its string; declined, or with nobody to answer it, the keys to fill
+    // are named (without a box where nobody would close it, or while the dialog is
+    // open and one of its reads got here).
+    if (ShowDatabaseSelection() && !conn->ConnectionString().isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("Veri tabanı bağlantısı tanımlı değil. %1 dosyasında [%2] bölümünün \"Server Name\", "
+                       "\"Login Name\" ve \"Database Name\" anahtarlarını doldurunuz; gömülü veri tabanı "
+                       "için [Database] \"SQL Server 2000\" = 0 ve [%3] \"%4\" anahtarını kullanınız.")
+            .arg(connectionIniFile(), kParams, p.AccessSection, kDatabaseFileKey);
+    if (!WindowsCanBeAnswered() || DatabaseSelectionOpen())
+        throwUndefinedConnection(conn, text);
+    ShowErrorAbort(text);
 }
 
 QString CompanyDataSource()
@@ -721,8 +741,12 @@ void TFSDM::DataModuleCreate()
     ConnectHandlers();
     SetProgramDateSource([] { return FSDM ? ProgramDate() : QDate::currentDate(); });
 
-    // 2. Connection INI.
+    // 2. Connection INI. A company connection without a database gets it chosen here,
+    // before its first use: inside the opening the dialog's own reconnect and login
+    // could not reach the database.
     ReadConnectionSettings();
+    if (!DB->Connected())
+        ConfigureCompanyConnection(DB);
     if (!p.SqlServerMode)
         prepareEmbeddedDatabases();
 

@@ -2,7 +2,9 @@
 
 #include "Abort.h"
 #include "AppPaths.h"
+#include "ConnString.h"
 #include "DDSet.h"
+#include "ErrorRouter.h"
 #include "FSDM.h"
 #include "Folders.h"
 #include "Format.h"
@@ -367,6 +369,27 @@ QString CompanyConnectionSuffix(int userId)
                   {title, ExeVersionString(), QString::number(userId)});
 }
 
+namespace {
+
+// Company rows keep no password (it is never written down). A row on the server and
+// login of the open company connection takes that connection's password, as the row
+// would have held it; a row naming another server or login gets none of it.
+QString companyStringWithSessionPassword(const QString& stored)
+{
+    TOleDbConnString row = TOleDbConnString::Parse(stored);
+    if (!FSDM || row.has(QStringLiteral("Password")) || row.dataSource().isEmpty())
+        return stored;
+    const TOleDbConnString session = TOleDbConnString::Parse(FSDM->DB->ConnectionString());
+    if (session.password().isEmpty() ||
+        row.dataSource().compare(session.dataSource(), Qt::CaseInsensitive) != 0 ||
+        row.userId().compare(session.userId(), Qt::CaseInsensitive) != 0)
+        return stored;
+    row.set(QStringLiteral("Password"), session.password());
+    return row.toString();
+}
+
+} // namespace
+
 bool SwitchCompanyConnection(const QString& companyId, const QString& userCode, int userId)
 {
     if (!FSDM)
@@ -406,7 +429,7 @@ bool SwitchCompanyConnection(const QString& companyId, const QString& userCode, 
             if (companies.Locate(QStringLiteral("SIRKETID"), {SqlNumber(companyId.trimmed())})) {
                 const QString stored = companies.FieldByName(QStringLiteral("SIRKETCS"))->AsString();
                 if (!stored.isEmpty()) {
-                    Program().ExplicitConnectionString = stored + suffix;
+                    Program().ExplicitConnectionString = companyStringWithSessionPassword(stored) + suffix;
                     reopen(FSDM->DB, Program().ExplicitConnectionString, false);
                     ShowLoginStatus();
                 }
@@ -422,7 +445,7 @@ bool SwitchCompanyConnection(const QString& companyId, const QString& userCode, 
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(MaskSecrets(QString::fromUtf8(e.what())));
         return false;
     }
     return FSDM->DB->Connected();

@@ -350,8 +350,7 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
         // The engine gives its side files (-wal, -shm) the mode of the database file.
         CreatePrivateFileIfMissing(file);
     }
-    m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
-                                              : QSqlDatabase::addDatabase("QSQLITE", m_connName);
+    useDriver(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, CommandTimeout) * 1000));
     if (!m_db.open())
@@ -402,11 +401,25 @@ void TZenkoraDB::openSqlite(const TConnectionTarget& t)
     }
 }
 
+void TZenkoraDB::useDriver(const QString& driver)
+{
+    if (QSqlDatabase::contains(m_connName)) {
+        m_db = QSqlDatabase::database(m_connName, false);
+        if (m_db.driverName() == driver)
+            return;
+        // A connection switched between the embedded file and a server (a company on
+        // another engine) needs the other driver: the old Qt connection goes first.
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connName);
+    }
+    m_db = QSqlDatabase::addDatabase(driver, m_connName);
+}
+
 void TZenkoraDB::openOdbc(const TConnectionTarget& t)
 {
     useCNumericLocale();
-    m_db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
-                                              : QSqlDatabase::addDatabase("QODBC", m_connName);
+    useDriver(QStringLiteral("QODBC"));
     m_db.setDatabaseName(t.odbcConnect);
     m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
                                .arg(ConnectionTimeout)

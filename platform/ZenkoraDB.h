@@ -100,6 +100,9 @@ private:
     void ensureOpen();
     void openSqlite(const TConnectionTarget& t);
     void openOdbc(const TConnectionTarget& t);
+    // Points m_db at the Qt connection of this name with that driver, replacing one made
+    // with another driver.
+    void useDriver(const QString& driver);
     [[noreturn]] void fail(const QSqlError& e, const QString& sql);
     [[noreturn]] void failWith(const TDbError& e, const QString& sql);
     // ToDbError, with the Turkish text that names the file for a failure of the file.

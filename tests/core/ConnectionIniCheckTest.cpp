@@ -16,6 +16,7 @@ struct IniCase {
     const char* bytes;   // nullptr: no file
     int size;            // of bytes, which may hold zeros; -1: up to the first zero
     const char* says;    // nullptr: the file can start the program
+    TConnectionIniState state;
 };
 
 void PrintTo(const IniCase& c, std::ostream* os)
@@ -24,21 +25,21 @@ void PrintTo(const IniCase& c, std::ostream* os)
 }
 
 const IniCase kCases[] = {
-    {"Missing", nullptr, 0, "Database.Ini bulunamadı"},
-    {"Empty", "", -1, "Database.Ini eksik"},
-    {"Binary", "\x7f" "ELF\x02\x01\x01\0\0\0\0[Database]\r\nSQL Server 2000=0\r\n", 36, "bir metin dosyası değil"},
+    {"Missing", nullptr, 0, "Database.Ini bulunamadı", TConnectionIniState::Missing},
+    {"Empty", "", -1, "Database.Ini eksik", TConnectionIniState::Incomplete},
+    {"Binary", "\x7f" "ELF\x02\x01\x01\0\0\0\0[Database]\r\nSQL Server 2000=0\r\n", 36, "bir metin dosyası değil", TConnectionIniState::Unreadable},
     {"ServerWithoutItsDatabase", "[Database]\r\nSQL Server 2000=1\r\n[SQL Server Params]\r\nServer Name=SRV\r\n", -1,
-     "\"Database Name\" anahtarı boş"},
+     "\"Database Name\" anahtarı boş", TConnectionIniState::Incomplete},
     {"NoDatabaseSectionMeansServer", "[SQL Server Params]\r\nLogin Name=SA\r\n", -1,
-     "\"Server Name\", \"Database Name\" anahtarları boş"},
-    {"Embedded", "[Database]\r\nSQL Server 2000=0\r\n", -1, nullptr},
+     "\"Server Name\", \"Database Name\" anahtarları boş", TConnectionIniState::Incomplete},
+    {"Embedded", "[Database]\r\nSQL Server 2000=0\r\n", -1, nullptr, TConnectionIniState::Usable},
     {"EmbeddedWithItsFile", "[database]\r\nsql server 2000=0\r\n[Hotel]\r\nVeri Tabanı Dosyası=DB\\ZENKORA.db\r\n", -1,
-     nullptr},
+     nullptr, TConnectionIniState::Usable},
     {"Server", "[Database]\r\nSQL Server 2000=1\r\n[SQL Server Params]\r\nServer Name=SRV\\SQL\r\nDatabase Name=OTEL\r\n",
-     -1, nullptr},
+     -1, nullptr, TConnectionIniState::Usable},
     {"Utf16WithBom",
      "\xFF\xFE[\0D\0a\0t\0a\0b\0a\0s\0e\0]\0\r\0\n\0S\0Q\0L\0 \0S\0e\0r\0v\0e\0r\0 \0\x32\0\x30\0\x30\0\x30\0=\0\x30\0\r\0\n\0",
-     68, nullptr},
+     68, nullptr, TConnectionIniState::Usable},
 };
 
 class ConnectionIniCheck : public ::testing::TestWithParam<IniCase> {
@@ -71,6 +72,9 @@ TEST_P(ConnectionIniCheck, NamesTheFileAndWhatIsWrongWithoutWritingIt)
         ASSERT_TRUE(WriteFileBytes(path, bytes));
     }
     const QString problem = ConnectionIniProblem();
+    QString told;
+    EXPECT_EQ(ConnectionIniState(&told), c.state);
+    EXPECT_EQ(told, problem);
     if (!c.says) {
         EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     } else {
@@ -94,6 +98,7 @@ TEST(ConnectionIniCheckFile, AFolderInItsPlaceIsUnreadable)
     AppPaths::SetAppDirForTests(dir.path());
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/Database.Ini"));
     EXPECT_TRUE(ConnectionIniProblem().startsWith("Database.Ini okunamadı")) << ConnectionIniProblem().toStdString();
+    EXPECT_EQ(ConnectionIniState(), TConnectionIniState::Unreadable);
     AppPaths::ResetAppDir();
 }
 

@@ -1,5 +1,6 @@
 #include "Abort.h"
 #include "AppPaths.h"
+#include "ConnString.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "HostInfo.h"
@@ -12,9 +13,12 @@
 #include "SqlHelpers.h"
 #include "StatementRecorder.h"
 #include "StatusText.h"
+#include "TdsResponder.h"
 #include "TestFSDM.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -215,6 +219,55 @@ TEST_F(SessionTest, CompanySwitchUsesTheCompanyRowOfThisModule)
     EXPECT_TRUE(fx.sdm().DB->ConnectionString().endsWith(";Workstation ID=7"));
     for (const auto& m : sink.shown)
         ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(SessionTest, ACompanyOnTheSessionsServerTakesItsPasswordWhichStaysUnwritten)
+{
+    TTdsResponder server;
+    fromSchema("SIRKETLER", true);
+    TZenkoraDB& db = *fx.sdm().DB;
+    // The company connection has worked on the embedded file before it goes to the server.
+    ASSERT_NO_THROW(db.OpenQuery("SELECT COUNT(*) FROM CONFIG"));
+    const QString password = QStringLiteral("Gizli;1}x");
+    db.SetConnectionString(server.connectionString("ILK", password));
+    ASSERT_NO_THROW(db.Open()) << "the server road after the embedded one";
+
+    // Rows as the database creation stores them: without the password.
+    const auto storedRow = [](QString text) {
+        TOleDbConnString cs = TOleDbConnString::Parse(text);
+        cs.remove("Password");
+        return cs.toString();
+    };
+    TOleDbConnString otherLogin = TOleDbConnString::Parse(server.connectionString("UCUNCU"));
+    otherLogin.set("User ID", "KASA");
+    fx.db().exec("INSERT INTO ZOZIDEDORE.SIRKETLER (SIRKETADI,SIRKETCS) VALUES ('Ikinci',?), ('Ucuncu',?)",
+                 {storedRow(server.connectionString("IKINCI")), storedRow(otherLogin.toString())});
+    TRecordingMessageSink sink;
+
+    const struct {
+        const char* company;
+        const char* database;
+        const char* user;
+        QString password;
+    } cases[] = {
+        {"1", "IKINCI", "SA", password},   // same server and login: the session's password
+        {"2", "UCUNCU", "KASA", ""},       // another login is not given it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        server.clearRequests();
+        EXPECT_TRUE(SwitchCompanyConnection(c.company, "", 4));
+        const QJsonArray logins = server.requestsOf("login");
+        ASSERT_FALSE(logins.isEmpty());
+        const QJsonObject login = logins.last().toObject();
+        EXPECT_EQ(login["database"].toString(), c.database);
+        EXPECT_EQ(login["user"].toString(), c.user);
+        EXPECT_EQ(login["password"].toString(), c.password);
+    }
+    // The password is written nowhere: not into the company rows, not into a message.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ZOZIDEDORE.SIRKETLER WHERE SIRKETCS LIKE '%Gizli%'").toInt(), 0);
+    for (const auto& m : sink.shown)
+        EXPECT_FALSE(m.text.contains("Gizli")) << m.text.toStdString();
 }
 
 // ------------------------------------------------------------------ user table

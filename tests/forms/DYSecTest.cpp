@@ -5,6 +5,7 @@
 #include "DDSet.h"
 #include "DYSec.h"
 #include "FSDM.h"
+#include "FormOpener.h"
 #include "Login.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
@@ -15,6 +16,7 @@
 #include "Sirketler.h"
 #include "TestFSDM.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <QMap>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -238,6 +241,75 @@ TEST_F(DYSecTest, EmbeddedSelectionWritesTheIniAndKeepsTheSession)
     EXPECT_EQ(Program().UserLevel, 4);
     EXPECT_EQ(fx.sdm().UserG, "KASA");
     EXPECT_EQ(fx.sdm().UserName, "Kasa 1");
+}
+
+TEST_F(DYSecTest, AConnectionIniWithoutADatabaseOpensTheSelectionDialogAtStart)
+{
+    // Registered by class name, as the program's start-up does.
+    FormClassOf<TFDYSec>();
+    WriteIniSetting("Hotel", "Veri Tabanı Dosyası", "");
+    TZenkoraDB& db = *fx.sdm().DB;
+    fx.sdm().ConnectHandlers();
+    const auto unconfigured = [&db] {
+        db.Close();
+        db.SetConnectionString(QString());
+        ClearSettingCache();
+        Program() = TProgramValues();
+    };
+
+    // Chosen: the INI names the file and the connection works in it; the login follows.
+    unconfigured();
+    sink.onDialog = [&](QDialog& dialog) {
+        auto* f = qobject_cast<TFDYSec*>(&dialog);
+        if (!f)
+            return 0;
+        const auto items = f->FLB->findItems("IKINCI.db", Qt::MatchFixedString);
+        if (items.size() != 1)
+            return 0;
+        f->FLB->setCurrentItem(items.first());
+        f->BtnPostClick();
+        return f->ModalResult();
+    };
+    ASSERT_NO_THROW(ConfigureCompanyConnection(&db));
+    EXPECT_EQ(sink.dialogs, (QStringList{"TFDYSec", "TFLogin2"}));
+    EXPECT_TRUE(ini().contains("Veri Tabanı Dosyası=DB\\IKINCI.db")) << ini().toStdString();
+    EXPECT_EQ(db.OpenQuery("SELECT ADI FROM [USER] WHERE KODU='KASA'").value(0, 0).toString(), "Kasa 1");
+
+    // Declined: the opening fails naming the file and the keys to fill.
+    unconfigured();
+    WriteIniSetting("Hotel", "Veri Tabanı Dosyası", "");
+    sink.dialogs.clear();
+    sink.onDialog = {};
+    EXPECT_THROW(db.Open(), EAbort);
+    EXPECT_EQ(sink.dialogs, QStringList{"TFDYSec"});
+    EXPECT_TRUE(sink.lastText().contains("Database.Ini")) << sink.lastText().toStdString();
+    EXPECT_FALSE(db.Connected());
+
+    // Nobody at a screen and nobody answering: no dialog waits, the opening fails at once.
+    unconfigured();
+    sink.dialogs.clear();
+    const int shown = sink.count();
+    SetMessageSink(nullptr);
+    bool waited = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&waited] {
+        waited = true;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(3000);
+    try {
+        db.Open();
+        ADD_FAILURE() << "opened without a database";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("Database.Ini")) << e.message().toStdString();
+        EXPECT_TRUE(e.isConnectionFailure());
+    }
+    guard.stop();
+    SetMessageSink(&sink);
+    EXPECT_FALSE(waited) << "a window waited for a person";
+    EXPECT_EQ(sink.count(), shown);
 }
 
 TEST_F(DYSecTest, AnotherPasswordInTheNewCompanyAsksForALogin)

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSqlField>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -190,6 +191,38 @@ TEST(ZenkoraDB, OdbcRoadRunsTranslatedQueriesThroughTheSqliteOdbcDriver)
     EXPECT_EQ(r.value(1, 0).toString(), "Börek");
     EXPECT_EQ(db.ExecSql("UPDATE STOK SET ADI = ? WHERE STOKID = ?", {QString("Şalgam"), 1}), 1);
     EXPECT_EQ(db.OpenQuery("SELECT ADI FROM STOK WHERE STOKID = 1").value(0, 0).toString(), "Şalgam");
+}
+
+TEST(ZenkoraDB, OneConnectionSwitchesBetweenTheEmbeddedDriverAndOdbc)
+{
+    // A company switch points the same connection at a string of the other road, and
+    // back: each opening takes the driver its string asks for.
+    QTemporaryDir dir;
+    const QString first = dir.path() + "/first.db";
+    const QString second = dir.path() + "/second.db";
+    for (const QString& file : {first, second}) {
+        TZenkoraDB make;
+        make.CreateIfMissing = true;
+        make.SetConnectionString(SqliteConnectionString(file));
+        make.ExecSql("CREATE TABLE SIRKET (ADI NVARCHAR(40))");
+        make.ExecSql("INSERT INTO SIRKET VALUES (?)", {QFileInfo(file).baseName()});
+    }
+    const struct {
+        QString connectionString;
+        const char* company;
+    } steps[] = {
+        {SqliteConnectionString(first), "first"},
+        {"Provider=ODBC;Driver=SQLite3;Database=" + second + ";Dialect=Sqlite", "second"},
+        {SqliteConnectionString(first), "first"},
+        {"Provider=ODBC;Driver=SQLite3;Database=" + first + ";Dialect=Sqlite", "first"},
+    };
+    TZenkoraDB db(nullptr, "DB");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.connectionString.toStdString());
+        db.SetConnectionString(step.connectionString);
+        ASSERT_NO_THROW(db.Open());
+        EXPECT_EQ(db.OpenQuery("SELECT ADI FROM SIRKET").value(0, 0).toString(), step.company);
+    }
 }
 
 TEST(DialectOps, SchemaWorkOnTheEmbeddedEngine)

@@ -49,7 +49,9 @@ void TTdsResponder::setRules(const QJsonArray& rules)
     const QString path = m_dir.filePath("rules.json");
     QFile f(path + ".new");
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(QJsonDocument(QJsonObject{{"rules", rules}}).toJson()) < 0)
+        f.write(QJsonDocument(m_loginError.isEmpty() ? QJsonObject{{"rules", rules}}
+                                                     : QJsonObject{{"rules", rules}, {"login_error", m_loginError}})
+                    .toJson()) < 0)
         throw std::runtime_error("cannot write the responder's rules");
     f.close();
     QFile::remove(path);
@@ -62,6 +64,12 @@ void TTdsResponder::addRule(const QString& pattern, const QJsonValue& reply)
     QJsonArray rules = m_rules;
     rules.append(QJsonObject{{"match", pattern}, {"reply", reply}});
     setRules(rules);
+}
+
+void TTdsResponder::refuseLogins(int number, const QString& message)
+{
+    m_loginError = QJsonObject{{"number", number}, {"message", message}};
+    setRules(m_rules);
 }
 
 QJsonObject TTdsResponder::resultSet(const QJsonArray& columns, const QList<QJsonArray>& rows)

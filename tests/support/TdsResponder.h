@@ -24,6 +24,9 @@ public:
     // Replaces the answer rules; the first rule whose pattern matches a statement answers it.
     void setRules(const QJsonArray& rules);
     void addRule(const QString& pattern, const QJsonValue& reply);
+    // Refuses every login from now on with the server's error (18456 for a wrong login
+    // or password).
+    void refuseLogins(int number, const QString& message);
     // rows: one array of values a row (decimals as text "12.50", date-times as
     // "yyyy-mm-dd hh:mm:ss").
     static QJsonObject resultSet(const QJsonArray& columns, const QList<QJsonArray>& rows);
@@ -40,5 +43,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QJsonArray m_rules;
+    QJsonObject m_loginError;
     int m_port = 0;
 };

@@ -18,6 +18,9 @@ are tried in order; the first whose regular expression matches the statement tex
          {"error": {"number": N, "message": "..."}}
          {"silent": true}                  no answer at all (until the client's attention)
 
+With {"login_error": {"number": N, "message": "..."}} beside the rules every login is
+refused with that error.
+
 The script file is read again for every request, so a test may change it between
 statements. Unmatched statements get "no rows": a batch or a call that ends without a
 result set. The chosen port is printed as "PORT n" once the socket listens; the server
@@ -54,12 +57,16 @@ def log(entry):
             f.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
 
-def load_rules():
+def load_script():
     try:
         with open(SCRIPT, encoding="utf-8") as f:
-            return json.load(f).get("rules", [])
+            return json.load(f)
     except (OSError, ValueError):
-        return []
+        return {}
+
+
+def load_rules():
+    return load_script().get("rules", [])
 
 
 def find_reply(text):
@@ -435,6 +442,11 @@ class Session:
                  "host": field(36), "user": field(40), "password": field(44, True), "app": field(48),
                  "server": field(52), "library": field(60), "language": field(64), "database": field(68)}
         log(entry)
+        refusal = load_script().get("login_error")
+        if refusal:
+            # A refused login: the server's error and a DONE that says so, as for a wrong password.
+            self.reply(error_token(refusal["number"], refusal["message"], 1, 14) + done(0x02, None))
+            return
         database = entry["database"] or "master"
         tokens = envchange(1, b_varchar(database), b_varchar("master"))
         tokens += envchange(7, bytes([5]) + COLLATION, b"\x00")

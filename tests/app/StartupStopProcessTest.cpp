@@ -1,0 +1,121 @@
+// The real program, as a separate process without a screen, whose company database
+// cannot be had: a server that does not answer, a server that refuses the login, a
+// connection INI that names no database. Nobody is there to close a box, so the program
+// must stop by itself, soon, saying what it could not reach and never the password.
+#include "FileBytes.h"
+#include "IniFile.h"
+#include "LocalFtpServer.h"
+#include "Session.h"
+#include "TdsResponder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Gizli-Sifre-7");
+
+struct TStart {
+    QString out;      // standard error and output
+    QString errorLog; // Errors/ErrorLog.Txt
+    int exitCode = -1;
+    bool finished = false;
+    qint64 ms = 0;
+};
+
+// The program copied into a fresh folder with the connection INI that ini writes, started
+// off screen with nobody at it.
+TStart runProgram(const std::function<void(TIniFile&)>& ini)
+{
+    TStart r;
+    QTemporaryDir dir;
+    const QString exe = dir.path() + "/ordivex";
+    if (!QFile::copy(QStringLiteral(ORDIVEX_BIN), exe) ||
+        !QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        r.out = "the program could not be copied";
+        return r;
+    }
+    {
+        TIniFile file(dir.path() + "/Database.Ini");
+        ini(file);
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    program.start(exe, {});
+    program.waitForStarted(10000);
+    // The connection time-out of the company connection is 45 s; a refused or closed
+    // server answers at once, so the stop comes well before the first tick's 15 s.
+    r.finished = program.waitForFinished(30000);
+    r.ms = t.elapsed();
+    if (!r.finished) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    r.out = QString::fromUtf8(program.readAll());
+    r.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    r.errorLog = QString::fromUtf8(ReadFileBytes(dir.path() + "/Errors/ErrorLog.Txt"));
+    return r;
+}
+
+void serverIni(TIniFile& ini, const QString& server)
+{
+    ini.WriteString("Database", "SQL Server 2000", "1");
+    ini.WriteString("SQL Server Params", "Server Name", server);
+    ini.WriteString("SQL Server Params", "Login Name", "SA");
+    ini.WriteString("SQL Server Params", "Pswd Encrypted", ScramblePassword(kPassword));
+    ini.WriteString("SQL Server Params", "Database Name", "RESTORAN");
+}
+
+void expectStoppedNaming(const TStart& r, const QStringList& words)
+{
+    ASSERT_TRUE(r.finished) << "still waiting after " << r.ms << " ms:\n" << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    for (const QString& w : words) {
+        EXPECT_TRUE(r.out.contains(w)) << w.toStdString() << " not said:\n" << r.out.toStdString();
+        EXPECT_TRUE(r.errorLog.contains(w)) << w.toStdString() << " not logged:\n" << r.errorLog.toStdString();
+    }
+    EXPECT_FALSE(r.out.contains(kPassword)) << r.out.toStdString();
+    EXPECT_FALSE(r.errorLog.contains(kPassword)) << r.errorLog.toStdString();
+    EXPECT_FALSE(r.out.contains("Taranıyor")) << "no scan ran";
+}
+
+} // namespace
+
+TEST(StartupStop, AServerThatDoesNotAnswerStopsTheProgramNamingIt)
+{
+    const QString server = "127.0.0.1," + QString::number(TLocalFtpServer::closedPort());
+    const TStart r = runProgram([&](TIniFile& ini) { serverIni(ini, server); });
+    expectStoppedNaming(r, {server, "RESTORAN", "Database.Ini"});
+}
+
+TEST(StartupStop, ARefusedLoginStopsTheProgramNamingTheServerAndLogin)
+{
+    TTdsResponder responder;
+    responder.refuseLogins(18456, "Login failed for user 'SA'.");
+    const TStart r = runProgram([&](TIniFile& ini) { serverIni(ini, responder.serverName()); });
+    expectStoppedNaming(r, {responder.serverName(), "kullanıcı SA", "Login failed"});
+    const QJsonArray logins = responder.requestsOf("login");
+    ASSERT_FALSE(logins.isEmpty()) << "the server was asked";
+    EXPECT_EQ(logins.first().toObject()["password"].toString(), kPassword) << "the stored password was offered";
+}
+
+TEST(StartupStop, AConnectionIniNamingNoDatabaseFileStopsWithoutWaitingForTheDialog)
+{
+    const TStart r = runProgram([](TIniFile& ini) {
+        ini.WriteString("Database", "SQL Server 2000", "0");
+        ini.WriteString("Hotel", "Veri Tabanı Dosyası", "");
+    });
+    expectStoppedNaming(r, {"Database.Ini", "Veri Tabanı Dosyası"});
+}
