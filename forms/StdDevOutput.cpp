@@ -8,6 +8,7 @@
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "GridOutput.h"
+#include "LCTuru.h"
 #include "ListReportLayout.h"
 #include "Messages.h"
 #include "ProgramValues.h"
@@ -238,6 +239,10 @@ QString TFStdDev::ShowSQLText() const
 
 void TFStdDev::ReportClick()
 {
+    // The output kind first; cancelling it ends the report.
+    QPointer<TFLCTuru> chooser;
+    if (ShowModalForm(chooser, 0, this) != mrOk)
+        return;
     if (!tGrid || !tGrid->Active() || tGrid->IsEmpty())
         AbortWithMessage(QStringLiteral("Yazdırılacak Kayıt Yok ! "));
     const QString title = mnuFormCaption->text();

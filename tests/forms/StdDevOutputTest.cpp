@@ -20,6 +20,7 @@
 #include "ZenkoraDB.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -282,18 +283,36 @@ TEST_F(StdDevOutputTest, TheListPrintsToAQueueWithItsTokensFilled)
 
 namespace {
 
+// Answers the output kind chooser with its report button (or cancels it).
+class TChooserSink : public TRecordingMessageSink {
+public:
+    int AnswerDialog(QDialog& dialog) override
+    {
+        dialogs << dialog.metaObject()->className();
+        return report ? mrOk : mrCancel;
+    }
+    bool report = true;
+    QStringList dialogs;
+};
+
 TEST_F(StdDevOutputTest, TheListReportRunsTheListLayoutWrittenWhenMissing)
 {
+    TChooserSink chooser;
+    chooser.report = false;
     QStringList runs;
     SetListReportRunner([&](const QString& layout, TDDSet* header, TDDSet* detail) {
         runs << layout;
         EXPECT_EQ(header, f->tGrid);
         EXPECT_EQ(detail, f->tGrid);
     });
-    sink.answers = {TMsgAnswer::No};
+    f->AListeRaporu->trigger();   // the chooser cancelled: nothing is asked
+    EXPECT_EQ(chooser.dialogs, QStringList{"TFLCTuru"});
+    EXPECT_EQ(chooser.count(), 0);
+    chooser.report = true;
+    chooser.answers = {TMsgAnswer::No};
     f->AListeRaporu->trigger();
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_EQ(sink.lastText(), f->mnuFormCaption->text() + " Yazdırılacaktır. Emin misiniz ? ");
+    EXPECT_EQ(chooser.lastText(), f->mnuFormCaption->text() + " Yazdırılacaktır. Emin misiniz ? ");
 
     f->AListeRaporu->trigger();
     EXPECT_EQ(runs, QStringList{"FKARTLAR.Lst"});
@@ -304,7 +323,7 @@ TEST_F(StdDevOutputTest, TheListReportRunsTheListLayoutWrittenWhenMissing)
     f->tGrid->Close();
     f->tGrid->Open();
     f->AListeRaporu->trigger();
-    EXPECT_EQ(sink.lastText(), "Yazdırılacak Kayıt Yok ! ");
+    EXPECT_EQ(chooser.lastText(), "Yazdırılacak Kayıt Yok ! ");
     EXPECT_EQ(runs.size(), 1);
     SetListReportRunner({});
 }
