@@ -79,7 +79,7 @@ public:
     // Exports, record history, the default list layout and the SQL display.
     QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
             *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr, *AListeRaporu = nullptr,
-            *AZenkoraExcel = nullptr, *ADexcel = nullptr;
+            *AZenkoraExcel = nullptr, *ADexcel = nullptr, *ABelgeler = nullptr;
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -210,6 +210,10 @@ public:
     void AZenkoraExcelExecute();
     void ADexcelExecute();
     void BtnDExcelClick();
+    // The documents of the list's current record in their own folder (a name made safe
+    // from the record's key); the folder.
+    QString ABelgelerExecute();
+    QString FBelgeBelgeNo;                     // the document number (a derived form may preset it)
 
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();

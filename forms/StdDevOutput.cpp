@@ -8,7 +8,9 @@
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "GridOutput.h"
+#include "Folders.h"
 #include "LCTuru.h"
+#include "StdBelge.h"
 #include "ListReportLayout.h"
 #include "Messages.h"
 #include "ProgramValues.h"
@@ -142,6 +144,7 @@ void TFStdDev::buildOutputActions()
     AZenkoraExcel =
         AddFormAction("AZenkoraExcel", QStringLiteral("Zenkora Excele Gönder"), [this] { AZenkoraExcelExecute(); });
     ADexcel = AddFormAction("ADexcel", QStringLiteral("Excel"), [this] { ADexcelExecute(); });
+    ABelgeler = AddFormAction("ABelgeler", QStringLiteral("&Belgeler"), [this] { ABelgelerExecute(); });
     AListeRaporu = AddFormAction("ReportClick", QStringLiteral("&Listele"), [this] { ReportClick(); });
     auto* PMnuListele = new QMenu(this);
     PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
@@ -285,4 +288,40 @@ void TFStdDev::BtnDExcelClick()
     if (!tDetay || !tDetay->Active() || tDetay->IsEmpty())
         AbortWithMessage(QStringLiteral("Gönderilecek Kayıt Yok ! "));
     excelExporter(true)(tDetay, mnuFormCaption->text());
+}
+
+QString TFStdDev::ABelgelerExecute()
+{
+    // One documents window for the program, reused by every list.
+    static QPointer<TFStdBelge> FStdBelge;
+    const QString docNo =
+        tGrid && tGrid->Active() && !tGrid->IsEmpty() && tGrid->FieldCount() > 0 ? tGrid->Field(0)->AsString() : QString();
+    if (FBelgeBelgeNo.isEmpty())
+        FBelgeBelgeNo = docNo;
+    QString folder, mask;
+    if (ReadSetting(QStringLiteral("Belgeler"), QStringLiteral("Belgeler Sabit Bir Klasorde Kullaniliyor"),
+                    QStringLiteral("0")) != QLatin1String("1")) {
+        // The record's key is data: made one safe path component, it cannot leave the folder.
+        folder = AppPaths::Resolve(QStringLiteral("BELGELER")) + QLatin1Char('/') + SafePathComponent(objectName()) +
+                 QLatin1Char('/') + (docNo.isEmpty() ? QStringLiteral("00") : SafePathComponent(docNo)) + QLatin1Char('/');
+    } else {
+        folder = ReadSetting(QStringLiteral("Belgeler"), QStringLiteral("Belgeler Klasoru"),
+                             AppSubFolder(QStringLiteral("BELGELER")));
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        mask = SafePathComponent(FBelgeBelgeNo) + QLatin1Char('*');
+    }
+    QDir().mkpath(folder);
+    if (!FStdBelge) {
+        FStdBelge = new TFStdBelge;
+        FStdBelge->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(qApp, &QCoreApplication::aboutToQuit, FStdBelge.data(), &QObject::deleteLater);
+        FStdBelge->EnsureCreated();
+    }
+    FStdBelge->HedefDizin = folder;
+    FStdBelge->HdfFilterFileExt = mask;
+    FStdBelge->TableName = tGrid ? tGrid->TableNameFind() : QString();
+    FStdBelge->RecordID = docNo;
+    FStdBelge->show();
+    return folder;
 }

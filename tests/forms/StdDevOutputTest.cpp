@@ -354,3 +354,31 @@ TEST_F(StdDevOutputTest, TheProductWorkbookGoesThroughTheProgramsExporter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdDevOutputTest, EachRecordHasItsDocumentFolderInsideBelgeler)
+{
+    t.db().exec("CREATE TABLE BELGELI (KOD NVARCHAR(20) PRIMARY KEY, ADI NVARCHAR(20))");
+    t.db().exec("INSERT INTO BELGELI VALUES ('../x', 'kaçak'), ('A-1', 'düz')");
+    auto form = std::make_unique<TKartForm>("BELGELI");
+    form->EnsureCreated();
+    form->show();
+    QApplication::processEvents();
+    QStringList folders;
+    for (int row = 1; row <= 2; ++row) {
+        form->tGrid->SetRecNo(row);
+        const QString folder = form->ABelgelerExecute();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        EXPECT_TRUE(real.startsWith(QFileInfo(t.appDir() + "BELGELER").canonicalFilePath() + "/FKARTLAR/"))
+            << real.toStdString();
+        folders << real;
+    }
+    EXPECT_NE(folders[0], folders[1]);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TFStdBelge"))
+            w->close();
+}
+
+} // namespace
