@@ -7,8 +7,10 @@
 #include "ConnectionIniCheck.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
+#include "ExcelExport.h"
 #include "FDM.h"
 #include "FSDM.h"
+#include "HostInfo.h"
 #include "FormML.h"
 #include "FormOpener.h"
 #include "FormsHooks.h"
@@ -16,9 +18,11 @@
 #include "LangDict.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
 #include "StartupStop.h"
+#include "StdDevOutput.h"
 #include "Unattended.h"
 
 #include <QApplication>
@@ -101,6 +105,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     app.setApplicationName("Ordivex");
 
@@ -116,6 +121,13 @@ int main(int argc, char** argv)
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
     InstallFormsHooks();
+    // The list forms' text-layout report runs through the scanner's layout runner.
+    SetListReportRunner([](const QString& layout, TDDSet* header, TDDSet* detail) {
+        const TPrintOutcome outcome = RunRpfReport(layout, header, detail, QString());
+        if (outcome.IsFailed())
+            ShowMsg(outcome.Text);
+    });
+    SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     // Before any setting is read: reading one writes defaults into the file. A person at

@@ -72,13 +72,18 @@ QSet<int> LevelMenuRights(int level)
     return rights;
 }
 
+QString RightsMenuFormName(const QString& caption)
+{
+    return caption + QStringLiteral(" MENU");
+}
+
 void LoadFormRights(const QString& code, const QString& form, const QString& right)
 {
     auto& cache = RightsCache();
     const int level = Program().UserLevel;
     cache.insert(RightsCacheKey(code, form), readRightsRow(code, form).value_or(LevelRights(level)));
     if (right.trimmed() == QStringLiteral("1")) {
-        const QString menu = form + QStringLiteral(" MENU");
+        const QString menu = RightsMenuFormName(form);
         cache.insert(RightsCacheKey(code, menu), readRightsRow(code, menu).value_or(LevelMenuRights(level)));
     }
 }

@@ -26,6 +26,10 @@ enum TFormRight {
 // no code and caption pair can stand for another one ("A-B" + "C" is not "A" + "B-C").
 QString RightsCacheKey(const QString& code, const QString& form);
 
+// The form name of a form's menu entry in USERD: the caption and " MENU". The rights
+// editor writes it and the checker reads it, so the two always name the same row.
+QString RightsMenuFormName(const QString& caption);
+
 // The rights a user level gives on a form without a rights row: level 1 {1}, 2 adds
 // {2, 5, 6, 7, 8, 9}, 3 adds {3}, 4 adds {4}; level 0 none. The menu entry of a form
 // gets {1..9} from level 1 on.

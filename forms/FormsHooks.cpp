@@ -6,6 +6,8 @@
 #include "Help.h"
 #include "LangDictForm.h"
 #include "Login.h"
+#include "RightsListForm.h"
+#include "SettingsListForms.h"
 #include "Sirketler.h"
 #include "SolarPickers.h"
 
@@ -20,4 +22,12 @@ void InstallFormsHooks()
     FormClassOf<TFLogin>();
     FormClassOf<TFLogin2>();
     FormClassOf<TFSIRKETLER>();
+    FormClassOf<TFYetkiTDev>();
+    FormClassOf<TFConfig>();
+    FormClassOf<TFSabitler>();
+    // The rights list of a form opens over its rows.
+    hooks.ShowRightsList = [](const QString& filter) {
+        QPointer<TFYetkiTDev> instance;
+        ShowStdForm(instance, 0, filter, true);
+    };
 }

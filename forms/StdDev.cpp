@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "StatusText.h"
+#include "StdDevOutput.h"
 #include "Translate.h"
 #include "PasswordDialogs.h"
 
@@ -316,6 +317,8 @@ void TFStdDev::buildActions()
              if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
                  return;
              QPrinter printer;
+             if (const QPageSize paper = ListPrintPageSize(); paper.isValid())
+                 printer.setPageSize(paper);
              QPrintPreviewDialog preview(&printer, this);
              connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                  PrintGrid(*grid, *p, windowTitle(), PrintHeaderRight, PrintFooterRight);
@@ -331,7 +334,7 @@ void TFStdDev::buildActions()
              const QString cap = OrgCaption();
              Program().RightsFormCaption = cap;
              FormHooks().ShowRightsList(QStringLiteral("(FORM=") + SqlQuote(cap) + QStringLiteral(" OR FORM=") +
-                                        SqlQuote(cap + QStringLiteral(" Menu")) + QLatin1Char(')'));
+                                        SqlQuote(RightsMenuFormName(cap)) + QLatin1Char(')'));
              ClearRightsCache();
          }},
         {&btnFormBoyutlariniKaydet, "btnFormBoyutlariniKaydet", "Form Boyutlarını Kaydet",
@@ -370,6 +373,27 @@ void TFStdDev::buildActions()
     filterButton->addWidget(dxbbFilter);
     filterButton->addStretch(1);
     AKaydet->setShortcut(QKeySequence(Qt::Key_F2));
+    buildNavigationActions();
+    buildOutputActions();
+}
+
+QAction* TFStdDev::AddFormAction(const char* name, const QString& caption, std::function<void()> run, bool checkable)
+{
+    QAction* a = makeAction(this, name, caption);
+    a->setCheckable(checkable);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { RunGuarded(run); });
+    addAction(a);
+    return a;
+}
+
+TGridColumn ListColumn(const QString& field, const QString& caption, int width, bool visible)
+{
+    TGridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.visible = visible;
+    return c;
 }
 
 QWidget* TFStdDev::page(int index) const
@@ -849,7 +873,7 @@ void TFStdDev::Yetkilendirme(const QString& group, const QString& caption, QMenu
         if (menu) {
             const QList<QAction*> items = menu->actions();
             for (int i = 0; i < items.size(); ++i)
-                items[i]->setEnabled(HasFormRight(group, caption + QStringLiteral(" MENU"),
+                items[i]->setEnabled(HasFormRight(group, RightsMenuFormName(caption),
                                                   QString::number(qMin(i + 1, 9))));
         }
         UpdateActions();

@@ -70,6 +70,16 @@ public:
     QAction *AEkle, *AYenile, *AGor, *ASil, *ACogalt, *ASec, *AKaydet, *ADetay, *AZorunlu, *ARecSatirSil, *ADgeri,
         *ADYenile, *AVazgec, *AFilitre, *AYazdir, *AListele, *AFormTasKaydet, *AKolonTasSifirla, *AFormSil,
         *AYetkiler, *btnFormBoyutlariniKaydet, *BBBuay, *bbOncekGun, *AGFilitreTemizle;
+    // Navigation, view commands and the paste import.
+    QAction *AIlkKayit = nullptr, *AOnceki = nullptr, *ASonraki = nullptr, *ASonKayit = nullptr,
+            *AKapat = nullptr, *ATumunuSec = nullptr, *ATumBirak = nullptr, *ACopyClip = nullptr,
+            *AOtoKolonGenis = nullptr, *AEkranaSig = nullptr, *AGruplama = nullptr, *AAltBilgi = nullptr,
+            *AGFilitre = nullptr, *AOtoEdit = nullptr, *ADilTablo = nullptr, *AExceldenOku = nullptr;
+    QMenu* bbislem = nullptr;                  // "İş&lemler"
+    // Exports, record history, the default list layout and the SQL display.
+    QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
+            *AKayitGecmisi = nullptr, *AShowSQL = nullptr, *ARaporOlustur = nullptr, *AListeRaporu = nullptr,
+            *AZenkoraExcel = nullptr, *ADexcel = nullptr, *ABelgeler = nullptr;
 
     // --- Fields ----------------------------------------------------------------------------
     TDDSet* tGrid = nullptr;
@@ -170,6 +180,41 @@ public:
     void ADYenileExecute();
     void dsDBGStateChange();
 
+    // --- Navigation, keys, view commands and the paste import -----------------------
+    enum class TMove { First, Prior, Next, Last };
+    void Navigate(TMove move);
+    void Kapat();
+    bool FormKeyDown(QKeyEvent* key) override;
+    // Keys of the list grid's cell editors and filter row; true when used up.
+    bool DBGEditKeyDown(QObject* editor, QKeyEvent* key);
+    void bbislemPopup();
+    // The paste import of the clipboard's tab-separated rows.
+    void ExceldenOku();
+    // The clipboard text the paste import reads (tests give their own).
+    std::function<QString()> ClipboardText;
+
+    // --- Output ------------------------------------------------------------------------
+    enum class TExportKind { Excel, Html, Xml, Text };
+    // Writes the active grid's rows into the user folder and opens the file; its path.
+    QString ExportActiveGrid(TExportKind kind);
+    // The change-log list of the dataset's current record.
+    void KayitGecmisi(TDDSet* ds);
+    // Writes the default list layout of the grid as "Tsr/<first 8 of the name>.Lst"; its path.
+    QString RaporOlustur(TDataGrid& grid);
+    QString ShowSQLText() const;
+    // The text-layout list report of the list's rows ("<first 8 of the name>.Lst",
+    // written from the list grid when missing).
+    void ReportClick();
+    // The product-format workbook of the active view's dataset, of the detail dataset,
+    // and the detail export (which refuses an empty detail).
+    void AZenkoraExcelExecute();
+    void ADexcelExecute();
+    void BtnDExcelClick();
+    // The documents of the list's current record in their own folder (a name made safe
+    // from the record's key); the folder.
+    QString ABelgelerExecute();
+    QString FBelgeBelgeNo;                     // the document number (a derived form may preset it)
+
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();
     void GridSortChanged();
@@ -189,8 +234,17 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+protected:
+    // A command of the form: named, run guarded (a failure is shown, an abort is
+    // silent) and reachable by its shortcut anywhere on the form.
+    QAction* AddFormAction(const char* name, const QString& caption, std::function<void()> run,
+                           bool checkable = false);
+
 private:
     void buildActions();
+    void buildNavigationActions();
+    void buildOutputActions();
+    TDataGrid* activeGridOrList() const;
     void buildTabs();
     void setPageTitle();
     void prunePages();
@@ -208,6 +262,9 @@ private:
     QTimer m_actionTimer;
     bool m_closing = false;
 };
+
+// A list column of a derived form's grid.
+TGridColumn ListColumn(const QString& field, const QString& caption, int width, bool visible = true);
 
 // The bar colour of the running program instance (its list colour index).
 QColor InstanceBarColor(int index);

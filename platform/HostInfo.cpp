@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <climits>
+#include <ctime>
 #include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -109,4 +110,12 @@ bool HostNameAndAddress(QString& host, QString& ipv4)
     if (ipv4.isEmpty())
         ipv4 = loopback;
     return true;
+}
+
+void PinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

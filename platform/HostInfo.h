@@ -16,3 +16,9 @@ QString WindowsUserName();
 // interfaces), a loopback one when nothing else exists, and empty when none is
 // found. False (both empty) when the host name cannot be read.
 bool HostNameAndAddress(QString& host, QString& ipv4);
+
+// Names the machine's own time zone in TZ when nothing does. Without TZ the C library
+// checks the zone file again on every local-time conversion, which made reading a date
+// column cost four times what it should (a long list or a busy scan reads thousands).
+// The zone is the same either way; a change of the machine's zone applies at the next start.
+void PinLocalTimeZone();

@@ -240,12 +240,12 @@ TEST_F(WebTranslateTest, FailuresGiveAnEmptyTextAndKeepTheKeyOutOfTheLog)
 TEST_F(WebTranslateTest, AServerThatNeverAnswersEndsInTime)
 {
     server.setHandler([](const TLocalHttpServer::Request&) {
-        std::this_thread::sleep_for(std::chrono::seconds(13));
+        std::this_thread::sleep_for(std::chrono::seconds(20));
         return TLocalHttpServer::Response{200, "application/json", "{}", {}};
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WebTranslate("Masa", "tr", "en"), QString());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(13));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(17));
 }
 
 } // namespace

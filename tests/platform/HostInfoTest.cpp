@@ -1,10 +1,12 @@
 #include "HostInfo.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <climits>
+#include <ctime>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -46,3 +48,28 @@ TEST(HostInfo, HostNameAndAddress)
 }
 
 }  // namespace
+
+// Pinning TZ must not move local times, and must leave a zone someone chose alone.
+TEST(HostInfo, PinnedTimeZoneKeepsLocalTimes)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const QDateTime utc(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC);
+
+    qunsetenv("TZ");
+    tzset();
+    const QDateTime before = utc.toLocalTime();
+    PinLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    EXPECT_EQ(utc.toLocalTime().time(), before.time());
+
+    qputenv("TZ", "Europe/Istanbul");
+    PinLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("Europe/Istanbul"));
+
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+}

@@ -1,0 +1,185 @@
+#include "GridExport.h"
+
+#include "DDSet.h"
+#include "GridView.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QXmlStreamWriter>
+#include <stdexcept>
+#include <xlsxwriter.h>
+
+namespace {
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& why = QString())
+{
+    throw std::runtime_error(
+        (why.isEmpty() ? QStringLiteral("%1 yazılamadı").arg(path) : QStringLiteral("%1 yazılamadı: %2").arg(path, why))
+            .toStdString());
+}
+
+double excelSerial(const QDateTime& dt)
+{
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(dt.date())) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+void commit(QSaveFile& f, const QString& path)
+{
+    if (!f.commit())
+        cannotWrite(path, f.errorString());
+}
+
+} // namespace
+
+TGridTable GridTable(TDataGrid& grid)
+{
+    TGridTable t;
+    QHeaderView* h = grid.View()->horizontalHeader();
+    TDatasetTableModel* m = grid.Model();
+    TDDSet* ds = grid.DataSet();
+    QList<int> cols;
+    QList<int> fieldIndex;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c))
+            continue;
+        cols << c;
+        const TField* f = m->FieldOfColumn(c);
+        t.captions << m->headerData(c, Qt::Horizontal).toString();
+        t.types << (f ? f->DataType() : TFieldType::ftString);
+        fieldIndex << (f && f->IsData() ? f->Index() : -1);
+    }
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QVector<QVariant> values;
+        QStringList texts;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString text = m->data(m->index(r, cols[i])).toString();
+            texts << text;
+            values << (ds && fieldIndex[i] >= 0 ? ds->ViewValue(r, fieldIndex[i]) : QVariant(text));
+        }
+        t.values << values;
+        t.texts << texts;
+    }
+    return t;
+}
+
+QString ExportFileBase(const QString& caption)
+{
+    QString out;
+    for (QChar c : caption) {
+        static const QString bad = QStringLiteral("/\\:*?\"<>|");
+        out += (bad.contains(c) || c.category() == QChar::Other_Control) ? QChar(u'_') : c;
+    }
+    // No hidden or relative names ("..", ".x") and no blanks at the ends.
+    while (!out.isEmpty() && (out.front() == u'.' || out.front().isSpace()))
+        out.remove(0, 1);
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("Liste") : out;
+}
+
+QString ExcelExportFileName(const QString& caption, const QDate& day, int random)
+{
+    return ExportFileBase(caption).left(25) +
+           QStringLiteral("_%1_%2_%3%4.xlsx").arg(day.year()).arg(day.month()).arg(day.day()).arg(random);
+}
+
+void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedNumbers)
+{
+    // Written beside the target and moved over it only when complete.
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        cannotWrite(path, temp.errorString());
+    temp.close();
+    lxw_workbook* wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
+    if (!wb)
+        cannotWrite(path);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Liste");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_format* dateTime = workbook_add_format(wb);
+    format_set_num_format(dateTime, "dd.mm.yyyy hh:mm");
+    lxw_error err = LXW_NO_ERROR;
+    auto check = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
+            err = e;
+    };
+    for (int c = 0; c < table.captions.size(); ++c)
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), bold));
+    for (int r = 0; r < table.values.size(); ++r) {
+        const lxw_row_t row = lxw_row_t(r + 1);
+        for (int c = 0; c < table.captions.size(); ++c) {
+            const QVariant& v = table.values[r][c];
+            const TFieldType type = table.types[c];
+            if (!v.isValid() || v.isNull())
+                continue;   // NULL stays an empty cell
+            if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers) {
+                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), nullptr));
+            } else if (IsDateTimeType(type) && v.toDateTime().isValid()) {
+                const QDateTime dt = v.toDateTime();
+                check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
+                                             dt.time() == QTime(0, 0) ? date : dateTime));
+            } else {
+                check(worksheet_write_string(ws, row, lxw_col_t(c), table.texts[r][c].toUtf8().constData(), nullptr));
+            }
+        }
+    }
+    check(workbook_close(wb));
+    if (err != LXW_NO_ERROR)
+        cannotWrite(path, QString::fromUtf8(lxw_strerror(err)));
+    QFile::remove(path);
+    if (!QFile::rename(temp.fileName(), path))
+        cannotWrite(path);
+    temp.setAutoRemove(false);
+}
+
+void WriteGridHtml(const TGridTable& table, const QString& title, const QString& path)
+{
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped() +
+                   QStringLiteral("</title></head><body>\n<table border=\"1\">\n<tr>");
+    for (const QString& c : table.captions)
+        html += QStringLiteral("<th>") + c.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n");
+    for (const QStringList& row : table.texts) {
+        html += QStringLiteral("<tr>");
+        for (const QString& cell : row)
+            html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    html += QStringLiteral("</table>\n</body></html>\n");
+    QSaveFile f(path);
+    const QByteArray bytes = html.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        cannotWrite(path, f.errorString());
+    commit(f, path);
+}
+
+void WriteGridXml(const TGridTable& table, const QString& path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        cannotWrite(path, f.errorString());
+    QXmlStreamWriter w(&f);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("Liste"));
+    for (const QStringList& row : table.texts) {
+        w.writeStartElement(QStringLiteral("Satir"));
+        for (int c = 0; c < row.size(); ++c) {
+            w.writeStartElement(QStringLiteral("Alan"));
+            w.writeAttribute(QStringLiteral("Baslik"), table.captions.value(c));
+            w.writeCharacters(row[c]);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    if (w.hasError())
+        cannotWrite(path);
+    commit(f, path);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Exports of a list as the user sees it: every row, the visible columns in view order,
+// into a workbook (.xlsx), an HTML table, an XML document or a tab-separated text file.
+// The old binary workbook (.xls) cannot be written by the workbook library the program
+// uses; where that format is asked for, .xlsx is written.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include "DDField.h"
+
+class TDataGrid;
+
+// The rows of a grid: captions, field types, the stored values and the texts shown.
+struct TGridTable {
+    QStringList captions;
+    QList<TFieldType> types;
+    QList<QVector<QVariant>> values;
+    QList<QStringList> texts;
+};
+TGridTable GridTable(TDataGrid& grid);
+
+// A caption made fit to be a file name: path separators, characters that are not
+// allowed in a file name and control characters become "_", leading dots and blanks go.
+// "Liste" when nothing is left.
+QString ExportFileBase(const QString& caption);
+// The workbook's name: the file base cut to 25 characters, "_" + year + "_" + month +
+// "_" + day (no leading zeros), the random number 0-99 and ".xlsx".
+QString ExcelExportFileName(const QString& caption, const QDate& day, int random);
+
+// Writers; failures rise as std::runtime_error and leave no partial file under the name.
+// The workbook writes numbers and dates as such unless displayedNumbers, which writes
+// the texts the grid shows.
+void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedNumbers);
+void WriteGridHtml(const TGridTable& table, const QString& title, const QString& path);
+void WriteGridXml(const TGridTable& table, const QString& path);

@@ -1,0 +1,78 @@
+#include "ListReportLayout.h"
+
+#include "CodePage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace {
+
+bool numericCell(TFieldType t)
+{
+    switch (t) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftBoolean:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate)
+{
+    QStringList lines;
+    lines << QString();
+    if (translate) {
+        lines << QStringLiteral(" Zenkora").leftJustified(87) + QStringLiteral("Date  : [BUGUN   ]");
+        lines << QStringLiteral(" [UNVAN1").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Time  : [>BUSAAT ]");
+        lines << QStringLiteral(" [UNVAN2").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" User  : [PYETKILI]");
+    } else {
+        lines << QStringLiteral(" Zenkora Bilisim").leftJustified(87) + QStringLiteral("Tarih : [BUGUN   ]");
+        lines << QStringLiteral(" [UNVAN1").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Saat  : [>BUSAAT ]");
+        lines << QStringLiteral(" [UNVAN2").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Yetki.: [PYETKILI]");
+    }
+    lines << QLatin1Char(' ') + title;
+    lines << QString();
+    QString captions, rule, detail;
+    for (const TListLayoutColumn& c : columns) {
+        int w = c.width / 8;
+        QString name = c.field;
+        if (numericCell(c.type))
+            name.prepend(translate ? QLatin1Char('|') : QLatin1Char('>'));
+        if (w < name.size() + 2)
+            w = name.size() + 2;
+        if ((c.field.compare(QLatin1String("TARIH"), Qt::CaseInsensitive) == 0 || c.field == QStringLiteral("TARİH")) &&
+            w < 10)
+            w = 10;
+        captions += QLatin1Char(' ') + c.caption.left(w).leftJustified(w);
+        rule += QLatin1Char(' ') + QString(w, QLatin1Char('-'));
+        detail += QStringLiteral(" [") + name.leftJustified(w - 2) + QLatin1Char(']');
+    }
+    lines << captions << rule << QLatin1Char('{') + detail.mid(1) + QLatin1Char('}');
+    return lines;
+}
+
+void WriteListLayout(const QStringList& lines, const QString& path)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        QByteArray encoded;
+        if (!EncodeCp1254(line, encoded))
+            throw std::runtime_error(
+                QStringLiteral("%1: Windows-1254 ile yazılamayan karakter: %2").arg(path, line).toStdString());
+        bytes += encoded + "\r\n";
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("%1 yazılamadı").arg(path).toStdString());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The default list layout of a list form: the text layout the list report prints when
+// the form has no layout file of its own. A heading with the firm's titles, the date,
+// time and user, the list title, then one column per grid column: captions, a rule and
+// the detail line "{...}" the text-layout runner repeats for every row.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "DDField.h"
+
+struct TListLayoutColumn {
+    QString field;
+    QString caption;
+    int width = 100;   // on screen, in pixels
+    TFieldType type = TFieldType::ftString;
+};
+
+// The layout's lines. With translate the heading is in English and numeric cells are
+// marked "|" instead of ">".
+QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate);
+// Writes the lines, each ended by CR LF, in Windows-1254 to the file (its folder made
+// when missing); failures rise as std::runtime_error.
+void WriteListLayout(const QStringList& lines, const QString& path);

@@ -1,0 +1,104 @@
+#include "SettingsListForms.h"
+
+#include "DDSet.h"
+#include "FSDM.h"
+#include "Settings.h"
+#include "ZenkoraDB.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+TFieldDef field(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false)
+{
+    TFieldDef d(name, type, size);
+    d.DisplayLabel = label;
+    d.ReadOnly = readOnly;
+    return d;
+}
+
+} // namespace
+
+TFConfig::TFConfig(QWidget* parent) : TFStdDev(parent)
+{
+    setObjectName(QStringLiteral("FConfig"));
+    setWindowTitle(QStringLiteral("Konfigürasyon Tablosu"));
+    tDBG->eTableName = QStringLiteral("CONFIG");
+    for (const TFieldDef& d : {field(QStringLiteral("CONFIGID"), TFieldType::ftAutoInc, 0, QStringLiteral("Config ID"), true),
+                               field(QStringLiteral("PROGNAME"), TFieldType::ftString, 50, QStringLiteral("Program Adı"), true),
+                               field(QStringLiteral("SECTIONSTR"), TFieldType::ftString, 200, QStringLiteral("Bölüm"), true),
+                               field(QStringLiteral("KEYNAME"), TFieldType::ftString, 200, QStringLiteral("Parametre Adı"), true),
+                               field(QStringLiteral("VALUESTR"), TFieldType::ftString, 200, QStringLiteral("Değeri"))})
+        tDBG->AddField(d);
+    cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("CONFIGID"), QStringLiteral("Config ID"), 60, false),
+                                    ListColumn(QStringLiteral("PROGNAME"), QStringLiteral("Program Adı"), 80, false),
+                                    ListColumn(QStringLiteral("SECTIONSTR"), QStringLiteral("Bölüm"), 204),
+                                    ListColumn(QStringLiteral("KEYNAME"), QStringLiteral("Parametre Adı"), 397),
+                                    ListColumn(QStringLiteral("VALUESTR"), QStringLiteral("Değeri"), 173)});
+    cxStdGrid->Model()->SetEditable(true);
+    auto previous = tDBG->AfterPost;
+    tDBG->AfterPost = [previous](TDDSet* ds) {
+        if (previous)
+            previous(ds);
+        CacheSetting(ds->FieldByName(QStringLiteral("SECTIONSTR"))->AsString(),
+                     ds->FieldByName(QStringLiteral("KEYNAME"))->AsString(),
+                     ds->FieldByName(QStringLiteral("VALUESTR"))->AsString());
+    };
+    LDB = new QLabel(this);
+    LDB->setObjectName(QStringLiteral("LDB"));
+    LDB->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+        box->addWidget(LDB);
+}
+
+void TFConfig::FormShow()
+{
+    TFStdDev::FormShow();
+    TZenkoraDB* db = tDBG->EffectiveConnection();
+    LDB->setText(db ? db->DatabaseName() : QString());
+}
+
+void TFConfig::FormClose(TCloseAction& Action)
+{
+    TFStdDev::FormClose(Action);
+    ClearSettingCache();
+}
+
+TFSabitler::TFSabitler(QWidget* parent) : TFStdDev(parent)
+{
+    setObjectName(QStringLiteral("FSabitler"));
+    setWindowTitle(QStringLiteral("Sabitler"));
+    if (FSDM)
+        tDBG->Connection = FSDM->DBSetup;
+    tDBG->eTableName = QStringLiteral("OPTIONS");
+    for (const TFieldDef& d : {field(QStringLiteral("ID"), TFieldType::ftAutoInc, 0, QString()),
+                               field(QStringLiteral("NAME"), TFieldType::ftString, 200, QStringLiteral("Adı")),
+                               field(QStringLiteral("VALUE"), TFieldType::ftString, 50, QStringLiteral("Değeri")),
+                               field(QStringLiteral("SECTION"), TFieldType::ftString, 200, QStringLiteral("Bölüm")),
+                               field(QStringLiteral("ACTIVE"), TFieldType::ftBoolean, 0, QStringLiteral("Aktif")),
+                               field(QStringLiteral("DELETED"), TFieldType::ftBoolean, 0, QString()),
+                               field(QStringLiteral("CREATED"), TFieldType::ftDateTime, 0, QString()),
+                               field(QStringLiteral("MODIFIED"), TFieldType::ftDateTime, 0, QString())})
+        tDBG->AddField(d);
+    cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("NAME"), QStringLiteral("Adı"), 252),
+                                    ListColumn(QStringLiteral("VALUE"), QStringLiteral("Değeri"), 451)});
+    auto previous = tDBG->BeforePost;
+    tDBG->BeforePost = [this, previous](TDDSet* ds) {
+        if (previous)
+            previous(ds);
+        const QDateTime now = QDateTime::currentDateTime();
+        ds->FieldByName(QStringLiteral("SECTION"))->SetValue(Section.toUpper());
+        ds->FieldByName(QStringLiteral("ACTIVE"))->SetValue(true);
+        ds->FieldByName(QStringLiteral("DELETED"))->SetValue(false);
+        // The creation time stays what it was once the row exists.
+        if (ds->State() == TDataSetState::dsInsert || ds->FieldByName(QStringLiteral("CREATED"))->IsNull())
+            ds->FieldByName(QStringLiteral("CREATED"))->SetValue(now);
+        TField* value = ds->FieldByName(QStringLiteral("VALUE"));
+        if (value->AsString().isEmpty())
+            value->SetValue(ds->FieldByName(QStringLiteral("NAME"))->AsString());
+        if (ds->State() == TDataSetState::dsEdit)
+            ds->FieldByName(QStringLiteral("MODIFIED"))->SetValue(now);
+    };
+}

@@ -1,0 +1,327 @@
+// The standard list form's exports, record history, default list layout and the SQL
+// display.
+#include "StdDevOutput.h"
+
+#include "AppPaths.h"
+#include "DDSet.h"
+#include "FormOpener.h"
+#include "GridExport.h"
+#include "GridLayout.h"
+#include "GridOutput.h"
+#include "Folders.h"
+#include "LCTuru.h"
+#include "StdBelge.h"
+#include "ListReportLayout.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "Session.h"
+#include "Settings.h"
+#include "SqlHelpers.h"
+#include "Translate.h"
+#include "StdDev.h"
+#include "ZenkoraDB.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+TListReportRunner& listReportRunner()
+{
+    static TListReportRunner runner;
+    return runner;
+}
+
+TDatasetExcelExporters& excelExporters()
+{
+    static TDatasetExcelExporters exporters;
+    return exporters;
+}
+
+// The registered export, or the message that the program has none.
+const std::function<QString(TDDSet*, const QString&)>& excelExporter(bool detail)
+{
+    const auto& e = detail ? excelExporters().ExportDetail : excelExporters().ExportDataset;
+    if (!e)
+        AbortWithMessage(QStringLiteral("Excel aktarımı bu programda yok."));
+    return e;
+}
+
+TGridExportOpener& exportOpener()
+{
+    static TGridExportOpener opener;
+    return opener;
+}
+
+int thousandths(const QString& key, int fallback)
+{
+    bool ok = false;
+    const int v = ReadPcSetting(QStringLiteral("Sistem"), key, QString::number(fallback)).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+} // namespace
+
+QString RecordHistoryFilter(const QString& table, const QString& key)
+{
+    return QStringLiteral("[TABLOADI] IN (%1, %2) AND KAYITNO IN (%3, %4)")
+        .arg(SqlQuote(table), SqlQuote(table.left(15)), SqlQuote(key), SqlQuote(key.left(25)));
+}
+
+QPageSize ListPrintPageSize()
+{
+    const QString paper =
+        ReadPcSetting(QStringLiteral("Sistem"), QStringLiteral("Liste Yazdir Kagit Boyutu(A4,A5,Letter,Custom)"),
+                      QStringLiteral("A4"))
+            .trimmed();
+    if (paper == QLatin1String("A4"))
+        return QPageSize(QPageSize::A4);
+    if (paper == QLatin1String("A5"))
+        return QPageSize(QPageSize::A5);
+    if (paper == QLatin1String("Letter"))
+        return QPageSize(QPageSize::Letter);
+    if (paper == QLatin1String("Custom")) {
+        const int w = thousandths(QStringLiteral("Liste Yazdir Kagit Boyutu Yatay"), 210000);
+        const int h = thousandths(QStringLiteral("Liste Yazdir Kagit Boyutu Dikey"), 297000);
+        return QPageSize(QSizeF(w / 1000.0, h / 1000.0), QPageSize::Millimeter);
+    }
+    return QPageSize();
+}
+
+void SetListReportRunner(TListReportRunner runner)
+{
+    listReportRunner() = std::move(runner);
+}
+
+void SetDatasetExcelExporters(TDatasetExcelExporters exporters)
+{
+    excelExporters() = std::move(exporters);
+}
+
+void SetGridExportOpener(TGridExportOpener opener)
+{
+    exportOpener() = std::move(opener);
+}
+
+void OpenGridExport(const QString& path)
+{
+    if (exportOpener()) {
+        exportOpener()(path);
+        return;
+    }
+    QTimer::singleShot(1000, qApp, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+}
+
+// --- The form's commands ------------------------------------------------------------------
+
+void TFStdDev::buildOutputActions()
+{
+    AExceleGonder = AddFormAction("AExceleGonder", QStringLiteral("Listeyi Excel e Gonder"),
+                                  [this] { ExportActiveGrid(TExportKind::Excel); });
+    AHTMLGonder =
+        AddFormAction("AHTMLGonder", QStringLiteral("Listeyi HTML Gönder"), [this] { ExportActiveGrid(TExportKind::Html); });
+    AXMLGonder =
+        AddFormAction("AXMLGonder", QStringLiteral("Listeyi XML e Gönder"), [this] { ExportActiveGrid(TExportKind::Xml); });
+    ATextGonder = AddFormAction("ATextGonder", QStringLiteral("Listeyi Text Olarak Gönder"),
+                                [this] { ExportActiveGrid(TExportKind::Text); });
+    AKayitGecmisi = AddFormAction("AKayitGecmisi", QStringLiteral("Kayıt Geçmişi"), [this] { KayitGecmisi(AktifTableBul()); });
+    AShowSQL = AddFormAction("mnuShowSQL", QStringLiteral("SQL"), [this] { ShowMsg(ShowSQLText()); });
+    ARaporOlustur = AddFormAction("ListektsnOtomaikDizaynEt1", QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] {
+        if (!ConfirmMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak")))
+            return;
+        RaporOlustur(*cxStdGrid);
+        ShowMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yapıldı"));
+    });
+    AZenkoraExcel =
+        AddFormAction("AZenkoraExcel", QStringLiteral("Zenkora Excele Gönder"), [this] { AZenkoraExcelExecute(); });
+    ADexcel = AddFormAction("ADexcel", QStringLiteral("Excel"), [this] { ADexcelExecute(); });
+    ABelgeler = AddFormAction("ABelgeler", QStringLiteral("&Belgeler"), [this] { ABelgelerExecute(); });
+    AListeRaporu = AddFormAction("ReportClick", QStringLiteral("&Listele"), [this] { ReportClick(); });
+    auto* PMnuListele = new QMenu(this);
+    PMnuListele->setObjectName(QStringLiteral("PMnuListele"));
+    for (QAction* a :
+         {AExceleGonder, AZenkoraExcel, AHTMLGonder, AXMLGonder, ATextGonder, AListeRaporu, AKayitGecmisi, AShowSQL,
+          ARaporOlustur})
+        PMnuListele->addAction(a);
+    AListele->setMenu(PMnuListele);
+}
+
+QString TFStdDev::ExportActiveGrid(TExportKind kind)
+{
+    TDataGrid* grid = AktifGridBul();
+    if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
+        return QString();
+    PrepareUserFolder();
+    const QString folder = UserFolder().isEmpty() ? AppPaths::Resolve(QStringLiteral("EXPORT")) + QLatin1Char('/')
+                                                  : UserFolder();
+    QDir().mkpath(folder);
+    const QString caption = windowTitle();
+    QString path;
+    switch (kind) {
+    case TExportKind::Excel: {
+        path = folder + ExcelExportFileName(caption, Today(), int(QRandomGenerator::global()->bounded(100)));
+        const bool displayed = ReadSetting(QStringLiteral("Excel"), QStringLiteral("Sayi Formati Griddeki Gibi Olsun"),
+                                           QStringLiteral("0")) != QLatin1String("0");
+        WriteGridXlsx(GridTable(*grid), path, displayed);
+        // The old binary format cannot be written; the user is told what was written.
+        if (ReadSetting(QStringLiteral("Excel"), QStringLiteral("XLSX Formatinda Olsun"), QString()) ==
+            QLatin1String("0"))
+            ShowMsg(QStringLiteral("Eski Excel biçimi (.xls) yazılamıyor; liste .xlsx olarak kaydedildi:\n") + path);
+        break;
+    }
+    case TExportKind::Html:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".html");
+        WriteGridHtml(GridTable(*grid), caption, path);
+        break;
+    case TExportKind::Xml:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".xml");
+        WriteGridXml(GridTable(*grid), path);
+        break;
+    case TExportKind::Text:
+        path = folder + ExportFileBase(caption) + QStringLiteral(".txt");
+        ExportGrid(*grid, path, QLatin1Char('\t'));
+        break;
+    }
+    OpenGridExport(path);
+    return path;
+}
+
+void TFStdDev::KayitGecmisi(TDDSet* ds)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty() || ds->FieldCount() == 0)
+        return;
+    const TFormClass* log = FindFormClass(QStringLiteral("TFLog"));
+    if (!log)
+        AbortWithMessage(QStringLiteral("Kayıt geçmişi listesi bu programda yok."));
+    QPointer<TFormML> instance;
+    ShowStdForm(*log, instance, 0, RecordHistoryFilter(ds->TableNameFind(), ds->Field(0)->AsString()), true, this);
+}
+
+QString TFStdDev::RaporOlustur(TDataGrid& grid)
+{
+    QList<TListLayoutColumn> columns;
+    QHeaderView* h = grid.View()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c) || c >= grid.Model()->Columns().size())
+            continue;
+        const TGridColumn& col = grid.Model()->Columns().at(c);
+        const TField* f = grid.Model()->FieldOfColumn(c);
+        columns.append({col.field, col.caption, h->sectionSize(c), f ? f->DataType() : TFieldType::ftString});
+    }
+    const QString path = AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') +
+                         SafePathComponent(objectName().left(8)) + QStringLiteral(".Lst");
+    WriteListLayout(DefaultListLayout(columns, CTSG, Program().TranslateOn), path);
+    return path;
+}
+
+QString TFStdDev::ShowSQLText() const
+{
+    auto state = [](TDDSet* ds) {
+        return ds->Active() ? QStringLiteral("(Acık) ") : QStringLiteral("(Kapalı) ");
+    };
+    QString text = tGrid ? tGrid->CommandText : QString();
+    if (cxStdDGrid && cxStdDGrid->DataSet())
+        text += QStringLiteral("\rDetay : ") + state(cxStdDGrid->DataSet()) + cxStdDGrid->DataSet()->CommandText;
+    if (cxStdRGrid && cxStdRGrid->DataSet())
+        text += QStringLiteral("\rRecord : ") + state(cxStdRGrid->DataSet()) + cxStdRGrid->DataSet()->CommandText;
+    TZenkoraDB* db = tGrid ? tGrid->EffectiveConnection() : nullptr;
+    text += QStringLiteral("\rDB: ") + (db ? db->DatabaseName() : QString());
+    text += QStringLiteral("\rFormName ") + objectName();
+    return text;
+}
+
+void TFStdDev::ReportClick()
+{
+    // The output kind first; cancelling it ends the report.
+    QPointer<TFLCTuru> chooser;
+    if (ShowModalForm(chooser, 0, this) != mrOk)
+        return;
+    if (!tGrid || !tGrid->Active() || tGrid->IsEmpty())
+        AbortWithMessage(QStringLiteral("Yazdırılacak Kayıt Yok ! "));
+    const QString title = mnuFormCaption->text();
+    if (!AskYesNoCancel(title + QLatin1Char(' ') + TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    if (!listReportRunner())
+        AbortWithMessage(QStringLiteral("Liste raporu bu programda yok."));
+    const QString name = SafePathComponent(objectName().left(8)) + QStringLiteral(".Lst");
+    if (!QFile::exists(AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') + name))
+        RaporOlustur(*cxStdGrid);
+    Program().ReportTitle = title;
+    tGrid->DisableControls();
+    struct TEnable {
+        TDDSet* ds;
+        ~TEnable() { ds->EnableControls(); }
+    } enable{tGrid};
+    listReportRunner()(name, tGrid, tGrid);
+}
+
+void TFStdDev::AZenkoraExcelExecute()
+{
+    TDDSet* ds = AktifTableBul();
+    if (!ds || !ds->Active())
+        return;
+    BeginWaitCursor();
+    struct TEnd {
+        ~TEnd() { EndWaitCursor(); }
+    } endCursor;
+    excelExporter(false)(ds, mnuFormCaption->text());
+}
+
+void TFStdDev::ADexcelExecute()
+{
+    if (tDetay && tDetay->Active())
+        excelExporter(false)(tDetay, mnuFormCaption->text());
+}
+
+void TFStdDev::BtnDExcelClick()
+{
+    if (!tDetay || !tDetay->Active() || tDetay->IsEmpty())
+        AbortWithMessage(QStringLiteral("Gönderilecek Kayıt Yok ! "));
+    excelExporter(true)(tDetay, mnuFormCaption->text());
+}
+
+QString TFStdDev::ABelgelerExecute()
+{
+    // One documents window for the program, reused by every list.
+    static QPointer<TFStdBelge> FStdBelge;
+    const QString docNo =
+        tGrid && tGrid->Active() && !tGrid->IsEmpty() && tGrid->FieldCount() > 0 ? tGrid->Field(0)->AsString() : QString();
+    if (FBelgeBelgeNo.isEmpty())
+        FBelgeBelgeNo = docNo;
+    QString folder, mask;
+    if (ReadSetting(QStringLiteral("Belgeler"), QStringLiteral("Belgeler Sabit Bir Klasorde Kullaniliyor"),
+                    QStringLiteral("0")) != QLatin1String("1")) {
+        // The record's key is data: made one safe path component, it cannot leave the folder.
+        folder = AppPaths::Resolve(QStringLiteral("BELGELER")) + QLatin1Char('/') + SafePathComponent(objectName()) +
+                 QLatin1Char('/') + (docNo.isEmpty() ? QStringLiteral("00") : SafePathComponent(docNo)) + QLatin1Char('/');
+    } else {
+        folder = ReadSetting(QStringLiteral("Belgeler"), QStringLiteral("Belgeler Klasoru"),
+                             AppSubFolder(QStringLiteral("BELGELER")));
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        mask = SafePathComponent(FBelgeBelgeNo) + QLatin1Char('*');
+    }
+    QDir().mkpath(folder);
+    if (!FStdBelge) {
+        FStdBelge = new TFStdBelge;
+        FStdBelge->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(qApp, &QCoreApplication::aboutToQuit, FStdBelge.data(), &QObject::deleteLater);
+        FStdBelge->EnsureCreated();
+    }
+    FStdBelge->HedefDizin = folder;
+    FStdBelge->HdfFilterFileExt = mask;
+    FStdBelge->TableName = tGrid ? tGrid->TableNameFind() : QString();
+    FStdBelge->RecordID = docNo;
+    FStdBelge->show();
+    return folder;
+}
