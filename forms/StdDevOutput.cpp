@@ -71,12 +71,6 @@ int thousandths(const QString& key, int fallback)
 
 } // namespace
 
-QString RecordHistoryFilter(const QString& table, const QString& key)
-{
-    return QStringLiteral("[TABLOADI] IN (%1, %2) AND KAYITNO IN (%3, %4)")
-        .arg(SqlQuote(table), SqlQuote(table.left(15)), SqlQuote(key), SqlQuote(key.left(25)));
-}
-
 QPageSize ListPrintPageSize()
 {
     const QString paper =

@@ -1,13 +1,11 @@
 #pragma once
-// The standard list form's output helpers: the record-history filter, the paper of the
-// list printout and the opener of exported files.
+// The standard list form's output helpers: the paper of the list printout and the opener
+// of exported files. The record-history filter is the change log's own (ChangeLog.h).
+#include "ChangeLog.h"
+
 #include <QPageSize>
 #include <QString>
 #include <functional>
-
-// The change-log rows of one record: the key and table name quoted, and the shortened
-// names the log keeps for some rows (15 characters of the table, 25 of the key) found too.
-QString RecordHistoryFilter(const QString& table, const QString& key);
 
 // The list printout's paper from the per-computer "Sistem"/"Liste Yazdir Kagit
 // Boyutu(A4,A5,Letter,Custom)" setting; Custom reads its width and height in
