@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class TCupsRawJob;
+
 namespace CupsSpool {
 
 struct TDestination {
@@ -23,6 +25,27 @@ QStringList DestinationNames();
 // The default destination's name (server default, lpoptions and LPDEST/PRINTER
 // honoured); empty when there is none.
 QString DefaultDestination();
+
+// While one lives, the destination list is asked of the server once and kept: a scan
+// prints ticket after ticket to the same queues, and each would otherwise fetch the
+// list again (twice, for the names and the default) and look its queue up once more.
+// Scopes nest; the outermost one owns the list.
+class TDestinationCache {
+public:
+    TDestinationCache();
+    ~TDestinationCache();
+    TDestinationCache(const TDestinationCache&) = delete;
+    TDestinationCache& operator=(const TDestinationCache&) = delete;
+
+private:
+    friend QList<TDestination> Destinations();
+    friend class ::TCupsRawJob;
+    static TDestinationCache* Current();
+
+    TDestinationCache* m_outer;
+    bool m_filled = false;
+    QList<TDestination> m_list;
+};
 
 } // namespace CupsSpool
 

@@ -1,6 +1,7 @@
 #include "OrderScanner.h"
 
 #include "Abort.h"
+#include "CupsSpool.h"
 #include "DDSet.h"
 #include "DosPrint.h"
 #include "ErrorRouter.h"
@@ -159,6 +160,8 @@ void TOrderScanner::failure(const QString& what, const QString& why)
 
 void TOrderScanner::unattended(const std::function<void()>& scan)
 {
+    // Every ticket of the scan goes to a queue of the same list.
+    CupsSpool::TDestinationCache destinations;
     TUnattendedScope scope([this](const QString& text) {
         if (Log)
             Log(stamp() + ": " + text);
@@ -267,12 +270,20 @@ void TOrderScanner::PrintOrder(const QString& billNo)
 
     TDDSet* lines = FDM->qAdsSatir;
     lines->Close();
-    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
-                         "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
+    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.*,URUN.HYERI AS URUNHYERI FROM ADSSATIR,STOK AS URUN "
+                         "WHERE ISNULL(SIP,0)=0 AND ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
                          num;
     lines->Open();
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
+    // The places the loaded lines' products name: a place none of them names has no
+    // ticket, and its query is not run.
+    QSet<int> placesOfLines;
+    if (TField* place = lines->FindField("URUNHYERI")) {
+        for (lines->First(); !lines->Eof(); lines->Next())
+            placesOfLines.insert(place->AsInteger());
+        lines->First();
+    }
 
     // Every place's printer is known before anything prints: a failed read fails the
     // bill with nothing printed and nothing marked.
@@ -288,7 +299,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     for (int place = 1; place <= kPlaces; ++place) {
         const QString& printer = printers[place];
         Program().CurrentPrinterName = printer;
-        if (printer.isEmpty())
+        if (printer.isEmpty() || !placesOfLines.contains(place))
             continue;
         QList<qlonglong> placeCounters;
         const TPrintOutcome o = printOrderPlace(place, num, printer, loadedList, placeCounters);
