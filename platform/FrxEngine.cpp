@@ -323,11 +323,15 @@ QString TFrxEngine::MemoText(TView& v, QVariant* singleValue)
         text = v.DataText;
     if (!v.AllowExpressions)
         return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::shared_ptr<const TSegments> segs;
-    try {
-        segs = Segments(text, v.Open, v.Close);
-    } catch (const EFrxError& e) {
-        throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+    std::shared_ptr<const TSegments> segs = v.SegmentsOfText;
+    if (!segs || text != v.SegmentText) {
+        try {
+            segs = Segments(text, v.Open, v.Close);
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+        }
+        v.SegmentText = text;
+        v.SegmentsOfText = segs;
     }
     QString out;
     for (const TSegment& s : *segs) {

@@ -67,6 +67,10 @@ private:
         QString Open = QStringLiteral("["), Close = QStringLiteral("]");
         QString StretchMode, Align, ShiftMode;
         QString DataText;                  // DataSet/DataField memos: the field reference
+        // The memo text last split into segments and its split: the text stays the same
+        // row after row unless a script changes it.
+        QString SegmentText;
+        std::shared_ptr<const TSegments> SegmentsOfText;
         QImage Image;
         bool KeepAspect = true, Center = false, Stretch = true, AutoSize = false;
     };
