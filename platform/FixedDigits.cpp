@@ -1,0 +1,109 @@
+#include "FixedDigits.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The value's first `count` significant digits, correctly rounded (ties to even), and
+// the power of ten of the first one.
+void leadingDigits(double magnitude, int count, std::string& digits, int& exponent)
+{
+    char buf[96];
+    const auto written = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, count - 1);
+    const char* end = written.ptr;
+    const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+    digits.clear();
+    digits.push_back(buf[0]);
+    if (e > buf + 2)
+        digits.append(buf + 2, size_t(e - (buf + 2)));
+    exponent = 0;
+    if (e < end) {
+        const char* p = e + 1;
+        if (*p == '+')
+            ++p;
+        std::from_chars(p, end, exponent);
+    }
+}
+
+// Rounds the digits up in their last place; a carry out of the first adds a digit.
+void roundUpLast(std::string& digits, int& exponent)
+{
+    long i = long(digits.size()) - 1;
+    for (; i >= 0; --i) {
+        if (digits[size_t(i)] == '9') {
+            digits[size_t(i)] = '0';
+        } else {
+            ++digits[size_t(i)];
+            return;
+        }
+    }
+    digits.insert(digits.begin(), '1');
+    ++exponent;
+}
+
+} // namespace
+
+void FixedDigits(double value, int decimals, std::string& whole, std::string& fraction, TDigitTies ties)
+{
+    decimals = std::max(decimals, 0);
+    const double magnitude = std::isfinite(value) ? std::fabs(value) : 0.0;
+
+    std::string digits;
+    digits.reserve(48);
+    int exponent = 0;
+    leadingDigits(magnitude, 15, digits, exponent);
+    if (ties == TDigitTies::Up && magnitude != 0) {
+        // Only a value whose 16th digit is a 5 can lie half-way: it is read further and
+        // rounded up at the 15th.
+        std::string longer;
+        int longerExponent = 0;
+        leadingDigits(magnitude, 16, longer, longerExponent);
+        if (longer.back() == '5') {
+            leadingDigits(magnitude, 40, longer, longerExponent);
+            const bool up = longer[15] >= '5';
+            longer.resize(15);
+            if (up)
+                roundUpLast(longer, longerExponent);
+            if (longer.size() > 15)
+                longer.resize(15);
+            digits = longer;
+            exponent = longerExponent;
+        }
+    }
+    if (magnitude == 0) {
+        digits = "0";
+        exponent = 0;
+    }
+
+    // digits[0] stands for 10^exponent. Keep the digits down to 10^-decimals.
+    const long keep = long(exponent) + 1 + decimals;
+    if (keep < 0) {
+        digits = "0";
+        exponent = 0;
+    } else {
+        const bool up = keep < long(digits.size()) && digits[size_t(keep)] >= '5';
+        if (keep < long(digits.size()))
+            digits.resize(size_t(keep));
+        if (up)
+            roundUpLast(digits, exponent);
+        if (digits.empty()) {   // nothing kept and no carry: zero
+            digits = "0";
+            exponent = 0;
+        }
+    }
+
+    // Lay the digits out around the decimal point.
+    const int intDigits = exponent + 1;
+    if (intDigits <= 0)
+        digits.insert(0, size_t(-intDigits + 1), '0');
+    const size_t intLen = size_t(std::max(1, intDigits));
+    if (digits.size() < intLen + size_t(decimals))
+        digits.append(intLen + size_t(decimals) - digits.size(), '0');
+    size_t firstDigit = 0;
+    while (firstDigit + 1 < intLen && digits[firstDigit] == '0')
+        ++firstDigit;
+    whole.assign(digits, firstDigit, intLen - firstDigit);
+    fraction.assign(digits, intLen, size_t(decimals));
+}
