@@ -1001,6 +1001,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_bandsByName.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
+    m_snapshotFields.clear();
     m_useSnapshot.clear();
     m_layoutVarsRead = false;
     m_cancelled = false;
@@ -1367,10 +1368,17 @@ QVariant TFrxEngine::GroupValue(TFrxBand* groupHeader)
 
 void TFrxEngine::TakeSnapshot(IFrxDataset* ds)
 {
+    // Taken after every row: the field names are listed once per dataset and run.
+    auto fields = m_snapshotFields.find(ds);
+    if (fields == m_snapshotFields.end()) {
+        QList<QPair<QString, QString>> list;
+        for (const QString& f : ds->FieldNames())
+            list.append({f, f.toUpper()});
+        fields = m_snapshotFields.insert(ds, list);
+    }
     QHash<QString, QVariant>& snap = m_snapshots[ds];
-    snap.clear();
-    for (const QString& f : ds->FieldNames())
-        snap.insert(f.toUpper(), ds->FieldValue(f));
+    for (const auto& [name, upper] : *fields)
+        snap.insert(upper, ds->FieldValue(name));
 }
 
 void TFrxEngine::RunNode(TDataNode& node)

@@ -176,6 +176,7 @@ private:
     QHash<QString, TFrxBand*> m_bandsByName;
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
+    QHash<IFrxDataset*, QList<QPair<QString, QString>>> m_snapshotFields;   // (name, upper-cased)
     QSet<IFrxDataset*> m_useSnapshot;
     std::vector<TRunState> m_runs;
     std::vector<TFrxBand*> m_reprint;          // headers to repeat on a new page
