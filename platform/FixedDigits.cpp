@@ -50,28 +50,29 @@ void FixedDigits(double value, int decimals, std::string& whole, std::string& fr
     decimals = std::max(decimals, 0);
     const double magnitude = std::isfinite(value) ? std::fabs(value) : 0.0;
 
+    // Sixteen correctly rounded digits decide the fifteenth unless the sixteenth is a 5
+    // (at most 4 or at least 6 tells on which side of half-way the rest lies, a carry
+    // included); a 5 is read again with the tie rule.
     std::string digits;
     digits.reserve(48);
     int exponent = 0;
-    leadingDigits(magnitude, 15, digits, exponent);
-    if (ties == TDigitTies::Up && magnitude != 0) {
-        // Only a value whose 16th digit is a 5 can lie half-way: it is read further and
-        // rounded up at the 15th.
-        std::string longer;
-        int longerExponent = 0;
-        leadingDigits(magnitude, 16, longer, longerExponent);
-        if (longer.back() == '5') {
-            leadingDigits(magnitude, 40, longer, longerExponent);
-            const bool up = longer[15] >= '5';
-            longer.resize(15);
-            if (up)
-                roundUpLast(longer, longerExponent);
-            if (longer.size() > 15)
-                longer.resize(15);
-            digits = longer;
-            exponent = longerExponent;
-        }
+    leadingDigits(magnitude, 16, digits, exponent);
+    if (digits[15] != '5') {
+        const bool up = digits[15] > '5';
+        digits.resize(15);
+        if (up)
+            roundUpLast(digits, exponent);
+    } else if (ties == TDigitTies::Even) {
+        leadingDigits(magnitude, 15, digits, exponent);
+    } else {
+        leadingDigits(magnitude, 40, digits, exponent);
+        const bool up = digits[15] >= '5';
+        digits.resize(15);
+        if (up)
+            roundUpLast(digits, exponent);
     }
+    if (digits.size() > 15)   // a carry out of the first digit
+        digits.resize(15);
     if (magnitude == 0) {
         digits = "0";
         exponent = 0;
