@@ -524,7 +524,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
 
 bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth)
 {
-    FireEvent(obj, "OnBeforePrint");
+    FireEvent(obj, QStringLiteral("OnBeforePrint"));
     if (!obj->Visible())
         return false;
     const std::shared_ptr<TView> view = View(obj);
@@ -589,7 +589,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         return false;
     }
     out.Rect = r;
-    FireEvent(obj, "OnAfterPrint");
+    FireEvent(obj, QStringLiteral("OnAfterPrint"));
     return true;
 }
 
@@ -707,13 +707,13 @@ void TFrxEngine::Place(TBandOutput& out, double left, double top)
     out.Objects.clear();
 }
 
-void TFrxEngine::FireEvent(TFrxObject* obj, const char* event)
+void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
 {
-    const QString proc = obj->Prop(QLatin1String(event));
+    const QString proc = obj->Prop(event);
     if (proc.isEmpty())
         return;
     if (!m_report.m_script.HasRoutine(proc)) {
-        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, QLatin1String(event), obj->Name()));
+        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, event, obj->Name()));
         return;
     }
     m_report.m_script.Call(proc, {obj->Name()}, *this);
@@ -1035,7 +1035,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
                      .arg(o->Name(), o->ClassName()));
 
     m_report.m_script.RunMain(*this);
-    FireEvent(layout.Root(), "OnStartReport");
+    FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
 
     bool doublePass = layout.Root()->BoolProp(QStringLiteral("EngineOptions.DoublePass"), false);
     if (!doublePass)
@@ -1058,7 +1058,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
         return false;
     }
     m_totalPages = int(pages.size());
-    FireEvent(layout.Root(), "OnStopReport");
+    FireEvent(layout.Root(), QStringLiteral("OnStopReport"));
     return true;
 }
 
@@ -1144,13 +1144,13 @@ void TFrxEngine::PrintPageFooter(bool last)
     TFrxBand* footer = m_plan->PageFooter;
     if (!footer)
         return;
-    FireEvent(footer, "OnBeforePrint");
+    FireEvent(footer, QStringLiteral("OnBeforePrint"));
     const bool allowed = footer->Visible() && (m_pageNo != 1 || footer->BoolProp(QStringLiteral("PrintOnFirstPage"), true))
                          && (!last || footer->BoolProp(QStringLiteral("PrintOnLastPage"), true));
     if (allowed) {
         TBandOutput out = RenderBand(footer);
         Place(out, m_leftPx + footer->Left(), m_topPx + m_printableHeight - out.Height);
-        FireEvent(footer, "OnAfterPrint");
+        FireEvent(footer, QStringLiteral("OnAfterPrint"));
     }
     ResetAggregates(footer);
 }
@@ -1159,7 +1159,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
 {
     if (!band)
         return false;
-    FireEvent(band, "OnBeforePrint");
+    FireEvent(band, QStringLiteral("OnBeforePrint"));
     if (!band->Visible())
         return false;
     if (allowNewPage && m_pageHasContent && band->BoolProp(QStringLiteral("StartNewPage"), false)) {
@@ -1182,7 +1182,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
     m_curY += out.Height;
     if (allowNewPage)
         m_pageHasContent = true;
-    FireEvent(band, "OnAfterPrint");
+    FireEvent(band, QStringLiteral("OnAfterPrint"));
     if (band->HasProp(QStringLiteral("Child"))) {
         TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child")));
         if (child && child != band)
@@ -1475,9 +1475,19 @@ void TFrxEngine::RunNode(TDataNode& node)
 // ---------------------------------------------------------------------------------
 // Names
 
+QString TFrxEngine::UpperName(const QString& name) const
+{
+    auto it = m_upperNames.constFind(name);
+    if (it != m_upperNames.constEnd())
+        return *it;
+    if (m_upperNames.size() > kMaxCached)
+        m_upperNames.clear();
+    return *m_upperNames.insert(name, name.toUpper());
+}
+
 bool TFrxEngine::Binding(const QString& name, TBindingRef& ref) const
 {
-    auto it = m_report.m_datasets.constFind(name.toUpper());
+    auto it = m_report.m_datasets.constFind(UpperName(name));
     if (it == m_report.m_datasets.constEnd() || !it->Dataset)
         return false;
     ref.Dataset = it->Dataset;
@@ -1504,7 +1514,7 @@ IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, 
 QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
 {
     IFrxDataset* ds = ref.Dataset;
-    const QString upper = field.toUpper();
+    const QString upper = UpperName(field);
     if (m_useSnapshot.contains(ds)) {
         const QHash<QString, QVariant>& snap = m_snapshots[ds];
         auto it = snap.constFind(upper);

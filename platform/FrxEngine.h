@@ -137,7 +137,7 @@ private:
     void PrintPageFooter(bool last);
     void Accumulate(const TFrxBand* dataBand, bool visible);
     void ResetAggregates(const TFrxBand* container);
-    void FireEvent(TFrxObject* obj, const char* event);
+    void FireEvent(TFrxObject* obj, const QString& event);
     QVariant GroupValue(TFrxBand* groupHeader);
     void TakeSnapshot(IFrxDataset* ds);
 
@@ -148,6 +148,9 @@ private:
         QString Name;
     };
     bool Binding(const QString& name, TBindingRef& ref) const;
+    // The upper-cased form of a dataset or field name, kept: the same few names are
+    // looked up for every row.
+    QString UpperName(const QString& name) const;
     IFrxDataset* OpenDataset(const QString& name, bool warnWhenMissing, const QString& user);
     QVariant FieldValue(const TBindingRef& ref, const QString& field);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
@@ -175,6 +178,7 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
+    mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
     QHash<IFrxDataset*, QList<QPair<QString, QString>>> m_snapshotFields;   // (name, upper-cased)
     QSet<IFrxDataset*> m_useSnapshot;
