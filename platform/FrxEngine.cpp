@@ -457,9 +457,22 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
     }
     v.Style = s;
 
-    v.StretchMode = obj->Prop(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
-    v.Align = obj->Prop(QStringLiteral("Align"), QStringLiteral("baNone"));
-    v.ShiftMode = obj->Prop(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+    const QString stretch = obj->Prop(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    v.StretchMode = stretch == QLatin1String("smActualHeight") ? TView::TStretch::ActualHeight
+                    : stretch == QLatin1String("smMaxHeight")  ? TView::TStretch::MaxHeight
+                                                               : TView::TStretch::DontStretch;
+    const QString place = obj->Prop(QStringLiteral("Align"), QStringLiteral("baNone"));
+    v.Align = place == QLatin1String("baWidth")    ? TView::TAlign::Width
+              : place == QLatin1String("baClient") ? TView::TAlign::Client
+              : place == QLatin1String("baLeft")   ? TView::TAlign::Left
+              : place == QLatin1String("baRight")  ? TView::TAlign::Right
+              : place == QLatin1String("baCenter") ? TView::TAlign::Center
+              : place == QLatin1String("baBottom") ? TView::TAlign::Bottom
+                                                   : TView::TAlign::None;
+    const QString shift = obj->Prop(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+    v.ShiftMode = shift == QLatin1String("smDontShift")        ? TView::TShift::DontShift
+                  : shift == QLatin1String("smWhenOverlapped") ? TView::TShift::WhenOverlapped
+                                                               : TView::TShift::Always;
     for (const char* ev : kUnrunEvents)
         if (obj->HasProp(QLatin1String(ev)))
             Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), obj->Name()));
@@ -532,14 +545,14 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
     if (v.Kind == TView::Unsupported)
         return false;
     QRectF r(obj->Left(), obj->Top(), obj->Width(), obj->Height());
-    if (v.Align == QLatin1String("baWidth") || v.Align == QLatin1String("baClient")) {
+    if (v.Align == TView::TAlign::Width || v.Align == TView::TAlign::Client) {
         r.setLeft(0);
         r.setWidth(bandWidth);
-    } else if (v.Align == QLatin1String("baLeft")) {
+    } else if (v.Align == TView::TAlign::Left) {
         r.moveLeft(0);
-    } else if (v.Align == QLatin1String("baRight")) {
+    } else if (v.Align == TView::TAlign::Right) {
         r.moveLeft(bandWidth - r.width());
-    } else if (v.Align == QLatin1String("baCenter")) {
+    } else if (v.Align == TView::TAlign::Center) {
         r.moveLeft((bandWidth - r.width()) / 2);
     }
     out.Name = obj->Name();
@@ -617,7 +630,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         if (m_dotMatrix)
             SnapToGrid(o, v.Kind == TView::Memo);
         TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
-        if (stretched && v.Kind == TView::Memo && v.StretchMode == QLatin1String("smActualHeight"))
+        if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
         out.Objects.push_back(std::move(o));
@@ -634,7 +647,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].Top0 < items[b].Top0; });
         for (size_t oi = 0; oi < order.size(); ++oi) {
             TItem& it = items[order[oi]];
-            if (it.View->ShiftMode == QLatin1String("smDontShift"))
+            if (it.View->ShiftMode == TView::TShift::DontShift)
                 continue;
             const QRectF& ro = out.Objects[order[oi]].Rect;
             for (size_t pj = 0; pj < oi; ++pj) {
@@ -643,7 +656,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                     continue;
                 const QRectF& ra = out.Objects[order[pj]].Rect;
                 const bool overlapX = ra.left() < ro.right() && ro.left() < ra.right();
-                if (it.View->ShiftMode == QLatin1String("smWhenOverlapped") && !overlapX)
+                if (it.View->ShiftMode == TView::TShift::WhenOverlapped && !overlapX)
                     continue;
                 it.Shift = qMax(it.Shift, above.Shift + above.Height - above.Height0);
             }
@@ -660,11 +673,11 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         QRectF& r = out.Objects[i].Rect;
         r.moveTop(it.Top0 + it.Shift);
         r.setHeight(it.Height);
-        if (it.View->StretchMode == QLatin1String("smMaxHeight") && stretched)
+        if (it.View->StretchMode == TView::TStretch::MaxHeight && stretched)
             r.setHeight(height - r.top());
-        if (it.View->Align == QLatin1String("baBottom"))
+        if (it.View->Align == TView::TAlign::Bottom)
             r.moveTop(height - r.height());
-        else if (it.View->Align == QLatin1String("baClient"))
+        else if (it.View->Align == TView::TAlign::Client)
             r = QRectF(0, 0, bandWidth, height);
     }
     out.Height = height;

@@ -65,7 +65,10 @@ private:
         bool HideZeros = false;
         bool AllowExpressions = true;
         QString Open = QStringLiteral("["), Close = QStringLiteral("]");
-        QString StretchMode, Align, ShiftMode;
+        // The layout's names, read once: every row compares them.
+        enum class TStretch { DontStretch, ActualHeight, MaxHeight } StretchMode = TStretch::DontStretch;
+        enum class TAlign { None, Width, Client, Left, Right, Center, Bottom } Align = TAlign::None;
+        enum class TShift { Always, DontShift, WhenOverlapped } ShiftMode = TShift::Always;
         QString DataText;                  // DataSet/DataField memos: the field reference
         // The memo text last split into segments and its split: the text stays the same
         // row after row unless a script changes it.
