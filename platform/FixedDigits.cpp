@@ -108,3 +108,26 @@ void FixedDigits(double value, int decimals, std::string& whole, std::string& fr
     whole.assign(digits, firstDigit, intLen - firstDigit);
     fraction.assign(digits, intLen, size_t(decimals));
 }
+
+QString FixedNumberText(double value, int decimals, QChar thousands, QChar point, TDigitTies ties)
+{
+    std::string whole, fraction;
+    FixedDigits(value, decimals, whole, fraction, ties);
+    const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+
+    QString out;
+    out.reserve(qsizetype(whole.size() + whole.size() / 3 + fraction.size() + 2));
+    if (value < 0 && !zero)
+        out.append(QLatin1Char('-'));
+    const size_t n = whole.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!thousands.isNull() && i > 0 && (n - i) % 3 == 0)
+            out.append(thousands);
+        out.append(QLatin1Char(whole[i]));
+    }
+    if (!fraction.empty()) {
+        out.append(point);
+        out.append(QLatin1StringView(fraction.data(), qsizetype(fraction.size())));
+    }
+    return out;
+}

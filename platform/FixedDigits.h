@@ -3,6 +3,9 @@
 // a double holds reliably), rounded half away from zero at the wanted decimal. Shared
 // by the text layouts and the report engine's number formats, which print every
 // amount of a list through it.
+#include <QChar>
+#include <QString>
+
 #include <string>
 
 // How a value lying exactly half-way between two 15-digit numbers is taken to 15 digits:
@@ -14,3 +17,8 @@ enum class TDigitTies { Even, Up };
 // the point, of the value's magnitude; a value that is not finite gives zero.
 void FixedDigits(double value, int decimals, std::string& whole, std::string& fraction,
                  TDigitTies ties = TDigitTies::Even);
+
+// The value as text: a minus unless it shows as zero, the whole part grouped by threes
+// when a thousands separator is given (a null QChar: none), and the decimals after the
+// decimal separator.
+QString FixedNumberText(double value, int decimals, QChar thousands, QChar point, TDigitTies ties);

@@ -61,13 +61,8 @@ QString Group(const QString& digits, QChar sep)
 
 QString FixedText(double value, int decimals, bool grouped, const TFrxFormatSettings& fs)
 {
-    QString ip, fp;
-    SplitFixed(value, decimals, ip, fp);
-    QString out = grouped ? Group(ip, fs.ThousandSeparator) : ip;
-    if (decimals > 0)
-        out += fs.DecimalSeparator + fp;
-    const bool negative = value < 0 && (ip.toLongLong() != 0 || fp.toLongLong() != 0);
-    return negative ? QLatin1Char('-') + out : out;
+    return FixedNumberText(value, decimals, grouped ? fs.ThousandSeparator : QChar(), fs.DecimalSeparator,
+                           TDigitTies::Up);
 }
 
 // Splits a FormatFloat mask into its ';' sections, quotes respected.

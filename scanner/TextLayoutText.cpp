@@ -99,29 +99,9 @@ QString FormatTrNumber(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    decimals = qBound(0, decimals, 15);
-
     // The decimal digits of the value as a person reads it (15 significant digits),
     // rounded half away from zero at the wanted decimal.
-    std::string whole, fraction;
-    FixedDigits(value, decimals, whole, fraction);
-    const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
-
-    QString out;
-    out.reserve(qsizetype(whole.size() + whole.size() / 3 + fraction.size() + 2));
-    if (value < 0 && !zero)
-        out.append(u'-');
-    const size_t n = whole.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out.append(u'.');
-        out.append(QLatin1Char(whole[i]));
-    }
-    if (decimals > 0) {
-        out.append(u',');
-        out.append(QLatin1StringView(fraction.data(), qsizetype(fraction.size())));
-    }
-    return out;
+    return FixedNumberText(value, qBound(0, decimals, 15), u'.', u',', TDigitTies::Even);
 }
 
 namespace {
