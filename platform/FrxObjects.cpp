@@ -397,9 +397,12 @@ QString TFrxBand::DataSetName() const
 
 QString TFrxMemoView::Text() const
 {
-    for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text", "Lines.Text"})
-        if (HasProp(QLatin1String(name)))
-            return Prop(QLatin1String(name));
+    // Read for every row the memo prints.
+    static const QString names[] = {QStringLiteral("Text"), QStringLiteral("Memo.UTF8W"), QStringLiteral("Memo.UTF8"),
+                                    QStringLiteral("Memo.Text"), QStringLiteral("Lines.Text")};
+    for (const QString& name : names)
+        if (HasProp(name))
+            return Prop(name);
     return QString();
 }
 
