@@ -51,6 +51,8 @@ struct TFieldDef {
     QString DefaultExpression;
     int Tag = 0;                  // 67: a computed column when the table is altered
     bool ReadOnly = false;
+    // A value is needed before the row is posted (checked by the forms that set it).
+    bool Required = false;
     QString DisplayLabel;
     TFieldKind FieldKind = TFieldKind::fkData;
     // Lookup fields: the value of LookupResultField in the row of LookupDataSet whose
@@ -83,6 +85,8 @@ public:
     void SetTag(int t) { m_def.Tag = t; }
     bool ReadOnly() const { return m_def.ReadOnly; }
     void SetReadOnly(bool r) { m_def.ReadOnly = r; }
+    bool Required() const { return m_def.Required; }
+    void SetRequired(bool r) { m_def.Required = r; }
     QString DisplayLabel() const { return m_def.DisplayLabel.isEmpty() ? m_def.FieldName : m_def.DisplayLabel; }
     const TFieldDef& Definition() const { return m_def; }
 

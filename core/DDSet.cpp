@@ -946,6 +946,45 @@ QVariant TDDSet::fieldOldValue(const TField* f) const
     return QVariant();
 }
 
+int TDDSet::ViewRowCount() const
+{
+    if (!Active())
+        return 0;
+    return int(m_rows.size()) + (m_state == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDDSet::ViewCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    return m_state == TDataSetState::dsInsert ? m_insertAt : m_cur;
+}
+
+QVariant TDDSet::ViewValue(int row, int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    const QVector<QVariant>* values = nullptr;
+    int bufferRow = row;
+    if (m_state == TDataSetState::dsInsert) {
+        if (row == m_insertAt)
+            values = &m_edit.cur;
+        else if (row > m_insertAt)
+            bufferRow = row - 1;
+    } else if (m_state == TDataSetState::dsEdit && row == m_cur) {
+        values = &m_edit.cur;
+    }
+    if (!values) {
+        if (bufferRow < 0 || bufferRow >= int(m_rows.size()))
+            return QVariant();
+        values = &m_rows[bufferRow].cur;
+    }
+    const TField* f = m_fields[fieldIndex].get();
+    if (f->Lookup())
+        return lookupValue(f, *values);
+    return values->value(f->m_index);
+}
+
 void TDDSet::setFieldValue(TField* f, const QVariant& v, bool checkReadOnly)
 {
     if (m_state == TDataSetState::dsCalcFields && m_calcTarget) {

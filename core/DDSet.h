@@ -184,6 +184,13 @@ public:
     // True while the row being edited was inserted.
     bool IsNewRow() const { return m_state == TDataSetState::dsInsert; }
 
+    // Grids read any buffered row without moving the cursor. Rows count from 0; while
+    // inserting, the new row stands at ViewCurrentRow() and the rows from there on move
+    // down by one. The row being edited shows its edit buffer.
+    int ViewRowCount() const;
+    int ViewCurrentRow() const;
+    QVariant ViewValue(int row, int fieldIndex) const;
+
     // Controls: while disabled, no change signals are sent and details do not follow.
     void DisableControls();
     void EnableControls();

@@ -172,18 +172,18 @@ QString AskOpenFileName(const QString& filter, const QString& title)
     return askFileName(filter, title, false);
 }
 
-void CopyFileStream(const QString& source, const QString& target)
+bool CopyFileStream(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         ShowMsg(source + QStringLiteral(" : ") + in.errorString());
-        return;
+        return false;
     }
     // Written beside the target and renamed over it once complete.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         ShowMsg(target + QStringLiteral(" : ") + out.errorString());
-        return;
+        return false;
     }
     QByteArray buffer;
     while (!in.atEnd()) {
@@ -191,16 +191,19 @@ void CopyFileStream(const QString& source, const QString& target)
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
             out.cancelWriting();
             ShowMsg(source + QStringLiteral(" : ") + in.errorString());
-            return;
+            return false;
         }
         if (out.write(buffer) != buffer.size()) {
             out.cancelWriting();
             ShowMsg(target + QStringLiteral(" : ") + out.errorString());
-            return;
+            return false;
         }
     }
-    if (!out.commit())
+    if (!out.commit()) {
         ShowMsg(target + QStringLiteral(" : ") + out.errorString());
+        return false;
+    }
+    return true;
 }
 
 void OpenInNotepad(const QString& fileName)

@@ -57,7 +57,8 @@ QStringList FileDialogFilters(const QString& vclFilter);
 
 // Copies the whole file, replacing the target. The target is replaced only by a
 // complete copy; a failure is shown in an information box and leaves it as it was.
-void CopyFileStream(const QString& source, const QString& target);
+// True when the copy is complete.
+bool CopyFileStream(const QString& source, const QString& target);
 // Opens the file in the user's editor ($EDITOR, else the desktop's program for it
 // through xdg-open). The file name is passed as one argument, never through a shell.
 void OpenInNotepad(const QString& fileName);

@@ -18,6 +18,9 @@
 #include "ZenkoraDB.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -43,16 +46,65 @@ TFLCSecim::TFLCSecim(QWidget* parent)
     setObjectName("FLCSecim");
     setWindowTitle("Liste");
     auto* layout = new QVBoxLayout(this);
-    LC = new QListWidget(this);
-    LC->setObjectName("LC");
-    layout->addWidget(LC);
-    auto* buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton("Tamam", QDialogButtonBox::AcceptRole);
-    BtnCancel = buttons->addButton("İptal", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(320, 420);
+    auto* group = new QGroupBox("Listeden Seçip Aktar Tuşuna Basınız", this);
+    auto* groupLayout = new QVBoxLayout(group);
+    LC = new QListWidget(group);
+    LC->setObjectName("CLB");
+    groupLayout->addWidget(LC);
+    layout->addWidget(group, 1);
+
+    auto* search = new QGroupBox("Arama", this);
+    auto* searchLayout = new QHBoxLayout(search);
+    beArama = new QLineEdit(search);
+    beArama->setObjectName("beArama");
+    BtnTemizle = new QPushButton("Temizle", search);
+    BtnAra = new QPushButton("      Ara      ", search);
+    searchLayout->addWidget(beArama, 1);
+    searchLayout->addWidget(BtnTemizle);
+    searchLayout->addWidget(BtnAra);
+    layout->addWidget(search);
+    connect(BtnTemizle, &QPushButton::clicked, beArama, &QLineEdit::clear);
+    connect(BtnAra, &QPushButton::clicked, this, [this] { Search(); });
+
+    auto* bottom = new QHBoxLayout;
+    CBTumu = new QCheckBox("&Tümünü Seç", this);
+    CBTumu->setObjectName("CBTumu");
+    bottom->addWidget(CBTumu);
+    bottom->addStretch(1);
+    BtnOk = new QPushButton("Seçili Olanları &Aktar", this);
+    BtnOk->setObjectName("SB1");
+    BtnCancel = new QPushButton("&Kapat", this);
+    BtnCancel->setObjectName("BtnPost");
+    bottom->addWidget(BtnOk);
+    bottom->addWidget(BtnCancel);
+    layout->addLayout(bottom);
+    connect(CBTumu, &QCheckBox::clicked, this, [this] { CBTumuClick(); });
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(360, 480);
+}
+
+int TFLCSecim::Search()
+{
+    const QString text = beArama->text().toUpper();
+    // An empty search text is found nowhere.
+    for (int i = 0; !text.isEmpty() && i < LC->count(); ++i) {
+        if (LC->item(i)->text().contains(text, Qt::CaseSensitive)) {
+            LC->clearSelection();
+            LC->setCurrentRow(i);
+            LC->item(i)->setSelected(true);
+            return i;
+        }
+    }
+    LC->clearSelection();
+    LC->setCurrentRow(-1);
+    return -1;
+}
+
+void TFLCSecim::CBTumuClick()
+{
+    for (int i = 0; i < LC->count(); ++i)
+        LC->item(i)->setCheckState(CBTumu->isChecked() ? Qt::Checked : Qt::Unchecked);
 }
 
 void TFLCSecim::SetItems(const QStringList& items, const QList<bool>& checked)
@@ -436,8 +488,15 @@ void WriteActionLog(const QString& fileName, const QString& text)
         const QString folder = AppPaths::Resolve("Actions");
         QDir().mkpath(folder);
         TIniFile ini(AppPaths::FindFile(folder + "/" + name));
-        const QString key = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss") + " (" +
-                            QString::number(QRandomGenerator::global()->bounded(10, 99)) + ")";
+        // Lines written in the same second differ by the number in brackets; a number
+        // already used that second is drawn again, so that no line replaces another.
+        const QString stamp = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss");
+        auto keyOf = [&stamp](int n) { return stamp + " (" + QString::number(n) + ")"; };
+        QString key = keyOf(QRandomGenerator::global()->bounded(10, 99));
+        for (int tries = 0; ini.ValueExists("Liste", key) && tries < 200; ++tries)
+            key = keyOf(QRandomGenerator::global()->bounded(10, 99));
+        for (int n = 99; ini.ValueExists("Liste", key); ++n)
+            key = keyOf(n);
         ini.WriteString("Liste", key, text);
     } catch (...) {
         // The action log is a convenience: a failure must never stop the action.

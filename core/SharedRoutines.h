@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QStyledItemDelegate>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -24,20 +25,33 @@ class TDDSet;
 // Both run through ExecModalDialog (PromptDialogs.h): headless runs and tests answer them
 // through the message sink's AnswerDialog.
 
-// The check-list chooser (caption "Liste"): one tickable entry per item.
+// The check-list chooser (caption "Liste"): one tickable entry per item, a search box
+// and a box that ticks or clears every entry. The caller fills it and reads the ticked
+// entries after an OK result ("Seçili Olanları &Aktar"); "&Kapat" cancels.
 class TFLCSecim : public QDialog {
     Q_OBJECT
 public:
     explicit TFLCSecim(QWidget* parent = nullptr);
 
-    QListWidget* LC = nullptr;
-    QPushButton* BtnOk = nullptr;       // "Tamam"
-    QPushButton* BtnCancel = nullptr;   // "İptal"
+    QListWidget* LC = nullptr;          // the check list
+    QLineEdit* beArama = nullptr;       // search text
+    QPushButton* BtnTemizle = nullptr;  // "Temizle": empties the search box
+    QPushButton* BtnAra = nullptr;      // "      Ara      "
+    QCheckBox* CBTumu = nullptr;        // "&Tümünü Seç"
+    QPushButton* BtnOk = nullptr;       // "Seçili Olanları &Aktar"
+    QPushButton* BtnCancel = nullptr;   // "&Kapat"
 
     void SetItems(const QStringList& items, const QList<bool>& checked);
     QStringList Items() const;
     QList<bool> Checked() const;
     void SetChecked(int index, bool on);
+
+    // Selects the first entry, from the top, whose text contains the search text in upper
+    // case (the entries are upper case; the comparison is exact), or clears the
+    // selection when none does. The row found, -1 for none.
+    int Search();
+    // Ticks every entry when the box is ticked, clears every one when it is cleared.
+    void CBTumuClick();
 };
 
 // The connection editor ("Veri Baglantisi"): the engine (server or embedded file), the

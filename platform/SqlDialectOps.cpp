@@ -83,6 +83,17 @@ public:
         }
         return out;
     }
+    QStringList ReferencingTables(const QString& table) override
+    {
+        const TQueryResult r = m_db.OpenQuery(
+            "SELECT DISTINCT OBJECT_NAME(parent_object_id) FROM " + catalogPrefix(table) +
+                "sys.foreign_keys WHERE referenced_object_id = OBJECT_ID(?)",
+            {qualified(table)});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toString();
+        return out;
+    }
     void CreateOrReplaceView(const QString& name, const QString& selectSql) override
     {
         const QString verb = TableExists(name) ? "ALTER" : "CREATE";
@@ -207,6 +218,19 @@ public:
                                                   "COLLATE NOCASE",
                                               {table});
         return !r.isEmpty();
+    }
+    QStringList ReferencingTables(const QString& name) override
+    {
+        QString table;
+        const QString schema = schemaOf(name, &table);
+        const TQueryResult r = m_db.OpenQuery("SELECT DISTINCT m.name FROM \"" + schema +
+                                                  "\".sqlite_master m, pragma_foreign_key_list(m.name, '" + schema +
+                                                  "') p WHERE m.type = 'table' AND p.\"table\" = ? COLLATE NOCASE",
+                                              {table});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toString();
+        return out;
     }
     bool IsView(const QString& name) override
     {

@@ -45,6 +45,8 @@ public:
     virtual bool IsView(const QString& name) = 0;
     virtual bool ColumnExists(const QString& table, const QString& column) = 0;
     virtual QList<TColumnInfo> Columns(const QString& table) = 0;
+    // Tables whose foreign keys refer to the table (each name once).
+    virtual QStringList ReferencingTables(const QString& table) = 0;
 
     // Replaces the view's definition (creating it when missing).
     virtual void CreateOrReplaceView(const QString& name, const QString& selectSql) = 0;

@@ -5,6 +5,7 @@
 namespace soap {
 
 void RegisterWsSecurityHooks(SoapRegistry& registry);   // WsSecurity.cpp
+void RegisterCyberSoftHooks(SoapRegistry& registry);    // EntCyberSoft.cpp
 
 namespace {
 
@@ -118,6 +119,7 @@ SoapRegistry& SoapRegistry::instance()
     static SoapRegistry* registry = [] {
         static SoapRegistry r;
         RegisterWsSecurityHooks(r);
+        RegisterCyberSoftHooks(r);
         for (const UnitDesc* u : BuiltInSoapUnits())
             r.registerUnit(*u);
         return &r;

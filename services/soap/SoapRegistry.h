@@ -31,6 +31,8 @@ struct SoapHooks {
                         const QString& envelopeNs) = nullptr;
     // Reads a header element after the generic reader filled the members.
     void (*readHeader)(const SoapNode& node, SoapObject& header) = nullptr;
+    // Declares on the envelope element the namespaces the header's writer expects there.
+    void (*declareOnEnvelope)(SoapXmlWriter& out) = nullptr;
 };
 
 struct SoapMemberInfo {
@@ -107,7 +109,10 @@ struct SoapPortInfo {
     const SoapOpInfo* op(const QString& name) const;
     // The SOAPAction of the operation: the template with "%operationName%" replaced.
     QString soapAction(const SoapOpInfo& op) const;
-    bool isLiteral() const { return desc->invokeOptions & ioLiteral; }
+    // Whether the single parameter object is itself the body element. A port whose
+    // elements carry their own namespace (ioHasNamespace) is document/literal wrapped: its
+    // request records are named like their operations, so they are the body element too.
+    bool isLiteral() const { return desc->invokeOptions & (ioLiteral | ioHasNamespace); }
 };
 
 struct SoapUnitInfo {

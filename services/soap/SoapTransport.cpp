@@ -2,6 +2,7 @@
 
 #include "SoapErrors.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -29,6 +30,29 @@ size_t onData(char* ptr, size_t size, size_t count, void* user)
     }
     sink->data.append(ptr, qsizetype(n));
     return n;
+}
+
+// The read time-out: the time since the last byte went out or came in.
+struct Idle {
+    QElapsedTimer sinceProgress;
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    qint64 limitMs = 0;
+    bool expired = false;
+};
+
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    auto* idle = static_cast<Idle*>(user);
+    if (received != idle->received || sent != idle->sent) {
+        idle->received = received;
+        idle->sent = sent;
+        idle->sinceProgress.restart();
+    } else if (idle->sinceProgress.elapsed() > idle->limitMs) {
+        idle->expired = true;
+        return 1;   // aborts the transfer
+    }
+    return 0;
 }
 
 void globalInit()
@@ -84,7 +108,23 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.totalTimeoutMs));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxReplyBytes));
+    Idle idle;
+    if (options.readTimeoutMs > 0) {
+        idle.limitMs = options.readTimeoutMs;
+        idle.sinceProgress.start();
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
+    }
     curl_easy_setopt(c, CURLOPT_POST, 1L);
+    if (options.method != "POST")
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, options.method.constData());
+    if (options.cookieJar) {
+        curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+        for (const QByteArray& line : options.cookieJar->split('\n'))
+            if (!line.isEmpty())
+                curl_easy_setopt(c, CURLOPT_COOKIELIST, line.constData());
+    }
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
@@ -93,11 +133,22 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode rc = curl_easy_perform(c);
+    if (options.cookieJar) {
+        curl_slist* cookies = nullptr;
+        curl_easy_getinfo(c, CURLINFO_COOKIELIST, &cookies);
+        options.cookieJar->clear();
+        for (curl_slist* item = cookies; item; item = item->next)
+            options.cookieJar->append(QByteArray(item->data) + '\n');
+        curl_slist_free_all(cookies);
+    }
     if (rc != CURLE_OK) {
         if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
             throw SoapTransportError(QStringLiteral("The reply of %1 is larger than %2 bytes and was refused")
                                          .arg(shown)
                                          .arg(options.maxReplyBytes));
+        if (idle.expired)
+            throw SoapTransportError(QStringLiteral("%1 sent nothing for %2 ms").arg(shown).arg(options.readTimeoutMs), 0,
+                                     true);
         if (rc == CURLE_OPERATION_TIMEDOUT)
             throw SoapTransportError(QStringLiteral("%1 did not answer in time (%2)").arg(shown, QString::fromUtf8(errorBuffer)),
                                      0, true);

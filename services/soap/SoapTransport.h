@@ -14,7 +14,14 @@ namespace soap {
 struct SoapHttpOptions {
     int connectTimeoutMs = 15000;
     int totalTimeoutMs = 60000;
+    // When above 0: the exchange also ends when nothing was sent or received for this long.
+    int readTimeoutMs = 0;
     qint64 maxReplyBytes = 32 * 1024 * 1024;
+    // The request's method; the body goes with any of them (some gateways read a GET's body).
+    QByteArray method = "POST";
+    // When set, cookies are on: the jar's lines (libcurl's cookie-file lines) go with the
+    // request and the jar holds the cookies the exchange left (kept across calls).
+    QByteArray* cookieJar = nullptr;
 };
 
 struct SoapHttpReply {
@@ -23,7 +30,7 @@ struct SoapHttpReply {
     QByteArray body;
 };
 
-// Posts the body. Throws SoapTransportError when no HTTP reply came (no connection,
+// Sends the body with the options' method (POST by default). Throws SoapTransportError when no HTTP reply came (no connection,
 // time-out, TLS failure, reply over the limit); any HTTP status is returned.
 SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
                            const SoapHttpOptions& options);

@@ -141,6 +141,12 @@ QString SoapXmlWriter::prefixFor(const QString& ns)
     return prefix;
 }
 
+void SoapXmlWriter::declare(const QString& prefix, const QString& ns)
+{
+    m_scopes.last().prefixes.append({ns, prefix});
+    m_xml.writeAttribute(QStringLiteral("xmlns:") + prefix, ns);
+}
+
 void SoapXmlWriter::start(const QString& ns, const QString& name, bool asDefault, bool forcePrefix)
 {
     const QString currentDefault = m_scopes.last().defaultNs;
@@ -278,6 +284,15 @@ SoapNode ParseSoapXml(const QByteArray& xml)
         throw SoapReplyError(QStringLiteral("The reply is empty"));
     QXmlStreamReader reader(xml);
     std::vector<SoapNode> stack;
+    // The prefixes declared on each open element, innermost last, to resolve xsi:type.
+    std::vector<QXmlStreamNamespaceDeclarations> declarations;
+    const auto resolve = [&declarations](const QString& prefix) {
+        for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
+            for (const QXmlStreamNamespaceDeclaration& n : *d)
+                if (n.prefix() == prefix)
+                    return n.namespaceUri().toString();
+        return QString();
+    };
     SoapNode root;
     bool haveRoot = false;
     while (!reader.atEnd()) {
@@ -291,15 +306,23 @@ SoapNode ParseSoapXml(const QByteArray& xml)
             n.ns = reader.namespaceUri().toString();
             n.name = reader.name().toString();
             n.prefix = reader.prefix().toString();
-            for (const QXmlStreamAttribute& a : reader.attributes())
-                n.attributes.append(
-                    {a.namespaceUri().toString(), a.name().toString(), a.value().toString(), a.prefix().toString()});
+            declarations.push_back(reader.namespaceDeclarations());
+            for (const QXmlStreamAttribute& a : reader.attributes()) {
+                SoapNode::Attribute attr{a.namespaceUri().toString(), a.name().toString(), a.value().toString(),
+                                         a.prefix().toString(), QString()};
+                if (attr.ns == kXsiNs && attr.name == QLatin1String("type")) {
+                    const qsizetype colon = attr.value.indexOf(u':');
+                    attr.valueNs = resolve(colon < 0 ? QString() : attr.value.left(colon));
+                }
+                n.attributes.append(attr);
+            }
             stack.push_back(std::move(n));
             break;
         }
         case QXmlStreamReader::EndElement: {
             SoapNode n = std::move(stack.back());
             stack.pop_back();
+            declarations.pop_back();
             if (stack.empty()) {
                 root = std::move(n);
                 haveRoot = true;
@@ -386,6 +409,22 @@ Kind itemKindOf(const SoapTypeInfo* arrayType)
     if (!arrayType)
         return Kind::String;
     return arrayType->itemType ? Kind::Class : arrayType->itemKind;
+}
+
+// The class an element stands for: the one its xsi:type names, when that is a class of the
+// unit derived from the expected one (a record that travels under its own type); else the
+// expected class.
+const SoapTypeInfo* actualType(const SoapNode& node, const SoapTypeInfo* expected)
+{
+    const SoapNode::Attribute* xsiType = node.attribute(kXsiNs, QStringLiteral("type"));
+    if (!xsiType || !expected->unit)
+        return expected;
+    const QString local = xsiType->value.mid(xsiType->value.indexOf(u':') + 1);
+    const SoapTypeInfo* named = expected->unit->typeByXml(xsiType->valueNs, local);
+    for (const SoapTypeInfo* t = named; t; t = t->base)
+        if (t == expected || (t->xmlName == expected->xmlName && t->ns == expected->ns))
+            return named;
+    return expected;
 }
 
 bool inlineArray(const SoapTypeInfo* arrayType, unsigned flags)
@@ -581,7 +620,7 @@ SoapValue ReadSoapValue(const SoapNode& node, Kind kind, const SoapTypeInfo* typ
     case Kind::Class: {
         if (!type)
             throw SoapReplyError(QStringLiteral("No class for the reply's element %1").arg(node.name));
-        SoapObject o(*type);
+        SoapObject o(*actualType(node, type));
         ReadSoapObjectContent(node, o);
         return o;
     }
@@ -702,6 +741,9 @@ QByteArray BuildSoapRequest(const SoapPortInfo& port, const SoapOpInfo& op, cons
     out.startDocument();
     out.start(env, QStringLiteral("Envelope"), false, true);
     out.prefixFor(kXsiNs);
+    for (const SoapObject* h : headers)
+        if (h->type().hooks && h->type().hooks->declareOnEnvelope)
+            h->type().hooks->declareOnEnvelope(out);
     if (!headers.empty()) {
         out.start(env, QStringLiteral("Header"));
         for (SoapObject* h : headers) {
@@ -716,7 +758,17 @@ QByteArray BuildSoapRequest(const SoapPortInfo& port, const SoapOpInfo& op, cons
         out.end();
     }
     out.start(env, QStringLiteral("Body"));
-    if (port.isLiteral() && !op.params.empty()) {
+    if (port.isLiteral() && !op.params.empty() && op.params[0].kind == Kind::Array && op.params[0].type) {
+        // A list message: the array type's element holds the items.
+        const SoapTypeInfo& t = *op.params[0].type;
+        const QString item = !op.params[0].itemName.isEmpty() ? op.params[0].itemName
+                             : t.itemType                      ? t.itemType->xmlName
+                                                               : QStringLiteral("string");
+        out.start(t.ns, t.xmlName, true);
+        for (const SoapValue& v : args[0].array())
+            WriteSoapValue(out, t.ns, item, t.itemType ? Kind::Class : t.itemKind, t.itemType, v);
+        out.end();
+    } else if (port.isLiteral() && !op.params.empty()) {
         // The single parameter object is the body element.
         const SoapObject* o = args[0].object();
         if (!o)
@@ -846,7 +898,8 @@ const QStringList& CredentialElementNames()
         QStringLiteral("UserPass"),         QStringLiteral("password"),   QStringLiteral("Password"),
         QStringLiteral("PASSWORD"),         QStringLiteral("PassWord"),   QStringLiteral("Sifre"),
         QStringLiteral("WcfUserPassword"),  QStringLiteral("kullaniciSifresi"), QStringLiteral("UserCredentials"),
-        QStringLiteral("AuthHeader"),       QStringLiteral("Kimlik"),
+        QStringLiteral("AuthHeader"),       QStringLiteral("Kimlik"),     QStringLiteral("SESSION_ID"),
+        QStringLiteral("SESION_ID"),
     };
     return names;
 }

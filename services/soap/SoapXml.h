@@ -38,6 +38,9 @@ public:
     void attributeAs(const QString& ns, const QString& name, const QString& prefix, const QString& value);
     // A prefix bound to the namespace, declared on the current element when needed.
     QString prefixFor(const QString& ns);
+    // Declares the prefix on the current element even when an outer element bound it to
+    // the same namespace already.
+    void declare(const QString& prefix, const QString& ns);
 
 private:
     struct Scope {
@@ -61,6 +64,7 @@ struct SoapNode {
         QString name;
         QString value;
         QString prefix;
+        QString valueNs;   // xsi:type: the namespace its prefix stands for
     };
     QString ns;
     QString name;

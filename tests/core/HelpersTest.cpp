@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <functional>
+#include "EnvScope.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,30 +78,6 @@ void writeRecorderScript(const QString& path, const QString& record)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Sets an environment variable for the scope.
-class TEnvScope {
-public:
-    TEnvScope(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~TEnvScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // ------------------------------------------------------------------ folders
 

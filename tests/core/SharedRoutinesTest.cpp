@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <functional>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,19 @@ TEST_F(SharedRoutinesTest, WriteActionLogAppendsUnderListe)
     EXPECT_TRUE(texts.contains("ikinci"));
     // A text the file cannot hold is dropped without a word.
     EXPECT_NO_THROW(WriteActionLog("Kasa", "iki\nsatır"));
+}
+
+// Lines written within one second (a bulk run logs one per number) must not replace
+// each other, even beyond the 89 numbers the brackets usually take.
+TEST_F(SharedRoutinesTest, WriteActionLogKeepsEveryLineOfTheSameSecond)
+{
+    for (int i = 0; i < 120; ++i)
+        WriteActionLog("Toplu", QString::number(i));
+    TIniFile ini(AppPaths::AppDir() + "Actions/Toplu");
+    QSet<QString> texts;
+    for (const auto& kv : ini.ReadSectionValues("Liste"))
+        texts.insert(kv.second);
+    EXPECT_EQ(texts.size(), 120);
 }
 
 // --- Choosers ------------------------------------------------------------------------------------

@@ -175,6 +175,8 @@ void TLocalHttpServer::handle(int client)
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
     reply += "Content-Type: " + response.contentType + "\r\n";
     reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& h : response.headers)
+        reply += h.first + ": " + h.second + "\r\n";
     reply += "Connection: close\r\n\r\n";
     reply += response.body;
     sendAll(client, reply);

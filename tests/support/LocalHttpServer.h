@@ -28,6 +28,8 @@ public:
         int status = 200;
         QByteArray contentType = "text/xml; charset=utf-8";
         QByteArray body;
+        // Further header lines of the reply (name, value).
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -1,0 +1,90 @@
+// The standard list form over the demo company's products: with a display it stays
+// open until closed; without one it is drawn off screen, its first rows are printed and
+// a picture of the window is saved as "grid-demo.png" beside the program.
+// "--picture FILE": the window is shown, its picture taken from the screen (or drawn,
+// off screen) into FILE, and the program ends.
+#include "Abort.h"
+#include "DDSet.h"
+#include "FSDM.h"
+#include "FormOpener.h"
+#include "Messages.h"
+#include "ProgramValues.h"
+#include "StdDev.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <QTableView>
+#include <cstdio>
+
+namespace {
+
+class TFStokListe : public TFStdDev {
+public:
+    TFStokListe()
+    {
+        setObjectName(QStringLiteral("FSTOKLISTE"));
+        setWindowTitle(QStringLiteral("Stok Kartları"));
+        tDBG->eTableName = QStringLiteral("STOK");
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TProgramValues& p = Program();
+    p.AccessSection = QStringLiteral("Hotel");
+    p.ProgName = QStringLiteral("ZEZA");
+    p.ModuleCode = 8;
+    InstallFormOpenerHooks();
+    auto* sdm = new TFSDM(&app);
+    try {
+        sdm->DataModuleCreate();
+    } catch (const EAbort&) {
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    TFStokListe form;
+    form.EnsureCreated();
+    form.resize(1000, 600);
+    form.show();
+    QApplication::processEvents();
+    const int pictureArg = QCoreApplication::arguments().indexOf(QStringLiteral("--picture"));
+    if (pictureArg > 0 && pictureArg + 1 < QCoreApplication::arguments().size()) {
+        const QString file = QCoreApplication::arguments().at(pictureArg + 1);
+        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        QElapsedTimer waited;
+        waited.start();
+        // A real screen draws the window once the server has exposed it.
+        while (!offscreen && waited.elapsed() < 5000 &&
+               !(form.windowHandle() && form.windowHandle()->isExposed()))
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QPixmap picture = offscreen || !form.screen() ? form.grab() : form.screen()->grabWindow(form.winId());
+        return picture.save(file) ? 0 : 2;
+    }
+    if (!headless && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return app.exec();
+    TDatasetTableModel* m = form.cxStdGrid->Model();
+    std::printf("%s: %d satır\n", qPrintable(form.windowTitle()), m->rowCount());
+    for (int r = 0; r < qMin(10, m->rowCount()); ++r) {
+        QStringList cells;
+        for (int c = 0; c < qMin(4, m->columnCount()); ++c)
+            cells << m->data(m->index(r, c)).toString();
+        std::printf("  %s\n", qPrintable(cells.join(QStringLiteral(" | "))));
+    }
+    const QString picture = QCoreApplication::applicationDirPath() + QStringLiteral("/grid-demo.png");
+    form.grab().save(picture);
+    std::printf("Pencere resmi: %s\n", qPrintable(picture));
+    return 0;
+}

@@ -1,0 +1,369 @@
+#include "FilterSql.h"
+
+#include "DDSet.h"
+#include "SqlHelpers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+#include <cmath>
+
+TFilterNode TFilterNode::Group(TFilterGroup kind, QList<TFilterNode> children)
+{
+    TFilterNode n;
+    n.isGroup = true;
+    n.group = kind;
+    n.children = std::move(children);
+    return n;
+}
+
+TFilterNode TFilterNode::Cond(const QString& field, TFilterOp op, const QVariantList& values)
+{
+    TFilterNode n;
+    n.field = field;
+    n.op = op;
+    n.values = values;
+    return n;
+}
+
+TFilterNode TFilterNode::Cond(const QString& field, TFilterOp op, const QVariant& value)
+{
+    return Cond(field, op, QVariantList{value});
+}
+
+QString FilterIdent(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    return QLatin1Char('[') + s + QLatin1Char(']');
+}
+
+QDate FilterDateValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "dd.MM.yyyy HH:mm:ss"}) {
+        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(format));
+        if (dt.isValid())
+            return dt.date();
+        const QDate d = QDate::fromString(s, QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+namespace {
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+QString opText(TFilterOp op)
+{
+    switch (op) {
+    case TFilterOp::Equal: return QStringLiteral("=");
+    case TFilterOp::NotEqual: return QStringLiteral("<>");
+    case TFilterOp::Less: return QStringLiteral("<");
+    case TFilterOp::LessEqual: return QStringLiteral("<=");
+    case TFilterOp::Greater: return QStringLiteral(">");
+    case TFilterOp::GreaterEqual: return QStringLiteral(">=");
+    case TFilterOp::Like: return QStringLiteral("LIKE");
+    case TFilterOp::NotLike: return QStringLiteral("NOT LIKE");
+    case TFilterOp::Between: return QStringLiteral("BETWEEN");
+    case TFilterOp::NotBetween: return QStringLiteral("NOT BETWEEN");
+    case TFilterOp::In: return QStringLiteral("IN");
+    case TFilterOp::NotIn: return QStringLiteral("NOT IN");
+    case TFilterOp::IsNull: return QStringLiteral("IS NULL");
+    case TFilterOp::IsNotNull: return QStringLiteral("IS NOT NULL");
+    }
+    return QString();
+}
+
+bool isRange(TFilterOp op)
+{
+    return op == TFilterOp::Between || op == TFilterOp::NotBetween;
+}
+
+bool isList(TFilterOp op)
+{
+    return op == TFilterOp::In || op == TFilterOp::NotIn;
+}
+
+[[noreturn]] void refuse(const QString& field, const QVariant& value, const QString& what)
+{
+    throw EFilterValueError(QStringLiteral("%1 alanı için geçersiz değer: \"%2\" (%3)")
+                                .arg(field, value.toString(), what));
+}
+
+// A number of the filter: "12", "12.5", "12,5"; nothing else.
+double parseNumber(const QString& field, const QVariant& v)
+{
+    bool ok = false;
+    double d = 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+        v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Float) {
+        d = v.toDouble(&ok);
+    } else {
+        QString s = v.toString().trimmed();
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+        // Only digits, one point and a leading sign: no exponent, no words.
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+        if (number.match(s).hasMatch())
+            d = QLocale::c().toDouble(s, &ok);
+    }
+    if (!ok || !std::isfinite(d))
+        refuse(field, v, QStringLiteral("sayı bekleniyor"));
+    return d;
+}
+
+QString numberText(double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+bool parseBool(const QString& field, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed().toLower();
+    if (s == QLatin1String("true") || s == QLatin1String("1") || s == QStringLiteral("evet"))
+        return true;
+    if (s == QLatin1String("false") || s == QLatin1String("0") || s == QStringLiteral("hayır"))
+        return false;
+    refuse(field, v, QStringLiteral("Evet/Hayır bekleniyor"));
+}
+
+QTime parseTime(const QString& field, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    const QString s = v.toString().trimmed();
+    for (const char* format : {"HH:mm", "H:mm", "HH:mm:ss"}) {
+        const QTime t = QTime::fromString(s, QString::fromLatin1(format));
+        if (t.isValid())
+            return t;
+    }
+    refuse(field, v, QStringLiteral("SS:DD saat bekleniyor"));
+}
+
+} // namespace
+
+TFilterRenderer::TFilterRenderer(QList<TFilterField> fields, TFilterOptions options)
+    : m_fields(std::move(fields)), m_options(std::move(options))
+{
+}
+
+QList<TFilterField> TFilterRenderer::FieldsOf(const TDDSet& dataSet, const QStringList& timeOfDayFields)
+{
+    QList<TFilterField> out;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField* f = dataSet.Field(i);
+        TFilterField ff;
+        ff.name = f->FieldName();
+        ff.type = f->DataType();
+        ff.timeOfDay = timeOfDayFields.contains(f->FieldName(), Qt::CaseInsensitive);
+        if (f->Calculated())
+            continue;   // computed in the program: nothing the database can compare
+        if (f->Lookup()) {
+            const TFieldDef& d = f->Definition();
+            // A lookup over several keys cannot be written as one IN sub-select.
+            if (!d.LookupDataSet || d.KeyFields.contains(QLatin1Char(';')) || d.LookupKeyFields.contains(QLatin1Char(';')))
+                continue;
+            ff.lookup = true;
+            ff.keyField = d.KeyFields.trimmed();
+            ff.lookupKey = d.LookupKeyFields.trimmed();
+            ff.lookupResult = d.LookupResultField.trimmed();
+            ff.lookupTable = d.LookupDataSet->eTableName.isEmpty() ? d.LookupDataSet->TableNameFind()
+                                                                    : d.LookupDataSet->eTableName;
+            if (const TField* r = d.LookupDataSet->FindField(ff.lookupResult))
+                ff.lookupResultType = r->DataType();
+            if (ff.lookupTable.isEmpty() || !dataSet.FindField(ff.keyField))
+                continue;
+        }
+        out << ff;
+    }
+    return out;
+}
+
+const TFilterField& TFilterRenderer::fieldOf(const QString& name) const
+{
+    for (const TFilterField& f : m_fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    throw EFilterError(QStringLiteral("Filtrede bilinmeyen alan: %1").arg(name));
+}
+
+QString TFilterRenderer::Render(const TFilterNode& root) const
+{
+    return renderNode(root, true);
+}
+
+QString TFilterRenderer::renderNode(const TFilterNode& node, bool top) const
+{
+    if (!node.isGroup)
+        return renderCond(node);
+    QStringList parts;
+    for (const TFilterNode& child : node.children) {
+        const QString text = renderNode(child, false);
+        if (text.isEmpty())
+            continue;
+        // A nested list keeps its own joining: it is parenthesised as a whole.
+        parts << (child.isGroup && !text.startsWith(QLatin1String("NOT (")) ? QLatin1Char('(') + text + QLatin1Char(')')
+                                                                             : text);
+    }
+    if (parts.isEmpty())
+        return QString();
+    const bool orJoin = node.group == TFilterGroup::Or || node.group == TFilterGroup::NotOr;
+    QString joined = parts.join(orJoin ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
+    if (node.group == TFilterGroup::NotAnd || node.group == TFilterGroup::NotOr)
+        return QStringLiteral("NOT (") + joined + QLatin1Char(')');
+    (void)top;
+    return joined;
+}
+
+QString TFilterRenderer::renderCond(const TFilterNode& c) const
+{
+    const TFilterField& f = fieldOf(c.field);
+    const bool contains = m_options.containsFields.contains(f.name, Qt::CaseInsensitive);
+    if (!f.lookup)
+        return renderValueCondition(FilterIdent(f.name), f, f.type, c.op, c.values, contains);
+    const QString inner = renderValueCondition(FilterIdent(f.lookupResult), f, f.lookupResultType, c.op, c.values, contains);
+    if (inner.isEmpty())
+        return QString();
+    return QStringLiteral("(") + FilterIdent(f.keyField) + QStringLiteral(" IN (SELECT ") + FilterIdent(f.lookupKey) +
+           QStringLiteral(" FROM ") + FilterIdent(f.lookupTable) + QStringLiteral(" WHERE ") + inner +
+           QStringLiteral("))");
+}
+
+QString TFilterRenderer::renderValueCondition(const QString& column, const TFilterField& f, TFieldType type,
+                                              TFilterOp op, const QVariantList& values, bool contains) const
+{
+    const bool server = m_options.dialect == SqlDialect::SqlServer;
+    auto text = [&](const QString& s) { return (server ? QStringLiteral("N") : QString()) + SqlQuote(s); };
+
+    if (op == TFilterOp::IsNull)
+        return QLatin1Char('(') + column + QStringLiteral(" IS NULL)");
+    if (op == TFilterOp::IsNotNull)
+        return QLatin1Char('(') + column + QStringLiteral(" IS NOT NULL)");
+
+    const QVariant first = values.value(0);
+    if (isRange(op)) {
+        if (values.size() != 2 || isEmptyValue(values[0]) || isEmptyValue(values[1]))
+            throw EFilterValueError(QStringLiteral("%1 alanının aralığı için iki değer gerekir").arg(f.name));
+    } else if (isList(op)) {
+        if (values.isEmpty())
+            return QString();
+        for (const QVariant& v : values)
+            if (isEmptyValue(v))
+                throw EFilterValueError(QStringLiteral("%1 alanının listesinde boş değer var").arg(f.name));
+    } else if (isEmptyValue(first)) {
+        // An empty value asks for the empty column.
+        if (op == TFilterOp::Equal)
+            return QLatin1Char('(') + column + QStringLiteral(" IS NULL)");
+        if (op == TFilterOp::NotEqual)
+            return QLatin1Char('(') + column + QStringLiteral(" IS NOT NULL)");
+        if (op == TFilterOp::Like && IsStringType(type))
+            return QLatin1Char('(') + column + QStringLiteral(" LIKE ") + text(QStringLiteral("%")) + QLatin1Char(')');
+        return QString();
+    }
+
+    // Writes each value with the writer and joins them as the operator needs.
+    auto compose = [&](const QString& lhs, auto&& write) -> QString {
+        if (isRange(op))
+            return QLatin1Char('(') + lhs + QLatin1Char(' ') + opText(op) + QLatin1Char(' ') + write(values[0]) +
+                   QStringLiteral(" AND ") + write(values[1]) + QLatin1Char(')');
+        if (isList(op)) {
+            QStringList items;
+            for (const QVariant& v : values)
+                items << write(v);
+            return QLatin1Char('(') + lhs + QLatin1Char(' ') + opText(op) + QStringLiteral(" (") +
+                   items.join(QStringLiteral(", ")) + QStringLiteral("))");
+        }
+        return QLatin1Char('(') + lhs + QLatin1Char(' ') + opText(op) + QLatin1Char(' ') + write(first) + QLatin1Char(')');
+    };
+
+    if (type == TFieldType::ftBoolean) {
+        if (op != TFilterOp::Equal && op != TFilterOp::NotEqual)
+            throw EFilterValueError(QStringLiteral("%1 alanı yalnız eşit/eşit değil ile süzülür").arg(f.name));
+        const bool wanted = parseBool(f.name, first) == (op == TFilterOp::Equal);
+        return QLatin1Char('(') + column + (wanted ? QStringLiteral(" <> 0)") : QStringLiteral(" = 0)"));
+    }
+
+    if (IsDateTimeType(type)) {
+        if (op == TFilterOp::Like || op == TFilterOp::NotLike)
+            throw EFilterValueError(QStringLiteral("%1 alanı bir tarih alanıdır").arg(f.name));
+        if (f.timeOfDay) {
+            const QString lhs = QStringLiteral("SUBSTRING(CONVERT(NVARCHAR(10),") + column + QStringLiteral(",8),1,5)");
+            auto write = [&](const QVariant& v) { return SqlQuote(parseTime(f.name, v).toString(QStringLiteral("HH:mm"))); };
+            // The time editor shows midnight for "no time": a lone midnight is no condition.
+            if (!isRange(op) && !isList(op) && parseTime(f.name, first) == QTime(0, 0))
+                return QString();
+            return compose(lhs, write);
+        }
+        auto write = [&](const QVariant& v) {
+            const QDate d = FilterDateValue(v);
+            if (!d.isValid())
+                refuse(f.name, v, QStringLiteral("tarih bekleniyor"));
+            return server ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+                          : QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+        };
+        return compose(column, write);
+    }
+
+    if (IsNumericType(type)) {
+        if (op == TFilterOp::Like || op == TFilterOp::NotLike)
+            throw EFilterValueError(QStringLiteral("%1 alanı bir sayı alanıdır").arg(f.name));
+        const bool isFloat = IsFloatType(type);
+        bool allWhole = true;
+        for (const QVariant& v : values) {
+            const double d = parseNumber(f.name, v);
+            if (!isFloat && d != std::floor(d))
+                refuse(f.name, v, QStringLiteral("tam sayı bekleniyor"));
+            allWhole = allWhole && d == std::floor(d);
+        }
+        auto write = [&](const QVariant& v) { return numberText(parseNumber(f.name, v)); };
+        // A whole value on a float column compares the whole part, as the list shows it;
+        // a fractional one compares the value itself.
+        if (isFloat && allWhole && m_options.castFloatToInt)
+            return compose(QStringLiteral("CAST(") + column + QStringLiteral(" AS INT)"), write);
+        return compose(column, write);
+    }
+
+    // Text.
+    if (isRange(op) || isList(op))
+        return compose(column, [&](const QVariant& v) { return text(v.toString()); });
+    QString value = first.toString();
+    const bool searchOp = op == TFilterOp::Equal || op == TFilterOp::Like || op == TFilterOp::NotLike;
+    if (searchOp && m_options.completeWildcard && !value.endsWith(QLatin1Char('%')))
+        value += QLatin1Char('%');
+    const bool like = op == TFilterOp::Like || op == TFilterOp::NotLike ||
+                      (value.endsWith(QLatin1Char('%')) && op != TFilterOp::NotEqual);
+    if (!like)
+        return QLatin1Char('(') + column + QLatin1Char(' ') + opText(op) + QLatin1Char(' ') + text(value) + QLatin1Char(')');
+    if (contains && !value.startsWith(QLatin1Char('%')))
+        value.prepend(QLatin1Char('%'));
+    // "%" is the grid's wildcard; every other LIKE wildcard matches only itself.
+    QString pattern;
+    bool escaped = false;
+    for (const QChar ch : value) {
+        if (ch == QLatin1Char('_') || ch == QLatin1Char('[') || ch == QLatin1Char('\\')) {
+            pattern += QLatin1Char('\\');
+            escaped = true;
+        }
+        pattern += ch;
+    }
+    const QString likeOp = op == TFilterOp::NotLike ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ");
+    return QLatin1Char('(') + column + likeOp + text(pattern) + (escaped ? QStringLiteral(" ESCAPE '\\'") : QString()) +
+           QLatin1Char(')');
+}

@@ -1,0 +1,259 @@
+#include "GridModel.h"
+
+#include "DDSet.h"
+#include "Messages.h"
+
+#include <QBrush>
+#include <QDateTime>
+
+QColor LookupColumnColor()
+{
+    return QColor(255, 255, 225);
+}
+
+QColor CalculatedColumnColor()
+{
+    return QColor(230, 240, 255);
+}
+
+QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type)
+{
+    if (!value.isValid())
+        return QString();
+    switch (kind) {
+    case TSummaryKind::None: return QString();
+    case TSummaryKind::Count: return QStringLiteral("Adet: ") + QString::number(value.toLongLong());
+    case TSummaryKind::Sum: return QStringLiteral("Toplam: ") + TField::ValueText(IsNumericType(type) ? type : TFieldType::ftFloat, value);
+    case TSummaryKind::Average: return QStringLiteral("Ortalama: ") + TField::ValueText(TFieldType::ftFloat, value);
+    case TSummaryKind::Min: return QStringLiteral("En Az: ") + TField::ValueText(type, value);
+    case TSummaryKind::Max: return QStringLiteral("En Çok: ") + TField::ValueText(type, value);
+    }
+    return QString();
+}
+
+TDatasetTableModel::TDatasetTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TDatasetTableModel::SetDataSet(TDDSet* dataSet)
+{
+    if (m_ds == dataSet)
+        return;
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    beginResetModel();
+    m_ds = dataSet;
+    cacheFields();
+    m_rows = m_ds ? m_ds->ViewRowCount() : 0;
+    endResetModel();
+    if (m_ds) {
+        connect(m_ds, &TDDSet::dataChanged, this, &TDatasetTableModel::Refresh);
+        connect(m_ds, &TDDSet::stateChanged, this, &TDatasetTableModel::Refresh);
+    }
+}
+
+void TDatasetTableModel::cacheFields()
+{
+    m_fieldIndex.clear();
+    m_fieldCount = m_ds && m_ds->Active() ? m_ds->FieldCount() : -1;
+    for (const TGridColumn& c : m_columns) {
+        const TField* f = m_ds ? m_ds->FindField(c.field) : nullptr;
+        m_fieldIndex << (f ? f->Index() : -1);
+    }
+}
+
+void TDatasetTableModel::SetColumns(const QList<TGridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    cacheFields();
+    m_rows = m_ds ? m_ds->ViewRowCount() : 0;
+    endResetModel();
+}
+
+void TDatasetTableModel::CreateColumnsFromFields()
+{
+    if (!m_ds)
+        return;
+    const bool wasOpen = m_ds->Active();
+    if (!wasOpen)
+        m_ds->Open();
+    QList<TGridColumn> columns;
+    for (int i = 0; i < m_ds->FieldCount(); ++i) {
+        const TField* f = m_ds->Field(i);
+        TGridColumn c;
+        c.field = f->FieldName();
+        c.caption = f->DisplayLabel();
+        columns << c;
+    }
+    if (!wasOpen)
+        m_ds->Close();
+    SetColumns(columns);
+}
+
+int TDatasetTableModel::ColumnOfField(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TDatasetTableModel::EnsureColumn(const QString& field)
+{
+    const int existing = ColumnOfField(field);
+    if (existing >= 0)
+        return existing;
+    TGridColumn c;
+    c.field = field;
+    const TField* f = m_ds ? m_ds->FindField(field) : nullptr;
+    c.caption = f ? f->DisplayLabel() : field;
+    const int at = m_columns.size();
+    beginInsertColumns(QModelIndex(), at, at);
+    m_columns << c;
+    m_fieldIndex << (f ? f->Index() : -1);
+    endInsertColumns();
+    return at;
+}
+
+TField* TDatasetTableModel::FieldOfColumn(int column) const
+{
+    if (!m_ds || !m_ds->Active() || column < 0 || column >= m_fieldIndex.size() || m_fieldIndex[column] < 0 ||
+        m_fieldIndex[column] >= m_ds->FieldCount())
+        return nullptr;
+    return m_ds->Field(m_fieldIndex[column]);
+}
+
+void TDatasetTableModel::Refresh()
+{
+    const int rows = m_ds ? m_ds->ViewRowCount() : 0;
+    const int fields = m_ds && m_ds->Active() ? m_ds->FieldCount() : -1;
+    if (rows != m_rows || fields != m_fieldCount) {
+        beginResetModel();
+        cacheFields();
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    if (m_rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+}
+
+int TDatasetTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TDatasetTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TDatasetTableModel::rawValue(int row, int column) const
+{
+    if (!m_ds || column < 0 || column >= m_fieldIndex.size() || m_fieldIndex[column] < 0)
+        return QVariant();
+    return m_ds->ViewValue(row, m_fieldIndex[column]);
+}
+
+QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return QVariant();
+    const TField* f = FieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return f ? TField::ValueText(f->DataType(), rawValue(index.row(), index.column())) : QVariant();
+    case Qt::EditRole:
+        return rawValue(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        if (f && IsNumericType(f->DataType()) && f->DataType() != TFieldType::ftBoolean)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::BackgroundRole:
+        if (f && f->Lookup())
+            return QBrush(LookupColumnColor());
+        if (f && f->Calculated())
+            return QBrush(CalculatedColumnColor());
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TDatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].caption;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return QVariant();
+}
+
+Qt::ItemFlags TDatasetTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+    const TField* f = FieldOfColumn(index.column());
+    if (m_editable && f && f->IsData() && !f->ReadOnly() && !f->Computed() && !f->IsAutoInc())
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool TDatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    TField* f = FieldOfColumn(index.column());
+    bool done = false;
+    RunGuarded([&] {
+        TDDSet* ds = m_ds;
+        if (ds->ViewCurrentRow() != index.row())
+            ds->SetRecNo(index.row() + 1);   // posts the row left behind
+        if (ds->State() == TDataSetState::dsBrowse)
+            ds->Edit();
+        f->SetValue(value);
+        done = true;
+    });
+    if (done)
+        emit dataChanged(index, index);
+    return done;
+}
+
+QVariant TDatasetTableModel::Summary(int column) const
+{
+    QList<int> rows;
+    rows.reserve(m_rows);
+    for (int r = 0; r < m_rows; ++r)
+        rows << r;
+    return Summary(column, rows);
+}
+
+QVariant TDatasetTableModel::Summary(int column, const QList<int>& rows) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QVariant();
+    const TSummaryKind kind = m_columns[column].summary;
+    if (kind == TSummaryKind::None)
+        return QVariant();
+    qint64 count = 0;
+    double sum = 0;
+    QVariant best;
+    for (int r : rows) {
+        const QVariant v = rawValue(r, column);
+        if (v.isNull() || !v.isValid())
+            continue;
+        ++count;
+        if (kind == TSummaryKind::Sum || kind == TSummaryKind::Average)
+            sum += v.toDouble();
+        else if (kind == TSummaryKind::Min || kind == TSummaryKind::Max) {
+            const auto order = QVariant::compare(v, best);
+            if (!best.isValid() || (kind == TSummaryKind::Min ? order == QPartialOrdering::Less
+                                                              : order == QPartialOrdering::Greater))
+                best = v;
+        }
+    }
+    switch (kind) {
+    case TSummaryKind::Count: return count;
+    case TSummaryKind::Sum: return sum;
+    case TSummaryKind::Average: return count ? QVariant(sum / double(count)) : QVariant();
+    default: return best;
+    }
+}

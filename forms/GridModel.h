@@ -1,0 +1,89 @@
+#pragma once
+// The model every list of the system shows: a table over a TDDSet's buffered rows.
+//
+// The model reads rows straight from the dataset's buffer (all rows are in memory once
+// the dataset is open, so scrolling never runs a statement) and never sorts or filters
+// itself: sorting and filtering change the dataset's SQL. Editing goes through the
+// dataset: a cell edit moves the dataset to the row, puts it into edit and sets the
+// field; moving to another row posts it.
+#include "DDField.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include "DDSet.h"
+
+enum class TSummaryKind { None, Sum, Count, Min, Max, Average };
+
+// One column of a grid view: the field it shows and how.
+struct TGridColumn {
+    QString field;
+    QString caption;
+    int width = 100;
+    bool visible = true;
+    int visualIndex = -1;     // position in the view; -1 keeps the model order
+    int sortIndex = -1;       // place among the sorted columns; -1 not sorted
+    bool sortDescending = false;
+    int groupIndex = -1;      // -1 not grouped; 0 the (one) grouping column
+    TSummaryKind summary = TSummaryKind::None;
+};
+
+// Background of lookup and calculated columns (the shared filter and calculated styles).
+QColor LookupColumnColor();
+QColor CalculatedColumnColor();
+// "Toplam", "Adet", ... followed by the value, as the footer shows a summary.
+QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type);
+
+class TDatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDatasetTableModel(QObject* parent = nullptr);
+
+    void SetDataSet(TDDSet* dataSet);
+    TDDSet* DataSet() const { return m_ds; }
+
+    // Editing through the grid is off until switched on (and then only for data
+    // fields that are not read-only or computed).
+    void SetEditable(bool on) { m_editable = on; }
+    bool Editable() const { return m_editable; }
+
+    const QList<TGridColumn>& Columns() const { return m_columns; }
+    QList<TGridColumn>& MutableColumns() { return m_columns; }
+    void SetColumns(const QList<TGridColumn>& columns);
+    // One column per field of the dataset (the dataset is opened for this when closed
+    // and closed again).
+    void CreateColumnsFromFields();
+    // Adds a column for the field unless one exists; its index.
+    int EnsureColumn(const QString& field);
+    int ColumnOfField(const QString& field) const;
+    // The dataset's field of a column; null when the dataset lacks it.
+    TField* FieldOfColumn(int column) const;
+
+    // The summary of a column over all rows; invalid for None or no rows.
+    QVariant Summary(int column) const;
+    QVariant Summary(int column, const QList<int>& rows) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Re-reads the dataset: a reset when the rows or fields changed, else a repaint.
+    void Refresh();
+
+private:
+    void cacheFields();
+    QVariant rawValue(int row, int column) const;
+
+    QPointer<TDDSet> m_ds;
+    QList<TGridColumn> m_columns;
+    QList<int> m_fieldIndex;   // per column; -1 when the dataset lacks the field
+    int m_rows = 0;
+    int m_fieldCount = -1;
+    bool m_editable = false;
+};

@@ -1,0 +1,585 @@
+#include "GridView.h"
+
+#include "DDSet.h"
+#include "Messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+// --- Filter row -------------------------------------------------------------------------
+
+TColumnFilterBar::TColumnFilterBar(QHeaderView* header, QWidget* parent) : QWidget(parent), m_header(header)
+{
+    connect(header, &QHeaderView::sectionResized, this, &TColumnFilterBar::Relayout);
+    connect(header, &QHeaderView::sectionMoved, this, &TColumnFilterBar::Relayout);
+    connect(header, &QHeaderView::geometriesChanged, this, &TColumnFilterBar::Relayout);
+    connect(header, &QHeaderView::sectionCountChanged, this, &TColumnFilterBar::Relayout);
+}
+
+void TColumnFilterBar::Rebuild(const QStringList& fields)
+{
+    const QHash<QString, QString> old = Values();
+    qDeleteAll(m_boxes);
+    m_boxes.clear();
+    for (const QString& field : fields) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(field);
+        box->setPlaceholderText(QStringLiteral("Filtrelemek için burayi kullaniniz"));
+        box->setText(old.value(field));
+        connect(box, &QLineEdit::returnPressed, this, &TColumnFilterBar::filterEdited);
+        m_boxes << box;
+    }
+    Relayout();
+}
+
+QLineEdit* TColumnFilterBar::Box(const QString& field) const
+{
+    for (QLineEdit* b : m_boxes)
+        if (b->objectName().compare(field, Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+QHash<QString, QString> TColumnFilterBar::Values() const
+{
+    QHash<QString, QString> out;
+    for (QLineEdit* b : m_boxes)
+        if (!b->text().isEmpty())
+            out.insert(b->objectName(), b->text());
+    return out;
+}
+
+void TColumnFilterBar::Clear()
+{
+    for (QLineEdit* b : m_boxes)
+        b->clear();
+}
+
+void TColumnFilterBar::Relayout()
+{
+    // The header may sit right of a vertical header: the boxes start where it starts.
+    m_offset = m_header->geometry().left();
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        QLineEdit* b = m_boxes[i];
+        if (i >= m_header->count() || m_header->isSectionHidden(i)) {
+            b->hide();
+            continue;
+        }
+        b->setGeometry(m_offset + m_header->sectionViewportPosition(i), 0, m_header->sectionSize(i), height());
+        b->show();
+    }
+}
+
+QSize TColumnFilterBar::sizeHint() const
+{
+    return QSize(100, QLineEdit().sizeHint().height());
+}
+
+// --- Grouping ---------------------------------------------------------------------------
+
+TGridGroupModel::TGridGroupModel(TDatasetTableModel* source, QObject* parent)
+    : QAbstractItemModel(parent), m_source(source)
+{
+    connect(source, &QAbstractItemModel::modelReset, this, &TGridGroupModel::Rebuild);
+    connect(source, &QAbstractItemModel::dataChanged, this, &TGridGroupModel::Rebuild);
+}
+
+void TGridGroupModel::SetGroupColumn(int column)
+{
+    m_column = column;
+    Rebuild();
+}
+
+void TGridGroupModel::Rebuild()
+{
+    beginResetModel();
+    m_groups.clear();
+    if (m_column >= 0 && m_column < m_source->columnCount()) {
+        // Groups in the order their first rows come (the dataset's SQL order).
+        QHash<QString, int> at;
+        for (int r = 0; r < m_source->rowCount(); ++r) {
+            const QString v = m_source->data(m_source->index(r, m_column)).toString();
+            auto it = at.find(v);
+            if (it == at.end()) {
+                it = at.insert(v, int(m_groups.size()));
+                m_groups.append(Group{v, {}});
+            }
+            m_groups[*it].rows << r;
+        }
+    }
+    endResetModel();
+}
+
+QString TGridGroupModel::GroupText(int group) const
+{
+    if (group < 0 || group >= m_groups.size())
+        return QString();
+    const Group& g = m_groups[group];
+    QString text = m_source->headerData(m_column, Qt::Horizontal).toString() + QStringLiteral(": ") + g.value +
+                   QStringLiteral(" (") + QString::number(g.rows.size()) + QLatin1Char(')');
+    for (int c = 0; c < m_source->columnCount(); ++c) {
+        const TGridColumn& col = m_source->Columns()[c];
+        if (col.summary == TSummaryKind::None)
+            continue;
+        const TField* f = m_source->FieldOfColumn(c);
+        text += QStringLiteral("  ") + col.caption + QLatin1Char(' ') +
+                SummaryText(col.summary, m_source->Summary(c, g.rows), f ? f->DataType() : TFieldType::ftFloat);
+    }
+    return text;
+}
+
+QModelIndex TGridGroupModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return row >= 0 && row < m_groups.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0)
+        return QModelIndex();
+    const int g = parent.row();
+    if (row < 0 || row >= m_groups.value(g).rows.size())
+        return QModelIndex();
+    return createIndex(row, column, quintptr(g + 1));
+}
+
+QModelIndex TGridGroupModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return QModelIndex();
+    return createIndex(int(child.internalId()) - 1, 0, quintptr(0));
+}
+
+int TGridGroupModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(m_groups.size());
+    if (parent.internalId() == 0 && parent.column() == 0)
+        return int(m_groups.value(parent.row()).rows.size());
+    return 0;
+}
+
+int TGridGroupModel::columnCount(const QModelIndex&) const
+{
+    return m_source->columnCount();
+}
+
+QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (index.internalId() == 0)
+        return role == Qt::DisplayRole && index.column() == 0 ? QVariant(GroupText(index.row())) : QVariant();
+    const int g = int(index.internalId()) - 1;
+    const int sourceRow = m_groups.value(g).rows.value(index.row(), -1);
+    return m_source->data(m_source->index(sourceRow, index.column()), role);
+}
+
+QVariant TGridGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return m_source->headerData(section, orientation, role);
+}
+
+// --- The grid ---------------------------------------------------------------------------
+
+TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
+{
+    m_model = new TDatasetTableModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("View"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setAlternatingRowColors(true);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->installEventFilter(this);
+
+    m_filterBar = new TColumnFilterBar(m_view->horizontalHeader(), this);
+    m_filterBar->setObjectName(QStringLiteral("FilterRow"));
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("Footer"));
+    m_footer->hide();
+    m_groupModel = new TGridGroupModel(m_model, this);
+    m_groupView = new QTreeView(this);
+    m_groupView->setModel(m_groupModel);
+    m_groupView->setFirstColumnSpanned(0, QModelIndex(), true);
+    m_groupView->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_groupView, 1);
+    layout->addWidget(m_footer);
+
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_filterBar, &TColumnFilterBar::Relayout);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        SortByColumn(section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(m_view->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TDataGrid::showHeaderMenu);
+    connect(m_filterBar, &TColumnFilterBar::filterEdited, this, &TDataGrid::filterChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TDataGrid::modelReset);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TDataGrid::UpdateFooter);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_syncing || !current.isValid())
+                    return;
+                TDDSet* ds = DataSet();
+                if (!ds || !ds->Active() || ds->ViewCurrentRow() == current.row())
+                    return;
+                RunGuarded([&] { ds->SetRecNo(current.row() + 1); });
+                emit rowChanged(current.row());
+            });
+}
+
+void TDataGrid::SetDataSet(TDDSet* dataSet)
+{
+    if (TDDSet* old = DataSet())
+        disconnect(old, nullptr, this, nullptr);
+    m_model->SetDataSet(dataSet);
+    if (dataSet)
+        connect(dataSet, &TDDSet::scrolled, this, &TDataGrid::followDataSet);
+    modelReset();
+}
+
+TDDSet* TDataGrid::DataSet() const
+{
+    return m_model->DataSet();
+}
+
+void TDataGrid::modelReset()
+{
+    QStringList fields;
+    for (const TGridColumn& c : m_model->Columns())
+        fields << c.field;
+    QStringList boxes;
+    for (QLineEdit* box : m_filterBar->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+        boxes << box->objectName();
+    if (boxes != fields)
+        m_filterBar->Rebuild(fields);
+    // What the program computes cannot be asked of the database.
+    for (int c = 0; c < fields.size(); ++c)
+        if (const TField* f = m_model->FieldOfColumn(c))
+            if (QLineEdit* box = m_filterBar->Box(fields[c]))
+                box->setEnabled(!f->Calculated());
+    followDataSet();
+    UpdateFooter();
+    m_filterBar->Relayout();
+}
+
+void TDataGrid::followDataSet()
+{
+    TDDSet* ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    const int row = ds->ViewCurrentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex cur = m_view->currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(m_model->index(row, cur.isValid() ? cur.column() : 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void TDataGrid::ApplyColumns()
+{
+    QHeaderView* h = m_view->horizontalHeader();
+    const QList<TGridColumn>& cols = m_model->Columns();
+    // Visual order: columns with a position first, by position; the others after them.
+    QList<int> order;
+    for (int i = 0; i < cols.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int va = cols[a].visualIndex < 0 ? INT_MAX : cols[a].visualIndex;
+        const int vb = cols[b].visualIndex < 0 ? INT_MAX : cols[b].visualIndex;
+        return va < vb;
+    });
+    for (int visual = 0; visual < order.size(); ++visual) {
+        const int logical = order[visual];
+        const int from = h->visualIndex(logical);
+        if (from != visual)
+            h->moveSection(from, visual);
+        h->resizeSection(logical, cols[logical].width);
+        h->setSectionHidden(logical, !cols[logical].visible);
+    }
+    int first = -1;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].sortIndex == 0)
+            first = i;
+    if (first >= 0)
+        h->setSortIndicator(first, cols[first].sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    else
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+    int group = -1;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].groupIndex >= 0)
+            group = i;
+    SetGroupColumn(group);
+    m_filterBar->Relayout();
+}
+
+void TDataGrid::SyncColumnsFromView()
+{
+    QHeaderView* h = m_view->horizontalHeader();
+    QList<TGridColumn>& cols = m_model->MutableColumns();
+    for (int i = 0; i < cols.size(); ++i) {
+        cols[i].visualIndex = h->visualIndex(i);
+        cols[i].visible = !h->isSectionHidden(i);
+        if (cols[i].visible && h->sectionSize(i) > 0)
+            cols[i].width = h->sectionSize(i);
+    }
+}
+
+void TDataGrid::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    m_model->MutableColumns()[column].visible = visible;
+    m_view->horizontalHeader()->setSectionHidden(column, !visible);
+    m_filterBar->Relayout();
+}
+
+QString TDataGrid::SortOrderText() const
+{
+    const QList<TGridColumn>& cols = m_model->Columns();
+    QList<int> sorted;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].sortIndex >= 0)
+            sorted << i;
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return cols[a].sortIndex < cols[b].sortIndex; });
+    QStringList parts;
+    for (int i : sorted) {
+        const TField* f = m_model->FieldOfColumn(i);
+        if (!f || !f->IsData())
+            continue;
+        parts << FilterIdent(f->FieldName()) + (cols[i].sortDescending ? QStringLiteral(" DESC") : QString());
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+void TDataGrid::SortByColumn(int column, bool addToSort)
+{
+    QList<TGridColumn>& cols = m_model->MutableColumns();
+    if (column < 0 || column >= cols.size())
+        return;
+    const TField* f = m_model->FieldOfColumn(column);
+    if (f && !f->IsData())
+        return;   // the database cannot sort by what the program computes
+    TGridColumn& c = cols[column];
+    if (addToSort) {
+        if (c.sortIndex >= 0) {
+            c.sortDescending = !c.sortDescending;
+        } else {
+            int next = 0;
+            for (const TGridColumn& o : cols)
+                next = std::max(next, o.sortIndex + 1);
+            c.sortIndex = next;
+            c.sortDescending = false;
+        }
+    } else {
+        const bool wasOnly = c.sortIndex == 0 && std::count_if(cols.begin(), cols.end(), [](const TGridColumn& o) {
+                                                    return o.sortIndex >= 0;
+                                                }) == 1;
+        const bool desc = wasOnly ? !c.sortDescending : false;
+        for (TGridColumn& o : cols) {
+            o.sortIndex = -1;
+            o.sortDescending = false;
+        }
+        c.sortIndex = 0;
+        c.sortDescending = desc;
+    }
+    int first = -1;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].sortIndex == 0)
+            first = i;
+    m_view->horizontalHeader()->setSortIndicator(first, first >= 0 && cols[first].sortDescending ? Qt::DescendingOrder
+                                                                                               : Qt::AscendingOrder);
+    emit sortChanged();
+}
+
+void TDataGrid::SetFilterRowVisible(bool on)
+{
+    m_filterBar->setVisible(on);
+}
+
+bool TDataGrid::FilterRowVisible() const
+{
+    return !m_filterBar->isHidden();
+}
+
+TFilterNode TDataGrid::FilterTree() const
+{
+    QList<TFilterNode> conds;
+    // In column order, so the text is the same for the same boxes.
+    for (const TGridColumn& c : m_model->Columns())
+        if (QLineEdit* box = m_filterBar->Box(c.field); box && !box->text().trimmed().isEmpty())
+            conds << TFilterNode::Cond(c.field, TFilterOp::Equal, box->text().trimmed());
+    return TFilterNode::Group(TFilterGroup::And, conds);
+}
+
+void TDataGrid::ClearFilter()
+{
+    m_filterBar->Clear();
+    emit filterChanged();
+}
+
+QList<int> TDataGrid::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : m_view->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TDataGrid::SelectRows(const QList<int>& rows)
+{
+    QItemSelection sel;
+    for (int r : rows)
+        sel.select(m_model->index(r, 0), m_model->index(r, std::max(0, m_model->columnCount() - 1)));
+    m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString TDataGrid::SelectedRowsText() const
+{
+    QHeaderView* h = m_view->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            columns << logical;
+    }
+    QStringList lines;
+    for (int r : SelectedRows()) {
+        QStringList cells;
+        for (int c : columns)
+            cells << m_model->data(m_model->index(r, c)).toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TDataGrid::CopySelectedRows() const
+{
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        cb->setText(SelectedRowsText());
+}
+
+void TDataGrid::BestFit()
+{
+    m_autoWidth = false;
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->resizeColumnsToContents();
+    SyncColumnsFromView();
+}
+
+void TDataGrid::SetAutoWidth(bool on)
+{
+    m_autoWidth = on;
+    m_view->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+    m_filterBar->Relayout();
+}
+
+void TDataGrid::SetFooterVisible(bool on)
+{
+    m_footer->setVisible(on);
+    UpdateFooter();
+}
+
+bool TDataGrid::FooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+QString TDataGrid::FooterText(int column) const
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return QString();
+    const TField* f = m_model->FieldOfColumn(column);
+    return SummaryText(m_model->Columns()[column].summary, m_model->Summary(column),
+                       f ? f->DataType() : TFieldType::ftFloat);
+}
+
+void TDataGrid::UpdateFooter()
+{
+    if (m_footer->isHidden())
+        return;
+    QStringList parts;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString t = FooterText(c);
+        if (!t.isEmpty())
+            parts << m_model->Columns()[c].caption + QStringLiteral(" ") + t;
+    }
+    m_footer->setText(parts.join(QStringLiteral("   ")));
+}
+
+void TDataGrid::SetGroupColumn(int column)
+{
+    QList<TGridColumn>& cols = m_model->MutableColumns();
+    for (int i = 0; i < cols.size(); ++i)
+        cols[i].groupIndex = i == column ? 0 : -1;
+    m_groupModel->SetGroupColumn(column);
+    const bool grouped = column >= 0 && column < cols.size();
+    m_groupView->setVisible(grouped);
+    m_view->setVisible(!grouped);
+    m_filterBar->setEnabled(!grouped);
+    if (grouped)
+        for (int g = 0; g < m_groupModel->GroupCount(); ++g)
+            m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
+}
+
+int TDataGrid::GroupColumn() const
+{
+    return m_groupModel->GroupColumn();
+}
+
+void TDataGrid::showHeaderMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        QAction* a = menu.addAction(m_model->Columns()[c].caption);
+        a->setCheckable(true);
+        a->setChecked(!m_view->horizontalHeader()->isSectionHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("En Uygun Genişlik")), &QAction::triggered, this, &TDataGrid::BestFit);
+    QAction* autoWidth = menu.addAction(QStringLiteral("Otomatik Genişlik"));
+    autoWidth->setCheckable(true);
+    autoWidth->setChecked(m_autoWidth);
+    connect(autoWidth, &QAction::toggled, this, &TDataGrid::SetAutoWidth);
+    const int column = m_view->horizontalHeader()->logicalIndexAt(pos);
+    QAction* group = menu.addAction(GroupColumn() >= 0 ? QStringLiteral("Gruplamayı Kaldır")
+                                                       : QStringLiteral("Bu Kolona Göre Grupla"));
+    connect(group, &QAction::triggered, this, [this, column] { SetGroupColumn(GroupColumn() >= 0 ? -1 : column); });
+    menu.exec(m_view->horizontalHeader()->mapToGlobal(pos));
+}
+
+bool TDataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            CopySelectedRows();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

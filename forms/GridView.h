@@ -1,0 +1,150 @@
+#pragma once
+// TDataGrid: the grid widget of every list. A table view over TDatasetTableModel with
+//   - a filter row (one box per column, kept in line with the header) whose boxes make
+//     a filter tree for the SQL renderer;
+//   - server-side sort: a header click sorts by that column, Shift+click adds columns;
+//     the grid only reports the order text, the dataset sorts;
+//   - show/hide of columns, best fit and auto width from the header's menu;
+//   - copy of the selected rows as tab-separated text;
+//   - a footer with the columns' summaries;
+//   - one level of grouping: a tree of "Caption: value (n)" rows with group sums.
+// The dataset's cursor follows the current row of the view and the other way round.
+#include "FilterSql.h"
+#include "GridModel.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+
+class QHeaderView;
+class QLabel;
+class QTreeView;
+class TDDSet;
+
+// The filter row: one line edit per column of a header, placed over its section.
+class TColumnFilterBar : public QWidget {
+    Q_OBJECT
+public:
+    TColumnFilterBar(QHeaderView* header, QWidget* parent = nullptr);
+    // Boxes for the header's sections; the object name of a box is its field name.
+    void Rebuild(const QStringList& fields);
+    QLineEdit* Box(const QString& field) const;
+    QHash<QString, QString> Values() const;
+    void Clear();
+    void Relayout();
+    QSize sizeHint() const override;
+
+signals:
+    void filterEdited();
+
+private:
+    QHeaderView* m_header;
+    QList<QLineEdit*> m_boxes;   // by logical section
+    int m_offset = 0;
+};
+
+// Groups of the rows of a table model by one column, as a two-level tree.
+class TGridGroupModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TGridGroupModel(TDatasetTableModel* source, QObject* parent = nullptr);
+    void SetGroupColumn(int column);
+    int GroupColumn() const { return m_column; }
+    void Rebuild();
+    int GroupCount() const { return int(m_groups.size()); }
+    // "Caption: value (n)", then the group sums of the summary columns.
+    QString GroupText(int group) const;
+    QList<int> GroupRows(int group) const { return m_groups.value(group).rows; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Group {
+        QString value;
+        QList<int> rows;
+    };
+    TDatasetTableModel* m_source;
+    int m_column = -1;
+    QList<Group> m_groups;
+};
+
+class TDataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDataGrid(QWidget* parent = nullptr);
+
+    TDatasetTableModel* Model() const { return m_model; }
+    QTableView* View() const { return m_view; }
+    TColumnFilterBar* FilterBar() const { return m_filterBar; }
+    QTreeView* GroupView() const { return m_groupView; }
+    TGridGroupModel* GroupModel() const { return m_groupModel; }
+
+    void SetDataSet(TDDSet* dataSet);
+    TDDSet* DataSet() const;
+
+    // Columns: the model's column list applied to the header (order, widths, hidden),
+    // and read back from it after the user changed them.
+    void ApplyColumns();
+    void SyncColumnsFromView();
+    void SetColumnVisible(int column, bool visible);
+
+    // Sorting: the order text of the sorted data columns ("A,B DESC"); calculated and
+    // lookup columns do not sort.
+    QString SortOrderText() const;
+    void SortByColumn(int column, bool addToSort);
+
+    // Filter row.
+    void SetFilterRowVisible(bool on);
+    bool FilterRowVisible() const;
+    TFilterNode FilterTree() const;
+    void ClearFilter();
+
+    // Rows.
+    QList<int> SelectedRows() const;
+    void SelectRows(const QList<int>& rows);
+    QString SelectedRowsText() const;
+    void CopySelectedRows() const;
+    void BestFit();
+    void SetAutoWidth(bool on);
+    bool AutoWidth() const { return m_autoWidth; }
+
+    // Footer and grouping.
+    void SetFooterVisible(bool on);
+    bool FooterVisible() const;
+    QString FooterText(int column) const;
+    void UpdateFooter();
+    // Groups by the column (-1 ends grouping).
+    void SetGroupColumn(int column);
+    int GroupColumn() const;
+
+signals:
+    void sortChanged();
+    void filterChanged();
+    void rowChanged(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void modelReset();
+    void followDataSet();
+    void showHeaderMenu(const QPoint& pos);
+
+    TDatasetTableModel* m_model;
+    QTableView* m_view;
+    TColumnFilterBar* m_filterBar;
+    QLabel* m_footer;
+    QTreeView* m_groupView;
+    TGridGroupModel* m_groupModel;
+    bool m_autoWidth = false;
+    bool m_syncing = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// What the standard list form's tests share: a form over a card table and the system
+// tables the form reads and writes.
+#include "DDSet.h"
+#include "StdDev.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QDate>
+#include <memory>
+
+// A list form named FKARTLAR, captioned "Kartlar", over the table; counts its list's opens.
+class TKartForm : public TFStdDev {
+    Q_OBJECT
+public:
+    explicit TKartForm(const QString& table = QStringLiteral("KARTLAR"))
+    {
+        setObjectName(QStringLiteral("FKARTLAR"));
+        setWindowTitle(QStringLiteral("Kartlar"));
+        tDBG->eTableName = table;
+        tDBG->BeforeOpen = [this](TDDSet*) { ++opens; };
+    }
+    int opens = 0;
+};
+
+// CONFIG, FORMLAR, FORMDETAY and SAYACLAR from the system's own definitions.
+inline void CreateFormTables(TTestDatabase& db)
+{
+    for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
+        db.schemaTable(QString::fromLatin1(table));
+}
+
+// The form created and shown, its events handled; today fixed when a date is given.
+inline std::unique_ptr<TKartForm> ShowKartForm(const QDate& today = QDate())
+{
+    auto f = std::make_unique<TKartForm>();
+    if (today.isValid())
+        f->Today = [today] { return today; };
+    f->EnsureCreated();
+    f->show();
+    QApplication::processEvents();
+    return f;
+}
