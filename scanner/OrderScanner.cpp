@@ -214,6 +214,8 @@ void TOrderScanner::ScanOrders()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
+    m_productPlaces.clear();
+    m_productPlacesRead = false;
     unattended([this] { scanOrders(); });
 }
 
@@ -270,20 +272,14 @@ void TOrderScanner::PrintOrder(const QString& billNo)
 
     TDDSet* lines = FDM->qAdsSatir;
     lines->Close();
-    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.*,URUN.HYERI AS URUNHYERI FROM ADSSATIR,STOK AS URUN "
-                         "WHERE ISNULL(SIP,0)=0 AND ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
+    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
+                         "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
                          num;
     lines->Open();
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
-    // The places the loaded lines' products name: a place none of them names has no
-    // ticket, and its query is not run.
-    QSet<int> placesOfLines;
-    if (TField* place = lines->FindField("URUNHYERI")) {
-        for (lines->First(); !lines->Eof(); lines->Next())
-            placesOfLines.insert(place->AsInteger());
-        lines->First();
-    }
+    // A place none of the loaded lines names has no ticket: its query is not run.
+    const std::optional<QSet<int>> linePlaces = placesOfLines(lines);
 
     // Every place's printer is known before anything prints: a failed read fails the
     // bill with nothing printed and nothing marked.
@@ -299,7 +295,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     for (int place = 1; place <= kPlaces; ++place) {
         const QString& printer = printers[place];
         Program().CurrentPrinterName = printer;
-        if (printer.isEmpty() || !placesOfLines.contains(place))
+        if (printer.isEmpty() || (linePlaces && !linePlaces->contains(place)))
             continue;
         QList<qlonglong> placeCounters;
         const TPrintOutcome o = printOrderPlace(place, num, printer, loadedList, placeCounters);
@@ -327,6 +323,38 @@ void TOrderScanner::PrintOrder(const QString& billNo)
                        "no-ticket " + department);
 
     ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=" + SqlQuote(table) + " AND DEPART=" + SqlQuote(department));
+}
+
+std::optional<QSet<int>> TOrderScanner::placesOfLines(TDDSet* lines)
+{
+    if (!m_productPlacesRead) {
+        m_productPlacesRead = true;
+        try {
+            const TQueryResult r = FSDM->DB->OpenQuery(QStringLiteral("SELECT STOKID, HYERI FROM STOK"));
+            for (int i = 0; i < r.rowCount(); ++i)
+                m_productPlaces.insert(r.value(i, 0).toLongLong(), r.value(i, 1).toInt());
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            m_productPlaces.clear();   // every place is asked, as without the list
+        }
+    }
+    TField* product = lines->FindField("STOKID");
+    if (!product)
+        return std::nullopt;
+    QSet<int> places;
+    bool known = true;
+    for (lines->First(); known && !lines->Eof(); lines->Next()) {
+        const auto it = m_productPlaces.constFind(product->AsLargeInt());
+        if (it == m_productPlaces.constEnd())
+            known = false;   // a product added since the scan began
+        else
+            places.insert(*it);
+    }
+    lines->First();
+    if (!known)
+        return std::nullopt;
+    return places;
 }
 
 TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, const QString& printer,

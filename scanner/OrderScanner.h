@@ -11,11 +11,13 @@
 #include "PrintOutcome.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TDDSet;
 
@@ -76,6 +78,11 @@ private:
     QString stamp() const;
 
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan
+    // The places the loaded lines' products name, from the products' places read once
+    // per scan; none when a product is not among them (asked for every place then).
+    std::optional<QSet<int>> placesOfLines(TDDSet* lines);
+    QHash<qlonglong, int> m_productPlaces;
+    bool m_productPlacesRead = false;
 };
 
 // The outcome counts as "came out" for marking: printed, or shown/exported in the
