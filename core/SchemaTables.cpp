@@ -39,9 +39,9 @@ QList<TColumnDef> many(const QStringList& names, TColumnDef::Kind kind, int size
     return out;
 }
 
-TTableDef table(const QString& name, const QList<TColumnDef>& columns)
+TTableDef table(const QString& name, const QList<TColumnDef>& columns, const QList<TIndexDef>& indexes = {})
 {
-    return TTableDef{name, columns};
+    return TTableDef{name, columns, indexes};
 }
 
 // --- Company: standard tables ------------------------------------------------------------
@@ -328,13 +328,16 @@ TTableDef fsstrarv()
                   B("YAZ"), S("GARSONKODU", 5), S("BARKOD", 25), SI("H"), B("SIP"), F("INDORAN"), S("INDID", 200),
                   S("GGRUP", 5), B("HHOUR"), B("ZAYII"), I("BEKLET"), I("SERVIS"), DT("SAAT"), I("ILKFISCOUNTER"),
                   S("INDCODE", 50), S("DOVIZKODU", 10), F("DOVIZTUTAR"), S("SIPSRC", 10), DT("SIPSAAT"),
-                  S("SIPPRINT", 50)});
+                  S("SIPPRINT", 50)},
+                 {{"IX_FSSTRARV_FISCOUNTER", {"FISCOUNTER"}}});
 }
 
 TTableDef masalar()
 {
-    return table("MASALAR", {A("MASAID"), S("MASANO", 10), S("DEPART", 15), SI("STATU"), S("MASAGRUP", 15),
-                             SI("KISIS"), S("LOCKEDUSER", 15)});
+    return table("MASALAR",
+                 {A("MASAID"), S("MASANO", 10), S("DEPART", 15), SI("STATU"), S("MASAGRUP", 15), SI("KISIS"),
+                  S("LOCKEDUSER", 15)},
+                 {{"IX_MASALAR_MASANO_DEPART", {"MASANO", "DEPART"}}});
 }
 
 TTableDef garson()

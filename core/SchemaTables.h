@@ -10,10 +10,20 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+// A secondary index the embedded engine keeps on a table, for the lookups that go
+// through it on every bill (the key's own index is made with the table). A server's
+// database is the customer's: its indexes are not touched.
+struct TIndexDef {
+    QString name;
+    QStringList columns;
+};
 
 struct TTableDef {
     QString name;
     QList<TColumnDef> columns;   // the first one is the key
+    QList<TIndexDef> indexes;
 
     const TColumnDef& key() const { return columns.first(); }
     const TColumnDef* column(const QString& name) const;

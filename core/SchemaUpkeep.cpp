@@ -143,6 +143,15 @@ void ensureEmbeddedKeyIndex(TZenkoraDB& db, const TTableDef& def)
         db.Ops().CreateIndex(def.name, index, {def.key().name}, true);
 }
 
+// The table's secondary indexes, each made once under its own name. Only on the
+// embedded engine: a server's indexes are its administrator's.
+void ensureEmbeddedIndexes(TZenkoraDB& db, const TTableDef& def)
+{
+    for (const TIndexDef& index : def.indexes)
+        if (!db.Ops().IndexExists(def.name, index.name))
+            db.Ops().CreateIndex(def.name, index.name, index.columns, false);
+}
+
 // A table made by a fixed statement at start-up.
 void createFixedTable(TZenkoraDB& db, const TTableDef& def)
 {
@@ -589,6 +598,8 @@ void maintainTableSteps(TZenkoraDB& db, const TTableDef& def)
     }
     AddMissingColumns(def, &db);
     widenNarrowColumns(db, def);
+    if (!isServer(db))
+        ensureEmbeddedIndexes(db, def);
 }
 
 } // namespace

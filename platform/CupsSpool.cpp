@@ -4,7 +4,45 @@
 
 namespace CupsSpool {
 
+namespace {
+TDestinationCache* g_cache = nullptr;
+
+QList<TDestination> fetchDestinations();
+} // namespace
+
+TDestinationCache::TDestinationCache()
+    : m_outer(g_cache)
+{
+    if (!m_outer)
+        g_cache = this;
+}
+
+TDestinationCache::~TDestinationCache()
+{
+    if (g_cache == this)
+        g_cache = m_outer;
+}
+
+TDestinationCache* TDestinationCache::Current()
+{
+    return g_cache;
+}
+
 QList<TDestination> Destinations()
+{
+    TDestinationCache* cache = TDestinationCache::Current();
+    if (!cache)
+        return fetchDestinations();
+    if (!cache->m_filled) {
+        cache->m_list = fetchDestinations();
+        // An unreachable server is asked again: it may be back for the next ticket.
+        cache->m_filled = !cache->m_list.isEmpty();
+    }
+    return cache->m_list;
+}
+
+namespace {
+QList<TDestination> fetchDestinations()
 {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests(&dests);
@@ -24,6 +62,7 @@ QList<TDestination> Destinations()
     cupsFreeDests(count, dests);
     return result;
 }
+} // namespace
 
 QStringList DestinationNames()
 {
@@ -198,6 +237,15 @@ bool TCupsRawJob::Open(const QString& printerName)
     if (printerName.trimmed().isEmpty()) {
         m_error = QStringLiteral("No printer name");
         return false;
+    }
+    if (CupsSpool::TDestinationCache::Current()) {
+        // A queue on the kept list was there when the scan began; a queue removed since
+        // fails when its job is created.
+        for (const CupsSpool::TDestination& d : CupsSpool::Destinations())
+            if (d.Name == printerName) {
+                m_destName = printerName.section(QLatin1Char('/'), 0, 0);
+                return true;
+            }
     }
     QByteArray name = printerName.toUtf8();
     QByteArray instance;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class TCupsRawJob;
+
 namespace CupsSpool {
 
 struct TDestination {
@@ -37,6 +39,26 @@ struct TJobKey {
 // (this relies on the server's job history, which CUPS keeps for its last 500 jobs by
 // default). False, with error set, when the server cannot be asked.
 bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error = nullptr);
+// While one lives, the destination list is asked of the server once and kept: a scan
+// prints ticket after ticket to the same queues, and each would otherwise fetch the
+// list again (twice, for the names and the default) and look its queue up once more.
+// Scopes nest; the outermost one owns the list.
+class TDestinationCache {
+public:
+    TDestinationCache();
+    ~TDestinationCache();
+    TDestinationCache(const TDestinationCache&) = delete;
+    TDestinationCache& operator=(const TDestinationCache&) = delete;
+
+private:
+    friend QList<TDestination> Destinations();
+    friend class ::TCupsRawJob;
+    static TDestinationCache* Current();
+
+    TDestinationCache* m_outer;
+    bool m_filled = false;
+    QList<TDestination> m_list;
+};
 
 } // namespace CupsSpool
 

@@ -70,21 +70,16 @@ TFDosCikti::~TFDosCikti()
 
 bool TFDosCikti::SelectPrinter(const QString& name)
 {
-    if (name.isEmpty())
+    QStringList entries;
+    for (int i = 0; i < PCB->count(); ++i)
+        entries << PCB->itemText(i);
+    const int i = FindPrinterEntry(entries, name);
+    if (i < 0)
         return false;
-    const int exact = PCB->findText(name, Qt::MatchFixedString);
-    if (exact >= 0) {
-        PCB->setCurrentIndex(exact);
-        return true;
-    }
-    for (int i = PCB->count() - 1; i >= 0; --i) {
-        if (PCB->itemText(i).contains(name, Qt::CaseInsensitive)) {
-            PCB->setCurrentIndex(i);
-            qCInfo(lcChooser).noquote() << "printer" << name << "is not installed; printing on" << PCB->itemText(i);
-            return true;
-        }
-    }
-    return false;
+    PCB->setCurrentIndex(i);
+    if (entries.at(i).compare(name, Qt::CaseInsensitive) != 0)
+        qCInfo(lcChooser).noquote() << "printer" << name << "is not installed; printing on" << entries.at(i);
+    return true;
 }
 
 int TFDosCikti::exec()

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -92,10 +93,10 @@ public:
         return false;
     }
 
+    // The file is read back by the spooler of this process, from the page cache: it needs
+    // no trip to the disk. A file a stopped run left behind is cut to the new bytes.
     bool write(const QByteArray& bytes)
     {
-        if (::ftruncate(m_fd, 0) != 0)
-            return false;
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
@@ -105,7 +106,10 @@ public:
                 return false;
             done += n;
         }
-        return ::fsync(m_fd) == 0;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return false;
+        return st.st_size == done || ::ftruncate(m_fd, done) == 0;
     }
 
     void close()
@@ -128,15 +132,17 @@ struct TWaitCursor {
     ~TWaitCursor() { EndWaitCursor(); }
 };
 
-QString chosenPrinter()
+QString printerOrChosen(const QString& printer)
 {
+    if (!printer.isEmpty())
+        return printer;
     return FDosCikti ? FDosCikti->PCB->currentText() : QString();
 }
 
 TSpoolCapture* g_capture = nullptr;
 
 // Writes the lines into a print file and spools it, or keeps them in the live capture.
-TPrintOutcome printFile(const QStringList& lines, const QString& codePage)
+TPrintOutcome printFile(const QStringList& lines, const QString& codePage, const QString& printer)
 {
     QByteArray bytes;
     try {
@@ -145,12 +151,12 @@ TPrintOutcome printFile(const QStringList& lines, const QString& codePage)
         return TPrintOutcome::Failed(QStringLiteral("Yazıcı kod sayfası tanınmıyor: ") + codePage);
     }
     if (g_capture) {
-        if (!g_capture->Add(bytes, chosenPrinter()))
+        if (!g_capture->Add(bytes, printer))
             return TPrintOutcome::Failed(QStringLiteral("Bir çıktı iki yazıcıya gönderilemez: ") + g_capture->Printer
-                                         + QStringLiteral(", ") + chosenPrinter());
+                                         + QStringLiteral(", ") + printer);
         return TPrintOutcome::Printed();
     }
-    return SpoolJob(bytes, chosenPrinter());
+    return SpoolJob(bytes, printer);
 }
 
 QStringList linesOfText(const QString& text)
@@ -338,28 +344,31 @@ QString PrintFileFolder()
     return folder;
 }
 
-TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, const QString& header2)
+TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, const QString& header2,
+                            const QString& printer)
 {
     // Nothing to print: no job can fail.
     if (lines.isEmpty())
         return TPrintOutcome::Printed();
     const TDosPrintSettings s = TDosPrintSettings::Read();
-    return printFile(PageDosLines(lines, header1, header2, s), s.CodePage);
+    return printFile(PageDosLines(lines, header1, header2, s), s.CodePage, printerOrChosen(printer));
 }
 
-TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2)
+TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2,
+                           const QString& printer)
 {
     if (lines.isEmpty())
         return TPrintOutcome::Printed();
     const TDosPrintSettings s = TDosPrintSettings::Read();
+    const QString target = printerOrChosen(printer);
     const QStringList paged = PageDosBill(lines, header1, header2, s);
     if (!s.BillInPieces)
-        return printFile(paged, s.CodePage);
+        return printFile(paged, s.CodePage, target);
 
     const QList<QStringList> pieces = SplitBillPieces(paged);
     TPrintOutcome outcome = TPrintOutcome::Printed();
     for (int i = 0; i < pieces.size(); ++i) {
-        outcome = printFile(pieces.at(i), s.CodePage);
+        outcome = printFile(pieces.at(i), s.CodePage, target);
         if (!outcome.IsPrinted())
             return outcome;
         // Kept pieces go out together as one job: there is no pause between them to ask for.

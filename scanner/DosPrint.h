@@ -43,11 +43,14 @@ QByteArray PrintFileBytes(const QStringList& lines, const QString& codePage);
 // is removed (the outcome's note still names it).
 QString PrintFileFolder();
 
-// Pages and prints the lines on the chooser's printer. An empty list prints nothing.
-TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, const QString& header2);
+// Pages and prints the lines on the printer given, or without one on the chooser's
+// printer. An empty list prints nothing.
+TPrintOutcome DosPrintLines(const QStringList& lines, const QString& header1, const QString& header2,
+                            const QString& printer = QString());
 // The same for long bills on receipt printers, with their own paging and, when set,
 // one job per page.
-TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2);
+TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, const QString& header2,
+                           const QString& printer = QString());
 
 // While a capture lives, raw prints are kept instead of sent: the bytes of every print
 // file, in order, as one stream for the chosen printer. The pieces of a long bill then

@@ -178,6 +178,8 @@ void TOrderScanner::failure(const QString& what, const QString& why)
 
 void TOrderScanner::unattended(const std::function<void()>& scan)
 {
+    // Every ticket of the scan goes to a queue of the same list.
+    CupsSpool::TDestinationCache destinations;
     TUnattendedScope scope([this](const QString& text) {
         if (Log)
             Log(stamp() + ": " + text);
@@ -230,6 +232,8 @@ void TOrderScanner::ScanOrders()
     RequireModules();
     Failures.clear();
     m_markSet.clear();
+    m_productPlaces.clear();
+    m_productPlacesRead = false;
     unattended([this] { withJournal([this] { scanOrders(); }); });
 }
 
@@ -381,6 +385,8 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     lines->Open();
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
+    // A place none of the loaded lines names has no ticket: its query is not run.
+    const std::optional<QSet<int>> linePlaces = placesOfLines(lines);
 
     // Every place's printer is known before anything prints: a failed read fails the
     // bill with nothing printed and nothing marked.
@@ -396,7 +402,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
     for (int place = 1; place <= kPlaces; ++place) {
         const QString& printer = printers[place];
         Program().CurrentPrinterName = printer;
-        if (printer.isEmpty())
+        if (printer.isEmpty() || (linePlaces && !linePlaces->contains(place)))
             continue;
         QList<qlonglong> placeCounters;
         const TPrintOutcome o = printOrderPlace(place, num, printer, loadedList, placeCounters);
@@ -424,6 +430,38 @@ void TOrderScanner::PrintOrder(const QString& billNo)
                        "no-ticket " + department);
 
     ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=" + SqlQuote(table) + " AND DEPART=" + SqlQuote(department));
+}
+
+std::optional<QSet<int>> TOrderScanner::placesOfLines(TDDSet* lines)
+{
+    if (!m_productPlacesRead) {
+        m_productPlacesRead = true;
+        try {
+            const TQueryResult r = FSDM->DB->OpenQuery(QStringLiteral("SELECT STOKID, HYERI FROM STOK"));
+            for (int i = 0; i < r.rowCount(); ++i)
+                m_productPlaces.insert(r.value(i, 0).toLongLong(), r.value(i, 1).toInt());
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            m_productPlaces.clear();   // every place is asked, as without the list
+        }
+    }
+    TField* product = lines->FindField("STOKID");
+    if (!product)
+        return std::nullopt;
+    QSet<int> places;
+    bool known = true;
+    for (lines->First(); known && !lines->Eof(); lines->Next()) {
+        const auto it = m_productPlaces.constFind(product->AsLargeInt());
+        if (it == m_productPlaces.constEnd())
+            known = false;   // a product added since the scan began
+        else
+            places.insert(*it);
+    }
+    lines->First();
+    if (!known)
+        return std::nullopt;
+    return places;
 }
 
 TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, const QString& printer,

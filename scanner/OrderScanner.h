@@ -18,12 +18,14 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDDSet;
 
@@ -107,6 +109,11 @@ private:
 
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan
     std::unique_ptr<TPrintJournal> m_journal;   // open during a scan
+    // The places the loaded lines' products name, from the products' places read once
+    // per scan; none when a product is not among them (asked for every place then).
+    std::optional<QSet<int>> placesOfLines(TDDSet* lines);
+    QHash<qlonglong, int> m_productPlaces;
+    bool m_productPlacesRead = false;
 };
 
 // The outcome counts as "came out" for marking: printed, or shown/exported in the

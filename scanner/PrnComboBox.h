@@ -18,3 +18,9 @@ public:
 
 // The default printer's name; empty when there is none.
 QString GetDefaultPrinter();
+
+// The entries of the printer list, in its order (a spooler's pseudo printer left out).
+QStringList PrinterListEntries();
+// The entry a printer name stands for: the one equal to it (letter case ignored), else
+// the last one containing it; -1 when the name is empty or no entry matches.
+int FindPrinterEntry(const QStringList& entries, const QString& name);

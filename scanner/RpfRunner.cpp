@@ -164,6 +164,22 @@ TPrintOutcome TRpfOutputs::Window(const QString& caption, const QStringList& lin
 
 TPrintOutcome TRpfOutputs::Printer(const TRpfPrintRequest& request)
 {
+    const auto print = [&request](const QString& chosen) {
+        if (!request.PrinterName.isEmpty() && chosen.compare(request.PrinterName, Qt::CaseInsensitive) != 0) {
+            qCInfo(lcRpf).noquote() << "printer" << request.PrinterName << "-> printing on" << chosen;
+            NoteUnattended(request.PrinterName + QStringLiteral(" yazıcısı kurulu değil; adı ona benzeyen ") + chosen
+                           + QStringLiteral(" yazıcısına yazdırılıyor"));
+        }
+        return request.LongBill ? DosPrintBill(request.Lines, request.Header1, request.Header2, chosen)
+                                : DosPrintLines(request.Lines, request.Header1, request.Header2, chosen);
+    };
+    // A printer the list holds is taken without the chooser, which would only be built
+    // to select it: nobody is asked either way.
+    const QStringList entries = PrinterListEntries();
+    const int entry = FindPrinterEntry(entries, request.PrinterName);
+    if (entry >= 0)
+        return print(entries.at(entry));
+
     auto chooser = std::make_unique<TFDosCikti>();
     const bool selected = !request.PrinterName.isEmpty() && chooser->SelectPrinter(request.PrinterName);
     if (!selected && RunningUnattended()) {
@@ -176,14 +192,7 @@ TPrintOutcome TRpfOutputs::Printer(const TRpfPrintRequest& request)
     }
     if (!selected && chooser->exec() != QDialog::Accepted)
         return TPrintOutcome::Cancelled();
-    const QString chosen = chooser->PCB->currentText();
-    if (!request.PrinterName.isEmpty() && chosen.compare(request.PrinterName, Qt::CaseInsensitive) != 0) {
-        qCInfo(lcRpf).noquote() << "printer" << request.PrinterName << "-> printing on" << chosen;
-        NoteUnattended(request.PrinterName + QStringLiteral(" yazıcısı kurulu değil; adı ona benzeyen ") + chosen
-                       + QStringLiteral(" yazıcısına yazdırılıyor"));
-    }
-    return request.LongBill ? DosPrintBill(request.Lines, request.Header1, request.Header2)
-                            : DosPrintLines(request.Lines, request.Header1, request.Header2);
+    return print(chooser->PCB->currentText());
 }
 
 TPrintOutcome TRpfOutputs::Excel(TDDSet* detail, const QString& name)

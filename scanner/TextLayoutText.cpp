@@ -1,12 +1,12 @@
 #include "TextLayoutText.h"
 
 #include "CodePage.h"
+#include "FixedDigits.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -99,72 +99,9 @@ QString FormatTrNumber(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    decimals = qBound(0, decimals, 15);
-
     // The decimal digits of the value as a person reads it (15 significant digits),
     // rounded half away from zero at the wanted decimal.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    QString mantissa;
-    int exponent = 0;
-    {
-        const QString s = QString::fromLatin1(buf);
-        const qsizetype e = s.indexOf(u'e');
-        mantissa = s.left(e);
-        mantissa.remove(u'.');
-        exponent = s.mid(e + 1).toInt();
-    }
-    // digits[0] has the place value 10^exponent.
-    QString intPart;
-    QString fracPart;
-    if (exponent >= 0) {
-        QString m = mantissa;
-        if (m.size() < exponent + 1)
-            m += QString(exponent + 1 - m.size(), u'0');
-        intPart = m.left(exponent + 1);
-        fracPart = m.mid(exponent + 1);
-    } else {
-        intPart = QStringLiteral("0");
-        fracPart = QString(-exponent - 1, u'0') + mantissa;
-    }
-    if (fracPart.size() < decimals + 1)
-        fracPart += QString(decimals + 1 - fracPart.size(), u'0');
-
-    QString kept = intPart + fracPart.left(decimals);
-    const bool roundUp = fracPart.at(decimals) >= u'5';
-    if (roundUp) {
-        qsizetype k = kept.size() - 1;
-        while (k >= 0) {
-            if (kept[k] == u'9') {
-                kept[k] = u'0';
-                --k;
-            } else {
-                kept[k] = QChar(kept[k].unicode() + 1);
-                break;
-            }
-        }
-        if (k < 0)
-            kept.prepend(u'1');
-    }
-    QString whole = kept.left(kept.size() - decimals);
-    const QString frac = kept.right(decimals);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-
-    bool zero = true;
-    for (QChar c : kept)
-        zero = zero && c == u'0';
-
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped.append(u'.');
-        grouped.append(whole.at(i));
-    }
-    QString out = (value < 0 && !zero) ? QStringLiteral("-") + grouped : grouped;
-    if (decimals > 0)
-        out += u',' + frac;
-    return out;
+    return FixedNumberText(value, qBound(0, decimals, 15), u'.', u',', TDigitTies::Even);
 }
 
 namespace {

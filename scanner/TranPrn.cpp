@@ -94,8 +94,10 @@ bool TTranPrn::Print()
             job.Abort();
             return fail(WritePrinterError, OnWritePrinterError);
         }
-        // Repaints and timers only: a click must not start another print meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Between pieces, repaints and timers only: a click must not start another print
+        // meanwhile. A file sent whole in one piece has nothing to wait between.
+        if (!file.atEnd())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     file.close();
 

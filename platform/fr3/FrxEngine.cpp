@@ -323,11 +323,15 @@ QString TFrxEngine::MemoText(TView& v, QVariant* singleValue)
         text = v.DataText;
     if (!v.AllowExpressions)
         return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::shared_ptr<const TSegments> segs;
-    try {
-        segs = Segments(text, v.Open, v.Close);
-    } catch (const EFrxError& e) {
-        throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+    std::shared_ptr<const TSegments> segs = v.SegmentsOfText;
+    if (!segs || text != v.SegmentText) {
+        try {
+            segs = Segments(text, v.Open, v.Close);
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
+        }
+        v.SegmentText = text;
+        v.SegmentsOfText = segs;
     }
     QString out;
     for (const TSegment& s : *segs) {
@@ -453,9 +457,22 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
     }
     v.Style = s;
 
-    v.StretchMode = obj->Prop(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
-    v.Align = obj->Prop(QStringLiteral("Align"), QStringLiteral("baNone"));
-    v.ShiftMode = obj->Prop(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+    const QString stretch = obj->Prop(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    v.StretchMode = stretch == QLatin1String("smActualHeight") ? TView::TStretch::ActualHeight
+                    : stretch == QLatin1String("smMaxHeight")  ? TView::TStretch::MaxHeight
+                                                               : TView::TStretch::DontStretch;
+    const QString place = obj->Prop(QStringLiteral("Align"), QStringLiteral("baNone"));
+    v.Align = place == QLatin1String("baWidth")    ? TView::TAlign::Width
+              : place == QLatin1String("baClient") ? TView::TAlign::Client
+              : place == QLatin1String("baLeft")   ? TView::TAlign::Left
+              : place == QLatin1String("baRight")  ? TView::TAlign::Right
+              : place == QLatin1String("baCenter") ? TView::TAlign::Center
+              : place == QLatin1String("baBottom") ? TView::TAlign::Bottom
+                                                   : TView::TAlign::None;
+    const QString shift = obj->Prop(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+    v.ShiftMode = shift == QLatin1String("smDontShift")        ? TView::TShift::DontShift
+                  : shift == QLatin1String("smWhenOverlapped") ? TView::TShift::WhenOverlapped
+                                                               : TView::TShift::Always;
     for (const char* ev : kUnrunEvents)
         if (obj->HasProp(QLatin1String(ev)))
             Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), obj->Name()));
@@ -520,7 +537,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
 
 bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth)
 {
-    FireEvent(obj, "OnBeforePrint");
+    FireEvent(obj, QStringLiteral("OnBeforePrint"));
     if (!obj->Visible())
         return false;
     const std::shared_ptr<TView> view = View(obj);
@@ -528,14 +545,14 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
     if (v.Kind == TView::Unsupported)
         return false;
     QRectF r(obj->Left(), obj->Top(), obj->Width(), obj->Height());
-    if (v.Align == QLatin1String("baWidth") || v.Align == QLatin1String("baClient")) {
+    if (v.Align == TView::TAlign::Width || v.Align == TView::TAlign::Client) {
         r.setLeft(0);
         r.setWidth(bandWidth);
-    } else if (v.Align == QLatin1String("baLeft")) {
+    } else if (v.Align == TView::TAlign::Left) {
         r.moveLeft(0);
-    } else if (v.Align == QLatin1String("baRight")) {
+    } else if (v.Align == TView::TAlign::Right) {
         r.moveLeft(bandWidth - r.width());
-    } else if (v.Align == QLatin1String("baCenter")) {
+    } else if (v.Align == TView::TAlign::Center) {
         r.moveLeft((bandWidth - r.width()) / 2);
     }
     out.Name = obj->Name();
@@ -585,7 +602,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         return false;
     }
     out.Rect = r;
-    FireEvent(obj, "OnAfterPrint");
+    FireEvent(obj, QStringLiteral("OnAfterPrint"));
     return true;
 }
 
@@ -613,7 +630,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         if (m_dotMatrix)
             SnapToGrid(o, v.Kind == TView::Memo);
         TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
-        if (stretched && v.Kind == TView::Memo && v.StretchMode == QLatin1String("smActualHeight"))
+        if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
         out.Objects.push_back(std::move(o));
@@ -630,7 +647,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].Top0 < items[b].Top0; });
         for (size_t oi = 0; oi < order.size(); ++oi) {
             TItem& it = items[order[oi]];
-            if (it.View->ShiftMode == QLatin1String("smDontShift"))
+            if (it.View->ShiftMode == TView::TShift::DontShift)
                 continue;
             const QRectF& ro = out.Objects[order[oi]].Rect;
             for (size_t pj = 0; pj < oi; ++pj) {
@@ -639,7 +656,7 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                     continue;
                 const QRectF& ra = out.Objects[order[pj]].Rect;
                 const bool overlapX = ra.left() < ro.right() && ro.left() < ra.right();
-                if (it.View->ShiftMode == QLatin1String("smWhenOverlapped") && !overlapX)
+                if (it.View->ShiftMode == TView::TShift::WhenOverlapped && !overlapX)
                     continue;
                 it.Shift = qMax(it.Shift, above.Shift + above.Height - above.Height0);
             }
@@ -656,11 +673,11 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         QRectF& r = out.Objects[i].Rect;
         r.moveTop(it.Top0 + it.Shift);
         r.setHeight(it.Height);
-        if (it.View->StretchMode == QLatin1String("smMaxHeight") && stretched)
+        if (it.View->StretchMode == TView::TStretch::MaxHeight && stretched)
             r.setHeight(height - r.top());
-        if (it.View->Align == QLatin1String("baBottom"))
+        if (it.View->Align == TView::TAlign::Bottom)
             r.moveTop(height - r.height());
-        else if (it.View->Align == QLatin1String("baClient"))
+        else if (it.View->Align == TView::TAlign::Client)
             r = QRectF(0, 0, bandWidth, height);
     }
     out.Height = height;
@@ -703,13 +720,13 @@ void TFrxEngine::Place(TBandOutput& out, double left, double top)
     out.Objects.clear();
 }
 
-void TFrxEngine::FireEvent(TFrxObject* obj, const char* event)
+void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
 {
-    const QString proc = obj->Prop(QLatin1String(event));
+    const QString proc = obj->Prop(event);
     if (proc.isEmpty())
         return;
     if (!m_report.m_script.HasRoutine(proc)) {
-        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, QLatin1String(event), obj->Name()));
+        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, event, obj->Name()));
         return;
     }
     m_report.m_script.Call(proc, {obj->Name()}, *this);
@@ -997,6 +1014,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_bandsByName.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
+    m_snapshotFields.clear();
     m_useSnapshot.clear();
     m_layoutVarsRead = false;
     m_cancelled = false;
@@ -1030,7 +1048,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
                      .arg(o->Name(), o->ClassName()));
 
     m_report.m_script.RunMain(*this);
-    FireEvent(layout.Root(), "OnStartReport");
+    FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
 
     bool doublePass = layout.Root()->BoolProp(QStringLiteral("EngineOptions.DoublePass"), false);
     if (!doublePass)
@@ -1053,7 +1071,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
         return false;
     }
     m_totalPages = int(pages.size());
-    FireEvent(layout.Root(), "OnStopReport");
+    FireEvent(layout.Root(), QStringLiteral("OnStopReport"));
     return true;
 }
 
@@ -1139,13 +1157,13 @@ void TFrxEngine::PrintPageFooter(bool last)
     TFrxBand* footer = m_plan->PageFooter;
     if (!footer)
         return;
-    FireEvent(footer, "OnBeforePrint");
+    FireEvent(footer, QStringLiteral("OnBeforePrint"));
     const bool allowed = footer->Visible() && (m_pageNo != 1 || footer->BoolProp(QStringLiteral("PrintOnFirstPage"), true))
                          && (!last || footer->BoolProp(QStringLiteral("PrintOnLastPage"), true));
     if (allowed) {
         TBandOutput out = RenderBand(footer);
         Place(out, m_leftPx + footer->Left(), m_topPx + m_printableHeight - out.Height);
-        FireEvent(footer, "OnAfterPrint");
+        FireEvent(footer, QStringLiteral("OnAfterPrint"));
     }
     ResetAggregates(footer);
 }
@@ -1154,7 +1172,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
 {
     if (!band)
         return false;
-    FireEvent(band, "OnBeforePrint");
+    FireEvent(band, QStringLiteral("OnBeforePrint"));
     if (!band->Visible())
         return false;
     if (allowNewPage && m_pageHasContent && band->BoolProp(QStringLiteral("StartNewPage"), false)) {
@@ -1177,7 +1195,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
     m_curY += out.Height;
     if (allowNewPage)
         m_pageHasContent = true;
-    FireEvent(band, "OnAfterPrint");
+    FireEvent(band, QStringLiteral("OnAfterPrint"));
     if (band->HasProp(QStringLiteral("Child"))) {
         TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child")));
         if (child && child != band)
@@ -1363,10 +1381,17 @@ QVariant TFrxEngine::GroupValue(TFrxBand* groupHeader)
 
 void TFrxEngine::TakeSnapshot(IFrxDataset* ds)
 {
+    // Taken after every row: the field names are listed once per dataset and run.
+    auto fields = m_snapshotFields.find(ds);
+    if (fields == m_snapshotFields.end()) {
+        QList<QPair<QString, QString>> list;
+        for (const QString& f : ds->FieldNames())
+            list.append({f, f.toUpper()});
+        fields = m_snapshotFields.insert(ds, list);
+    }
     QHash<QString, QVariant>& snap = m_snapshots[ds];
-    snap.clear();
-    for (const QString& f : ds->FieldNames())
-        snap.insert(f.toUpper(), ds->FieldValue(f));
+    for (const auto& [name, upper] : *fields)
+        snap.insert(upper, ds->FieldValue(name));
 }
 
 void TFrxEngine::RunNode(TDataNode& node)
@@ -1463,9 +1488,19 @@ void TFrxEngine::RunNode(TDataNode& node)
 // ---------------------------------------------------------------------------------
 // Names
 
+QString TFrxEngine::UpperName(const QString& name) const
+{
+    auto it = m_upperNames.constFind(name);
+    if (it != m_upperNames.constEnd())
+        return *it;
+    if (m_upperNames.size() > kMaxCached)
+        m_upperNames.clear();
+    return *m_upperNames.insert(name, name.toUpper());
+}
+
 bool TFrxEngine::Binding(const QString& name, TBindingRef& ref) const
 {
-    auto it = m_report.m_datasets.constFind(name.toUpper());
+    auto it = m_report.m_datasets.constFind(UpperName(name));
     if (it == m_report.m_datasets.constEnd() || !it->Dataset)
         return false;
     ref.Dataset = it->Dataset;
@@ -1492,7 +1527,7 @@ IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, 
 QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
 {
     IFrxDataset* ds = ref.Dataset;
-    const QString upper = field.toUpper();
+    const QString upper = UpperName(field);
     if (m_useSnapshot.contains(ds)) {
         const QHash<QString, QVariant>& snap = m_snapshots[ds];
         auto it = snap.constFind(upper);

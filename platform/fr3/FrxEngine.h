@@ -65,8 +65,15 @@ private:
         bool HideZeros = false;
         bool AllowExpressions = true;
         QString Open = QStringLiteral("["), Close = QStringLiteral("]");
-        QString StretchMode, Align, ShiftMode;
+        // The layout's names, read once: every row compares them.
+        enum class TStretch { DontStretch, ActualHeight, MaxHeight } StretchMode = TStretch::DontStretch;
+        enum class TAlign { None, Width, Client, Left, Right, Center, Bottom } Align = TAlign::None;
+        enum class TShift { Always, DontShift, WhenOverlapped } ShiftMode = TShift::Always;
         QString DataText;                  // DataSet/DataField memos: the field reference
+        // The memo text last split into segments and its split: the text stays the same
+        // row after row unless a script changes it.
+        QString SegmentText;
+        std::shared_ptr<const TSegments> SegmentsOfText;
         QImage Image;
         bool KeepAspect = true, Center = false, Stretch = true, AutoSize = false;
     };
@@ -133,7 +140,7 @@ private:
     void PrintPageFooter(bool last);
     void Accumulate(const TFrxBand* dataBand, bool visible);
     void ResetAggregates(const TFrxBand* container);
-    void FireEvent(TFrxObject* obj, const char* event);
+    void FireEvent(TFrxObject* obj, const QString& event);
     QVariant GroupValue(TFrxBand* groupHeader);
     void TakeSnapshot(IFrxDataset* ds);
 
@@ -144,6 +151,9 @@ private:
         QString Name;
     };
     bool Binding(const QString& name, TBindingRef& ref) const;
+    // The upper-cased form of a dataset or field name, kept: the same few names are
+    // looked up for every row.
+    QString UpperName(const QString& name) const;
     IFrxDataset* OpenDataset(const QString& name, bool warnWhenMissing, const QString& user);
     QVariant FieldValue(const TBindingRef& ref, const QString& field);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
@@ -171,7 +181,9 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
+    mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
+    QHash<IFrxDataset*, QList<QPair<QString, QString>>> m_snapshotFields;   // (name, upper-cased)
     QSet<IFrxDataset*> m_useSnapshot;
     std::vector<TRunState> m_runs;
     std::vector<TFrxBand*> m_reprint;          // headers to repeat on a new page

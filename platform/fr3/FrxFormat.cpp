@@ -1,5 +1,7 @@
 #include "FrxFormat.h"
 
+#include "FixedDigits.h"
+
 #include "FrxObjects.h"
 
 #include <QLocale>
@@ -37,54 +39,10 @@ bool IsIntegerVariant(const QVariant& v)
 // round-half-even of printf.
 void SplitFixed(double value, int decimals, QString& intPart, QString& fracPart)
 {
-    const QString e = QString::number(std::fabs(value), 'e', 14);  // d.ddddddddddddddde+XX
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(ePos).remove(QLatin1Char('.'));
-    int exp = e.mid(ePos + 1).toInt();
-    if (std::fabs(value) == 0) {
-        digits = QStringLiteral("0");
-        exp = 0;
-    }
-    // digits[0] stands for 10^exp. Keep the digits down to 10^-decimals.
-    const int keep = exp + 1 + decimals;  // how many leading digits survive
-    if (keep < 0) {
-        digits = QStringLiteral("0");
-        exp = 0;
-    } else {
-        const bool up = keep < digits.size() && digits[keep] >= QLatin1Char('5');
-        digits.truncate(keep);
-        if (up) {
-            int i = int(digits.size()) - 1;
-            for (; i >= 0; --i) {
-                if (digits[i] == QLatin1Char('9')) {
-                    digits[i] = QLatin1Char('0');
-                } else {
-                    digits[i] = QChar(digits[i].unicode() + 1);
-                    break;
-                }
-            }
-            if (i < 0) {
-                digits.prepend(QLatin1Char('1'));
-                ++exp;
-            }
-        }
-        if (digits.isEmpty()) {  // nothing kept and no carry: zero
-            digits = QStringLiteral("0");
-            exp = 0;
-        }
-    }
-    // Lay the digits out around the decimal point.
-    const int intDigits = exp + 1;
-    QString all = digits;
-    if (intDigits <= 0)
-        all.prepend(QString(-intDigits + 1, QLatin1Char('0')));
-    const int intLen = qMax(1, intDigits);
-    while (all.size() < intLen + decimals)
-        all += QLatin1Char('0');
-    intPart = all.left(intLen);
-    fracPart = all.mid(intLen, decimals);
-    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
-        intPart.remove(0, 1);
+    std::string whole, fraction;
+    FixedDigits(value, decimals, whole, fraction, TDigitTies::Up);
+    intPart = QString::fromLatin1(whole.data(), qsizetype(whole.size()));
+    fracPart = QString::fromLatin1(fraction.data(), qsizetype(fraction.size()));
 }
 
 QString Group(const QString& digits, QChar sep)
@@ -103,13 +61,8 @@ QString Group(const QString& digits, QChar sep)
 
 QString FixedText(double value, int decimals, bool grouped, const TFrxFormatSettings& fs)
 {
-    QString ip, fp;
-    SplitFixed(value, decimals, ip, fp);
-    QString out = grouped ? Group(ip, fs.ThousandSeparator) : ip;
-    if (decimals > 0)
-        out += fs.DecimalSeparator + fp;
-    const bool negative = value < 0 && (ip.toLongLong() != 0 || fp.toLongLong() != 0);
-    return negative ? QLatin1Char('-') + out : out;
+    return FixedNumberText(value, decimals, grouped ? fs.ThousandSeparator : QChar(), fs.DecimalSeparator,
+                           TDigitTies::Up);
 }
 
 // Splits a FormatFloat mask into its ';' sections, quotes respected.

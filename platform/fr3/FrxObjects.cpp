@@ -186,8 +186,22 @@ QString TFrxObject::Prop(const QString& name, const QString& defaultValue) const
     return defaultValue;
 }
 
+const TFrxObject::TGeometry& TFrxObject::Geometry() const
+{
+    if (!m_geometryKnown) {
+        m_geometry.Left = NumProp(QStringLiteral("Left"));
+        m_geometry.Top = NumProp(QStringLiteral("Top"));
+        m_geometry.Width = NumProp(QStringLiteral("Width"));
+        m_geometry.Height = NumProp(QStringLiteral("Height"));
+        m_geometry.Visible = BoolProp(QStringLiteral("Visible"), true);
+        m_geometryKnown = true;
+    }
+    return m_geometry;
+}
+
 void TFrxObject::SetProp(const QString& name, const QString& value)
 {
+    m_geometryKnown = false;
     for (auto& p : m_props)
         if (p.first == name) {
             p.second = value;
@@ -198,6 +212,7 @@ void TFrxObject::SetProp(const QString& name, const QString& value)
 
 void TFrxObject::RemoveProp(const QString& name)
 {
+    m_geometryKnown = false;
     m_props.removeIf([&](const QPair<QString, QString>& p) { return p.first == name; });
 }
 
@@ -382,9 +397,12 @@ QString TFrxBand::DataSetName() const
 
 QString TFrxMemoView::Text() const
 {
-    for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text", "Lines.Text"})
-        if (HasProp(QLatin1String(name)))
-            return Prop(QLatin1String(name));
+    // Read for every row the memo prints.
+    static const QString names[] = {QStringLiteral("Text"), QStringLiteral("Memo.UTF8W"), QStringLiteral("Memo.UTF8"),
+                                    QStringLiteral("Memo.Text"), QStringLiteral("Lines.Text")};
+    for (const QString& name : names)
+        if (HasProp(name))
+            return Prop(name);
     return QString();
 }
 

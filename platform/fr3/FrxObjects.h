@@ -66,11 +66,13 @@ public:
     void SetNumProp(const QString& name, double value);
     void SetBoolProp(const QString& name, bool value);
 
-    double Left() const { return NumProp(QStringLiteral("Left")); }
-    double Top() const { return NumProp(QStringLiteral("Top")); }
-    double Width() const { return NumProp(QStringLiteral("Width")); }
-    double Height() const { return NumProp(QStringLiteral("Height")); }
-    bool Visible() const { return BoolProp(QStringLiteral("Visible"), true); }
+    // Read for every object of every band printed: kept as numbers until a property of
+    // the object changes (a script may move or hide it while the report runs).
+    double Left() const { return Geometry().Left; }
+    double Top() const { return Geometry().Top; }
+    double Width() const { return Geometry().Width; }
+    double Height() const { return Geometry().Height; }
+    bool Visible() const { return Geometry().Visible; }
     void SetVisible(bool visible) { SetBoolProp(QStringLiteral("Visible"), visible); }
 
     TFrxObject* Parent() const { return m_parent; }
@@ -95,8 +97,16 @@ public:
     static std::unique_ptr<TFrxObject> Create(const QString& className);
 
 private:
+    struct TGeometry {
+        double Left = 0, Top = 0, Width = 0, Height = 0;
+        bool Visible = true;
+    };
+    const TGeometry& Geometry() const;
+
     QString m_className;
     QList<QPair<QString, QString>> m_props;
+    mutable TGeometry m_geometry;
+    mutable bool m_geometryKnown = false;
     std::vector<std::unique_ptr<TFrxObject>> m_children;
     TFrxObject* m_parent = nullptr;
 };

@@ -1,7 +1,7 @@
-// Prepares a 10,000-row list layout (page header and footer with page totals, a
-// group per 100 rows with sums, a numeric display format) and writes it to PDF.
-// Counters: pages per second of the whole run (prepare + PDF) and the peak
-// resident memory of the process.
+// Prepares a list layout (page header and footer with page totals, a group per 100
+// rows with sums, a numeric display format): alone over 1,000 and 10,000 rows, for the
+// rate of rows per second at both sizes, and over 10,000 rows written to PDF.
+// Counters: rows or pages per second and the peak resident memory of the process.
 #include "FrxReport.h"
 
 #include <QApplication>
@@ -12,13 +12,12 @@
 
 namespace {
 
-constexpr int kRows = 10000;
-
 class TRows : public IFrxDataset {
 public:
+    explicit TRows(int rows = 10000) : m_rows(rows) {}
     void First() override { m_pos = 0; }
     void Next() override { ++m_pos; }
-    bool Eof() const override { return m_pos >= kRows; }
+    bool Eof() const override { return m_pos >= m_rows; }
     QVariant FieldValue(const QString& name) const override
     {
         if (name.compare(QLatin1String("GRUP"), Qt::CaseInsensitive) == 0)
@@ -33,9 +32,10 @@ public:
     {
         return {QStringLiteral("GRUP"), QStringLiteral("ADI"), QStringLiteral("ADET"), QStringLiteral("FIYAT")};
     }
-    int RecordCount() const override { return kRows; }
+    int RecordCount() const override { return m_rows; }
 
 private:
+    int m_rows;
     int m_pos = 0;
 };
 
@@ -69,6 +69,32 @@ QByteArray Layout()
         .toUtf8();
 }
 
+double peakRssMiB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_FrxPrepareList(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TRows data(rows);
+    const QByteArray layout = Layout();
+    int pages = 0;
+    for (auto _ : state) {
+        TFrxReport fr;
+        fr.LoadFromBytes(layout);
+        fr.SetDataset(QStringLiteral("frDB"), &data);
+        fr.Prepare();
+        pages = fr.PageCount();
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows_per_s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_FrxPrepareList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FrxListToPdf(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -83,11 +109,9 @@ void BM_FrxListToPdf(benchmark::State& state)
         fr.Export(TFrxExportKind::Pdf, pdf);
         pages = fr.PageCount();
     }
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_MiB"] = double(ru.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 BENCHMARK(BM_FrxListToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 

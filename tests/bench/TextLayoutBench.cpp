@@ -1,5 +1,6 @@
-// Renders a detail layout over 1,000 rows: groups, numbering, a computed column,
-// totals and the split of each row into two lines.
+// Renders a detail layout over 1,000 and 10,000 rows: groups, numbering, a computed
+// column, totals and the split of each row into two lines. The rate per row at both
+// sizes shows whether the cost grows with the length of the list.
 #include "DDSet.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -9,14 +10,16 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 namespace {
 
-constexpr int kRows = 1000;
+constexpr int kMaxRows = 10000;
 
 struct TBenchData {
     TTestFSDM fx;
-    std::unique_ptr<TDDSet> detail;
+    std::map<int, std::unique_ptr<TDDSet>> details;   // by number of rows
 
     TBenchData()
     {
@@ -25,18 +28,27 @@ struct TBenchData {
                                 Col("ADI", TColumnDef::String, 40), Col("ADET", TColumnDef::Integer),
                                 Col("FIYAT", TColumnDef::Money), Col("NOTU", TColumnDef::String, 60)});
         fx.db().company().BeginTrans();
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < kMaxRows; ++i)
             fx.db().exec("INSERT INTO SATIR VALUES (?,?,?,?,?,?)",
                          {i, QStringLiteral("Grup %1").arg(i / 100), QStringLiteral("Ürün numarası %1").arg(i), 1 + i % 7,
                           12.5 + i % 40, QStringLiteral("Az pişmiş, soğansız")});
         fx.db().company().CommitTrans();
-        detail = OpenSql("SELECT GRUP, ADI, ADET, FIYAT, NOTU FROM SATIR ORDER BY SIRA");
+    }
+
+    TDDSet* detail(int rows)
+    {
+        auto& d = details[rows];
+        if (!d)
+            d = OpenSql(QStringLiteral("SELECT GRUP, ADI, ADET, FIYAT, NOTU FROM SATIR WHERE SIRA < %1 ORDER BY SIRA").arg(rows));
+        return d.get();
     }
 };
 
 void BM_RenderDetailLayout(benchmark::State& state)
 {
+    const int rows = int(state.range(0));
     static TBenchData data;
+    TDDSet* detail = data.detail(rows);
     const QStringList layout = {
         QStringLiteral("<027064>         LİSTE"),
         QStringLiteral("Grup      No Ürün                 Adet     Fiyat      Tutar"),
@@ -46,17 +58,17 @@ void BM_RenderDetailLayout(benchmark::State& state)
     };
     int lines = 0;
     for (auto _ : state) {
-        TTextLayoutRun run(layout, nullptr, data.detail.get(), QStringLiteral("BENCH.RPF"));
+        TTextLayoutRun run(layout, nullptr, detail, QStringLiteral("BENCH.RPF"));
         run.Run();
         lines = int(run.Lines.size());
         benchmark::DoNotOptimize(run.Lines);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
     state.counters["lines"] = lines;
     state.counters["time_per_row"] =
-        benchmark::Counter(double(state.iterations() * kRows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RenderDetailLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDetailLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

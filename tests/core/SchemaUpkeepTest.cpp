@@ -231,6 +231,28 @@ TEST_F(SchemaUpkeepTest, MaintainTableAddsMissingColumnsToAnExistingTable)
     EXPECT_EQ(db().OpenQuery("SELECT GKODU FROM GARSON").value(0, 0).toString(), "G1");
 }
 
+// The scanner reads a bill's lines by FISCOUNTER: without an index each bill would read
+// the whole lines table. A table of an older version gets the index on maintenance.
+TEST_F(SchemaUpkeepTest, BillLinesGetTheirLookupIndexOnce)
+{
+    t.db().table("FSSTRARV", {Col("COUNTER", TColumnDef::AutoInc), Col("FISCOUNTER", TColumnDef::Integer)});
+    t.db().exec("INSERT INTO FSSTRARV (FISCOUNTER) VALUES (7)");
+    const TTableDef lines = *TFDMPOSTABLO().table("FSSTRARV");
+    MaintainTable(lines, &db());
+    EXPECT_TRUE(db().Ops().IndexExists("FSSTRARV", "IX_FSSTRARV_FISCOUNTER"));
+    const TQueryResult plan = db().OpenQuery("EXPLAIN QUERY PLAN SELECT * FROM FSSTRARV WHERE FISCOUNTER = 7");
+    QStringList steps;
+    for (int i = 0; i < plan.rowCount(); ++i)
+        steps << plan.value(i, plan.columnCount() - 1).toString();
+    EXPECT_TRUE(steps.join(' ').contains("IX_FSSTRARV_FISCOUNTER")) << steps.join('\n').toStdString();
+    EXPECT_EQ(db().OpenQuery("SELECT COUNT(*) FROM FSSTRARV WHERE FISCOUNTER = 7").value(0, 0).toInt(), 1);
+    EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+
+    TStatementRecorder rec(db());
+    MaintainTable(lines, &db());
+    EXPECT_EQ(countSchemaStatements(rec), 0) << rec.statements().join("\n").toStdString();
+}
+
 TEST_F(SchemaUpkeepTest, KeyKindsOfMaintainedTables)
 {
     // An auto-increment key numbers its rows itself.

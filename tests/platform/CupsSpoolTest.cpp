@@ -200,3 +200,27 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
 }
 
 } // namespace
+
+// A scan keeps the list it read at its start; a queue set up while it runs is still
+// found by name, and a name no queue has still fails.
+TEST_F(CupsSpoolTest, AKeptListIsReadOnceAndQueuesBesideItAreStillFound)
+{
+    CupsSpool::TDestinationCache kept;
+    const QStringList before = CupsSpool::DestinationNames();
+    ASSERT_TRUE(s_cups->addQueue(QStringLiteral("LATE"))) << s_cups->error().toStdString();
+    EXPECT_EQ(CupsSpool::DestinationNames(), before);
+
+    TCupsRawJob kitchen;
+    ASSERT_TRUE(kitchen.Open(QStringLiteral("KITCHEN"))) << kitchen.ErrorText().toStdString();
+    EXPECT_EQ(kitchen.DestinationName(), QStringLiteral("KITCHEN"));
+    TCupsRawJob late;
+    ASSERT_TRUE(late.Open(QStringLiteral("LATE"))) << late.ErrorText().toStdString();
+    ASSERT_TRUE(late.Start(QStringLiteral("late ticket")));
+    ASSERT_TRUE(late.Write(QByteArray("ONE\r\n")));
+    EXPECT_TRUE(late.Finish()) << late.ErrorText().toStdString();
+    EXPECT_TRUE(s_cups->waitForJobs(QStringLiteral("LATE"), 1));
+    TCupsRawJob none;
+    EXPECT_FALSE(none.Open(QStringLiteral("NOWHERE")));
+
+    s_cups->runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("LATE")});
+}

@@ -3,6 +3,7 @@
 #include "ScannerFixture.h"
 #include "Settings.h"
 #include "SiparisMain.h"
+#include "StatementRecorder.h"
 
 #include "AppPaths.h"
 #include "CodePage.h"
@@ -79,6 +80,24 @@ TEST_F(OrderScannerTest, NothingIsScannedWhileTheDepartmentListIsEmpty)
     EXPECT_EQ(f->unsent(), 1);
     f->cups()->waitUntilIdle();
     EXPECT_TRUE(f->cups()->jobs("SICAK").isEmpty());
+}
+
+// A place with a printer but none of the bill's lines costs the bill no query.
+TEST_F(OrderScannerTest, OnlyThePlacesTheLinesNameAreQueried)
+{
+    f->bill(100, "01", "A'1");
+    const qlonglong salata = f->line(100, 2, 1);
+    TStatementRecorder rec(f->db());
+    scanner.ScanOrders();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    EXPECT_EQ(rec.matching(R"(URUN\.HYERI=)"), QStringList{rec.matching(R"(URUN\.HYERI=2 )")})
+        << rec.statements().join("\n").toStdString();
+    EXPECT_EQ(rec.countMatching(R"(URUN\.HYERI=)"), 1);
+    ASSERT_TRUE(f->cups()->waitForJobs("SOGUK", 1));
+    f->cups()->waitUntilIdle();
+    EXPECT_TRUE(jobsContain(f->cups()->jobs("SOGUK"), "Çoban Salata"));
+    EXPECT_TRUE(f->cups()->jobs("SICAK").isEmpty());
+    EXPECT_TRUE(f->value(QString("SELECT SIP FROM FSSTRARV WHERE COUNTER=%1").arg(salata)).toBool());
 }
 
 TEST_F(OrderScannerTest, OneTicketPerPlaceAndEveryLoadedLineMarked)
