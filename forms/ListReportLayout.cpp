@@ -7,9 +7,7 @@
 #include <QSaveFile>
 #include <stdexcept>
 
-namespace {
-
-bool numericCell(TFieldType t)
+bool IsListNumericCell(TFieldType t)
 {
     switch (t) {
     case TFieldType::ftSmallint:
@@ -24,8 +22,6 @@ bool numericCell(TFieldType t)
     default: return false;
     }
 }
-
-} // namespace
 
 QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate)
 {
@@ -46,7 +42,7 @@ QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QSt
     for (const TListLayoutColumn& c : columns) {
         int w = c.width / 8;
         QString name = c.field;
-        if (numericCell(c.type))
+        if (IsListNumericCell(c.type))
             name.prepend(translate ? QLatin1Char('|') : QLatin1Char('>'));
         if (w < name.size() + 2)
             w = name.size() + 2;

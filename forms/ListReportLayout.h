@@ -16,6 +16,8 @@ struct TListLayoutColumn {
     TFieldType type = TFieldType::ftString;
 };
 
+// Whether a list layout marks a column of this type as a number (right-aligned cell).
+bool IsListNumericCell(TFieldType t);
 // The layout's lines. With translate the heading is in English and numeric cells are
 // marked "|" instead of ">".
 QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate);

@@ -637,7 +637,7 @@ QStringList TFStdAdo::listLayoutLines()
     for (const TGridColumn& g : DBG->Model()->Columns())
         if (g.visible)
             if (const TField* f = tDBG->FindField(g.field))
-                cols << TListLayoutColumn{g.field, g.caption, f->DataType(), g.width};
+                cols << TListLayoutColumn{g.field, g.caption, g.width, f->DataType()};
     return StdAdoListLayout(cols, Layout.listTitle, Program().TranslateOn);
 }
 

@@ -3,29 +3,12 @@
 #include "AppPaths.h"
 #include "DDSet.h"
 #include "Helpers.h"
+#include "ListReportLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-bool isNumericCell(TFieldType t)
-{
-    switch (t) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftBoolean:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // " [UNVAN1" with its "]" in column 86.
 QString titleCell(const QString& name)
@@ -51,7 +34,7 @@ QStringList StdAdoListLayout(const QList<TListLayoutColumn>& columns, const QStr
     QString captions, rule, detail;
     for (const TListLayoutColumn& c : columns) {
         const QString cell =
-            (isNumericCell(c.type) ? (translated ? QStringLiteral("|") : QStringLiteral(">")) : QString()) + c.field;
+            (IsListNumericCell(c.type) ? (translated ? QStringLiteral("|") : QStringLiteral(">")) : QString()) + c.field;
         int w = c.width / 8;
         if (w < cell.size() + 2)
             w = int(cell.size()) + 2;

@@ -2,19 +2,13 @@
 // The text layouts the standard ADO form writes for itself when they are missing: the
 // list report over the list grid's columns and the detail record report.
 #include "DDField.h"
+#include "ListReportLayout.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class TDDSet;
-
-struct TListLayoutColumn {
-    QString field;
-    QString caption;
-    TFieldType type = TFieldType::ftString;
-    int width = 0;                       // pixels on the grid
-};
 
 // The list report: an empty line, three 105-character header lines, the title, an
 // empty line, the caption line, the rule line and the "{...}" detail line. Column width

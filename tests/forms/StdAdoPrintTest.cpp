@@ -21,9 +21,9 @@ namespace {
 
 TEST(StdAdoPrint, ListLayoutGolden)
 {
-    const QList<TListLayoutColumn> cols{{"KODU", "Kodu", TFieldType::ftString, 64},
-                                        {"TUTAR", "Tutar", TFieldType::ftFloat, 80},
-                                        {"TARIH", "İşlem Tarihi Uzun", TFieldType::ftDateTime, 40}};
+    const QList<TListLayoutColumn> cols{{"KODU", "Kodu", 64, TFieldType::ftString},
+                                        {"TUTAR", "Tutar", 80, TFieldType::ftFloat},
+                                        {"TARIH", "İşlem Tarihi Uzun", 40, TFieldType::ftDateTime}};
     const QStringList tr = StdAdoListLayout(cols, "Kart Listesi", false);
     const QStringList expected{
         "",
@@ -44,8 +44,8 @@ TEST(StdAdoPrint, ListLayoutGolden)
     EXPECT_EQ(en[3], " [UNVAN2" + QString(77, ' ') + "] User  : [PYETKILI]");
     EXPECT_EQ(en.last(), "{[KODU  ] [|TUTAR  ] [TARIH   ]}");
     // A long name widens its column; a wide grid column keeps its width.
-    const QStringList wide = StdAdoListLayout({{"ACIKLAMA_UZUN", "A", TFieldType::ftInteger, 16},
-                                               {"X", "Xx", TFieldType::ftString, 96}},
+    const QStringList wide = StdAdoListLayout({{"ACIKLAMA_UZUN", "A", 16, TFieldType::ftInteger},
+                                               {"X", "Xx", 96, TFieldType::ftString}},
                                               "T", false);
     EXPECT_EQ(wide.last(), "{[>ACIKLAMA_UZUN] [X         ]}");
     EXPECT_EQ(wide[7], " " + QString(16, '-') + " " + QString(12, '-'));
