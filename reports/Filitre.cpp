@@ -358,8 +358,9 @@ void TFFilitre::RaporuOku()
     } catch (const ERprError& e) {
         AbortWithMessage(e.message());
     }
+    const QString folder = RprFolder();   // made when missing
     if (path.isEmpty())
-        path = AppPaths::FindFile(RprFolder() + name);
+        path = AppPaths::FindFile(folder + name);
     if (sqlServerMode()) {
         const QString variant = AppPaths::FindFile(AppPaths::AppDir() + QStringLiteral("RprSS/") + name);
         if (QFileInfo(variant).isFile())

@@ -201,6 +201,23 @@ TEST_F(FilitreTest, RunsWithCriteriaGroupingAndOrderThroughTheTextLayout)
     EXPECT_LT(printed.indexOf("Ceviz"), printed.indexOf("Biber")) << "grouped by GRUP first: KURU before SEBZE";
 }
 
+TEST_F(FilitreTest, FormLettersMakeOneOutputPerRow)
+{
+    report("MEKTUP.SBL", {"SELECT KODU, ADI FROM STOK", "0", "Sayın [ADI       ],", "Kodunuz: [KODU  ]"});
+    auto f = open("MEKTUP.SBL");
+    EXPECT_EQ(f->Fields(), (QStringList{"ADI", "KODU"})) << "every line of a form letter counts";
+    f->TableCB[0]->setEditText("KODU");
+    f->EDeger[0]->setText("B");
+    f->RaporlaClick();
+    EXPECT_EQ(outputs.windows, 3) << "a report without WHERE takes no criteria: every row";
+    outputs.windows = 0;
+    report("MEKTUP.SBL", {"SELECT KODU, ADI FROM STOK WHERE 1=1", "0", "Sayın [ADI       ],", "Kodunuz: [KODU  ]"});
+    f->RaporuOku();
+    f->RaporlaClick();
+    EXPECT_EQ(outputs.windows, 2);
+    EXPECT_TRUE(outputs.lines.join("\n").contains("Ceviz")) << outputs.lines.join("|").toStdString();
+}
+
 TEST_F(FilitreTest, HostileCriteriaStopTheRunBeforeTheDatabase)
 {
     stockReport();
