@@ -98,15 +98,6 @@ QString rightsCode()
     return FSDM ? FSDM->UserG : QString();
 }
 
-QString criteriaMessage(const std::exception& e)
-{
-    if (auto* c = dynamic_cast<const ECriteriaError*>(&e))
-        return c->message();
-    if (auto* r = dynamic_cast<const ERprError*>(&e))
-        return r->message();
-    return QString::fromUtf8(e.what());
-}
-
 // The report's template lines as the text-layout runner reads them (the SQL and the
 // output-type line dropped).
 QStringList templateLinesOf(const QStringList& lines)
@@ -121,11 +112,6 @@ QStringList templateLinesOf(const QStringList& lines)
 bool sqlServerMode()
 {
     return Program().SqlServerMode;
-}
-
-QString fileNameOf(const QString& path)
-{
-    return QFileInfo(path).fileName();
 }
 
 } // namespace
@@ -580,11 +566,13 @@ void TFFilitre::RunReportQuery()
     if (FSDM && FSDM->ShowReportSqlWithFilters)
         ShowMsg(sql);
 
-    if (!IsReportQuery(sql)) {
-        // A report that changes data is run only by those who may change the report.
-        if (!ReportStatementAllowed(RaporAdi))
-            AbortWithMessage(TranslateText(QStringLiteral("Bu rapor veri değiştiren bir komut içeriyor; yalnız rapor "
-                                                          "tasarım yetkisi olan kullanıcılar çalıştırabilir.")));
+    // A report that may change data (a statement, or a query followed by a further
+    // statement) is run only by those who may change the report.
+    const bool query = IsReportQuery(sql);
+    if ((!query || HasFurtherStatements(sql)) && !ReportStatementAllowed(RaporAdi))
+        AbortWithMessage(TranslateText(QStringLiteral("Bu rapor veri değiştiren bir komut içeriyor; yalnız rapor "
+                                                      "tasarım yetkisi olan kullanıcılar çalıştırabilir.")));
+    if (!query) {
         ExecSqlTimed(sql);
         return;
     }

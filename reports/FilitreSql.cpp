@@ -147,6 +147,34 @@ bool IsReportQuery(const QString& sql)
     return transform >= 0 && transform <= 8;
 }
 
+bool HasFurtherStatements(const QString& sql)
+{
+    const int n = int(sql.size());
+    bool separated = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const int end = closingQuote(sql, i, c == u'[' ? QChar(u']') : c);
+            if (separated)
+                return true;
+            if (end < 0)
+                return false;
+            i = end;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 1;
+        } else if (c == u';') {
+            separated = true;
+        } else if (separated && !c.isSpace()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // --- Refusals ------------------------------------------------------------------------------
 
 QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(const QString&)>& hasListRight)

@@ -30,6 +30,9 @@ QString ExpandPeriodMacros(const QString& sql, int month, int year, int firmId);
 // A query: "SELECT" starting at one of the first four characters, or "TRANSFORM" at
 // one of the first nine (upper-cased). Anything else is a statement to execute.
 bool IsReportQuery(const QString& sql);
+// Whether a ";" outside literals, names and comments is followed by more text: a second
+// statement that would run with the first.
+bool HasFurtherStatements(const QString& sql);
 
 // --- Refusals --------------------------------------------------------------------------------
 

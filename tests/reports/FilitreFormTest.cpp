@@ -5,6 +5,7 @@
 #include "DDField.h"
 #include "DDSet.h"
 #include "ExcelExport.h"
+#include "FastReport3.h"
 #include "FilitreSql.h"
 #include "LocalFtpServer.h"
 #include "ProgramValues.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -260,6 +262,12 @@ TEST_F(FilitreTest, AStatementReportRunsOnlyForThoseWhoMayDesign)
     EXPECT_TRUE(sink.lastText().contains("yalnız rapor tasarım yetkisi")) << sink.lastText().toStdString();
     EXPECT_EQ(stockCount("ADET=0"), "0");
 
+    // A query with a statement behind it is a statement too.
+    report("IKI.RPR", {"SELECT KODU FROM STOK WHERE 1=1; UPDATE STOK SET ADET=0", "0", "{ [KODU  ]}"});
+    auto g = open("IKI.RPR");
+    EXPECT_THROW(g->RaporlaClick(), EAbort);
+    EXPECT_EQ(stockCount("ADET=0"), "0");
+
     Program().UserLevel = 6;
     f->RaporlaClick();
     EXPECT_EQ(stockCount("ADET=0"), "3");
@@ -441,6 +449,63 @@ TEST_F(FilitreTest, DesignerAndToolOpenThroughTheirHooksAndRights)
     f->GroupBox7Click();
     EXPECT_EQ(opened, QStringList{RprValues().RprPath});
     EXPECT_THROW(f->btnNewReportStyleClick(), EAbort) << "no reporting tool in this program";
+}
+
+TEST_F(FilitreTest, BranchRowIsLockedToTheConnectionsBranch)
+{
+    env.env->db().exec("ALTER TABLE STOK ADD COLUMN SUBEID INTEGER").exec("UPDATE STOK SET SUBEID=3 WHERE KODU<>'A'");
+    report("S.RPR", {"SELECT KODU, ADI FROM STOK WHERE SUBEID IS NOT NULL", "0", "{ [KODU  ] [ADI    ]}"});
+    FSDM->DB->eSUBEID = "3";
+    auto f = open("S.RPR");
+    EXPECT_EQ(f->TableCB[0]->currentText(), "SUBEID");
+    EXPECT_FALSE(f->TableCB[0]->isEnabled());
+    EXPECT_FALSE(f->EDegerS[0]->isEnabled());
+    EXPECT_EQ(f->EDeger[0]->text(), "3");
+    f->RaporlaClick();
+    EXPECT_TRUE(f->EkSQL.startsWith("SUBEID   BETWEEN '3' AND '3'")) << f->EkSQL.toStdString();
+    EXPECT_EQ(outputs.windows, 1);
+    EXPECT_FALSE(outputs.lines.join("\n").contains("Armut"));
+    // A second read leaves the one locked row alone.
+    f->RaporuOku();
+    EXPECT_TRUE(f->TableCB[1]->isEnabled());
+}
+
+TEST_F(FilitreTest, DepartmentChooserOfTheAttendanceReport)
+{
+    env.env->db()
+        .table("PDEPARTMAN", {Col("DEPADI", TColumnDef::String, 30)})
+        .exec("INSERT INTO PDEPARTMAN VALUES ('MUTFAK'),('SERVIS')");
+    report("DEVAM.RPR", {"SELECT DEPADI FROM PDEPARTMAN WHERE 1=1", "0", "   AYLIK DEVAM CIZELGESI RAPORU",
+                         "{ [DEPADI      ]}"});
+    auto f = open("DEVAM.RPR");
+    f->TableCB[0]->setEditText("DEPADI");
+    ASSERT_NE(f->DepartmentList, nullptr);
+    ASSERT_EQ(f->DepartmentList->count(), 2);
+    EXPECT_EQ(f->DepartmentList->item(1)->text(), "SERVIS");
+    f->DepartmentChosen("SERVIS");
+    EXPECT_EQ(f->EDeger[0]->text(), "SERVIS");
+    EXPECT_EQ(f->EDegerS[0]->text(), "SERVIS.");
+    EXPECT_EQ(f->DepartmentList, nullptr);
+}
+
+TEST_F(FilitreTest, LayoutDesignNeedsTheListRightWhenLimited)
+{
+    stockReport();
+    auto f = open("STOK.RPR");
+    env.env->setting("Raporlar", "Menudeki Raporlar Liste Yetkisi Ile Sinirli", "1");
+    Program().UserLevel = 0;
+    EXPECT_THROW(f->BDizaynClick(), EAbort);
+    EXPECT_EQ(sink.lastText(), "STOK.FR3 raporunu almaya yetkili degilsiniz.");
+    EXPECT_FALSE(QFileInfo::exists(env.app("FR3/STOK.FR3")));
+
+    env.env->setting("Raporlar", "Menudeki Raporlar Liste Yetkisi Ile Sinirli", "0");
+    f->BDizaynClick();
+    EXPECT_TRUE(QFileInfo::exists(env.app("FR3/STOK.FR3")));
+    bool told = false;
+    for (const TMsgRequest& r : sink.shown)
+        told = told || r.text.startsWith("Dizayn Dosyası Yaratıldı");
+    EXPECT_TRUE(told);
+    EXPECT_EQ(FFastReport3, nullptr) << "the host is freed after the design";
 }
 
 // --- FTP ----------------------------------------------------------------------------------------

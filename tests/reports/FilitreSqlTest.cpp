@@ -193,6 +193,22 @@ TEST(FilitreSqlTest, QueryOrStatement)
         EXPECT_EQ(IsReportQuery(sql), query) << sql.toStdString();
 }
 
+TEST(FilitreSqlTest, FurtherStatements)
+{
+    const QList<QPair<QString, bool>> cases{{"SELECT 1", false},
+                                            {"SELECT 1;", false},
+                                            {"SELECT 1 ;  \r\n", false},
+                                            {"SELECT 1; DELETE FROM T", true},
+                                            {"SELECT ';DROP' AS A", false},
+                                            {"SELECT [a;b] FROM T", false},
+                                            {"SELECT 1 -- ; DROP\n", false},
+                                            {"SELECT 1 /* ; DROP */", false},
+                                            {"SELECT 1;'x'", true},
+                                            {"SELECT \"a;b\"", false}};
+    for (const auto& [sql, further] : cases)
+        EXPECT_EQ(HasFurtherStatements(sql), further) << sql.toStdString();
+}
+
 TEST(FilitreSqlTest, SourceRefusals)
 {
     bool rights = false;
