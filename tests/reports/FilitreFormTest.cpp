@@ -149,6 +149,24 @@ TEST_F(FilitreTest, ReadingFillsTheFormAndItsFiles)
     EXPECT_EQ(g->OutputIndex(), 7);
 }
 
+TEST_F(FilitreTest, ShowingReadsTheReportAndClosingForgetsTheConditions)
+{
+    stockReport();
+    env.env->setting(PcSection("Printer"), "Windows Çıktısında Satır Sayısı", "60");
+    TFFilitre f;
+    f.RaporAdi = "STOK.RPR";
+    f.show();
+    EXPECT_EQ(f.windowTitle(), "Sorgu");
+    EXPECT_EQ(f.ESS->text(), "60");
+    EXPECT_EQ(f.Panel1->text(), "STOK LİSTESİ");
+    EXPECT_EQ(FFilitre, &f);
+    Program().ReportConditions = " Koşullar : KODU: A .. B, ";
+    Program().ReportTitle = "STOK LİSTESİ";
+    f.close();
+    EXPECT_TRUE(Program().ReportConditions.isEmpty());
+    EXPECT_TRUE(Program().ReportTitle.isEmpty());
+}
+
 TEST_F(FilitreTest, UnreadableOrBadlyNamedReportsChangeNothing)
 {
     stockReport();
