@@ -412,7 +412,7 @@ void TFRaporTas::SQLCalistir()
     q = new TDDSet(this);
     q->setObjectName(QStringLiteral("q"));
     q->ParamCheck = false;
-    q->eAllowedUpdateKinds = {};
+    q->eAllowedUpdateKinds = AListeDegisiklik->isChecked() ? TUpdateKinds(ukModify | ukInsert) : TUpdateKinds();
     const QString line = Lines().value(0);
     if (DesignerSqlRefused(line))
         AbortWithMessage(QStringLiteral("Bu tablolarla bu islemler yapilamaz"));

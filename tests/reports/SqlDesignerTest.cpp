@@ -3,7 +3,10 @@
 #include "../forms/LogTableFixture.h"
 #include "ReportsTestSupport.h"
 
+#include "../forms/StdDevFixture.h"
 #include "AlanSec.h"
+#include "FormOpener.h"
+#include "LogList.h"
 #include "DDSet.h"
 #include "GridView.h"
 #include "IniFile.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -219,10 +223,24 @@ TEST(FieldChooser, ColumnChooserKeepsItsCallersLists)
 class TDesignerSink : public TRecordingMessageSink {
 public:
     QString password;
+    QString file;   // the file chosen in a file dialog
     std::function<int(TFAlanSec&)> chooser;
+    std::function<void(TFRaporTas&)> designer;
     int AnswerDialog(QDialog& dialog) override
     {
         dialogs << dialog.metaObject()->className();
+        if (auto* box = qobject_cast<QFileDialog*>(&dialog)) {
+            starts << box->directory().absolutePath();
+            if (file.isEmpty())
+                return QDialog::Rejected;
+            box->selectFile(file);
+            return QDialog::Accepted;
+        }
+        if (auto* f = qobject_cast<TFRaporTas*>(&dialog)) {
+            if (designer)
+                designer(*f);
+            return mrCancel;
+        }
         if (auto* box = qobject_cast<TFSifreGir*>(&dialog)) {
             box->ESifre->setText(password);
             box->BtnPost->click();
@@ -233,6 +251,7 @@ public:
         return 0;
     }
     QStringList dialogs;
+    QStringList starts;
 };
 
 class Designer : public ::testing::Test {
@@ -430,6 +449,77 @@ TEST_F(Designer, OpensOnlyForTheDesignCheck)
     sink.dialogs.clear();
     ShowRaporTas({"SELECT 1"});
     EXPECT_TRUE(sink.dialogs.contains("TFRaporTas"));
+}
+
+TEST_F(Designer, SavedFileOpensAgainAndWindowsFilesAreRead)
+{
+    auto f = open({"SELECT * FROM STOK WHERE ADI LIKE 'Ç%'", "", "   Müşteri LİSTESİ"});
+    sink.file = env.app("RPR/CAY.RPR");
+    f->ATasarimKaydet->trigger();
+    EXPECT_TRUE(sink.starts.value(0).endsWith("/RPR"));
+    EXPECT_TRUE(env.readFile("RPR/CAY.RPR").startsWith("\xEF\xBB\xBFSELECT"));
+    f->SetLines({});
+    f->ARaporSec->trigger();
+    EXPECT_EQ(f->Lines(), QStringList({"SELECT * FROM STOK WHERE ADI LIKE 'Ç%'", "", "   Müşteri LİSTESİ"}));
+    EXPECT_EQ(f->LastOpenedFile, env.app("RPR/CAY.RPR"));
+
+    // A file written on Windows without a byte-order mark is Windows-1254.
+    env.writeFile("Rpr/ESKI.RPR", QByteArray("SELECT * FROM STOK\r\n\r\n M\xFC\xFEteri L\xDDSTES\xDD\r\n"));
+    sink.file = env.app("Rpr/ESKI.RPR");
+    f->ARaporSec->trigger();
+    EXPECT_EQ(f->Lines(), QStringList({"SELECT * FROM STOK", "", " Müşteri LİSTESİ"}));
+}
+
+TEST_F(Designer, TableStructureAndListEditing)
+{
+    auto f = open({"x"});
+    f->FillTableList();
+    f->tableCB->setCurrentText("STOK");
+    f->ATabloYapisi->trigger();
+    EXPECT_EQ(f->Lines(), QStringList({"STOK", "", "", "Field Name          Field Type ",
+                                       "---------------     ------------", "ID              :  AutoNumber",
+                                       "KODU            :  String(10)", "ADI             :  String(40)",
+                                       "ADET            :  Integer"}));
+
+    f->SetLines({"SELECT KODU, ADI FROM STOK"});
+    f->ASQLRun->trigger();
+    f->AListeDegisiklik->trigger();
+    EXPECT_EQ(sink.lastText(), "Yetki Seviyeni Yetersiz !");
+    EXPECT_FALSE(f->AListeDegisiklik->isChecked());
+    EXPECT_FALSE(f->cxStdGrid->Model()->Editable());
+    Program().UserLevel = 7;
+    sink.password = "yanlış";
+    f->AListeDegisiklik->trigger();
+    EXPECT_FALSE(f->AListeDegisiklik->isChecked());
+    sink.password = "4321";
+    f->AListeDegisiklik->trigger();
+    EXPECT_TRUE(f->AListeDegisiklik->isChecked());
+    EXPECT_TRUE(f->cxStdGrid->Model()->Editable());
+}
+
+TEST_F(Designer, LoggedSqlGoesToTheDesigner)
+{
+    for (const char* table : {"FORMLAR", "FORMDETAY", "SAYACLAR"})
+        db().schemaTable(QString::fromLatin1(table));
+    db().exec("INSERT INTO LOG (TARIH, SAAT, [USER], ISLEM, [TABLE], ICERIK1, KAYITNO, DEGISIKLIK) "
+              "VALUES ('2030-01-01 00:00:00', '10:00:00', 'ali', 'SQL', 'SQL', 'SELECT * FROM STOK WHERE ADI=\"Çay\"', "
+              "'', '')");
+    InstallSqlReportForms();
+    ASSERT_NE(FindFormClass("TFLog"), nullptr);
+    auto log = std::unique_ptr<TFLog>(static_cast<TFLog*>(FindFormClass("TFLog")->Create()));
+    log->EnsureCreated();
+    log->show();
+    QApplication::processEvents();
+    QStringList got;
+    sink.designer = [&](TFRaporTas& d) { got = d.Lines(); };
+    log->SQLRaporTasarimaGonder->trigger();
+    EXPECT_EQ(got, QStringList{"SELECT * FROM STOK WHERE ADI='Çay'"});
+
+    // With an operation password, a wrong one opens nothing.
+    env.env->setting("Sistem", "Rapor Tasarıma Giriş Şifresi", "77");
+    got.clear();
+    log->SQLRaporTasarimaGonder->trigger();
+    EXPECT_TRUE(got.isEmpty());
 }
 
 } // namespace
