@@ -61,6 +61,12 @@ TCriteriaFormRunner& criteriaRunner()
     return runner;
 }
 
+// The hourglass for the life of the scope.
+struct TWaitCursorScope {
+    TWaitCursorScope() { BeginWaitCursor(); }
+    ~TWaitCursorScope() { EndWaitCursor(); }
+};
+
 TZenkoraDB* companyDb()
 {
     return FSDM ? FSDM->DB : nullptr;
@@ -249,10 +255,7 @@ TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
     action(AZenkoraExcel, "AZenkoraExcel", QStringLiteral("Zenkora Excel"), [this] {
         if (!q || !q->Active())
             return;
-        BeginWaitCursor();
-        struct TEnd {
-            ~TEnd() { EndWaitCursor(); }
-        } end;
+        TWaitCursorScope wait;
         ExportDatasetToExcel(q, windowTitle());
     });
     action(AExceleGonder, "AExceleGonder", QStringLiteral("Listeyi Excel e Gonder"), [this] { ExceleGonder(false); });
@@ -428,19 +431,13 @@ void TFRaporTas::SQLCalistir()
         if (!AskSystemPassword())
             return;
         WriteAuditLog(QStringLiteral("SQL"), QString(), QStringLiteral("UPDDEL"), sql.left(100));
-        BeginWaitCursor();
-        struct TEnd {
-            ~TEnd() { EndWaitCursor(); }
-        } end;
+        TWaitCursorScope wait;
         execStatement(sql);
         ShowMsg(TranslateText(QStringLiteral("İşlem Başarıyla Tamamlandı")));
         return;
     }
 
-    BeginWaitCursor();
-    struct TEnd {
-        ~TEnd() { EndWaitCursor(); }
-    } end;
+    TWaitCursorScope wait;
     q->CommandText = sql;
     q->CommandTimeout = QueryTimeoutSeconds();
     WriteAuditLog(QStringLiteral("SQL"), QString(), QStringLiteral("UPDDEL"), sql.left(100));
@@ -474,18 +471,20 @@ void TFRaporTas::SablonOlustur()
 
 void TFRaporTas::RaporuGoster()
 {
-    BeginWaitCursor();
-    struct TEnd {
+    TWaitCursorScope wait;
+    struct TControlsOff {
         QPointer<TDDSet> ds;
-        ~TEnd()
+        explicit TControlsOff(TDDSet* d) : ds(d)
+        {
+            if (ds)
+                ds->DisableControls();
+        }
+        ~TControlsOff()
         {
             if (ds)
                 ds->EnableControls();
-            EndWaitCursor();
         }
-    } end{q};
-    if (q)
-        q->DisableControls();
+    } controls(q);
     // The preview file is named after the user without changing the session's user.
     const QString name = DesignerPreviewName(FSDM ? FSDM->User : QString());
     WriteDesignerReportFile(RprFolder() + name, Lines());
