@@ -409,13 +409,7 @@ void TFRaporTas::buildGridColumns()
 
 void TFRaporTas::SQLCalistir()
 {
-    cb1->setChecked(false);
-    cxStdGrid->SetDataSet(nullptr);
-    delete q.data();
-    q = new TDDSet(this);
-    q->setObjectName(QStringLiteral("q"));
-    q->ParamCheck = false;
-    q->eAllowedUpdateKinds = AListeDegisiklik->isChecked() ? TUpdateKinds(ukModify | ukInsert) : TUpdateKinds();
+    // A refused text changes nothing: the grid keeps what it shows.
     const QString line = Lines().value(0);
     if (DesignerSqlRefused(line))
         AbortWithMessage(QStringLiteral("Bu tablolarla bu islemler yapilamaz"));
@@ -424,29 +418,34 @@ void TFRaporTas::SQLCalistir()
         sql = ExpandPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
     if (!Program().SqlServerMode)
         sql = QuoteDateDiffUnit(sql);
+    const bool query = IsReportQueryText(sql);
+    // A statement changes the company's data: only after the system password.
+    if (!query && !AskSystemPassword())
+        return;
 
-    if (!IsReportQueryText(sql)) {
-        // A statement changes the company's data: the system password first, and the
-        // statement goes into the audit log before it runs.
-        if (!AskSystemPassword())
-            return;
-        WriteAuditLog(QStringLiteral("SQL"), QString(), QStringLiteral("UPDDEL"), sql.left(100));
-        TWaitCursorScope wait;
+    MM->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cxStdGrid->SetDataSet(nullptr);
+    delete q.data();
+    q = new TDDSet(this);
+    q->setObjectName(QStringLiteral("q"));
+    q->ParamCheck = false;
+    q->eAllowedUpdateKinds = AListeDegisiklik->isChecked() ? TUpdateKinds(ukModify | ukInsert) : TUpdateKinds();
+    TWaitCursorScope wait;
+    // Every run is audited before it goes to the database, statements as well as queries.
+    WriteAuditLog(QStringLiteral("SQL"), QString(), QStringLiteral("UPDDEL"), sql.left(100));
+    if (!query) {
         execStatement(sql);
         ShowMsg(TranslateText(QStringLiteral("İşlem Başarıyla Tamamlandı")));
         return;
     }
-
-    TWaitCursorScope wait;
     q->CommandText = sql;
     q->CommandTimeout = QueryTimeoutSeconds();
-    WriteAuditLog(QStringLiteral("SQL"), QString(), QStringLiteral("UPDDEL"), sql.left(100));
     q->Open();
     buildGridColumns();
     RCLABEL->setText(QStringLiteral(" Listelenen  : ") + QString::number(q->RecordCount()));
     if (EBaslik->text().isEmpty())
         EBaslik->setText(q->TableNameFind() + QStringLiteral(" Listesi"));
-    cb1->setChecked(cb1->isChecked());
+    MM->setLineWrapMode(cb1->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TFRaporTas::SablonOlustur()
@@ -499,8 +498,10 @@ void TFRaporTas::RaporSec()
                                          AppSubFolder(QStringLiteral("Rpr")));
     if (path.isEmpty())
         return;
+    const TReportText read = ReadReportText(path);
     LastOpenedFile = path;
-    QString text = ReadReportText(path);
+    LastOpenedEncoding = read.encoding;
+    QString text = read.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n'))
         text.chop(1);
@@ -517,7 +518,7 @@ void TFRaporTas::TasarimKaydet()
         AskSaveFileName(QStringLiteral("Rapor Dosyaları|*.*"), TranslateText(QStringLiteral("Tasarımı Kaydet")), start);
     if (path.isEmpty())
         return;
-    WriteDesignerReportFile(path, Lines());
+    WriteDesignerReportFile(path, Lines(), LastOpenedEncoding);
 }
 
 void TFRaporTas::DilDegistir()
@@ -588,6 +589,8 @@ void TFRaporTas::YeniRapor()
     if (!ConfirmMsg(TranslateText(QStringLiteral("Değişiklikleri Kaydetmediyseniz Kaybolacaktır  ; Emin misiniz ?"))))
         return;
     MM->clear();
+    LastOpenedFile.clear();
+    LastOpenedEncoding = TReportEncoding::Utf8Bom;
     if (q)
         q->Close();
 }

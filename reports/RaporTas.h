@@ -10,6 +10,7 @@
 // passes the report design check (or whose level is above 5), a statement that is not
 // a query runs only after the system password, and every run is audited.
 #include "FormML.h"
+#include "SqlDesigner.h"
 
 #include <QPointer>
 #include <functional>
@@ -84,8 +85,10 @@ public:
     void ExceleGonder(bool html);
     void RefreshColumns();
 
-    // The file the last F1 chose (F5 proposes it).
+    // The file the last F1 chose (F5 proposes it) and the encoding it was read in (F5
+    // writes the editor in it).
     QString LastOpenedFile;
+    TReportEncoding LastOpenedEncoding = TReportEncoding::Utf8Bom;
 
 private:
     void buildGridColumns();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 bool DesignerSqlRefused(const QString& sql)
 {
@@ -224,29 +225,44 @@ void TranslateTemplateLines(QStringList& lines, const std::function<QString(cons
 
 // --- Files ---------------------------------------------------------------------------------
 
-void WriteDesignerReportFile(const QString& path, const QStringList& lines)
+void WriteDesignerReportFile(const QString& path, const QStringList& lines, TReportEncoding encoding)
 {
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QByteArray bytes;
+    if (encoding == TReportEncoding::Cp1254 && EncodeCp1254(text, bytes)) {
+        // written as it was read
+    } else if (encoding == TReportEncoding::Utf16LE || encoding == TReportEncoding::Utf16BE) {
+        QStringEncoder encode(encoding == TReportEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                              QStringConverter::Flag::WriteBom);
+        bytes = encode(text);
+    } else {
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("%1 yazılamadı: %2").arg(path, file.errorString()).toStdString());
-    file.write("\xEF\xBB\xBF");
-    file.write(lines.join(QStringLiteral("\r\n")).toUtf8());
-    file.write("\r\n");
-    if (!file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("%1 yazılamadı: %2").arg(path, file.errorString()).toStdString());
 }
 
-QString ReadReportText(const QString& path)
+TReportText ReadReportText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("%1 okunamadı: %2").arg(path, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
-    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decode(*encoding, QStringConverter::Flag::Default);
-        return decode(bytes);
+    struct TMark {
+        const char* bom;
+        QStringConverter::Encoding qt;
+        TReportEncoding ours;
+    };
+    for (const TMark& m : {TMark{"\xEF\xBB\xBF", QStringConverter::Utf8, TReportEncoding::Utf8Bom},
+                           TMark{"\xFF\xFE", QStringConverter::Utf16LE, TReportEncoding::Utf16LE},
+                           TMark{"\xFE\xFF", QStringConverter::Utf16BE, TReportEncoding::Utf16BE}}) {
+        if (bytes.startsWith(m.bom)) {
+            QStringDecoder decode(m.qt);
+            return {decode(bytes.mid(qstrlen(m.bom))), m.ours};
+        }
     }
-    return DecodeCp1254(bytes);
+    return {DecodeCp1254(bytes), TReportEncoding::Cp1254};
 }
 
 QString DesignerPreviewName(const QString& userName)

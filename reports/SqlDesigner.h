@@ -61,13 +61,22 @@ QString FitTranslation(const QString& translation, const QString& text);
 // up to line 1. Nothing happens without a dash line or with a blank caption line.
 void TranslateTemplateLines(QStringList& lines, const std::function<QString(const QString&)>& translate);
 
-// The report file as the designer writes it: its lines (the SQL on the first, the
-// template below), UTF-8 with a byte-order mark and CR LF line ends, so the report
-// reader takes the Turkish letters as written. Failures rise.
-void WriteDesignerReportFile(const QString& path, const QStringList& lines);
+// The encodings report files come in: Windows-1254 without a byte-order mark (files
+// written on Windows), or UTF-8 / UTF-16 with one.
+enum class TReportEncoding { Cp1254, Utf8Bom, Utf16LE, Utf16BE };
+struct TReportText {
+    QString text;
+    TReportEncoding encoding = TReportEncoding::Utf8Bom;
+};
 // A text file read as the report reader reads it: a byte-order mark decides UTF-8 or
 // UTF-16, otherwise Windows-1254. Failures rise.
-QString ReadReportText(const QString& path);
+TReportText ReadReportText(const QString& path);
+// The report file as the designer writes it: its lines (the SQL on the first, the
+// template below) with CR LF line ends, in the encoding given (a file keeps the one it
+// was read in). A text that Windows-1254 cannot hold is written as UTF-8 with its mark
+// instead, so no letter is lost. Failures rise.
+void WriteDesignerReportFile(const QString& path, const QStringList& lines,
+                             TReportEncoding encoding = TReportEncoding::Utf8Bom);
 // The report file name of the designer's preview: the first 8 characters of the user
 // name ("Rapor" for none), made safe to be a file name.
 QString DesignerPreviewName(const QString& userName);

@@ -16,6 +16,8 @@
 #include "RaporTas.h"
 #include "RecordingMessageSink.h"
 #include "SqlDesigner.h"
+#include "StdDevOutput.h"
+#include "XmlRowset.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -313,6 +315,21 @@ TEST_F(Designer, QueryRunsIntoTheGridAndIsAudited)
     EXPECT_EQ(lines[0], "SELECT KODU, ADI, ADET FROM STOK ORDER BY KODU");
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines.last(), "{ [KODU  ] [ADI               ] [>ADET:N]}");
+
+    // The rows as a rowset file and as a page for the browser.
+    f->AXMLKaydet->trigger();
+    const TXmlRowset rowset = ReadXmlRowset(env.readFile("Rapor.XML"));
+    EXPECT_EQ(rowset.columnNames(), QStringList({"KODU", "ADI", "ADET"}));
+    ASSERT_EQ(rowset.rows.size(), 2);
+    EXPECT_EQ(rowset.rows[1].value("ADI"), "Kahve");
+    QStringList opened;
+    SetGridExportOpener([&](const QString& path) { opened << path; });
+    f->HTMLGonder->trigger();
+    SetGridExportOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    QFile page(opened[0]);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains("Kahve"));
 }
 
 TEST_F(Designer, StatementsNeedThePasswordAndAreAudited)
@@ -468,6 +485,13 @@ TEST_F(Designer, SavedFileOpensAgainAndWindowsFilesAreRead)
     sink.file = env.app("Rpr/ESKI.RPR");
     f->ARaporSec->trigger();
     EXPECT_EQ(f->Lines(), QStringList({"SELECT * FROM STOK", "", " Müşteri LİSTESİ"}));
+    // Saved again, it keeps its encoding byte for byte.
+    f->ATasarimKaydet->trigger();
+    EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), QByteArray("SELECT * FROM STOK\r\n\r\n M\xFC\xFEteri L\xDDSTES\xDD\r\n"));
+    // A letter the code page lacks makes it a UTF-8 file rather than a lost letter.
+    f->SetLines({"SELECT * FROM STOK", "", " Жанр"});
+    f->ATasarimKaydet->trigger();
+    EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), QByteArray("\xEF\xBB\xBF") + QString("SELECT * FROM STOK\r\n\r\n Жанр\r\n").toUtf8());
 }
 
 TEST_F(Designer, TableStructureAndListEditing)
