@@ -415,10 +415,10 @@ void TFRaporTas::SQLCalistir()
         AbortWithMessage(QStringLiteral("Bu tablolarla bu islemler yapilamaz"));
     QString sql = ExpandDesignerDate(line, SqlProgramDate());
     if (Program().ModuleCode == 128)
-        sql = ExpandPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
+        sql = ExpandDesignerPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
     if (!Program().SqlServerMode)
         sql = QuoteDateDiffUnit(sql);
-    const bool query = IsReportQueryText(sql);
+    const bool query = IsDesignerQueryText(sql);
     // A statement changes the company's data: only after the system password.
     if (!query && !AskSystemPassword())
         return;
@@ -498,7 +498,7 @@ void TFRaporTas::RaporSec()
                                          AppSubFolder(QStringLiteral("Rpr")));
     if (path.isEmpty())
         return;
-    const TReportText read = ReadReportText(path);
+    const TDesignerFileText read = ReadDesignerReportFile(path);
     LastOpenedFile = path;
     LastOpenedEncoding = read.encoding;
     QString text = read.text;
@@ -590,7 +590,7 @@ void TFRaporTas::YeniRapor()
         return;
     MM->clear();
     LastOpenedFile.clear();
-    LastOpenedEncoding = TReportEncoding::Utf8Bom;
+    LastOpenedEncoding = TDesignerFileEncoding::Utf8Bom;
     if (q)
         q->Close();
 }

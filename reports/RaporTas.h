@@ -88,7 +88,7 @@ public:
     // The file the last F1 chose (F5 proposes it) and the encoding it was read in (F5
     // writes the editor in it).
     QString LastOpenedFile;
-    TReportEncoding LastOpenedEncoding = TReportEncoding::Utf8Bom;
+    TDesignerFileEncoding LastOpenedEncoding = TDesignerFileEncoding::Utf8Bom;
 
 private:
     void buildGridColumns();

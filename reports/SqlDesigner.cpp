@@ -26,7 +26,7 @@ QString ExpandDesignerDate(const QString& sql, const QString& dateLiteral)
     return s;
 }
 
-QString ExpandPeriodMacros(const QString& sql, int month, int year, int firmId)
+QString ExpandDesignerPeriodMacros(const QString& sql, int month, int year, int firmId)
 {
     const QString m = QString::number(month), y = QString::number(year), f = QString::number(firmId);
     const QList<QPair<QString, QString>> pairs{
@@ -53,7 +53,7 @@ QString QuoteDateDiffUnit(const QString& sql)
     return s.replace(QStringLiteral("DATEDIFF(d"), QStringLiteral("DATEDIFF(\"d\""));
 }
 
-bool IsReportQueryText(const QString& sql)
+bool IsDesignerQueryText(const QString& sql)
 {
     const QString s = sql.toUpper();
     const qsizetype select = s.indexOf(QStringLiteral("SELECT"));
@@ -225,14 +225,14 @@ void TranslateTemplateLines(QStringList& lines, const std::function<QString(cons
 
 // --- Files ---------------------------------------------------------------------------------
 
-void WriteDesignerReportFile(const QString& path, const QStringList& lines, TReportEncoding encoding)
+void WriteDesignerReportFile(const QString& path, const QStringList& lines, TDesignerFileEncoding encoding)
 {
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray bytes;
-    if (encoding == TReportEncoding::Cp1254 && EncodeCp1254(text, bytes)) {
+    if (encoding == TDesignerFileEncoding::Cp1254 && EncodeCp1254(text, bytes)) {
         // written as it was read
-    } else if (encoding == TReportEncoding::Utf16LE || encoding == TReportEncoding::Utf16BE) {
-        QStringEncoder encode(encoding == TReportEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+    } else if (encoding == TDesignerFileEncoding::Utf16LE || encoding == TDesignerFileEncoding::Utf16BE) {
+        QStringEncoder encode(encoding == TDesignerFileEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                               QStringConverter::Flag::WriteBom);
         bytes = encode(text);
     } else {
@@ -243,7 +243,7 @@ void WriteDesignerReportFile(const QString& path, const QStringList& lines, TRep
         throw std::runtime_error(QStringLiteral("%1 yazılamadı: %2").arg(path, file.errorString()).toStdString());
 }
 
-TReportText ReadReportText(const QString& path)
+TDesignerFileText ReadDesignerReportFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -252,17 +252,17 @@ TReportText ReadReportText(const QString& path)
     struct TMark {
         const char* bom;
         QStringConverter::Encoding qt;
-        TReportEncoding ours;
+        TDesignerFileEncoding ours;
     };
-    for (const TMark& m : {TMark{"\xEF\xBB\xBF", QStringConverter::Utf8, TReportEncoding::Utf8Bom},
-                           TMark{"\xFF\xFE", QStringConverter::Utf16LE, TReportEncoding::Utf16LE},
-                           TMark{"\xFE\xFF", QStringConverter::Utf16BE, TReportEncoding::Utf16BE}}) {
+    for (const TMark& m : {TMark{"\xEF\xBB\xBF", QStringConverter::Utf8, TDesignerFileEncoding::Utf8Bom},
+                           TMark{"\xFF\xFE", QStringConverter::Utf16LE, TDesignerFileEncoding::Utf16LE},
+                           TMark{"\xFE\xFF", QStringConverter::Utf16BE, TDesignerFileEncoding::Utf16BE}}) {
         if (bytes.startsWith(m.bom)) {
             QStringDecoder decode(m.qt);
             return {decode(bytes.mid(qstrlen(m.bom))), m.ours};
         }
     }
-    return {DecodeCp1254(bytes), TReportEncoding::Cp1254};
+    return {DecodeCp1254(bytes), TDesignerFileEncoding::Cp1254};
 }
 
 QString DesignerPreviewName(const QString& userName)

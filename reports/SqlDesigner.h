@@ -19,12 +19,12 @@ bool DesignerSqlRefused(const QString& sql);
 QString ExpandDesignerDate(const QString& sql, const QString& dateLiteral);
 // The accounting-period macros of the period module (the ten replacements, ignoring
 // case, in their fixed order).
-QString ExpandPeriodMacros(const QString& sql, int month, int year, int firmId);
+QString ExpandDesignerPeriodMacros(const QString& sql, int month, int year, int firmId);
 // Access SQL reads "DATEDIFF("d"": the unit of "DATEDIFF(d" wrapped in double quotes.
 QString QuoteDateDiffUnit(const QString& sql);
 // A query when "SELECT" starts within the first four characters or "TRANSFORM" within
 // the first nine (upper case); anything else is run as a statement.
-bool IsReportQueryText(const QString& sql);
+bool IsDesignerQueryText(const QString& sql);
 
 // One column of the result grid, as the template is made from it.
 struct TTemplateColumn {
@@ -63,20 +63,20 @@ void TranslateTemplateLines(QStringList& lines, const std::function<QString(cons
 
 // The encodings report files come in: Windows-1254 without a byte-order mark (files
 // written on Windows), or UTF-8 / UTF-16 with one.
-enum class TReportEncoding { Cp1254, Utf8Bom, Utf16LE, Utf16BE };
-struct TReportText {
+enum class TDesignerFileEncoding { Cp1254, Utf8Bom, Utf16LE, Utf16BE };
+struct TDesignerFileText {
     QString text;
-    TReportEncoding encoding = TReportEncoding::Utf8Bom;
+    TDesignerFileEncoding encoding = TDesignerFileEncoding::Utf8Bom;
 };
 // A text file read as the report reader reads it: a byte-order mark decides UTF-8 or
 // UTF-16, otherwise Windows-1254. Failures rise.
-TReportText ReadReportText(const QString& path);
+TDesignerFileText ReadDesignerReportFile(const QString& path);
 // The report file as the designer writes it: its lines (the SQL on the first, the
 // template below) with CR LF line ends, in the encoding given (a file keeps the one it
 // was read in). A text that Windows-1254 cannot hold is written as UTF-8 with its mark
 // instead, so no letter is lost. Failures rise.
 void WriteDesignerReportFile(const QString& path, const QStringList& lines,
-                             TReportEncoding encoding = TReportEncoding::Utf8Bom);
+                             TDesignerFileEncoding encoding = TDesignerFileEncoding::Utf8Bom);
 // The report file name of the designer's preview: the first 8 characters of the user
 // name ("Rapor" for none), made safe to be a file name.
 QString DesignerPreviewName(const QString& userName);

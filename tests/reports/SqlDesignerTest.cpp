@@ -98,9 +98,9 @@ TEST(DesignerSql, DateMacrosAndRefusals)
                                                                 {"TRANSFORM SUM(X) SELECT", true},
                                                                 {"UPDATE T SET A=1", false},
                                                                 {"EXEC SP", false}})
-        EXPECT_EQ(IsReportQueryText(sql), query) << sql.toStdString();
+        EXPECT_EQ(IsDesignerQueryText(sql), query) << sql.toStdString();
 
-    EXPECT_EQ(ExpandPeriodMacros("SELECT * FROM F WHERE AY=(select max(donemay) from donem) AND YIL=AktifDonemYil "
+    EXPECT_EQ(ExpandDesignerPeriodMacros("SELECT * FROM F WHERE AY=(select max(donemay) from donem) AND YIL=AktifDonemYil "
                                  "AND FIRMA=[AKTIFFIRMAID]",
                                  3, 2024, 7),
               "SELECT * FROM F WHERE AY=3 AND YIL=2024 AND FIRMA=7");
