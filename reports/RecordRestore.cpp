@@ -143,7 +143,10 @@ TRestoreInsert BuildRestoreInsert(const QList<TRestoreField>& fields, const QStr
 QString RestorableTable(TZenkoraDB& db, const QString& logTable)
 {
     static const QRegularExpression plain(QStringLiteral(R"(^[\w]+$)"), QRegularExpression::UseUnicodePropertiesOption);
-    const QString name = logTable.trimmed();
+    QString name = logTable.trimmed();
+    // A dataset over "SELECT ... FROM [T]" logs the name in its brackets.
+    if (name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
     if (!plain.match(name).hasMatch())
         return QString();
     TSqlDialectOps& ops = db.Ops();

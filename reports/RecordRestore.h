@@ -47,8 +47,8 @@ public:
 TRestoreInsert BuildRestoreInsert(const QList<TRestoreField>& fields, const QString& logLines);
 
 // The table name of a log row, when it names a table of the connection's database:
-// a plain name (letters, digits, "_") that the catalogue lists as a table. Empty
-// otherwise.
+// a plain name (letters, digits, "_"; brackets around it are dropped) that the
+// catalogue lists as a table. Empty otherwise.
 QString RestorableTable(TZenkoraDB& db, const QString& logTable);
 
 // Inserts the logged row into the table (RestorableTable must have accepted it); the

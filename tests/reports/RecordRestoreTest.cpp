@@ -221,6 +221,9 @@ TEST_F(LogRestore, RefusalsChangeNothing)
         EXPECT_EQ(cards().rowCount(), 0) << table.toStdString();
     }
     EXPECT_GT(t.db().company().OpenQuery("SELECT COUNT(*) FROM LOG").value(0, 0).toInt(), 4);
+    EXPECT_EQ(RestorableTable(t.db().company(), "[KART]"), "KART");
+    EXPECT_EQ(RestorableTable(t.db().company(), " kart "), "kart");
+    EXPECT_EQ(RestorableTable(t.db().company(), "[KART]]"), "");
 }
 
 TEST_F(LogRestore, ListIsReadOnlyAndNewestFirst)
