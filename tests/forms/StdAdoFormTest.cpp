@@ -189,14 +189,13 @@ TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
     EXPECT_THROW(f->BtnKaydetClick(), EAbort);
     EXPECT_TRUE(sink.lastText().startsWith("KODU Alanı Doldurulması Zorunludur")) << sink.lastText().toStdString();
     f->tDBG->FieldByName("KODU")->SetAsString("K4");
-    // A form opened for one record closes with OK and hands the record's key over.
+    // A form opened for one record closes after the save and hands the record's key over.
     f->AP = 1;
     EXPECT_TRUE(f->BtnKaydetClick());
-    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(Program().SelectedRecordValue, "K4");
-    f->SetModalResult(mrNone);
-    f->AP = 0;
     EXPECT_EQ(t.db().company().OpenQuery("SELECT ADI FROM KART WHERE KODU='K4'").value(0, 0).toString(), "Yeni");
+    f = shown();
 
     // Change with its snapshot, then cancel.
     ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
@@ -282,15 +281,15 @@ TEST_F(StdAdoFormTest, RightsFromTheRowOrTheUserLevel)
         t.db().exec("DELETE FROM USERD");
         if (c.row)
             t.db().exec(QString("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY,GORUNTULE) "
-                                "VALUES ('KASA','Kartlar',1,%1,1,1,1,0)").arg(c.row));
+                                "VALUES ('KASA','KARTLAR',1,%1,1,1,1,0)").arg(c.row));
         Program().UserLevel = c.level;
         auto f = shown();
         const std::string name = c.row ? c.row : "level " + std::to_string(c.level);
-        EXPECT_EQ(f->BtnEkle->isEnabled(), c.ekle) << name;
-        EXPECT_EQ(f->BtnYenile->isEnabled(), c.yenile) << name;
-        EXPECT_EQ(f->BtnSil->isEnabled(), c.sil) << name;
-        EXPECT_EQ(f->BtnSec->isEnabled(), c.sec) << name;
-        EXPECT_EQ(f->BtnCogalt->isEnabled(), c.cogalt) << name;
+        EXPECT_EQ(f->NewRec->isEnabled(), c.ekle) << name;
+        EXPECT_EQ(f->EditRec->isEnabled(), c.yenile) << name;
+        EXPECT_EQ(f->DeleteRec->isEnabled(), c.sil) << name;
+        EXPECT_EQ(f->SelectRec->isEnabled(), c.sec) << name;
+        EXPECT_EQ(f->CloneRec->isEnabled(), c.cogalt) << name;
         // A refused action does nothing.
         f->tDBG->First();
         f->KayitSil();
@@ -312,9 +311,11 @@ TEST_F(StdAdoFormTest, DateFilterSwitchAndRowCountOfTheLayout)
     EXPECT_EQ(Program().StdRowCount, "250");
     EXPECT_FALSE(f->cbTarihFiltreVar->isHidden());
     ASSERT_EQ(f->dtpTarih->objectName(), "dtpTARIH");
+    // The list opens on today's rows.
+    EXPECT_TRUE(f->cbTarihFiltreVar->isChecked());
+    EXPECT_EQ(f->dtpTarih->date(), QDate::currentDate());
+    EXPECT_TRUE(codes(*f).isEmpty());
     f->dtpTarih->setDate(QDate(2024, 1, 5));
-    EXPECT_EQ(codes(*f).size(), 3);   // the switch is off
-    f->cbTarihFiltreVar->setChecked(true);
     EXPECT_EQ(codes(*f), QStringList({"K1", "K2"}));
     f->dtpTarih->setDate(QDate(2024, 1, 6));
     EXPECT_EQ(codes(*f), QStringList({"K3"}));
