@@ -452,7 +452,8 @@ void TFStdAdo::FormShow()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     TabFilitresi.clear();
-    BtnVazgec->setVisible(true);
+    if (BtnVazgec)
+        BtnVazgec->setVisible(true);
     // A list opened by the caller is shown as it stands, and stays open on close.
     tAcik = tDBG->Active();
     AlanlariOku();

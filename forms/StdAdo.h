@@ -260,6 +260,9 @@ private:
     void buildRecordPage();
     void buildDetailPage();
     void prunePages();
+    // Free a page with its buttons.
+    void dropRecordPage();
+    void dropDetailPage();
     void setPageTitle();
     // Steps 1-4 of a save (mandatory fields, posts and batches, the record detail
     // closed); throws with the message on failure.

@@ -268,12 +268,30 @@ void TFStdAdo::buildDetailPage()
     DBD->View()->installEventFilter(this);
 }
 
+void TFStdAdo::dropRecordPage()
+{
+    if (!TSR)
+        return;
+    PC->removeTab(PC->indexOf(TSR));
+    delete TSR.data();
+    BtnKaydet = BtnVazgec = BitBtn10 = KYaz = BitBtn22 = nullptr;
+}
+
+void TFStdAdo::dropDetailPage()
+{
+    if (!TSD)
+        return;
+    PC->removeTab(PC->indexOf(TSD));
+    delete TSD.data();
+    BtnAdd = BitBtn3 = BitBtn4 = BitBtn5 = BitBtn6 = BitBtn7 = BitBtn9 = BitBtn8 = BitBtn1 = nullptr;
+    EAraD = nullptr;
+    LCountD = DBakiye = nullptr;
+}
+
 void TFStdAdo::prunePages()
 {
-    if (TSD && !DetailDataSet()) {
-        PC->removeTab(PC->indexOf(TSD));
-        delete TSD.data();
-    }
+    if (TSD && !DetailDataSet())
+        dropDetailPage();
     if (!TSR)
         return;
     // The record page stays when it holds record controls: a derived form's in Panel3,
@@ -282,10 +300,8 @@ void TFStdAdo::prunePages()
     for (QWidget* w : Panel3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (w != SCB.data() && w != RDBD.data() && w != PAltToplam.data())
             designed = true;
-    if (!designed) {
-        PC->removeTab(PC->indexOf(TSR));
-        delete TSR.data();
-    }
+    if (!designed)
+        dropRecordPage();
 }
 
 int TFStdAdo::ActivePage() const
@@ -465,9 +481,21 @@ void TFStdAdo::RFOlustur()
     for (QWidget* w : Panel3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (w != SCB.data() && w != RDBD.data() && w != PAltToplam.data())
             return;   // the record page is designed
+    // The fields of the table without its rows, while the page is built.
+    const bool openHere = !tDBG->Active();
+    const QString filter = tDBG->eFilter;
+    const auto restore = qScopeGuard([&] {
+        if (openHere) {
+            tDBG->Close();
+            tDBG->eFilter = filter;
+        }
+    });
+    if (openHere) {
+        tDBG->eFilter = QStringLiteral("1=0");
+        tDBG->Open();
+    }
     if (tDBG->FieldCount() <= 4) {
-        PC->removeTab(PC->indexOf(TSR));
-        delete TSR.data();
+        dropRecordPage();
         return;
     }
     QWidget* body = SCB->widget();
