@@ -306,6 +306,8 @@ void TFStdAdo::buildColumns()
     }
     DBG->Model()->SetColumns(cols);
     DBG->ApplyColumns();
+    DBG->View()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: maroon; color: white; font-weight: bold; }"));
     QStringList fields;
     for (const TGridColumn& g : cols)
         fields << g.field;
@@ -797,6 +799,7 @@ bool TFStdAdo::SetExtraFilter(const QString& text)
         return false;
     }
     EkFilitre->setText(text.trimmed());
+    EkFilitre->setVisible(!EkFilitre->text().isEmpty());
     Filitrele();
     return true;
 }

@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QTableView>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,6 +300,69 @@ TEST_F(StdAdoFormTest, RightsFromTheRowOrTheUserLevel)
         if (c.sil)
             t.db().exec("INSERT INTO KART (KODU, ADI, TUTAR, TARIH) VALUES ('K1', 'Ali', 4.5, '2024-01-05 09:15:00')");
     }
+}
+
+TEST_F(StdAdoFormTest, MenuItemsFollowTheMenuRowOrTheUserLevel)
+{
+    ClearRightsCache();
+    const TTableDef* userd = FindTableDef("USERD");
+    t.db().table(userd->name, userd->columns, {"USERDID"});
+    Program().RightsOn = true;
+    // Items 0..8 take LISTE..DETAY of the menu row in turn, later ones RAPOR; without
+    // the row every item needs a level above 1.
+    struct Case {
+        const char* row;   // LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY; nullptr: no row
+        int level;
+        const char* enabled;   // one mark per item
+    };
+    const Case cases[] = {{"1,0,1,0,1,0,1,0,1", 5, "10101010100"},
+                          {"0,1,0,1,0,1,0,1,0", 1, "01010101011"},
+                          {nullptr, 1, "00000000000"},
+                          {nullptr, 2, "11111111111"}};
+    for (const Case& c : cases) {
+        t.db().exec("DELETE FROM USERD");
+        if (c.row)
+            t.db().exec(QString("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY) "
+                                "VALUES ('KASA','KARTLAR MENU',%1)").arg(c.row));
+        Program().UserLevel = c.level;
+        auto f = std::make_unique<TKartAdo>();
+        f->EnsureCreated();
+        for (int i = 0; i < 11; ++i)
+            f->StdMenu->addAction(QString("Menü %1").arg(i));
+        f->show();
+        QApplication::processEvents();
+        QString marks;
+        for (QAction* a : f->StdMenu->actions())
+            marks += a->isEnabled() ? '1' : '0';
+        EXPECT_EQ(marks, QString(c.enabled)) << (c.row ? c.row : "no row") << " level " << c.level;
+    }
+}
+
+TEST_F(StdAdoFormTest, DateCellsEditThroughTheMaskAndKeepTheirTime)
+{
+    auto f = shown();
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
+    QTableView* view = f->DBG->View();
+    const QModelIndex cell = f->DBG->Model()->index(0, f->DBG->Model()->ColumnOfField("TARIH"));
+    QAbstractItemDelegate* painter = view->itemDelegate();
+    std::unique_ptr<QWidget> editor(painter->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->inputMask(), "00/00/9999;_");
+    painter->setEditorData(edit, cell);
+    EXPECT_EQ(edit->text(), "05/01/2024");
+    edit->setText("07/02/2024");
+    painter->setModelData(edit, f->DBG->Model(), cell);
+    EXPECT_EQ(f->tDBG->FieldByName("TARIH")->AsDateTime(), QDateTime(QDate(2024, 2, 7), QTime(9, 15)));
+    // A text that is no date changes nothing.
+    edit->setText("31/02/2024");
+    painter->setModelData(edit, f->DBG->Model(), cell);
+    EXPECT_EQ(f->tDBG->FieldByName("TARIH")->AsDateTime(), QDateTime(QDate(2024, 2, 7), QTime(9, 15)));
+    EXPECT_EQ(sink.lastText(), "Tarihi Lütfen Tam Giriniz !");
+    // Other cells keep the plain editor.
+    const QModelIndex name = f->DBG->Model()->index(0, f->DBG->Model()->ColumnOfField("ADI"));
+    std::unique_ptr<QWidget> plain(painter->createEditor(view->viewport(), QStyleOptionViewItem(), name));
+    EXPECT_TRUE(!qobject_cast<QLineEdit*>(plain.get()) || qobject_cast<QLineEdit*>(plain.get())->inputMask().isEmpty());
 }
 
 TEST_F(StdAdoFormTest, DateFilterSwitchAndRowCountOfTheLayout)
