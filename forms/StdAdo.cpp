@@ -24,6 +24,7 @@
 #include "SqlHelpers.h"
 #include "StatusText.h"
 #include "StdAdoRecordControls.h"
+#include "SharedWidgets.h"
 #include "TextHelpers.h"
 
 #include <QAbstractButton>
@@ -92,6 +93,22 @@ TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdAd
             return true;
         QPointer<TFormML> instance;
         return ShowModalForm(*chooser, instance, 0, this) != mrCancel;
+    };
+    ChooseColumns = [this](const QStringList& available, const QStringList& shown, QStringList& chosen) {
+        TFLCSecim chooser(this);
+        QList<bool> ticks;
+        for (int i = 0; i < shown.size() + available.size(); ++i)
+            ticks << (i < shown.size());
+        chooser.SetItems(shown + available, ticks);
+        if (ExecModalDialog(chooser) != QDialog::Accepted)
+            return false;
+        const QStringList items = chooser.Items();
+        const QList<bool> checked = chooser.Checked();
+        chosen.clear();
+        for (int i = 0; i < items.size() && i < checked.size(); ++i)
+            if (checked[i])
+                chosen << (shown + available).value(i);
+        return true;
     };
     ChooseReport = [this](const QStringList& names) {
         return ChooseRpfReport(names, StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")), this);
@@ -567,6 +584,41 @@ void TFStdAdo::FormShow()
     LogImage->setVisible(db && !db->eUserCode.isEmpty());
 }
 
+void TFStdAdo::AlanlarListedenSec()
+{
+    if (!AskSystemPassword())
+        return;
+    QStringList shown;
+    for (const TTnmColumn& c : Layout.columns)
+        shown << c.field;
+    QStringList available;
+    for (int i = 0; i < tDBG->FieldCount(); ++i)
+        if (!shown.contains(tDBG->Field(i)->FieldName(), Qt::CaseInsensitive))
+            available << tDBG->Field(i)->FieldName();
+    QStringList chosen;
+    if (!ChooseColumns || !ChooseColumns(available, shown, chosen))
+        return;
+    QList<QPair<QString, QString>> columns;
+    for (const QString& field : chosen) {
+        // A kept column keeps its caption; a new one takes the field's label.
+        QString caption;
+        bool kept = false;
+        for (const TTnmColumn& c : Layout.columns)
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0) {
+                caption = c.caption;
+                kept = true;
+            }
+        if (!kept)
+            if (const TField* f = tDBG->FindField(field))
+                caption = f->DisplayLabel();
+        columns << qMakePair(field, caption);
+    }
+    TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
+    layout.SaveChooser(columns, DBG->width());
+    Layout.columns = TStdAdoLayout(LayoutPath(), StdAdoWindowLayoutName(objectName())).Columns();
+    buildColumns();
+}
+
 void TFStdAdo::CaptionKaydet()
 {
     AddToUsersCfg(OrgCaption());
@@ -1032,6 +1084,7 @@ void TFStdAdo::buildMenu()
     item(QStringLiteral("Detay Listesi Kayıt Yaz Formu "),
          [this, edit] { edit(StdAdoReportPath(QStringLiteral("D") + objectName().left(7) + QStringLiteral(".Rpf")))(); });
     PupM->addSeparator();
+    item(QStringLiteral("Formda Gözükecek Alanları Seç"), [this] { AlanlarListedenSec(); });
     item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this, edit] { edit(LayoutPath())(); });
     item(QStringLiteral("Form Tasarımını Kaydet"), [this] { FormTasariminiKaydet(); });
     item(QStringLiteral("Language Design"),

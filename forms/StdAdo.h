@@ -128,6 +128,14 @@ public:
     void RecordNoShow();
     // "Form Tasarımını Kaydet" of the active page.
     void FormTasariminiKaydet();
+    // "Formda Gözükecek Alanları Seç" (after the system password): the chosen fields
+    // become the list's columns; kept ones stay where they are, new ones are appended,
+    // the widths share the grid.
+    void AlanlarListedenSec();
+    // The chooser of the list's columns (tests answer it): the fields not shown and the
+    // shown ones; false cancels, otherwise `chosen` holds the fields to show. By default
+    // a check list with the shown fields ticked.
+    std::function<bool(const QStringList& available, const QStringList& shown, QStringList& chosen)> ChooseColumns;
     // Enables the actions by the user's rights on the form (USERD, else the user level),
     // and the main menu's items by the row of the form's menu entry.
     void Yetkilendirme();

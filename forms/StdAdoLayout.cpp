@@ -230,6 +230,11 @@ void TStdAdoLayout::SaveChooser(const QList<QPair<QString, QString>>& chosen, in
         m_ini.WriteString(kAlanlar, chosen[i].first, TnmColumnValue(chosen[i].second, widths[i]));
 }
 
+QList<TTnmColumn> TStdAdoLayout::Columns() const
+{
+    return columns(kAlanlar);
+}
+
 QList<QPair<QString, QString>> TStdAdoLayout::Reports(const QString& formName)
 {
     const QString section = QStringLiteral("Raporlar");

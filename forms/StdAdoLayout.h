@@ -102,6 +102,9 @@ public:
     // [Yazdır] "FRF Dizaynı Kullan", "1" written when empty.
     bool UseFr3Design();
 
+    // The [Alanlar] columns as they stand in the file.
+    QList<TTnmColumn> Columns() const;
+
     TIniFile& Ini() { return m_ini; }
 
 private:

@@ -5,6 +5,7 @@
 #include "DDSet.h"
 #include "HostInfo.h"
 #include "LogTableFixture.h"
+#include "PasswordDialogs.h"
 #include "ProgramValues.h"
 #include "SchemaTables.h"
 #include "RecordingMessageSink.h"
@@ -336,6 +337,54 @@ TEST_F(StdAdoFormTest, MenuItemsFollowTheMenuRowOrTheUserLevel)
             marks += a->isEnabled() ? '1' : '0';
         EXPECT_EQ(marks, QString(c.enabled)) << (c.row ? c.row : "no row") << " level " << c.level;
     }
+}
+
+TEST_F(StdAdoFormTest, ChosenColumnsBecomeTheListKeepingTheirPlaceAndCaption)
+{
+    // The system password (none set) is confirmed with an empty entry.
+    struct TPasswordSink : TRecordingMessageSink {
+        int AnswerDialog(QDialog& d) override
+        {
+            auto* prompt = dynamic_cast<TFSifreGir*>(&d);
+            if (!prompt)
+                return 0;
+            prompt->BtnPostClick();
+            return prompt->ModalResult();
+        }
+    } passwords;
+    {
+        auto f = shown();
+    }
+    TIniFile ini(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+    ini.EraseSection("Alanlar");
+    ini.WriteString("Alanlar", "ADI", "Müşteri,140");
+    ini.WriteString("Alanlar", "KODU", "Kod,60");
+    auto f = shown();
+    f->DBG->resize(539, 300);
+    QStringList offeredAvailable, offeredShown;
+    f->ChooseColumns = [&](const QStringList& available, const QStringList& shownNow, QStringList& chosen) {
+        offeredAvailable = available;
+        offeredShown = shownNow;
+        chosen = {"TUTAR", "ADI"};
+        return true;
+    };
+    f->AlanlarListedenSec();
+    EXPECT_EQ(offeredShown, QStringList({"ADI", "KODU"}));
+    EXPECT_EQ(offeredAvailable, QStringList({"TUTAR", "TARIH"}));
+    // KODU is gone, ADI keeps its place and caption, TUTAR is appended; (539 - 39) / 2
+    // for all but the last, which takes the rest of the grid less 45.
+    TIniFile again(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+    EXPECT_EQ(again.ReadSection("Alanlar"), QStringList({"ADI", "TUTAR"}));
+    EXPECT_EQ(again.ReadString("Alanlar", "ADI"), "Müşteri,244");
+    EXPECT_EQ(again.ReadString("Alanlar", "TUTAR"), "TUTAR,250");
+    const QList<TGridColumn>& cols = f->DBG->Model()->Columns();
+    ASSERT_EQ(cols.size(), 2);
+    EXPECT_EQ(cols[0].caption, "Müşteri");
+    EXPECT_EQ(cols[1].field, "TUTAR");
+    // A cancelled chooser changes nothing.
+    f->ChooseColumns = [](const QStringList&, const QStringList&, QStringList&) { return false; };
+    f->AlanlarListedenSec();
+    EXPECT_EQ(TIniFile(QString(t.appDir()) + "Tnm/FKARTADO.tnm").ReadSection("Alanlar"), QStringList({"ADI", "TUTAR"}));
 }
 
 TEST_F(StdAdoFormTest, DateCellsEditThroughTheMaskAndKeepTheirTime)
