@@ -23,6 +23,7 @@
 #include "Session.h"
 #include "SqlHelpers.h"
 #include "StatusText.h"
+#include "StdAdoInternal.h"
 #include "StdAdoRecordControls.h"
 #include "SharedWidgets.h"
 #include "TextHelpers.h"
@@ -51,13 +52,7 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(b);
-    return b;
-}
+using namespace StdAdoInternal;
 
 QToolButton* image(QWidget* parent, QLayout* layout, const char* name, const QString& hint)
 {
@@ -1202,30 +1197,7 @@ void TFStdAdo::IslemleriIleYazdir()
 
 // --- Editing -----------------------------------------------------------------------------
 
-namespace {
-
-bool listReadOnly(const TDDSet* ds)
-{
-    return ds->eTransaction() && ds->eTransaction()->ReadOnly();
-}
-
-bool isEditing(const TDDSet* ds)
-{
-    return ds && ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
-bool isBatch(const TDDSet* ds)
-{
-    return ds && ds->LockType() == TLockType::ltBatchOptimistic;
-}
-
-void applyBatchOf(TDDSet* ds)
-{
-    if (isBatch(ds) && ds->eTransaction())
-        ds->eTransaction()->Post();
-}
-
-} // namespace
+using namespace StdAdoInternal;
 
 void TFStdAdo::NewRecClick()
 {
@@ -1233,7 +1205,7 @@ void TFStdAdo::NewRecClick()
         return;
     IslemMode = QStringLiteral("EKLE");
     OldRecord = QVariantList(tDBG->FieldCount());
-    if (!listReadOnly(tDBG)) {
+    if (!readOnly(tDBG)) {
         if (!tDBG->Active())
             tDBG->Open();
         tDBG->Append();
@@ -1252,7 +1224,7 @@ void TFStdAdo::EditRecClick()
     OldRecord.clear();
     for (int i = 0; i < tDBG->FieldCount(); ++i)
         OldRecord << tDBG->Field(i)->Value();
-    if (!listReadOnly(tDBG))
+    if (!readOnly(tDBG))
         tDBG->Edit();
     RecordShow();
 }
@@ -1278,7 +1250,7 @@ void TFStdAdo::CloneRecClick()
 
 void TFStdAdo::KayitSil()
 {
-    if (!DeleteRec->isEnabled() || ActivePage() != 0 || !tDBG->Active() || tDBG->IsEmpty() || listReadOnly(tDBG))
+    if (!DeleteRec->isEnabled() || ActivePage() != 0 || !tDBG->Active() || tDBG->IsEmpty() || readOnly(tDBG))
         return;
     IslemMode = QStringLiteral("SIL");
     OldRecord = QVariantList(tDBG->FieldCount());
@@ -1303,7 +1275,7 @@ void TFStdAdo::KayitSil()
 
 void TFStdAdo::ZorunluAlanKontrol()
 {
-    if (!isEditing(tDBG))
+    if (!editing(tDBG))
         return;
     for (const QString& name : Layout.required) {
         const TField* f = tDBG->FindField(name);
@@ -1323,15 +1295,15 @@ void TFStdAdo::saveRecord()
     TDDSet* rd = RecordDetailDataSet();
     try {
         if (tDBG->Active() && tDBG->State() != TDataSetState::dsBrowse) {
-            if (isBatch(tDBG)) {
+            if (batch(tDBG)) {
                 // The detail rows go first, then the header.
-                if (isBatch(rd) && rd->Active()) {
-                    if (isEditing(rd))
+                if (batch(rd) && rd->Active()) {
+                    if (editing(rd))
                         rd->Post();
-                    applyBatchOf(rd);
+                    applyBatch(rd);
                 }
                 tDBG->Post();
-                applyBatchOf(tDBG);
+                applyBatch(tDBG);
             } else {
                 tDBG->Post();
             }
@@ -1341,11 +1313,11 @@ void TFStdAdo::saveRecord()
     } catch (const std::exception& e) {
         AbortWithMessage(TranslateText(QStringLiteral("Kayıt yapılamadı : ")) + QString::fromUtf8(e.what()));
     }
-    if (!isBatch(tDBG) && rd && rd->Active()) {
+    if (!batch(tDBG) && rd && rd->Active()) {
         try {
-            if (isEditing(rd))
+            if (editing(rd))
                 rd->Post();
-            applyBatchOf(rd);
+            applyBatch(rd);
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
@@ -1362,11 +1334,8 @@ void TFStdAdo::leaveRecord()
 {
     if (AP == 1) {
         Program().SelectedRecordValue = tDBG->Active() && !tDBG->IsEmpty() ? tDBG->Field(0)->AsString() : QString();
-        if (!KaydetYeni) {
-            SetModalResult(mrOk);
-            if (!testAttribute(Qt::WA_ShowModal))
-                close();
-        }
+        if (!KaydetYeni)
+            closeWithOk();
         return;
     }
     SetActivePage(0);
@@ -1383,7 +1352,7 @@ bool TFStdAdo::BtnKaydetClick()
 void TFStdAdo::BtnVazgecClick()
 {
     if (TDDSet* rd = RecordDetailDataSet(); rd && rd->Active()) {
-        if (isBatch(rd)) {
+        if (batch(rd)) {
             rd->Cancel();
             rd->CancelBatch();
         } else {
@@ -1394,7 +1363,7 @@ void TFStdAdo::BtnVazgecClick()
     }
     if (tDBG->Active()) {
         tDBG->Cancel();
-        if (isBatch(tDBG))
+        if (batch(tDBG))
             tDBG->CancelBatch();
     }
     DBG->Model()->Refresh();

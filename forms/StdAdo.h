@@ -277,6 +277,8 @@ private:
     void saveRecord();
     // After a save or a print: a one-record form closes with OK, another shows the list.
     void leaveRecord();
+    // Ends with OK: the modal loop, or the window of a form shown without one.
+    void closeWithOk();
     void openRecordDetail();
     void deleteMarkedRows(TDataGrid* grid, TDDSet* ds);
     QStringList listLayoutLines();

@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "StdAdoPrint.h"
+#include "StdAdoInternal.h"
 #include "StdAdoRecordControls.h"
 #include "Translate.h"
 
@@ -43,34 +44,7 @@
 
 namespace {
 
-bool batch(const TDDSet* ds)
-{
-    return ds && ds->LockType() == TLockType::ltBatchOptimistic;
-}
-
-bool editing(const TDDSet* ds)
-{
-    return ds && ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
-bool readOnly(const TDDSet* ds)
-{
-    return ds && ds->eTransaction() && ds->eTransaction()->ReadOnly();
-}
-
-void applyBatch(TDDSet* ds)
-{
-    if (batch(ds) && ds->eTransaction())
-        ds->eTransaction()->Post();
-}
-
-QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(b);
-    return b;
-}
+using namespace StdAdoInternal;
 
 // A date-time column takes its date through a "dd/mm/yyyy" mask; a time column (a name
 // with SAAT, or Tag 9) keeps the plain editor.
@@ -286,6 +260,13 @@ void TFStdAdo::dropDetailPage()
     BtnAdd = BitBtn3 = BitBtn4 = BitBtn5 = BitBtn6 = BitBtn7 = BitBtn9 = BitBtn8 = BitBtn1 = nullptr;
     EAraD = nullptr;
     LCountD = DBakiye = nullptr;
+}
+
+void TFStdAdo::closeWithOk()
+{
+    SetModalResult(mrOk);
+    if (!testAttribute(Qt::WA_ShowModal))
+        close();
 }
 
 void TFStdAdo::prunePages()
@@ -786,9 +767,7 @@ void TFStdAdo::BitBtn9Click()
 void TFStdAdo::BitBtn1Click()
 {
     if (AP == 2) {
-        SetModalResult(mrOk);
-        if (!testAttribute(Qt::WA_ShowModal))
-            close();
+        closeWithOk();
         return;
     }
     SetActivePage(0);
