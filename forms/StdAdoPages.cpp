@@ -264,8 +264,9 @@ void TFStdAdo::dropDetailPage()
 
 void TFStdAdo::closeWithOk()
 {
+    // A modal form ends its loop with the result; a window closes.
     SetModalResult(mrOk);
-    if (!testAttribute(Qt::WA_ShowModal))
+    if (!Modal && !testAttribute(Qt::WA_ShowModal))
         close();
 }
 

@@ -3,6 +3,7 @@
 // title, balance and buttons, and the Enter key at the end of a detail row.
 #include "Abort.h"
 #include "DDSet.h"
+#include "FormOpener.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
@@ -168,6 +169,47 @@ TEST_F(StdAdoPagesTest, RecordPageAddsChangesAndCancels)
     ASSERT_TRUE(f->tDBG->Locate("KODU", {"C2"}));
     EXPECT_EQ(adi->text(), "Veli");
     EXPECT_FALSE(aktif->isChecked());
+}
+
+TEST_F(StdAdoPagesTest, OpenedForOneRecordStartsOnTheRecordPageAndClosesWithOkAfterTheSave)
+{
+    static const TFormClass& cari =
+        RegisterFormClass({"TCariAdoKayit", [] { return static_cast<TFormML*>(new TCariAdo("CARI", false, true)); }});
+    struct TAnswer : TRecordingMessageSink {
+        std::function<int(TCariAdo&)> answer;
+        int AnswerDialog(QDialog& d) override
+        {
+            auto* f = dynamic_cast<TCariAdo*>(&d);
+            return f && answer ? answer(*f) : 0;
+        }
+    } dialogs;
+    struct Case {
+        int mode;
+        const char* filter;
+        const char* islem;
+        const char* oldName;   // OldRecord of ADI
+    };
+    for (const Case& c : {Case{1, "KODU='C2'", "YENILE", "Veli"}, Case{-1, "", "EKLE", ""}}) {
+        QString islem, old;
+        int page = -1;
+        dialogs.answer = [&](TCariAdo& f) {
+            page = f.ActivePage();
+            islem = f.IslemMode;
+            old = f.OldRecord.value(1).toString();
+            if (f.tDBG->State() == TDataSetState::dsInsert)
+                f.tDBG->FieldByName("KODU")->SetAsString("C7");
+            f.tDBG->FieldByName("ADI")->SetAsString("Kayıt");
+            f.BtnKaydet->click();
+            return f.ModalResult();
+        };
+        QPointer<TFormML> instance;
+        EXPECT_EQ(ShowStdForm(cari, instance, c.mode, c.filter, true), int(mrOk)) << c.mode;
+        EXPECT_EQ(page, 1) << c.mode;
+        EXPECT_EQ(islem, QString(c.islem)) << c.mode;
+        EXPECT_EQ(old, QString(c.oldName)) << c.mode;
+        EXPECT_EQ(Program().SelectedRecordValue, c.mode == 1 ? "C2" : "C7") << c.mode;
+    }
+    EXPECT_EQ(company("SELECT COUNT(*) FROM CARI WHERE ADI='Kayıt'"), "2");
 }
 
 TEST_F(StdAdoPagesTest, DetailPageTitleBalanceAndButtons)
