@@ -803,6 +803,7 @@ bool TFStdAdo::Filitrele()
         AbortWithMessage(e.message());
     }
     SBar->setText(s.sql);
+    SetStatusText(s.sql);
     if (s.sql == m_lastSql && tDBG->Active())
         return false;
     AllFilter = s.allFilter;
