@@ -24,7 +24,8 @@ namespace {
 
 class TCariAdo : public TFStdAdo {
 public:
-    TCariAdo(const QString& table, bool withDetail, bool autoRecord) : m_autoRecord(autoRecord)
+    TCariAdo(const QString& table, bool withDetail, bool autoRecord, bool recordDetail = false)
+        : m_autoRecord(autoRecord), m_recordDetail(recordDetail)
     {
         setObjectName("FCARIADO");
         setWindowTitle("Cariler");
@@ -42,7 +43,9 @@ public:
     void FormCreate() override
     {
         TFStdAdo::FormCreate();
-        if (tHar)
+        if (tHar && m_recordDetail)
+            RDBD->SetDataSet(tHar);
+        else if (tHar)
             DBD->SetDataSet(tHar);
         if (m_autoRecord)
             RFOlustur();
@@ -51,6 +54,7 @@ public:
 
 private:
     bool m_autoRecord;
+    bool m_recordDetail;
 };
 
 class StdAdoPagesTest : public ::testing::Test {
@@ -210,6 +214,46 @@ TEST_F(StdAdoPagesTest, OpenedForOneRecordStartsOnTheRecordPageAndClosesWithOkAf
         EXPECT_EQ(Program().SelectedRecordValue, c.mode == 1 ? "C2" : "C7") << c.mode;
     }
     EXPECT_EQ(company("SELECT COUNT(*) FROM CARI WHERE ADI='Kayıt'"), "2");
+}
+
+TEST_F(StdAdoPagesTest, RecordDetailRowsFollowTheirNewHeader)
+{
+    auto f = std::make_unique<TCariAdo>("CARI", true, true, true);
+    f->EnsureCreated();
+    f->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->TSR);
+    EXPECT_FALSE(f->tHar->Active()) << "the record detail is open only on the record page";
+    {
+        TIniFile ini(QString(t.appDir()) + "Tnm/FCARIADO.tnm");
+        EXPECT_EQ(ini.ReadSection("Record Form Detay Alanlar"), QStringList({"HARID", "KODU", "BORC", "ALACAK"}));
+        EXPECT_EQ(ini.ReadString("Record Form Detay Parametreleri", "Edit Buton Kolonu"), "HARID");
+        EXPECT_EQ(ini.ReadString("Record Form Detay Parametreleri", "Otomatik Acilacak Kolon"), "KODU");
+    }
+    f->NewRecClick();
+    EXPECT_EQ(f->ActivePage(), 1);
+    EXPECT_TRUE(f->tHar->Active());
+    EXPECT_TRUE(f->RDBD->isVisibleTo(f.get()));
+    f->tDBG->FieldByName("KODU")->SetAsString("C5");
+    f->tDBG->FieldByName("ADI")->SetAsString("Beş");
+    // Entering the rows saves the new header first and keeps it in edit.
+    f->RDBDEnter();
+    EXPECT_EQ(f->tDBG->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(company("SELECT ADI FROM CARI WHERE KODU='C5'"), "Beş");
+    for (double borc : {10.0, 20.0}) {
+        f->tHar->Append();
+        f->tHar->FieldByName("KODU")->SetAsString("C5");
+        f->tHar->FieldByName("BORC")->SetAsFloat(borc);
+    }
+    // "Satır Sil" takes the current row after the question.
+    f->SatirSil();
+    EXPECT_TRUE(sink.lastText().startsWith("Seçili Satır Silinecektir"));
+    f->tDBG->FieldByName("ADI")->SetAsString("Beş A.Ş.");
+    f->BtnKaydetClick();
+    EXPECT_EQ(f->ActivePage(), 0);
+    EXPECT_EQ(company("SELECT ADI FROM CARI WHERE KODU='C5'"), "Beş A.Ş.");
+    EXPECT_EQ(company("SELECT GROUP_CONCAT(BORC) FROM CARIHAR WHERE KODU='C5'"), "10.0");
+    EXPECT_FALSE(f->tHar->Active()) << "closed again: it was not open before";
 }
 
 TEST_F(StdAdoPagesTest, DetailPageTitleBalanceAndButtons)
