@@ -14,6 +14,7 @@
 #include "TestFSDM.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -168,6 +169,13 @@ TEST_F(StdAdoPagesTest, RecordPageAddsChangesAndCancels)
     EXPECT_EQ(f->ActivePage(), 0);
     EXPECT_EQ(company("SELECT ADI FROM CARI WHERE KODU='C1'"), "Ali");
     EXPECT_EQ(adi->text(), "Ali");
+
+    // Escape on the record page of a list form goes back to the list; the form stays.
+    f->SetActivePage(1);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(f->FormKeyDown(&escape));
+    EXPECT_EQ(f->ActivePage(), 0);
+    EXPECT_TRUE(f->isVisible());
 
     // Moving in the list moves the record controls with it.
     ASSERT_TRUE(f->tDBG->Locate("KODU", {"C2"}));
