@@ -23,6 +23,7 @@
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
 #include "StartupStop.h"
+#include "StdAdo.h"
 #include "StdDevOutput.h"
 #include "Unattended.h"
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
             ShowMsg(outcome.Text);
     });
     SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
+    TFStdAdo::ExportDetailToExcel = ExportDetailToExcel;
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });
 
     // Before any setting is read: reading one writes defaults into the file. A person at

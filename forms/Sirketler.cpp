@@ -5,85 +5,69 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Messages.h"
+#include "ProgramValues.h"
 #include "SharedRoutines.h"
 #include "SharedWidgets.h"
 
 #include <QAction>
-#include <QHeaderView>
-#include <QMenuBar>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QMenu>
 
-TFSIRKETLER::TFSIRKETLER(QWidget* parent)
-    : TFormML(parent)
+namespace {
+
+TFieldDef field(const QString& name, TFieldType type, int size, const QString& label)
+{
+    TFieldDef d(name, type, size);
+    d.DisplayLabel = label;
+    return d;
+}
+
+} // namespace
+
+TFSIRKETLER::TFSIRKETLER(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FSIRKETLER"));
     setWindowTitle(QStringLiteral("Şirket Tanımları"));
-    resize(640, 400);
-    auto* layout = new QVBoxLayout(this);
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    BalantSzdizesiTanmla1 = MainMenu->addAction(QStringLiteral("Bağlantı Sözdizesi Tanımla"));
-    BalantSzdizesiTanmla1->setObjectName(QStringLiteral("BalantSzdizesiTanmla1"));
-    ACogalt = MainMenu->addAction(QStringLiteral("K&opyala"));
-    ACogalt->setObjectName(QStringLiteral("ACogalt"));
-    layout->setMenuBar(MainMenu);
-    Grid = new QTableWidget(0, 2, this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setHorizontalHeaderLabels({QStringLiteral("Şirket Adı"), QStringLiteral("Bağlantı Dizesi")});
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(Grid);
-
-    tDBG = new TDDSet(this);
-    tDBG->setObjectName(QStringLiteral("tDBG"));
+    if (FSDM)
+        tDBG->Connection = FSDM->DBSetup;
     tDBG->eTableName = QStringLiteral("SIRKETLER");
     tDBG->eOrder = QStringLiteral("SIRKETADI");
-    tDBG->Connection = FSDM ? FSDM->DBSetup : nullptr;
-
-    connect(BalantSzdizesiTanmla1, &QAction::triggered, this,
-            [this] { RunGuarded([this] { BalantSzdizesiTanmla1Click(); }); });
-    connect(ACogalt, &QAction::triggered, this, [this] { RunGuarded([this] { ACogaltClick(); }); });
-    connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0 && tDBG->Active() && row < tDBG->RecordCount())
-            tDBG->SetRecNo(row + 1);
-    });
+    TFieldDef id = field(QStringLiteral("SIRKETID"), TFieldType::ftAutoInc, 0, QString());
+    tDBG->AddField(id);
+    TFieldDef name = field(QStringLiteral("SIRKETADI"), TFieldType::ftString, 50, QStringLiteral("Şirket Adı"));
+    name.Required = true;
+    tDBG->AddField(name);
+    tDBG->AddField(field(QStringLiteral("SIRKETCS"), TFieldType::ftString, 500, QStringLiteral("Bağlantı Dizesi")));
+    tDBG->AddField(field(QStringLiteral("VORELVERSION"), TFieldType::ftSmallint, 0, QString()));
+    tDBG->AddField(field(QStringLiteral("MODUL"), TFieldType::ftSmallint, 0, QString()));
+    // The stored string carries the password in clear for the peers that read it; the
+    // list shows it masked and never edits it in place.
+    TFieldDef shown = field(QStringLiteral("BAGLANTI"), TFieldType::ftString, 500, QStringLiteral("Bağlantı Dizesi"));
+    shown.FieldKind = TFieldKind::fkCalculated;
+    tDBG->AddField(shown);
+    tDBG->OnCalcFields = [](TDDSet* ds) {
+        ds->FieldByName(QStringLiteral("BAGLANTI"))
+            ->SetValue(MaskConnectionString(ds->FieldByName(QStringLiteral("SIRKETCS"))->AsString()));
+    };
+    // A company added here belongs to this program's module and suite generation, so the
+    // login with company choice lists it.
+    tDBG->OnNewRecord = [](TDDSet* ds) {
+        ds->FieldByName(QStringLiteral("MODUL"))->SetValue(Program().ModuleCode);
+        ds->FieldByName(QStringLiteral("VORELVERSION"))->SetValue(1);
+    };
+    cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("SIRKETID"), QStringLiteral("SIRKETID"), 50, false),
+                                    ListColumn(QStringLiteral("SIRKETADI"), QStringLiteral("Şirket Adı"), 200),
+                                    ListColumn(QStringLiteral("BAGLANTI"), QStringLiteral("Bağlantı Dizesi"), 420)});
+    BalantSzdizesiTanmla1 = AddFormAction("BalantSzdizesiTanmla1", QStringLiteral("Bağlantı Sözdizesi Tanımla"),
+                                          [this] { BalantSzdizesiTanmla1Click(); });
+    SMenu->addAction(BalantSzdizesiTanmla1);
 }
 
 TFSIRKETLER::~TFSIRKETLER() = default;
-
-void TFSIRKETLER::FormShow()
-{
-    TFormML::FormShow();
-    Refresh();
-}
-
-void TFSIRKETLER::Refresh()
-{
-    const int current = Grid->currentRow();
-    if (tDBG->Active())
-        tDBG->Close();
-    tDBG->Open();
-    Grid->setRowCount(0);
-    int row = 0;
-    for (tDBG->First(); !tDBG->Eof(); tDBG->Next(), ++row) {
-        Grid->insertRow(row);
-        Grid->setItem(row, 0, new QTableWidgetItem(tDBG->FieldByName(QStringLiteral("SIRKETADI"))->AsString()));
-        // The stored string carries the password in clear for the peers that read it.
-        Grid->setItem(row, 1, new QTableWidgetItem(MaskConnectionString(tDBG->FieldByName(QStringLiteral("SIRKETCS"))->AsString())));
-    }
-    if (row > 0)
-        Grid->setCurrentCell(qBound(0, current, row - 1), 0);
-}
 
 void TFSIRKETLER::BalantSzdizesiTanmla1Click()
 {
     if (!tDBG->Active() || tDBG->IsEmpty())
         ShowErrorAbort(QStringLiteral("Önce Şirket Kaydı Oluşturunuz"));
-    if (Grid->currentRow() >= 0)
-        tDBG->SetRecNo(Grid->currentRow() + 1);
     QString cs;
     if (!EditConnectionString(cs) || cs.isEmpty())
         return;
@@ -93,17 +77,5 @@ void TFSIRKETLER::BalantSzdizesiTanmla1Click()
     if (tDBG->State() == TDataSetState::dsBrowse)
         tDBG->Edit();
     tDBG->FieldByName(QStringLiteral("SIRKETCS"))->SetAsString(cs);
-    tDBG->Post();
-    Refresh();
-}
-
-void TFSIRKETLER::ACogaltClick()
-{
-    if (!tDBG->Active() || tDBG->IsEmpty())
-        return;
-    if (Grid->currentRow() >= 0)
-        tDBG->SetRecNo(Grid->currentRow() + 1);
-    tDBG->Clone();
-    tDBG->Post();
-    Refresh();
+    PostGrid();
 }

@@ -19,8 +19,22 @@
 #include "ZenkoraDB.h"
 #include "PasswordDialogs.h"
 #include "PromptDialogs.h"
+#include "RPFSec.h"
+#include "DDTransaction.h"
+#include "Session.h"
+#include "SqlHelpers.h"
+#include "StatusText.h"
+#include "StdAdoInternal.h"
+#include "StdAdoRecordControls.h"
+#include "SharedWidgets.h"
+#include "TextHelpers.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QDateEdit>
 #include <QFile>
 #include <QHBoxLayout>
@@ -40,23 +54,33 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const QString& caption)
+using namespace StdAdoInternal;
+
+QToolButton* image(QWidget* parent, QLayout* layout, const char* name, const QString& hint)
 {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setText(hint.left(1));
+    b->setToolTip(hint);
     layout->addWidget(b);
     return b;
 }
 
 } // namespace
 
-TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
+QColor BgrColor(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdAdo)
 {
     tDBG = new TDDSet(this);
     tDBG->setObjectName(QStringLiteral("tDBG"));
     AskExtraFilter = [this](QString& text) {
         bool ok = false;
-        text = QInputDialog::getText(this, windowTitle(), TranslateText(QStringLiteral("Ek Filitreyi Giriniz")),
+        text = QInputDialog::getText(this, TranslateText(QStringLiteral("Ek Filitreyi Giriniz")), QStringLiteral("Ek Filitre"),
                                      QLineEdit::Normal, text, &ok);
         return ok;
     };
@@ -68,10 +92,7 @@ TFStdAdo::TFStdAdo(QWidget* parent) : TFormML(parent)
         return ShowModalForm(*chooser, instance, 0, this) != mrCancel;
     };
     ChooseReport = [this](const QStringList& names) {
-        bool ok = false;
-        const QString item = QInputDialog::getItem(this, windowTitle(), TranslateText(QStringLiteral("Rapor")), names, 0,
-                                                   false, &ok);
-        return ok ? int(names.indexOf(item)) : -1;
+        return ChooseRpfReport(names, StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")), this);
     };
 }
 
@@ -79,15 +100,14 @@ TFStdAdo::~TFStdAdo() = default;
 
 std::function<TPrintOutcome(const QString&, TDDSet*, TDDSet*, TDDSet*)> TFStdAdo::RunFr3RecordReport;
 std::function<TPrintOutcome(const QString&, TDDSet*, TDDSet*)> TFStdAdo::RunTextLayout;
+std::function<QString(TDDSet*, const QString&)> TFStdAdo::ExportDetailToExcel;
 
-namespace {
-TPrintOutcome RunStdAdoTextLayout(const QString& name, TDDSet* header, TDDSet* detail)
+TPrintOutcome RunStdAdoReport(const QString& name, TDDSet* header, TDDSet* detail)
 {
     if (!TFStdAdo::RunTextLayout)
         AbortWithMessage(TranslateText(QStringLiteral("Rapor motoru yüklenmedi")));
     return TFStdAdo::RunTextLayout(name, header, detail);
 }
-} // namespace
 
 QString TFStdAdo::LayoutPath() const
 {
@@ -105,39 +125,77 @@ QList<TFilterField> TFStdAdo::FilterFields() const
     return TFilterRenderer::FieldsOf(*tDBG);
 }
 
+TDDSet* TFStdAdo::RecordDetailDataSet() const
+{
+    return RDBD ? RDBD->DataSet() : nullptr;
+}
+
+TDDSet* TFStdAdo::DetailDataSet() const
+{
+    return DBD ? DBD->DataSet() : nullptr;
+}
+
 void TFStdAdo::FormCreate()
 {
     auto* root = new QVBoxLayout(this);
+    StdMenu = new QMenuBar(this);
+    StdMenu->setObjectName(QStringLiteral("StdMenu"));
+    root->setMenuBar(StdMenu);
+
+    auto* header = new QHBoxLayout;
+    header->setObjectName(QStringLiteral("Panel1Layout"));
+    RapImg = image(this, header, "RapImg", TranslateText(QStringLiteral("Rapor Tasarımı")));
+    Panel1 = new QLabel(QStringLiteral("Formun Adı"), this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAlignment(Qt::AlignCenter);
+    QFont titleFont = Panel1->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    Panel1->setFont(titleFont);
+    header->addWidget(Panel1, 1);
+    LogImage = image(this, header, "LogImage", TranslateText(QStringLiteral("Kayıt Tarihçesi (Log)")));
+    GuvenlikImage = image(this, header, "GuvenlikImage", TranslateText(QStringLiteral("Yetki Tanımları")));
+    LOGO = image(this, header, "LOGO", QStringLiteral("SQL"));
+    LogImage->hide();
+    GuvenlikImage->hide();
+    root->addLayout(header);
+
     PC = new QTabWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
+    // Pages change only through the buttons and keys.
     PC->tabBar()->hide();
     TSG = new QWidget(PC);
     TSG->setObjectName(QStringLiteral("TSG"));
-    PC->addTab(TSG, QString());
+    PC->addTab(TSG, QStringLiteral("Liste"));
     root->addWidget(PC, 1);
 
     auto* list = new QVBoxLayout(TSG);
+    TabG = new QTabBar(TSG);
+    TabG->setObjectName(QStringLiteral("TabG"));
+    TabG->hide();
+    DBG = new TDataGrid(TSG);
+    DBG->setObjectName(QStringLiteral("DBG"));
+    DBG->SetDataSet(tDBG);
+    DBG->SetFilterRowVisible(true);
+    DBG->FilterBar()->setObjectName(QStringLiteral("PFilter"));
+    DBG->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->addWidget(DBG, 1);
+    list->addWidget(TabG);
+
     auto* search = new QHBoxLayout;
     search->setObjectName(QStringLiteral("GBALt"));
-    BBul = button(TSG, search, "BBul", QStringLiteral("&Find "));
+    BBul = button(TSG, search, "BBul", QStringLiteral("&Bul"));
     EAra = new QLineEdit(TSG);
     EAra->setObjectName(QStringLiteral("EAra"));
     search->addWidget(EAra);
     LBul = new QLabel(TSG);
     LBul->setObjectName(QStringLiteral("LBul"));
+    LBul->hide();
     search->addWidget(LBul);
     LCount = new QLabel(TSG);
     LCount->setObjectName(QStringLiteral("LCount"));
-    search->addWidget(LCount);
-    EkFilitre = new QLineEdit(TSG);
-    EkFilitre->setObjectName(QStringLiteral("EkFilitre"));
-    EkFilitre->setReadOnly(true);
-    search->addWidget(EkFilitre);
-    SBEkFilitre = new QToolButton(TSG);
-    SBEkFilitre->setObjectName(QStringLiteral("SBEkFilitre"));
-    SBEkFilitre->setText(QStringLiteral("..."));
-    search->addWidget(SBEkFilitre);
-    cbTarihFiltreVar = new QCheckBox(TranslateText(QStringLiteral("Tarih Filtresi")), TSG);
+    search->addWidget(LCount, 1);
+    cbTarihFiltreVar = new QCheckBox(TranslateText(QStringLiteral("Tari&h Filtresi Var")), TSG);
     cbTarihFiltreVar->setObjectName(QStringLiteral("cbTarihFiltreVar"));
     cbTarihFiltreVar->hide();
     search->addWidget(cbTarihFiltreVar);
@@ -146,54 +204,67 @@ void TFStdAdo::FormCreate()
     dtpTarih->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     dtpTarih->hide();
     search->addWidget(dtpTarih);
+    EkFilitre = new QLineEdit(TSG);
+    EkFilitre->setObjectName(QStringLiteral("EkFilitre"));
+    EkFilitre->setReadOnly(true);
+    EkFilitre->setStyleSheet(QStringLiteral("color: maroon;"));
+    EkFilitre->hide();
+    search->addWidget(EkFilitre, 1);
+    SBEkFilitre = new QToolButton(TSG);
+    SBEkFilitre->setObjectName(QStringLiteral("SBEkFilitre"));
+    SBEkFilitre->setText(QStringLiteral("..."));
+    search->addWidget(SBEkFilitre);
     SBSil = new QToolButton(TSG);
     SBSil->setObjectName(QStringLiteral("SBSil"));
     SBSil->setText(QStringLiteral("X"));
+    SBSil->setToolTip(TranslateText(QStringLiteral("Filitreleri Kaldırıp Tüm Kayıtları Gösterir")));
     search->addWidget(SBSil);
     list->addLayout(search);
 
-    TabG = new QTabBar(TSG);
-    TabG->setObjectName(QStringLiteral("TabG"));
-    TabG->hide();
-    list->addWidget(TabG);
-    DBG = new TDataGrid(TSG);
-    DBG->setObjectName(QStringLiteral("DBG"));
-    DBG->SetDataSet(tDBG);
-    DBG->SetFilterRowVisible(true);
-    list->addWidget(DBG, 1);
-
     auto* buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("Panel4"));
-    BtnEkle = button(TSG, buttons, "BtnEkle", QStringLiteral("&Ekle"));
-    BtnYenile = button(TSG, buttons, "BtnYenile", QStringLiteral("&Yenile"));
-    BtnSil = button(TSG, buttons, "BtnSil", QStringLiteral(" &Sil"));
-    BtnSec = button(TSG, buttons, "BtnSec", QStringLiteral(" Se&ç"));
-    BtnCogalt = button(TSG, buttons, "BtnCogalt", QStringLiteral("Ç&oğalt"));
-    BtnGecmis = button(TSG, buttons, "BtnGecmis", QStringLiteral("&Detay"));
-    BtnFiltrele = button(TSG, buttons, "BtnFiltrele", QStringLiteral("&Filtrele"));
-    BtnKaydet = button(TSG, buttons, "BtnKaydet", QStringLiteral("&Kaydet"));
-    BtnVazgec = button(TSG, buttons, "BtnVazgec", QStringLiteral("&Vazgeç"));
-    BtnKaydetYeni = button(TSG, buttons, "BtnKaydetYeni", QStringLiteral("Kaydet ve &Yeni"));
-    BtnKapat = button(TSG, buttons, "BtnKapat", QStringLiteral("Kapa&t"));
+    NewRec = button(TSG, buttons, "NewRec", QStringLiteral("&Ekle"));
+    EditRec = button(TSG, buttons, "EditRec", QStringLiteral("&Yenile"));
+    DeleteRec = button(TSG, buttons, "DeleteRec", QStringLiteral(" &Sil"));
+    SelectRec = button(TSG, buttons, "SelectRec", QStringLiteral(" Se&ç"));
+    CloneRec = button(TSG, buttons, "CloneRec", QStringLiteral("Ç&oğalt"));
+    BtnDetay = button(TSG, buttons, "BtnDetay", QStringLiteral("&Detay"));
+    PrintRec = button(TSG, buttons, "PrintRec", QStringLiteral("Ya&z"));
+    Report = button(TSG, buttons, "Report", QStringLiteral("&Listele"));
+    btnFilitrele = button(TSG, buttons, "btnFilitrele", QStringLiteral("&Filtrele"));
+    BtnPost = button(TSG, buttons, "BtnPost", QStringLiteral("Kapa&t"));
     list->addLayout(buttons);
+
+    buildRecordPage();
+    buildDetailPage();
+
     SBar = new QLabel(this);
     SBar->setObjectName(QStringLiteral("SBar"));
+    SBar->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(SBar);
 
     auto guarded = [](auto f) { return [f] { RunGuarded(f); }; };
-    connect(BtnEkle, &QPushButton::clicked, this, guarded([this] { NewRecClick(); }));
-    connect(BtnYenile, &QPushButton::clicked, this, guarded([this] { EditRecClick(); }));
-    connect(BtnSil, &QPushButton::clicked, this, guarded([this] { KayitSil(); }));
-    connect(BtnSec, &QPushButton::clicked, this, guarded([this] { SelectRecClick(); }));
-    connect(BtnCogalt, &QPushButton::clicked, this, guarded([this] { CloneRecClick(); }));
-    connect(BtnGecmis, &QPushButton::clicked, this, guarded([this] { RecordHistoryClick(); }));
-    connect(BtnFiltrele, &QPushButton::clicked, this, guarded([this] { Filitrele(); }));
-    connect(BtnKaydet, &QPushButton::clicked, this, guarded([this] { BtnKaydetClick(); }));
-    connect(BtnVazgec, &QPushButton::clicked, this, guarded([this] { BtnVazgecClick(); }));
-    connect(BtnKaydetYeni, &QPushButton::clicked, this, guarded([this] { KaydetVeYeni(); }));
-    connect(BtnKapat, &QPushButton::clicked, this, [this] { close(); });
+    connect(NewRec, &QPushButton::clicked, this, guarded([this] { NewRecClick(); }));
+    connect(EditRec, &QPushButton::clicked, this, guarded([this] { EditRecClick(); }));
+    connect(DeleteRec, &QPushButton::clicked, this, guarded([this] { KayitSil(); }));
+    connect(SelectRec, &QPushButton::clicked, this, guarded([this] { SelectRecClick(); }));
+    connect(CloneRec, &QPushButton::clicked, this, guarded([this] { CloneRecClick(); }));
+    connect(BtnDetay, &QPushButton::clicked, this, guarded([this] { BtnDetayClick(); }));
+    // "Ya&z" prints the current record, as "Kaydet ve Ya&zdır" does after saving.
+    connect(PrintRec, &QPushButton::clicked, this, guarded([this] { PrintRecClick(); }));
+    connect(Report, &QPushButton::clicked, this, guarded([this] { ReportClick(); }));
+    connect(btnFilitrele, &QPushButton::clicked, this, guarded([this] { Filitrele(); }));
+    connect(BtnPost, &QPushButton::clicked, this, [this] {
+        QApplication::restoreOverrideCursor();
+        close();
+    });
+    connect(DBG->View(), &QAbstractItemView::doubleClicked, this, guarded([this] { EditRecClick(); }));
     buildMenu();
-    connect(BBul, &QPushButton::clicked, this, guarded([this] { Bul(EAra->text()); }));
+    connect(BBul, &QPushButton::clicked, this, guarded([this] {
+        EAra->setFocus();
+        if (!EAra->text().isEmpty())
+            Bul(EAra->text());
+    }));
     connect(EAra, &QLineEdit::textEdited, this, guarded([this] { EAraChange(); }));
     connect(cbTarihFiltreVar, &QCheckBox::toggled, this, guarded([this] { Filitrele(); }));
     connect(dtpTarih, &QDateEdit::dateChanged, this, guarded([this] {
@@ -209,6 +280,15 @@ void TFStdAdo::FormCreate()
         if (section >= 0 && section < cols.size())
             RunGuarded([&] { TitleClick(cols[section].field); });
     });
+    connect(LOGO, &QToolButton::clicked, this, guarded([this] { LOGOClick(); }));
+    connect(LogImage, &QToolButton::clicked, this, guarded([this] { RecordHistoryClick(); }));
+    connect(GuvenlikImage, &QToolButton::clicked, this, guarded([this] { YetkiTanimlariClick(); }));
+    connect(RapImg, &QToolButton::clicked, this, guarded([this] { RaporTasarimClick(); }));
+    for (TDataGrid* grid : {DBG, RDBD.data(), DBD.data()})
+        if (grid) {
+            grid->View()->viewport()->installEventFilter(this);
+            SetStdAdoCellPainter(grid, grid == RDBD.data() ? BgrColor(0xF0EBFE) : BgrColor(0xE6E6E6));
+        }
 }
 
 void TFStdAdo::buildColumns()
@@ -216,37 +296,75 @@ void TFStdAdo::buildColumns()
     QList<TGridColumn> cols;
     for (const TTnmColumn& c : Layout.columns) {
         const TField* f = tDBG->FindField(c.field);
-        if (!f)
-            continue;   // a column of another version of the table
         TGridColumn g;
-        g.field = f->FieldName();
-        g.caption = c.caption.isEmpty() ? f->DisplayLabel() : c.caption;
+        g.field = f ? f->FieldName() : c.field;
+        g.caption = c.caption;
         g.width = c.width;
         cols << g;
     }
     DBG->Model()->SetColumns(cols);
     DBG->ApplyColumns();
+    DBG->View()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: maroon; color: white; font-weight: bold; }"));
     QStringList fields;
     for (const TGridColumn& g : cols)
         fields << g.field;
     DBG->FilterBar()->Rebuild(fields);
-    for (const QString& name : fields)
-        if (QLineEdit* box = DBG->FilterBar()->Box(name))
-            box->setToolTip(TranslateText(QStringLiteral("Aramak istediğiniz bilgiyi yazarak Enter a basınız. ")) + name);
-    if (LBulField.isEmpty() && !cols.isEmpty())
-        LBulField = cols.first().field;
+    for (const TGridColumn& g : cols) {
+        QLineEdit* box = DBG->FilterBar()->Box(g.field);
+        if (!box)
+            continue;
+        const TField* f = tDBG->FindField(g.field);
+        if (!f) {
+            // A column of another version of the table: a disabled placeholder keeps the
+            // boxes in line with the columns.
+            box->setEnabled(false);
+            box->setStyleSheet(QStringLiteral("background: %1;").arg(BgrColor(0x8080FF).name()));
+            SetStatusText(g.field + QStringLiteral(" : ") + TranslateText(QStringLiteral("Alan bulunamadı")));
+            continue;
+        }
+        // Boxes filter data and lookup columns; a calculated one has nothing to ask.
+        const bool enabled = f->IsData() || f->Lookup();
+        box->setEnabled(enabled);
+        box->setStyleSheet(enabled ? QStringLiteral("background: %1;").arg(BgrColor(0xC8FDFC).name()) : QString());
+        box->setProperty("Tag", IsDateTimeType(f->DataType()) && g.width > 55 ? 99 : 0);
+        if (enabled)
+            box->setToolTip(TranslateText(QStringLiteral("Aramak istediğiniz bilgiyi yazarak Enter a basınız. ")) + g.field);
+    }
+    LBulField = cols.isEmpty() ? QString() : cols.first().field;
     LBul->setText(LBulField);
+}
+
+void TFStdAdo::buildDetailColumns(TDataGrid* grid, const QList<TTnmColumn>& columns, bool recordDetail)
+{
+    QList<TGridColumn> cols;
+    for (const TTnmColumn& c : columns) {
+        TGridColumn g;
+        g.field = c.field;
+        g.caption = c.caption;
+        g.width = c.width;
+        cols << g;
+    }
+    grid->Model()->SetColumns(cols);
+    grid->ApplyColumns();
+    grid->View()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: white; font: 9pt \"Arial\"; }")
+            .arg(recordDetail ? QStringLiteral("blue") : QStringLiteral("navy")));
 }
 
 void TFStdAdo::AlanlariOku()
 {
     OrgEFilter = tDBG->eFilter;
     m_orgOrder = tDBG->eOrder;
-    if (!tAcik) {
+    if (!tAcik && !tDBG->Active()) {
         // The fields of the table without its rows.
-        tDBG->Close();
         tDBG->eFilter = QStringLiteral("1=0");
-        tDBG->Open();
+        try {
+            tDBG->Open();
+        } catch (...) {
+            tDBG->eFilter = OrgEFilter;
+            throw;
+        }
         tDBG->eFilter = OrgEFilter;
     }
 
@@ -262,101 +380,286 @@ void TFStdAdo::AlanlariOku()
         }
         layout.WriteFirst(cols, required);
     }
-    Layout = layout.Load({OrgCaption(), Program().StdRowCount.toInt(), false, {}, {}});
+    // The detail grids' first layout is written from the columns they show.
+    auto gridColumns = [](TDataGrid* grid) {
+        QList<TTnmColumn> out;
+        if (!grid || !grid->DataSet())
+            return out;
+        TDDSet* ds = grid->DataSet();
+        const bool wasOpen = ds->Active();
+        if (!wasOpen && grid->Model()->Columns().isEmpty()) {
+            RunGuarded([&] { ds->Open(); });
+            if (ds->Active())
+                for (int i = 0; i < ds->FieldCount(); ++i)
+                    out << TTnmColumn{ds->Field(i)->FieldName(), ds->Field(i)->DisplayLabel(), 100};
+            if (ds->Active())
+                ds->Close();
+            return out;
+        }
+        for (const TGridColumn& g : grid->Model()->Columns())
+            out << TTnmColumn{g.field, g.caption, g.width};
+        return out;
+    };
+    TStdAdoLayoutDefaults defaults;
+    defaults.caption = OrgCaption();
+    defaults.standardRows = Program().StdRowCount.toInt();
+    defaults.hasDetailGrid = DetailDataSet() != nullptr;
+    defaults.hasRecordDetailGrid = RecordDetailDataSet() != nullptr;
+    if (defaults.hasDetailGrid)
+        defaults.detailColumns = gridColumns(DBD);
+    if (defaults.hasRecordDetailGrid)
+        defaults.recordDetailColumns = gridColumns(RDBD);
+    Layout = layout.Load(defaults);
     // The layout's opening row count becomes the program's standard one; stored layouts
     // are written with that in mind.
     Program().StdRowCount = QString::number(Layout.maxRows);
     if (Layout.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+    CTSG = Layout.listTitle;
+    CTSR = Layout.recordTitle;
+    CTSD = Layout.detailTitle;
+    FieldEditButton = Layout.editButtonColumn;
+    FieldDown = Layout.autoOpenColumn;
     DBG->Model()->SetEditable(!Layout.listReadOnly);
+    if (!DetailDataSet())
+        BtnDetay->setEnabled(false);
+    else {
+        buildDetailColumns(DBD, Layout.detailColumns, false);
+        DBD->Model()->SetEditable(!Layout.detailReadOnly);
+    }
+    if (RecordDetailDataSet())
+        buildDetailColumns(RDBD, Layout.recordDetailColumns, true);
     FilitrelemeAlani = Layout.tabField;
     if (Layout.tabWidth >= 2)
         TabG->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(Layout.tabWidth));
     const bool dateFilter = Layout.dateFilter && tDBG->FindField(Layout.dateField);
     cbTarihFiltreVar->setVisible(dateFilter);
     dtpTarih->setVisible(dateFilter);
-    if (dateFilter)
+    if (dateFilter) {
         dtpTarih->setObjectName(QStringLiteral("dtp") + Layout.dateField);
+        // The list first shows today's rows.
+        if (AP == 0) {
+            const QSignalBlocker block(cbTarihFiltreVar);
+            dtpTarih->setDate(QDate::currentDate());
+            cbTarihFiltreVar->setChecked(true);
+        }
+    }
     buildColumns();
 }
 
 void TFStdAdo::FormShow()
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    TabFilitresi.clear();
+    if (BtnVazgec)
+        BtnVazgec->setVisible(true);
     // A list opened by the caller is shown as it stands, and stays open on close.
     tAcik = tDBG->Active();
     AlanlariOku();
     // Group tabs: the rows of the layout's query, or its fixed texts.
     QStringList tabs = Layout.fixedTabs;
-    if (!Layout.tabSql.isEmpty()) {
+    if (!FilitrelemeAlani.isEmpty() && !Layout.tabSql.isEmpty()) {
         tabs.clear();
-        const TQueryResult r = tDBG->EffectiveConnection()->OpenQuery(Layout.tabSql);
-        for (int i = 0; i < r.rowCount(); ++i)
-            tabs << r.value(i, 0).toString();
+        RunGuarded([&] {
+            const TQueryResult r = tDBG->EffectiveConnection()->OpenQuery(Layout.tabSql);
+            for (int i = 0; i < r.rowCount(); ++i)
+                tabs << QStringLiteral("&%1 %2").arg(i + 1).arg(r.value(i, 0).toString());
+        });
+    } else {
+        QStringList numbered;
+        for (int i = 0; i < tabs.size(); ++i)
+            numbered << QStringLiteral("&%1 %2").arg(Layout.fixedTabNumbers.value(i, i + 1)).arg(tabs[i]);
+        tabs = numbered;
     }
     if (!FilitrelemeAlani.isEmpty() && !tabs.isEmpty()) {
         const QSignalBlocker block(TabG);
+        TabG->addTab(QStringLiteral("&0 HEPSI"));
         for (const QString& t : tabs)
             TabG->addTab(t);
+        TabG->setMinimumHeight(24);
         TabG->show();
-        TabFilitresi = tabs.first();
     }
-    BBul->setText(TranslateText(QStringLiteral("&Bul  ")) + LBulField);
-    setWindowTitle(Layout.listTitle);
-    Yetkilendirme();
-    if (tAcik) {
-        RecordNoShow();
-        return;
-    }
-    try {
+    if (!tAcik) {
         try {
-            Filitrele();
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            const QString msg = QString::fromUtf8(e.what());
-            if (!msg.contains(QStringLiteral("Bağlantı ")) && !msg.toUpper().contains(QStringLiteral("CONNECTION")))
+            try {
+                Filitrele();
+            } catch (const EAbort&) {
                 throw;
-            // A dropped connection: open it again and show the list as it stands.
-            tDBG->EffectiveConnection()->Close();
-            tDBG->Open();
-            SBar->setText(TranslateText(QStringLiteral("Bağlantı Açılıp Kapatıldı")));
+            } catch (const std::exception& e) {
+                const QString msg = QString::fromUtf8(e.what());
+                if (!msg.contains(QStringLiteral("Bağlantı ")) && !msg.toUpper().contains(QStringLiteral("CONNECTION")))
+                    throw;
+                // A dropped connection: open it again and show the list as it stands.
+                tDBG->EffectiveConnection()->Close();
+                tDBG->Open();
+                SetStatusText(TranslateText(QStringLiteral("Bağlantı Açılıp Kapatıldı")));
+                SBar->setText(TranslateText(QStringLiteral("Bağlantı Açılıp Kapatıldı")));
+                Panel1->setStyleSheet(QStringLiteral("background: maroon; color: white;"));
+            }
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            const QString question =
+                TranslateText(QStringLiteral("Table Açılamadı, Yapısı Kontrol Edilip Versiyon Düzeltilsin mi?")) +
+                QLatin1Char('\n') + TranslateText(QStringLiteral("Hata Mesajı")) + QStringLiteral(" : ") +
+                QString::fromUtf8(e.what());
+            if (AskYesNoCancel(question))
+                RunGuarded([this] { tDBG->AlterTable(); });
         }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        const QString question = TranslateText(QStringLiteral("Table Açılamadı, Yapısı Kontrol Edilip Versiyon Düzeltilsin mi?")) +
-                                 QLatin1Char('\n') + TranslateText(QStringLiteral("Hata Mesajı")) + QStringLiteral(" : ") +
-                                 QString::fromUtf8(e.what());
-        if (AskYesNoCancel(question))
-            tDBG->AlterTable();
+    } else {
+        RecordNoShow();
     }
+    // The record detail is open while its page is.
+    if (TDDSet* rd = RecordDetailDataSet()) {
+        tAcikRD = rd->Active();
+        try {
+            if (AP == 1)
+                rd->Open();
+            else if (!tAcikRD)
+                rd->Close();
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowMsg(QString::fromUtf8(e.what()) + QStringLiteral(" :  Table Açılamadı"));
+        }
+    }
+    if (TDDSet* d = DetailDataSet())
+        tAcikD = d->Active();
+    Secildi = false;
+    prunePages();
+    if (RDBD && TSR)
+        RDBD->setVisible(RecordDetailDataSet() != nullptr);
+    // The start page.
+    SetActivePage(AP);
+    if (AP == 1 && TSR) {
+        if (tDBG->State() == TDataSetState::dsInsert) {
+            IslemMode = QStringLiteral("EKLE");
+            OldRecord = QVariantList(tDBG->FieldCount());
+        } else {
+            IslemMode = QStringLiteral("YENILE");
+            OldRecord.clear();
+            RunGuarded([this] {
+                for (int i = 0; i < tDBG->FieldCount(); ++i)
+                    OldRecord << tDBG->Field(i)->Value();
+            });
+        }
+    }
+    if (AP == 2 && TSD)
+        RunGuarded([this] { BtnDetayClick(); });
+    else
+        setPageTitle();
+    // Focus: the search box, the first record control or the detail's search box.
+    if (AP == 0 && EAra->isVisibleTo(this))
+        EAra->setFocus();
+    else if (AP == 1 && TSR) {
+        if (QWidget* first = TSR->nextInFocusChain())
+            first->setFocus();
+    } else if (AP == 2 && EAraD && EAraD->isVisibleTo(this))
+        EAraD->setFocus();
+    Yetkilendirme();
+    const QString firstTitle = DBG->Model()->Columns().isEmpty() ? QString() : DBG->Model()->Columns().first().caption;
+    BBul->setText(Program().TranslateOn ? QStringLiteral("&Find ") + firstTitle : QStringLiteral("&Bul  ") + firstTitle);
+    RunGuarded([this] { CaptionKaydet(); });
+    setWindowTitle(Program().TranslateOn ? QStringLiteral("QUMEL") : OrgCaption());
+    GuvenlikImage->setVisible(Program().RightsOn);
+    TZenkoraDB* db = tDBG->EffectiveConnection();
+    LogImage->setVisible(db && !db->eUserCode.isEmpty());
+}
+
+void TFStdAdo::CaptionKaydet()
+{
+    AddToUsersCfg(OrgCaption());
 }
 
 void TFStdAdo::Yetkilendirme()
 {
+    if (!Program().RightsOn)
+        return;
     const QString group = FSDM ? FSDM->UserG : QString();
-    auto right = [&](TFormRight r) {
-        return !Program().RightsOn || HasFormRight(group, OrgCaption(), QString::number(int(r)));
+    const QString caption = OrgCaption();
+    SetStatusText(QStringLiteral("User : ") + group + QStringLiteral("    Form : ") + caption + QStringLiteral("  ve  ") +
+                  caption + QStringLiteral(" Menu "));
+    const QString key = FoldTurkish(caption).toUpper();
+    auto rightsRow = [&](const QString& form, TQueryResult& r) {
+        if (Program().RightsFormColumn.trimmed().isEmpty())
+            Program().RightsFormColumn = QStringLiteral(" FORM ");
+        const QString sql = QStringLiteral("SELECT KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY FROM USERD "
+                                           "WHERE KODU = ") +
+                            SqlQuote(group) + QStringLiteral(" AND ") + Program().RightsFormColumn + QStringLiteral(" = ") +
+                            SqlQuote(form);
+        bool found = false;
+        RunGuarded([&] {
+            TZenkoraDB* db = FSDM && FSDM->DB ? FSDM->DB : tDBG->EffectiveConnection();
+            r = db->OpenQuery(sql);
+            found = r.rowCount() > 0;
+        });
+        return found;
     };
-    BtnEkle->setEnabled(right(frEkle));
-    BtnYenile->setEnabled(right(frYenile));
-    BtnSil->setEnabled(right(frSil));
-    BtnSec->setEnabled(right(frSec));
-    BtnCogalt->setEnabled(right(frCogalt));
-    BtnGecmis->setEnabled(right(frDetay));
-    const bool edit = BtnEkle->isEnabled() || BtnYenile->isEnabled();
-    BtnKaydet->setEnabled(edit);
-    BtnKaydetYeni->setEnabled(BtnEkle->isEnabled());
-    DBG->Model()->SetEditable(edit && !Layout.listReadOnly);
+    auto on = [](const TQueryResult& r, int column) { return r.value(0, column).toInt() != 0; };
+    TQueryResult r;
+    const bool readOnlyBefore = !DBG->Model()->Editable();
+    if (rightsRow(key, r)) {
+        NewRec->setEnabled(on(r, 3));
+        EditRec->setEnabled(on(r, 4));
+        DeleteRec->setEnabled(on(r, 5));
+        SelectRec->setEnabled(on(r, 6));
+        CloneRec->setEnabled(on(r, 7));
+        PrintRec->setEnabled(on(r, 8));
+        Report->setEnabled(on(r, 9));
+        BtnDetay->setEnabled(on(r, 10) && DetailDataSet());
+    } else {
+        const int level = Program().UserLevel;
+        for (QPushButton* b : {NewRec, SelectRec, CloneRec, PrintRec, Report})
+            b->setEnabled(level > 1);
+        BtnDetay->setEnabled(level > 1 && DetailDataSet());
+        EditRec->setEnabled(level > 2);
+        DeleteRec->setEnabled(level > 3);
+    }
+    DBG->Model()->SetEditable(EditRec->isEnabled() && !readOnlyBefore);
+    // The menu entry's row: item i takes LISTE, EKLE, ... DETAY in turn, later items RAPOR.
+    TQueryResult m;
+    const bool menuRow = rightsRow(key + QStringLiteral(" MENU"), m);
+    const QList<QAction*> items = StdMenu->actions();
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setEnabled(menuRow ? on(m, i <= 8 ? i + 2 : 9) : Program().UserLevel > 1);
 }
 
 void TFStdAdo::FormClose(TCloseAction& Action)
 {
     Q_UNUSED(Action);
-    if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
-        tDBG->Post();
-    if (!tAcik)
-        tDBG->Close();
+    if (tDBG->Active() && tDBG->State() != TDataSetState::dsBrowse) {
+        try {
+            tDBG->Post();
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowMsg(QString::fromUtf8(e.what()) + QStringLiteral(" : Form Kapanacaktır ! Kayıt Yapılamadı."));
+            RunGuarded([this] { tDBG->Cancel(); });
+        }
+    }
+    try {
+        if (tDBG->Filtered())
+            tDBG->SetFiltered(false);
+        if (!tAcik)
+            tDBG->Close();
+        SetStatusText(QString());
+        if (TSD && DetailDataSet()) {
+            TDDSet* d = DetailDataSet();
+            if (d->Active() && d->State() != TDataSetState::dsBrowse)
+                d->Cancel();
+            if (!tAcikD)
+                d->Close();
+        }
+        if (TDDSet* rd = RecordDetailDataSet(); rd && !tAcikRD && rd->Active()) {
+            if (rd->State() != TDataSetState::dsBrowse)
+                rd->Cancel();
+            rd->Close();
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowMsg(QString::fromUtf8(e.what()) + QStringLiteral(" : Table Kapatılamıyor"));
+    }
+    SecModu = false;
+    if (Program().MdiOn)
+        RemoveFormTab(this);
 }
 
 void TFStdAdo::RecordNoShow()
@@ -364,7 +667,7 @@ void TFStdAdo::RecordNoShow()
     const qint64 n = tDBG->Active() ? tDBG->RecordCount() : 0;
     bool ok = false;
     const qint64 top = tDBG->eTop.toLongLong(&ok);
-    if (ok && top > 0 && n == top)
+    if (ok && n != 0 && n == top)
         LCount->setText(TranslateText(QStringLiteral("İlk ")) + ListCountText(n) +
                         TranslateText(QStringLiteral(" Kayıt ... Hepsi İçin % İle Filitreleyiniz... ")));
     else if (Program().TranslateOn)
@@ -375,12 +678,38 @@ void TFStdAdo::RecordNoShow()
 
 void TFStdAdo::FormTasariminiKaydet()
 {
-    DBG->SyncColumnsFromView();
-    QList<TTnmColumn> cols;
-    for (const TGridColumn& g : DBG->Model()->Columns())
-        if (g.visible)
-            cols << TTnmColumn{g.field, g.caption, g.width};
-    TStdAdoLayout(LayoutPath(), StdAdoWindowLayoutName(objectName())).SaveDesign(TStdAdoLayout::Page::List, cols);
+    if (ReadSetting(QStringLiteral("Genel"), QStringLiteral("Form Tasarımını Kaydet Şifreli"), QStringLiteral("0")) ==
+            QLatin1String("1") &&
+        !AskSystemPassword())
+        return;
+    auto columnsOf = [](TDataGrid* grid) {
+        grid->SyncColumnsFromView();
+        QList<TTnmColumn> cols;
+        for (const TGridColumn& g : grid->Model()->Columns())
+            if (g.visible) {
+                const TField* f = grid->Model()->DataSet() ? grid->Model()->DataSet()->FindField(g.field) : nullptr;
+                // The list writes the field's display name, the record detail its title.
+                cols << TTnmColumn{g.field, g.caption.isEmpty() && f ? f->DisplayLabel() : g.caption, g.width};
+            }
+        return cols;
+    };
+    TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
+    const int page = ActivePage();
+    if (page == 2 && DBD)
+        layout.SaveDesign(TStdAdoLayout::Page::Detail, columnsOf(DBD));
+    else if (page == 1 && RDBD && RecordDetailDataSet())
+        layout.SaveDesign(TStdAdoLayout::Page::Record, columnsOf(RDBD));
+    else if (page == 0)
+        layout.SaveDesign(TStdAdoLayout::Page::List, columnsOf(DBG));
+    else
+        return;
+    // Read again: a column made too narrow is gone.
+    Layout = layout.Load({OrgCaption(), Layout.maxRows, DetailDataSet() != nullptr, RecordDetailDataSet() != nullptr, {}, {}});
+    buildColumns();
+    if (DBD && DetailDataSet())
+        buildDetailColumns(DBD, Layout.detailColumns, false);
+    if (RDBD && RecordDetailDataSet())
+        buildDetailColumns(RDBD, Layout.recordDetailColumns, true);
 }
 
 void TFStdAdo::AlanlarListedenSe1Click()
@@ -455,6 +784,7 @@ bool TFStdAdo::Filitrele()
         AbortWithMessage(e.message());
     }
     SBar->setText(s.sql);
+    SetStatusText(s.sql);
     if (s.sql == m_lastSql && tDBG->Active())
         return false;
     AllFilter = s.allFilter;
@@ -498,6 +828,7 @@ bool TFStdAdo::SetExtraFilter(const QString& text)
         return false;
     }
     EkFilitre->setText(text.trimmed());
+    EkFilitre->setVisible(!EkFilitre->text().isEmpty());
     Filitrele();
     return true;
 }
@@ -619,17 +950,29 @@ TDDSet* TFStdAdo::RecordHistory()
 
 void TFStdAdo::RecordHistoryClick()
 {
+    if (!tDBG->Active() || tDBG->IsEmpty() || tDBG->FieldCount() == 0)
+        return;
+    // The program's log list form when it has one.
+    if (const TFormClass* logForm = FindFormClass(QStringLiteral("TFLog"))) {
+        const TField* key = tDBG->Field(0);
+        QPointer<TFormML> instance;
+        ShowStdForm(*logForm, instance, 0,
+                    RecordHistoryFilter(tDBG->TableNameFind(), TField::ValueText(key->DataType(), key->Value())), true,
+                    this);
+        return;
+    }
     std::unique_ptr<TDDSet> log(RecordHistory());
     if (!log)
         return;
     TFormML view(this);
-    view.setWindowTitle(TranslateText(QStringLiteral("Kayıt Geçmişi")));
+    view.setObjectName(QStringLiteral("FLog"));
+    view.setWindowTitle(TranslateText(QStringLiteral("Log Listesi")));
     auto* layout = new QVBoxLayout(&view);
     auto* grid = new TDataGrid(&view);
     layout->addWidget(grid);
     grid->SetDataSet(log.get());
     view.EnsureCreated();
-    view.ShowModal();
+    ExecModalDialog(view);
 }
 
 // --- Printing ----------------------------------------------------------------------------
@@ -641,14 +984,14 @@ void TFStdAdo::ReportClick()
     if (!tDBG->Active() || tDBG->IsEmpty())
         AbortWithMessage(TranslateText(QStringLiteral("Yazdırılacak Kayıt Yok ! ")));
     WriteLayoutIfMissing(listLayoutPath(), listLayoutLines());
-    const QString header = windowTitle();
+    const QString header = Panel1->text();
     if (!AskYesNoCancel(header + QLatin1Char(' ') + TranslateText(QStringLiteral("Yazdırılacaktır. Emin misiniz ? "))))
         return;
     const QString oldTitle = Program().ReportTitle;
     Program().ReportTitle = header;
     tDBG->DisableControls();
     try {
-        RunStdAdoTextLayout(objectName().left(8) + QStringLiteral(".Lst"), tDBG, tDBG);
+        RunStdAdoReport(objectName().left(8) + QStringLiteral(".Lst"), tDBG, tDBG);
     } catch (...) {
         tDBG->EnableControls();
         Program().ReportTitle = oldTitle;
@@ -713,16 +1056,59 @@ void TFStdAdo::buildMenu()
     item(QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] { ListeCiktisiniDizaynEt(); });
     item(QStringLiteral("Kayıt Yaz Formu Dizaynı"),
          [this, edit] { edit(StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")))(); });
+    item(QStringLiteral("Detay Listesi Rapor Dizaynı"),
+         [this, edit] { edit(StdAdoReportPath(QStringLiteral("D") + objectName().left(7) + QStringLiteral(".Lst")))(); });
+    item(QStringLiteral("Detay Listesi Kayıt Yaz Formu "),
+         [this, edit] { edit(StdAdoReportPath(QStringLiteral("D") + objectName().left(7) + QStringLiteral(".Rpf")))(); });
     PupM->addSeparator();
     item(QStringLiteral("Formda Gözükecek Alanları Seç"), [this] { AlanlarListedenSe1Click(); });
-    item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this] { OpenInNotepad(LayoutPath()); });
+    item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this, edit] { edit(LayoutPath())(); });
     item(QStringLiteral("Form Tasarımını Kaydet"), [this] { FormTasariminiKaydet(); });
     item(QStringLiteral("Language Design"),
          [this] { OpenInNotepad(AppPaths::Resolve(QStringLiteral("Lng/") + objectName() + QStringLiteral(".Lng"))); });
     item(QStringLiteral("Tüm Kayıtları Seçili Yap"), [this] { HepsiniSec(); });
-    DBG->View()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBG->View(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PupM->popup(DBG->View()->viewport()->mapToGlobal(pos)); });
+    item(QStringLiteral("Aktif Parametreler"), [this] {
+        if (AskSystemPassword())
+            ShowMsg(ActiveParametersText());
+    });
+    PupM->addSeparator();
+    item(QStringLiteral("Telefon Rehberi"), [this] { RehberClick(); });
+    item(QStringLiteral("Hesap Makinesi"), [] { RunCalculator(); });
+    PupM->actions().last()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    item(QStringLiteral("Yetki Tanımları"), [this] { YetkiTanimlariClick(); });
+    item(QStringLiteral("Rapor Tasarımı"), [this] { RaporTasarimClick(); });
+    for (TDataGrid* grid : {DBG, RDBD.data(), DBD.data()}) {
+        if (!grid)
+            continue;
+        grid->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid->View(), &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& pos) { PupM->popup(grid->View()->viewport()->mapToGlobal(pos)); });
+    }
+}
+
+QString TFStdAdo::ActiveParametersText() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Form : ") + objectName() + QStringLiteral(" (") + OrgCaption() + QLatin1Char(')');
+    lines << QStringLiteral("Tasarım Dosyası : ") + LayoutPath();
+    lines << QStringLiteral("Tablo : ") + tDBG->TableNameFind();
+    lines << QStringLiteral("Açılırken Max Kayıt : ") + QString::number(Layout.maxRows);
+    lines << QStringLiteral("Tarih Filitresi Aktif : ") + (Layout.dateFilter ? Layout.dateField : QStringLiteral("0"));
+    lines << QStringLiteral("Listeden Bilgi Girilemesin : ") + (Layout.listReadOnly ? QStringLiteral("1") : QStringLiteral("0"));
+    lines << QStringLiteral("Tab de kullanilacak Alan : ") + FilitrelemeAlani;
+    lines << QStringLiteral("Zorunlu Alanlar : ") + Layout.required.join(QStringLiteral(", "));
+    lines << QStringLiteral("Ek Filitre : ") + EkFilitre->text();
+    lines << QStringLiteral("SQL : ") + tDBG->CommandText;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TFStdAdo::RehberClick()
+{
+    const TFormClass* rehber = FindFormClass(QStringLiteral("TFRehber"));
+    if (!rehber)
+        AbortWithMessage(TranslateText(QStringLiteral("Telefon rehberi bu programda yok.")));
+    QPointer<TFormML> instance;
+    ShowModalForm(*rehber, instance, 0, this);
 }
 
 void TFStdAdo::PrintRecClick()
@@ -743,60 +1129,93 @@ void TFStdAdo::PrintRecClick()
         }
         fr3 = layout.UseFr3Design();
     }
+    // The detail grids' datasets are opened for the print and closed again afterwards.
+    TDDSet* rd = RecordDetailDataSet();
+    TDDSet* d = DetailDataSet();
+    QList<TDDSet*> opened;
     tDBG->DisableControls();
-    try {
-        if (fr3) {
-            if (!RunFr3RecordReport)
-                AbortWithMessage(TranslateText(QStringLiteral("Rapor motoru yüklenmedi")));
-            RunFr3RecordReport(base + QStringLiteral(".FR3"), tDBG, nullptr, nullptr);
-        } else {
-            RunStdAdoTextLayout(base + QStringLiteral(".Rpf"), tDBG, tDBG);
+    const auto restore = qScopeGuard([&] {
+        for (TDDSet* ds : opened) {
+            ds->Close();
+            ds->EnableControls();
         }
-    } catch (...) {
         tDBG->EnableControls();
-        throw;
+    });
+    for (TDDSet* ds : {rd, d})
+        if (ds) {
+            if (!ds->Active()) {
+                ds->Open();
+                opened << ds;
+                ds->DisableControls();
+            }
+        }
+    if (fr3) {
+        if (!RunFr3RecordReport)
+            AbortWithMessage(TranslateText(QStringLiteral("Rapor motoru yüklenmedi")));
+        RunFr3RecordReport(base + QStringLiteral(".FR3"), tDBG, rd, d);
+    } else {
+        RunStdAdoReport(base + QStringLiteral(".Rpf"), tDBG, d ? d : rd ? rd : tDBG);
     }
-    tDBG->EnableControls();
 }
 
-void TFStdAdo::KYazClick()
+void TFStdAdo::IslemleriIleYazdir()
 {
-    if (tDBG->State() == TDataSetState::dsBrowse && !tDBG->IsEmpty())
-        tDBG->Edit();
-    if (!BtnKaydetClick())
+    if (!tDBG->Active() || tDBG->IsEmpty())
         return;
-    PrintRecClick();
-    if (AP == 1)
-        SetModalResult(mrOk);
+    const QString name = objectName().left(8) + QStringLiteral(".Rpf");
+    WriteLayoutIfMissing(StdAdoReportPath(name), StdAdoRecordLayout(*tDBG));
+    if (!ConfirmMsg(TranslateText(QStringLiteral("Kayıt Yazdırılacaktır. Emin misiniz ? "))))
+        return;
+    TDDSet* d = DetailDataSet();
+    const bool opened = d && !d->Active();
+    if (opened)
+        d->Open();
+    const auto close = qScopeGuard([&] {
+        if (opened)
+            d->Close();
+    });
+    RunStdAdoReport(name, tDBG, d ? d : tDBG);
 }
 
 // --- Editing -----------------------------------------------------------------------------
 
+using namespace StdAdoInternal;
+
 void TFStdAdo::NewRecClick()
 {
-    if (!BtnEkle->isEnabled())
+    if (!NewRec->isEnabled())
         return;
     IslemMode = QStringLiteral("EKLE");
     OldRecord = QVariantList(tDBG->FieldCount());
-    tDBG->Append();
-    DBG->Model()->Refresh();
+    if (!readOnly(tDBG)) {
+        if (!tDBG->Active())
+            tDBG->Open();
+        tDBG->Append();
+    }
+    RecordShow();
+    if (TSR)
+        for (QPushButton* b : {BtnKaydet, BitBtn10, KYaz, BitBtn22})
+            b->setEnabled(true);
 }
 
 void TFStdAdo::EditRecClick()
 {
-    if (!BtnYenile->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
+    if (!EditRec->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
         return;
     IslemMode = QStringLiteral("YENILE");
     OldRecord.clear();
     for (int i = 0; i < tDBG->FieldCount(); ++i)
         OldRecord << tDBG->Field(i)->Value();
-    tDBG->Edit();
+    if (!readOnly(tDBG))
+        tDBG->Edit();
+    RecordShow();
 }
 
 void TFStdAdo::CloneRecClick()
 {
-    if (!BtnCogalt->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
+    if (!CloneRec->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
         return;
+    OldRecord = QVariantList(tDBG->FieldCount());
     IslemMode = QStringLiteral("COGALT");
     QVector<QVariant> copy(tDBG->FieldCount());
     for (int i = 0; i < tDBG->FieldCount(); ++i)
@@ -808,30 +1227,21 @@ void TFStdAdo::CloneRecClick()
             f->SetValue(copy[i]);
     }
     DBG->Model()->Refresh();
+    RecordShow();
 }
 
 void TFStdAdo::KayitSil()
 {
-    if (!BtnSil->isEnabled() || !tDBG->Active() || tDBG->IsEmpty())
+    if (!DeleteRec->isEnabled() || ActivePage() != 0 || !tDBG->Active() || tDBG->IsEmpty() || readOnly(tDBG))
         return;
     IslemMode = QStringLiteral("SIL");
-    QList<int> rows = DBG->SelectedRows();
-    if (rows.size() <= 1)
-        rows = {tDBG->ViewCurrentRow()};
-    if (!AskYesNoCancel(QString::number(rows.size()) + QLatin1Char(' ') +
-                        TranslateText(QStringLiteral("Adet Seçili Kayıt Silinecektir. Emin misiniz ? "))))
-        return;
-    QList<qint64> marks;
-    for (int r : rows) {
-        tDBG->SetRecNo(r + 1);
-        marks << tDBG->Bookmark();
-    }
+    OldRecord = QVariantList(tDBG->FieldCount());
+    const auto refresh = qScopeGuard([this] {
+        DBG->Model()->Refresh();
+        RecordNoShow();
+    });
     try {
-        for (qint64 m : marks)
-            if (tDBG->BookmarkValid(m)) {
-                tDBG->GotoBookmark(m);
-                tDBG->Delete();
-            }
+        deleteMarkedRows(DBG, tDBG);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -843,13 +1253,11 @@ void TFStdAdo::KayitSil()
                                 {table});
         AbortWithMessage(msg);
     }
-    DBG->Model()->Refresh();
-    RecordNoShow();
 }
 
 void TFStdAdo::ZorunluAlanKontrol()
 {
-    if (tDBG->State() != TDataSetState::dsEdit && tDBG->State() != TDataSetState::dsInsert)
+    if (!editing(tDBG))
         return;
     for (const QString& name : Layout.required) {
         const TField* f = tDBG->FindField(name);
@@ -860,57 +1268,125 @@ void TFStdAdo::ZorunluAlanKontrol()
     }
 }
 
-bool TFStdAdo::BtnKaydetClick()
+void TFStdAdo::saveRecord()
 {
-    if (tDBG->State() != TDataSetState::dsEdit && tDBG->State() != TDataSetState::dsInsert)
-        return false;
+    // The open cell editor commits when it loses the focus.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    ZorunluAlanKontrol();
+    TDDSet* rd = RecordDetailDataSet();
     try {
-        ZorunluAlanKontrol();
-        tDBG->Post();
+        if (tDBG->Active() && tDBG->State() != TDataSetState::dsBrowse) {
+            if (batch(tDBG)) {
+                // The detail rows go first, then the header.
+                if (batch(rd) && rd->Active()) {
+                    if (editing(rd))
+                        rd->Post();
+                    applyBatch(rd);
+                }
+                tDBG->Post();
+                applyBatch(tDBG);
+            } else {
+                tDBG->Post();
+            }
+        }
     } catch (const EAbort&) {
-        KaydetYeni = false;
         throw;
     } catch (const std::exception& e) {
-        KaydetYeni = false;
         AbortWithMessage(TranslateText(QStringLiteral("Kayıt yapılamadı : ")) + QString::fromUtf8(e.what()));
     }
+    if (!batch(tDBG) && rd && rd->Active()) {
+        try {
+            if (editing(rd))
+                rd->Post();
+            applyBatch(rd);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            AbortWithMessage(TranslateText(QStringLiteral("Detay kaydı yapılamadı : ")) + QString::fromUtf8(e.what()));
+        }
+    }
+    if (rd && !tAcikRD && rd->Active())
+        rd->Close();
     DBG->Model()->Refresh();
     RecordNoShow();
+}
+
+void TFStdAdo::leaveRecord()
+{
     if (AP == 1) {
-        Program().SelectedRecordValue = tDBG->IsEmpty() ? QString() : tDBG->Field(0)->AsString();
+        Program().SelectedRecordValue = tDBG->Active() && !tDBG->IsEmpty() ? tDBG->Field(0)->AsString() : QString();
         if (!KaydetYeni)
-            SetModalResult(mrOk);
+            closeWithOk();
+        return;
     }
+    SetActivePage(0);
+    PCChange();
+}
+
+bool TFStdAdo::BtnKaydetClick()
+{
+    saveRecord();
+    leaveRecord();
     return true;
 }
 
 void TFStdAdo::BtnVazgecClick()
 {
-    if (tDBG->State() == TDataSetState::dsEdit || tDBG->State() == TDataSetState::dsInsert)
+    if (TDDSet* rd = RecordDetailDataSet(); rd && rd->Active()) {
+        if (batch(rd)) {
+            rd->Cancel();
+            rd->CancelBatch();
+        } else {
+            rd->Cancel();
+        }
+        if (!tAcikRD)
+            rd->Close();
+    }
+    if (tDBG->Active()) {
         tDBG->Cancel();
+        if (batch(tDBG))
+            tDBG->CancelBatch();
+    }
     DBG->Model()->Refresh();
-    if (AP == 1)
+    RecordNoShow();
+    if (AP == 1) {
         close();   // opened for this one record
+        return;
+    }
+    SetActivePage(0);
+    PCChange();
 }
 
 void TFStdAdo::KaydetVeYeni()
 {
     AP = 0;   // the form stays open from now on
     KaydetYeni = true;
-    if (BtnKaydetClick())
-        NewRecClick();
-    KaydetYeni = false;
+    const auto reset = qScopeGuard([this] { KaydetYeni = false; });
+    BtnKaydetClick();
+    NewRecClick();
+}
+
+void TFStdAdo::KYazClick()
+{
+    if (tDBG->Active() && tDBG->State() == TDataSetState::dsBrowse && !tDBG->IsEmpty())
+        tDBG->Edit();
+    saveRecord();
+    PrintRecClick();
+    if (TDDSet* rd = RecordDetailDataSet(); rd && !tAcikRD && rd->Active())
+        rd->Close();
+    leaveRecord();
 }
 
 void TFStdAdo::SelectRecClick()
 {
-    // Enter in a filter box filters; a choice needs a row.
-    if (QLineEdit* box = qobject_cast<QLineEdit*>(focusWidget()); box && box->parentWidget() == DBG->FilterBar()) {
-        Filitrele();
-        return;
-    }
     if (!SecModu) {
         DBG->View()->setFocus();
+        return;
+    }
+    // Enter in a filter box filters; a choice needs a row.
+    if (QLineEdit* box = qobject_cast<QLineEdit*>(focusWidget()); box && !box->text().isEmpty()) {
+        Filitrele();
         return;
     }
     if (!tDBG->Active() || tDBG->IsEmpty())
@@ -923,65 +1399,139 @@ void TFStdAdo::SelectRecClick()
 
 bool TFStdAdo::FormKeyDown(QKeyEvent* key)
 {
-    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
     const int k = key->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
     if (ctrl && k == Qt::Key_Delete)
         return true;   // the grid's own row delete would skip the question
+    if (ctrl && shift && k == Qt::Key_F12) {
+        RunCalculator();
+        return true;
+    }
+    if (ctrl && shift && k == Qt::Key_F11) {
+        RunGuarded([this] { RehberClick(); });
+        return true;
+    }
     QWidget* focus = focusWidget();
     const bool browsing = !tDBG->Active() || tDBG->State() == TDataSetState::dsBrowse;
+    const int page = ActivePage();
     if (k == Qt::Key_Escape) {
         if (!browsing)
             return false;   // the editor cancels its change first
-        close();
+        if (page != 0 && AP == 0) {
+            SetActivePage(0);
+            RunGuarded([this] { PCChange(); });
+        } else {
+            close();
+        }
         return true;
     }
     auto* box = qobject_cast<QLineEdit*>(focus);
     const bool filterBox = box && box->parentWidget() == DBG->FilterBar();
-    const bool inGrid = focus && (focus == DBG->View() || DBG->View()->isAncestorOf(focus));
-    if (filterBox && (k == Qt::Key_Up || k == Qt::Key_Down)) {
-        // A date box steps a day at a time; an empty one starts today.
-        const TField* f = tDBG->FindField(box->objectName());
-        if (f && IsDateTimeType(f->DataType())) {
-            const QDate d = FilterDateValue(box->text());
-            const QDate next = d.isValid() ? d.addDays(k == Qt::Key_Up ? -1 : 1) : QDate::currentDate();
-            box->setText(next.toString(QStringLiteral("dd.MM.yyyy")));
-            return true;
-        }
-    }
-    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && filterBox) {
-        RunGuarded([this] { Filitrele(); });
+    const bool inList = focus && (focus == DBG->View() || DBG->View()->isAncestorOf(focus));
+    if (page == 0 && tDBG->Active() && (focus == EAra || (inList && browsing)) &&
+        (k == Qt::Key_End || k == Qt::Key_Home)) {
+        k == Qt::Key_End ? tDBG->Last() : tDBG->First();
         return true;
     }
-    if (tDBG->Active() && (focus == EAra || (inGrid && browsing))) {
-        switch (k) {
-        case Qt::Key_End: tDBG->Last(); return true;
-        case Qt::Key_Home: tDBG->First(); return true;
-        default: break;
-        }
-        if (focus == EAra && (k == Qt::Key_Up || k == Qt::Key_Down)) {
+    if (filterBox && box->property("Tag").toInt() == 99 && (k == Qt::Key_Up || k == Qt::Key_Down)) {
+        // A wide date box steps a day at a time; an empty one starts today.
+        const QDate d = FilterDateValue(box->text());
+        const QDate next = d.isValid() ? d.addDays(k == Qt::Key_Up ? -1 : 1) : QDate::currentDate();
+        box->setText(next.toString(QStringLiteral("dd.MM.yyyy")));
+        return true;
+    }
+    if (enter && (filterBox || focus == dtpTarih)) {
+        const bool hadText = focus == dtpTarih || !box->text().isEmpty();
+        RunGuarded([this] { Filitrele(); });
+        if (hadText)
+            return true;
+    }
+    if (focus == EAra && tDBG->Active()) {
+        if (k == Qt::Key_Up || k == Qt::Key_Down) {
             k == Qt::Key_Up ? tDBG->Prior() : tDBG->Next();
             return true;
         }
-        if (focus == EAra && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+        if (enter) {
             if (!EAra->text().isEmpty())
                 RunGuarded([this] { Bul(EAra->text()); });
             return true;
         }
     }
-    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && inGrid && focus == DBG->View()) {
-        if (SecModu && BtnSec->hasFocus()) {
+    // The rest does not apply to the search row.
+    const bool inSearchRow = focus && focus->parentWidget() == TSG.data() &&
+                             (focus == EAra || focus == BBul || focus == EkFilitre || focus == SBEkFilitre ||
+                              focus == SBSil || focus == cbTarihFiltreVar || focus == dtpTarih);
+    if (inSearchRow || filterBox)
+        return TFormML::FormKeyDown(key);
+    if (ctrl && k == Qt::Key_Insert && page == 1) {
+        static const QStringList keepOut{QStringLiteral("FAdisyon"), QStringLiteral("FMuhFisi"), QStringLiteral("FStokFis"),
+                                         QStringLiteral("FFaturaT"), QStringLiteral("FSiparis"),
+                                         QStringLiteral("FUretimTalep")};
+        if (!keepOut.contains(objectName(), Qt::CaseInsensitive)) {
+            RunGuarded([this] {
+                if (tDBG->State() == TDataSetState::dsBrowse && !tDBG->IsEmpty())
+                    tDBG->Edit();
+                ZorunluAlanKontrol();
+                tDBG->Post();
+                tDBG->Append();
+            });
+            return true;
+        }
+    }
+    if (auto* combo = qobject_cast<TDBLookupCombo*>(focus)) {
+        if (k == Qt::Key_Delete && mods == Qt::NoModifier) {
+            RunGuarded([combo] { combo->ClearValue(); });
+            return true;
+        }
+        if ((k == Qt::Key_Up || k == Qt::Key_Down) && !combo->view()->isVisible()) {
+            combo->showPopup();
+            return true;
+        }
+    }
+    TDataGrid* grid = nullptr;
+    for (TDataGrid* g : {DBG, RDBD.data(), DBD.data()})
+        if (g && focus && (focus == g->View() || g->View()->isAncestorOf(focus)))
+            grid = g;
+    if (grid && focus == grid->View() && k == Qt::Key_Delete && mods == Qt::NoModifier) {
+        // A lookup cell is emptied through its key fields.
+        const QModelIndex current = grid->View()->currentIndex();
+        TField* f = current.isValid() ? grid->Model()->FieldOfColumn(current.column()) : nullptr;
+        TDDSet* ds = grid->DataSet();
+        if (f && f->Lookup() && !f->IsNull() && ds) {
+            RunGuarded([&] {
+                if (ds->State() == TDataSetState::dsBrowse)
+                    ds->Edit();
+                for (const QString& name : f->Definition().KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    ds->FieldByName(name)->Clear();
+            });
+            return true;
+        }
+    }
+    if (enter) {
+        if (page == 0 && SecModu && focus == SelectRec) {
             RunGuarded([this] { SelectRecClick(); });
             return true;
         }
-        RunGuarded([this] { GridEnter(); });
-        return true;
+        if (grid && focus == grid->View()) {
+            RunGuarded([&] { GridEnter(grid); });
+            if (page == 0)
+                RecordNoShow();
+            return true;
+        }
+        if (focus && !qobject_cast<QAbstractButton*>(focus) && !grid && focus != EAraD) {
+            focusNextChild();
+            return true;
+        }
     }
     return TFormML::FormKeyDown(key);
 }
 
-void TFStdAdo::GridEnter()
+void TFStdAdo::GridEnter(TDataGrid* grid)
 {
-    QTableView* view = DBG->View();
+    QTableView* view = grid->View();
     const QHeaderView* header = view->horizontalHeader();
     const QModelIndex current = view->currentIndex();
     // The next visible column in the order shown.
@@ -997,20 +1547,20 @@ void TFStdAdo::GridEnter()
         if (!header->isSectionHidden(header->logicalIndex(v)))
             first = header->logicalIndex(v);
     int row = current.isValid() ? current.row() : 0;
+    TDDSet* ds = grid->DataSet();
     if (next < 0) {
         next = first;
-        // Past the last column a new row begins, unless the list takes no input.
-        const bool readOnly = !DBG->Model()->Editable() ||
-                              tDBG->objectName().compare(QLatin1String("tHESAPISL"), Qt::CaseInsensitive) == 0;
-        if (!readOnly && tDBG->Active()) {
-            if (tDBG->State() != TDataSetState::dsBrowse)
-                tDBG->Post();
-            tDBG->Append();
-            DBG->Model()->Refresh();
-            row = tDBG->ViewCurrentRow();
+        // Past the last column a new row begins, unless the grid takes no input.
+        const bool readOnly = !grid->Model()->Editable() || !ds ||
+                              ds->objectName().compare(QLatin1String("tHESAPISL"), Qt::CaseInsensitive) == 0;
+        if (!readOnly && ds->Active()) {
+            if (ds->State() != TDataSetState::dsBrowse)
+                ds->Post();
+            ds->Append();
+            grid->Model()->Refresh();
+            row = ds->ViewCurrentRow();
         }
-        RecordNoShow();
     }
     if (next >= 0)
-        view->setCurrentIndex(DBG->Model()->index(row, next));
+        view->setCurrentIndex(grid->Model()->index(row, next));
 }

@@ -163,12 +163,22 @@ TStdAdoLayoutValues TStdAdoLayout::Load(const TStdAdoLayoutDefaults& d)
                 m_ini.WriteString(section, c.field, TnmColumnValue(c.caption, c.width));
         return columns(section);
     };
-    v.detailColumns = sectionOrDefault(kDetay, d.detailColumns);
-    v.recordDetailColumns = sectionOrDefault(kRecDetay, d.recordDetailColumns);
-    v.editButtonColumn = v.recordDetailColumns.value(0).field.toUpper();
-    v.autoOpenColumn = v.recordDetailColumns.value(1).field.toUpper();
-    m_ini.WriteString(kRecParams, QStringLiteral("Edit Buton Kolonu"), v.editButtonColumn);
-    m_ini.WriteString(kRecParams, QStringLiteral("Otomatik Acilacak Kolon"), v.autoOpenColumn);
+    // The detail sections belong to forms with those grids; other forms leave them alone.
+    if (d.hasDetailGrid)
+        v.detailColumns = sectionOrDefault(kDetay, d.detailColumns);
+    if (d.hasRecordDetailGrid) {
+        v.recordDetailColumns = sectionOrDefault(kRecDetay, d.recordDetailColumns);
+        v.editButtonColumn = m_ini.ReadString(kRecParams, QStringLiteral("Edit Buton Kolonu"),
+                                              v.recordDetailColumns.value(0).field)
+                                 .trimmed()
+                                 .toUpper();
+        v.autoOpenColumn = m_ini.ReadString(kRecParams, QStringLiteral("Otomatik Acilacak Kolon"),
+                                            v.recordDetailColumns.value(1).field)
+                               .trimmed()
+                               .toUpper();
+        m_ini.WriteString(kRecParams, QStringLiteral("Edit Buton Kolonu"), v.editButtonColumn);
+        m_ini.WriteString(kRecParams, QStringLiteral("Otomatik Acilacak Kolon"), v.autoOpenColumn);
+    }
 
     v.tabField = m_ini.ReadString(kTab, QStringLiteral("Tab de kullanilacak Alan")).trimmed();
     m_ini.WriteString(kTab, QStringLiteral("Tab de kullanilacak Alan"), v.tabField);
@@ -178,8 +188,10 @@ TStdAdoLayoutValues TStdAdoLayout::Load(const TStdAdoLayoutDefaults& d)
     if (v.tabSql.isEmpty())
         for (int i = 1; i <= 100; ++i) {
             const QString t = m_ini.ReadString(kTab, QString::number(i));
-            if (!t.isEmpty())
+            if (!t.isEmpty()) {
                 v.fixedTabs << t;
+                v.fixedTabNumbers << i;
+            }
         }
     return v;
 }
@@ -216,6 +228,11 @@ void TStdAdoLayout::SaveChooser(const QList<QPair<QString, QString>>& chosen, in
     const QList<int> widths = ChooserWidths(int(chosen.size()), gridWidth);
     for (int i = 0; i < chosen.size(); ++i)
         m_ini.WriteString(kAlanlar, chosen[i].first, TnmColumnValue(chosen[i].second, widths[i]));
+}
+
+QList<TTnmColumn> TStdAdoLayout::Columns() const
+{
+    return columns(kAlanlar);
 }
 
 QList<QPair<QString, QString>> TStdAdoLayout::Reports(const QString& formName)

@@ -48,14 +48,15 @@ struct TStdAdoLayoutValues {
     QString listTitle, recordTitle, detailTitle;
     QList<TTnmColumn> columns;           // [Alanlar], in file order
     QStringList required;                // [Zorunlu Alanlar] keys
-    QList<TTnmColumn> detailColumns;     // [Detay Alanlar]
-    QList<TTnmColumn> recordDetailColumns;
+    QList<TTnmColumn> detailColumns;     // [Detay Alanlar] (forms with a detail grid)
+    QList<TTnmColumn> recordDetailColumns;   // forms with a record detail grid
     QString editButtonColumn;            // upper case
     QString autoOpenColumn;              // upper case, may be empty
     QString tabField;                    // empty: no tabs
     int tabWidth = 0;
     QString tabSql;
     QStringList fixedTabs;               // "1".."100" while there is no SQL
+    QList<int> fixedTabNumbers;          // the key of each fixed tab
 };
 
 // What the form knows before it reads the file.
@@ -63,6 +64,7 @@ struct TStdAdoLayoutDefaults {
     QString caption;                     // the form's caption: the titles' default
     int standardRows = 0;                // the standard row count
     bool hasDetailGrid = false;          // a detail grid bound to a dataset
+    bool hasRecordDetailGrid = false;    // a record detail grid bound to a dataset
     QList<TTnmColumn> detailColumns;     // written when [Detay Alanlar] has no keys
     QList<TTnmColumn> recordDetailColumns;
 };
@@ -99,6 +101,9 @@ public:
     QList<QPair<QString, QString>> Reports(const QString& formName);
     // [Yazdır] "FRF Dizaynı Kullan", "1" written when empty.
     bool UseFr3Design();
+
+    // The [Alanlar] columns as they stand in the file.
+    QList<TTnmColumn> Columns() const;
 
     TIniFile& Ini() { return m_ini; }
 

@@ -362,31 +362,72 @@ TEST_F(DYSecTest, CreateMakesANewFileDatabaseAndWorksInIt)
     EXPECT_TRUE(sink.dialogs.isEmpty()) << "nobody was logged in: no login dialog";
 }
 
-TEST_F(DYSecTest, CompanyListMasksPasswordsAndCopiesACompany)
+TEST_F(DYSecTest, CompaniesAreAddedRenamedCopiedAndDeletedWithTheirPasswordsMasked)
 {
+    // The company list keeps its form settings beside it in the setup database.
+    for (const char* name : {"FORMLAR", "FORMDETAY"}) {
+        const TTableDef* def = FindTableDef(name);
+        fx.db().table(def->name, def->columns, {def->key().name}, true);
+    }
     fx.db().setup().ExecSql(
         "INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS,MODUL) VALUES ('MERKEZ','Provider=SQLOLEDB;User ID=sa;Password=Cok;Gizli;"
         "Initial Catalog=MERKEZ;Data Source=db1',8)");
     TFSIRKETLER f;
     f.EnsureCreated();
     f.show();
-    ASSERT_EQ(f.Grid->rowCount(), 1);
-    EXPECT_EQ(f.Grid->item(0, 0)->text(), "MERKEZ");
-    EXPECT_FALSE(f.Grid->item(0, 1)->text().contains("Cok"));
-    EXPECT_TRUE(f.Grid->item(0, 1)->text().contains("Initial Catalog=MERKEZ"));
+    TDatasetTableModel* m = f.cxStdGrid->Model();
+    auto rowTexts = [&](int row) {
+        QStringList out;
+        for (int c = 0; c < m->columnCount(); ++c)
+            out << m->index(row, c).data().toString();
+        return out.join('|');
+    };
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_TRUE(rowTexts(0).contains("MERKEZ"));
+    EXPECT_TRUE(rowTexts(0).contains("Initial Catalog=MERKEZ"));
+    EXPECT_FALSE(rowTexts(0).contains("Cok")) << rowTexts(0).toStdString();
+    auto setup = [&](const QString& sql) { return fx.db().setup().OpenQuery(sql); };
 
-    f.ACogalt->trigger();
-    const TQueryResult rows = fx.db().setup().OpenQuery("SELECT SIRKETID,SIRKETADI,SIRKETCS,MODUL FROM SIRKETLER ORDER BY SIRKETID");
-    ASSERT_EQ(rows.rowCount(), 2);
-    EXPECT_NE(rows.value(0, 0), rows.value(1, 0));
-    EXPECT_EQ(rows.value(1, 1).toString(), "MERKEZ");
-    EXPECT_EQ(rows.value(1, 2), rows.value(0, 2));
-    EXPECT_EQ(rows.value(1, 3).toInt(), 8);
-    EXPECT_EQ(f.Grid->rowCount(), 2);
+    // Added in the list: the company belongs to this program's module.
+    f.AEkleExecute();
+    f.tDBG->FieldByName("SIRKETADI")->SetAsString("SUBE");
+    f.PostGrid();
+    TQueryResult r = setup("SELECT MODUL, VORELVERSION FROM SIRKETLER WHERE SIRKETADI='SUBE'");
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, 0).toInt(), Program().ModuleCode);
+    EXPECT_EQ(r.value(0, 1).toInt(), 1);
+
+    // Renamed in place.
+    ASSERT_TRUE(f.tDBG->Locate("SIRKETADI", {"SUBE"}));
+    f.tDBG->Edit();
+    f.tDBG->FieldByName("SIRKETADI")->SetAsString("SUBE 2");
+    f.PostGrid();
+    EXPECT_EQ(setup("SELECT COUNT(*) FROM SIRKETLER WHERE SIRKETADI='SUBE 2'").value(0, 0).toInt(), 1);
+
+    // A copy takes the connection string and module under a key of its own.
+    ASSERT_TRUE(f.tDBG->Locate("SIRKETADI", {"MERKEZ"}));
+    f.CloneRecClick();
+    f.PostGrid();
+    r = setup("SELECT SIRKETID,SIRKETCS,MODUL FROM SIRKETLER WHERE SIRKETADI='MERKEZ' ORDER BY SIRKETID");
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_NE(r.value(0, 0), r.value(1, 0));
+    EXPECT_EQ(r.value(1, 1), r.value(0, 1));
+    EXPECT_EQ(r.value(1, 2).toInt(), 8);
+
+    // Deleted after the question.
+    ASSERT_TRUE(f.tDBG->Locate("SIRKETADI", {"SUBE 2"}));
+    f.KayitSil();
+    EXPECT_EQ(setup("SELECT COUNT(*) FROM SIRKETLER WHERE SIRKETADI='SUBE 2'").value(0, 0).toInt(), 0);
+    EXPECT_EQ(m->rowCount(), 2);
 }
 
 TEST_F(DYSecTest, ConnectionStringOfACompanyIsEditedAfterTheQuestion)
 {
+    // The company list keeps its form settings beside it in the setup database.
+    for (const char* name : {"FORMLAR", "FORMDETAY"}) {
+        const TTableDef* def = FindTableDef(name);
+        fx.db().table(def->name, def->columns, {def->key().name}, true);
+    }
     TFSIRKETLER empty;
     empty.EnsureCreated();
     empty.show();
@@ -410,5 +451,7 @@ TEST_F(DYSecTest, ConnectionStringOfACompanyIsEditedAfterTheQuestion)
     f.BalantSzdizesiTanmla1Click();
     const QString stored = fx.db().setup().OpenQuery("SELECT SIRKETCS FROM SIRKETLER").value(0, 0).toString();
     EXPECT_EQ(TOleDbConnString::Parse(stored).password(), "P1") << "the peers read the full string";
-    EXPECT_FALSE(f.Grid->item(0, 1)->text().contains("P1"));
+    TDatasetTableModel* m = f.cxStdGrid->Model();
+    EXPECT_FALSE(m->index(0, m->ColumnOfField("BAGLANTI")).data().toString().contains("P1"));
+    EXPECT_TRUE(m->index(0, m->ColumnOfField("BAGLANTI")).data().toString().contains("Initial Catalog=SUBE"));
 }

@@ -26,6 +26,9 @@
 #include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,14 +195,13 @@ TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
     EXPECT_THROW(f->BtnKaydetClick(), EAbort);
     EXPECT_TRUE(sink.lastText().startsWith("KODU Alanı Doldurulması Zorunludur")) << sink.lastText().toStdString();
     f->tDBG->FieldByName("KODU")->SetAsString("K4");
-    // A form opened for one record closes with OK and hands the record's key over.
+    // A form opened for one record closes after the save and hands the record's key over.
     f->AP = 1;
     EXPECT_TRUE(f->BtnKaydetClick());
-    EXPECT_EQ(f->ModalResult(), mrOk);
+    EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(Program().SelectedRecordValue, "K4");
-    f->SetModalResult(mrNone);
-    f->AP = 0;
     EXPECT_EQ(t.db().company().OpenQuery("SELECT ADI FROM KART WHERE KODU='K4'").value(0, 0).toString(), "Yeni");
+    f = shown();
 
     // Change with its snapshot, then cancel.
     ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
@@ -285,15 +287,15 @@ TEST_F(StdAdoFormTest, RightsFromTheRowOrTheUserLevel)
         t.db().exec("DELETE FROM USERD");
         if (c.row)
             t.db().exec(QString("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY,GORUNTULE) "
-                                "VALUES ('KASA','Kartlar',1,%1,1,1,1,0)").arg(c.row));
+                                "VALUES ('KASA','KARTLAR',1,%1,1,1,1,0)").arg(c.row));
         Program().UserLevel = c.level;
         auto f = shown();
         const std::string name = c.row ? c.row : "level " + std::to_string(c.level);
-        EXPECT_EQ(f->BtnEkle->isEnabled(), c.ekle) << name;
-        EXPECT_EQ(f->BtnYenile->isEnabled(), c.yenile) << name;
-        EXPECT_EQ(f->BtnSil->isEnabled(), c.sil) << name;
-        EXPECT_EQ(f->BtnSec->isEnabled(), c.sec) << name;
-        EXPECT_EQ(f->BtnCogalt->isEnabled(), c.cogalt) << name;
+        EXPECT_EQ(f->NewRec->isEnabled(), c.ekle) << name;
+        EXPECT_EQ(f->EditRec->isEnabled(), c.yenile) << name;
+        EXPECT_EQ(f->DeleteRec->isEnabled(), c.sil) << name;
+        EXPECT_EQ(f->SelectRec->isEnabled(), c.sec) << name;
+        EXPECT_EQ(f->CloneRec->isEnabled(), c.cogalt) << name;
         // A refused action does nothing.
         f->tDBG->First();
         f->KayitSil();
@@ -301,6 +303,69 @@ TEST_F(StdAdoFormTest, RightsFromTheRowOrTheUserLevel)
         if (c.sil)
             t.db().exec("INSERT INTO KART (KODU, ADI, TUTAR, TARIH) VALUES ('K1', 'Ali', 4.5, '2024-01-05 09:15:00')");
     }
+}
+
+TEST_F(StdAdoFormTest, MenuItemsFollowTheMenuRowOrTheUserLevel)
+{
+    ClearRightsCache();
+    const TTableDef* userd = FindTableDef("USERD");
+    t.db().table(userd->name, userd->columns, {"USERDID"});
+    Program().RightsOn = true;
+    // Items 0..8 take LISTE..DETAY of the menu row in turn, later ones RAPOR; without
+    // the row every item needs a level above 1.
+    struct Case {
+        const char* row;   // LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY; nullptr: no row
+        int level;
+        const char* enabled;   // one mark per item
+    };
+    const Case cases[] = {{"1,0,1,0,1,0,1,0,1", 5, "10101010100"},
+                          {"0,1,0,1,0,1,0,1,0", 1, "01010101011"},
+                          {nullptr, 1, "00000000000"},
+                          {nullptr, 2, "11111111111"}};
+    for (const Case& c : cases) {
+        t.db().exec("DELETE FROM USERD");
+        if (c.row)
+            t.db().exec(QString("INSERT INTO USERD (KODU,FORM,LISTE,EKLE,YENILE,SIL,SEC,COGALT,YAZDIR,RAPOR,DETAY) "
+                                "VALUES ('KASA','KARTLAR MENU',%1)").arg(c.row));
+        Program().UserLevel = c.level;
+        auto f = std::make_unique<TKartAdo>();
+        f->EnsureCreated();
+        for (int i = 0; i < 11; ++i)
+            f->StdMenu->addAction(QString("Menü %1").arg(i));
+        f->show();
+        QApplication::processEvents();
+        QString marks;
+        for (QAction* a : f->StdMenu->actions())
+            marks += a->isEnabled() ? '1' : '0';
+        EXPECT_EQ(marks, QString(c.enabled)) << (c.row ? c.row : "no row") << " level " << c.level;
+    }
+}
+
+TEST_F(StdAdoFormTest, DateCellsEditThroughTheMaskAndKeepTheirTime)
+{
+    auto f = shown();
+    ASSERT_TRUE(f->tDBG->Locate("KODU", {"K1"}));
+    QTableView* view = f->DBG->View();
+    const QModelIndex cell = f->DBG->Model()->index(0, f->DBG->Model()->ColumnOfField("TARIH"));
+    QAbstractItemDelegate* painter = view->itemDelegate();
+    std::unique_ptr<QWidget> editor(painter->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->inputMask(), "00/00/9999;_");
+    painter->setEditorData(edit, cell);
+    EXPECT_EQ(edit->text(), "05/01/2024");
+    edit->setText("07/02/2024");
+    painter->setModelData(edit, f->DBG->Model(), cell);
+    EXPECT_EQ(f->tDBG->FieldByName("TARIH")->AsDateTime(), QDateTime(QDate(2024, 2, 7), QTime(9, 15)));
+    // A text that is no date changes nothing.
+    edit->setText("31/02/2024");
+    painter->setModelData(edit, f->DBG->Model(), cell);
+    EXPECT_EQ(f->tDBG->FieldByName("TARIH")->AsDateTime(), QDateTime(QDate(2024, 2, 7), QTime(9, 15)));
+    EXPECT_EQ(sink.lastText(), "Tarihi Lütfen Tam Giriniz !");
+    // Other cells keep the plain editor.
+    const QModelIndex name = f->DBG->Model()->index(0, f->DBG->Model()->ColumnOfField("ADI"));
+    std::unique_ptr<QWidget> plain(painter->createEditor(view->viewport(), QStyleOptionViewItem(), name));
+    EXPECT_TRUE(!qobject_cast<QLineEdit*>(plain.get()) || qobject_cast<QLineEdit*>(plain.get())->inputMask().isEmpty());
 }
 
 TEST_F(StdAdoFormTest, DateFilterSwitchAndRowCountOfTheLayout)
@@ -315,9 +380,11 @@ TEST_F(StdAdoFormTest, DateFilterSwitchAndRowCountOfTheLayout)
     EXPECT_EQ(Program().StdRowCount, "250");
     EXPECT_FALSE(f->cbTarihFiltreVar->isHidden());
     ASSERT_EQ(f->dtpTarih->objectName(), "dtpTARIH");
+    // The list opens on today's rows.
+    EXPECT_TRUE(f->cbTarihFiltreVar->isChecked());
+    EXPECT_EQ(f->dtpTarih->date(), QDate::currentDate());
+    EXPECT_TRUE(codes(*f).isEmpty());
     f->dtpTarih->setDate(QDate(2024, 1, 5));
-    EXPECT_EQ(codes(*f).size(), 3);   // the switch is off
-    f->cbTarihFiltreVar->setChecked(true);
     EXPECT_EQ(codes(*f), QStringList({"K1", "K2"}));
     f->dtpTarih->setDate(QDate(2024, 1, 6));
     EXPECT_EQ(codes(*f), QStringList({"K3"}));

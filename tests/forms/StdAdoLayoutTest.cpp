@@ -109,14 +109,14 @@ TEST_F(StdAdoLayoutTest, StoredFilesLoadAndKeepTheirBytes)
                             "Açılırken Max Kayıt=100\n[Genel]\nTarih Filitresi Aktif=0\nListeden Bilgi Girilemesin=0\n"
                             "[Alanlar]\nKODU=Kodu,80\n[Başlık]\nListe Başlığı=Liste\nKart Başlığı=Kart\nDetay Başlığı=Detay\n"
                             "[Detay Alanlar]\nX=X,30\n[Record Form Detay Alanlar]\nY=Y,30\nZ=Z,40\n"
-                            "[Record Form Detay Parametreleri]\nEdit Buton Kolonu=Y\nOtomatik Acilacak Kolon=Z\n"
+                            "[Record Form Detay Parametreleri]\nEdit Buton Kolonu=Y\nOtomatik Acilacak Kolon=Y\n"
                             "[Ilk Formdaki Tab Ayarlari]\nTab de kullanilacak Alan=\nTab Genisligi=0\nSQL=SELECT 1\n";
     for (const Case& c : {Case{"FKARTLAR.tnm", cp1254}, Case{"FKARTLAR.TNM", utf8}}) {
         QFile::remove(path("FKARTLAR.tnm"));
         QFile::remove(path("FKARTLAR.TNM"));
         write(c.name, c.bytes);
         TStdAdoLayout l = layout();
-        const TStdAdoLayoutValues v = l.Load({"Kartlar", 100, false, {}, {}});
+        const TStdAdoLayoutValues v = l.Load({"Kartlar", 100, false, true, {}, {}});
         EXPECT_EQ(read(c.name), c.bytes) << c.name;
         if (c.bytes == cp1254) {
             EXPECT_TRUE(v.maximized);
@@ -136,7 +136,8 @@ TEST_F(StdAdoLayoutTest, StoredFilesLoadAndKeepTheirBytes)
             EXPECT_FALSE(v.maximized);
             EXPECT_EQ(v.maxRows, 100);
             EXPECT_TRUE(v.dateField.isEmpty());
-            EXPECT_EQ(v.autoOpenColumn, "Z");
+            // A stored column is kept, not replaced by the section's second key.
+            EXPECT_EQ(v.autoOpenColumn, "Y");
             EXPECT_EQ(v.tabSql, "SELECT 1");
             EXPECT_TRUE(v.fixedTabs.isEmpty());
         }
@@ -148,7 +149,7 @@ TEST_F(StdAdoLayoutTest, OpeningWritesBackTheEmptyKeysAndKeepsTheRest)
     const QByteArray before = "[Genel]\r\nTarih Filitresi Aktif=\r\nBilinmeyen=1\r\n[Alanlar]\r\nKODU=Kodu,80\r\n";
     write("FKARTLAR.tnm", before);
     TStdAdoLayout l = layout();
-    const TStdAdoLayoutValues v = l.Load({"Kartlar", 500, true, {{"S", "Stok", 90}}, {{"M", "Miktar", 60}, {"B", "Birim", 40}}});
+    const TStdAdoLayoutValues v = l.Load({"Kartlar", 500, true, true, {{"S", "Stok", 90}}, {{"M", "Miktar", 60}, {"B", "Birim", 40}}});
     EXPECT_FALSE(v.dateFilter);
     EXPECT_EQ(v.maxRows, 500);
     EXPECT_EQ(v.listTitle, "Kartlar");
@@ -182,7 +183,7 @@ TEST_F(StdAdoLayoutTest, TheSettingsStoreAndTheFormFindTheSameFile)
     EXPECT_EQ(ReadTnmSetting("FKARTLAR", "Max", "Açılırken Max Kayıt", "1", value), "77");
     TStdAdoLayout l = layout();
     EXPECT_TRUE(l.Exists());
-    EXPECT_EQ(l.Load({"Kartlar", 5, false, {}, {}}).maxRows, 77);
+    EXPECT_EQ(l.Load({"Kartlar", 5, false, false, {}, {}}).maxRows, 77);
     EXPECT_EQ(QDir(dir.path() + "/tnm").entryList(QDir::Files), QStringList({"FKARTLAR.TNM"}));
 }
 
@@ -194,7 +195,7 @@ TEST_F(StdAdoLayoutTest, FirstCreationAndSecondOpen)
     EXPECT_EQ(read("FKARTLAR.tnm"), QString("[Alanlar]\r\nKODU=Kodu,64\r\nADI=Adı,120\r\n"
                                             "[Zorunlu Alanlar]\r\nKODU=Kodu\r\n").toUtf8());
     TStdAdoLayout again = layout();
-    const TStdAdoLayoutValues v = again.Load({"Kartlar", 100, false, {}, {}});
+    const TStdAdoLayoutValues v = again.Load({"Kartlar", 100, false, false, {}, {}});
     EXPECT_EQ(v.columns, QList<TTnmColumn>({{"KODU", "Kodu", 64}, {"ADI", "Adı", 120}}));
     EXPECT_EQ(v.required, QStringList({"KODU"}));
     EXPECT_EQ(TIniFile(l.Path()).ReadString("Genel", "Listeden Bilgi Girilemesin"), "0");

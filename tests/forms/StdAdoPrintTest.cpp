@@ -6,6 +6,7 @@
 #include "RecordingMessageSink.h"
 #include "RpfRunner.h"
 #include "Settings.h"
+#include "RPFSec.h"
 #include "StdAdo.h"
 #include "StdAdoPrint.h"
 #include "StdDevFixture.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +53,18 @@ TEST(StdAdoPrint, ListLayoutGolden)
     EXPECT_EQ(wide.last(), "{[>ACIKLAMA_UZUN] [X         ]}");
     EXPECT_EQ(wide[7], " " + QString(16, '-') + " " + QString(12, '-'));
 }
+
+// Answers the layout chooser: picks the second line, or cancels.
+class TChooserSink : public TRecordingMessageSink {
+public:
+    int AnswerDialog(QDialog& dialog) override
+    {
+        auto* chooser = dynamic_cast<TFRPFSec*>(&dialog);
+        return chooser && answer ? answer(*chooser, pick) : 0;
+    }
+    bool pick = true;
+    std::function<int(TFRPFSec&, bool)> answer;
+};
 
 class StdAdoPrintForm : public ::testing::Test {
 protected:
@@ -187,17 +202,29 @@ TEST_F(StdAdoPrintForm, RecordReportByTheLayoutsReportsSection)
     f->PrintRecClick();
     EXPECT_EQ(outputs.calls.size(), 1) << outputs.calls.join(",").toStdString();
     EXPECT_EQ(outputs.lines.value(0).trimmed(), "FKARTLISTESI.Rpf K2");
-    // Two entries: the chooser decides; cancelling prints nothing.
+    // Two entries: the layout chooser lists them with the first selected; cancelling it
+    // prints nothing.
     ini.WriteString("Raporlar", "Etiket", "ETIKET");
     QStringList offered;
-    f->ChooseReport = [&](const QStringList& names) {
-        offered = names;
-        return 1;
+    int firstSelected = -1;
+    TChooserSink chooser;
+    chooser.answer = [&](TFRPFSec& d, bool pick) {
+        for (int i = 0; i < d.LB->count(); ++i)
+            offered << d.LB->item(i)->text();
+        firstSelected = d.LB->currentRow();
+        if (pick) {
+            d.LB->setCurrentRow(1);
+            d.BtnPost->click();
+        } else {
+            d.BtnVazgec->click();
+        }
+        return d.ModalResult();
     };
     f->PrintRecClick();
     EXPECT_EQ(offered, QStringList({"Kart", "Etiket"}));
+    EXPECT_EQ(firstSelected, 0);
     EXPECT_EQ(outputs.lines.value(0).trimmed(), "ETIKET.Rpf K2");
-    f->ChooseReport = [](const QStringList&) { return -1; };
+    chooser.pick = false;
     f->PrintRecClick();
     EXPECT_EQ(outputs.calls.size(), 2);
 }

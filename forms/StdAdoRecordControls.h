@@ -1,0 +1,59 @@
+#pragma once
+// Controls of a record page bound to one field of a dataset: they show the current
+// row's value, follow the dataset as it scrolls or changes, and write a changed value
+// back (putting the dataset into edit first).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+
+class TDDSet;
+class TField;
+
+class TDBFieldEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TDBFieldEdit(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
+    QString FieldName() const { return m_field; }
+    // Reads the current row's value.
+    void Reload();
+
+private:
+    void store();
+    QPointer<TDDSet> m_ds;
+    QString m_field;
+    bool m_loading = false;
+};
+
+class TDBFieldCheck : public QCheckBox {
+    Q_OBJECT
+public:
+    TDBFieldCheck(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
+    QString FieldName() const { return m_field; }
+    void Reload();
+
+private:
+    QPointer<TDDSet> m_ds;
+    QString m_field;
+    bool m_loading = false;
+};
+
+// A lookup field's list: the lookup dataset's result values; choosing one sets the key
+// fields of the row to that entry's keys.
+class TDBLookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    TDBLookupCombo(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
+    QString FieldName() const { return m_field; }
+    void Reload();
+    // Empties the key fields (the Delete key on the list).
+    void ClearValue();
+
+private:
+    void fill();
+    void store(int index);
+    QPointer<TDDSet> m_ds;
+    QString m_field;
+    bool m_loading = false;
+};
