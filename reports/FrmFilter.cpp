@@ -130,7 +130,12 @@ QString CriteriaWhere(const TCriteriaInput& input)
         const TCriteriaRow& row = input.rows[i];
         if (row.field.isEmpty() || isEmptyValue(row.value1))
             continue;
-        const QString condition = CriteriaCondition(row, input.dialect);
+        QString condition;
+        try {
+            condition = CriteriaCondition(row, input.dialect);
+        } catch (const ECriteriaError& e) {
+            throw ECriteriaError(QStringLiteral("%1. satır: ").arg(i + 1) + e.message());
+        }
         if (condition.isEmpty())
             continue;
         w += (i == 0 ? QStringLiteral(" and") : row.op) + QStringLiteral(" (") + condition + QLatin1Char(')');

@@ -152,8 +152,13 @@ TEST(CriteriaWhere, RefusedValuesAndConditions)
     };
     for (const auto& [name, r] : values) {
         TCriteriaInput in;
-        in.rows = {r};
-        EXPECT_THROW(CriteriaWhere(in), ECriteriaError) << name;
+        in.rows = {row("N", T::ftInteger, 1), r};
+        try {
+            CriteriaWhere(in);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const ECriteriaError& e) {
+            EXPECT_TRUE(e.message().startsWith("2. satır: " + r.field)) << e.message().toStdString();
+        }
     }
 
     const QList<TFilterField> fields{field("X", T::ftInteger), field("ADI", T::ftString)};
