@@ -299,6 +299,27 @@ TEST_F(FrmFilterRun, WhereTextNarrowsTheReport)
     EXPECT_EQ(ids(frame.GetWhere()), (QList<int>{1}));
 }
 
+TEST_F(FrmFilterRun, LookupRowsOfferTheirKeys)
+{
+    design.GridDesign += "[ID]\r\nCaption=Satış\r\nAlternateCaption=SATIS\r\nProperties=TcxLookupComboBoxProperties\r\n"
+                         "Properties.KeyFieldNames=ID\r\nProperties.ListFieldNames=ADI\r\n\r\n";
+    TfrmFilter frame;
+    frame.PrepareFilter(report);
+    frame.SetRowField(4, "Satış");
+    ASSERT_EQ(frame.EditorKindOf(4), TfrmFilter::EditorKind::Lookup);
+    auto* combo = static_cast<QComboBox*>(frame.Editor(4, false));
+    QStringList shown;
+    for (int i = 1; i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"Ali", "O'Neil", "Ahmet", "Ayşe"}));
+    combo->setCurrentIndex(combo->findText("Ayşe"));
+    EXPECT_EQ(frame.EditorValue(4, false), QVariant(4));
+    for (int r = 0; r < 4; ++r)
+        frame.SetRowField(r, "");
+    EXPECT_EQ(frame.GetWhere(), "  ( 1=1 AND ([ID] = 4) )");
+    EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+}
+
 TEST_F(FrmFilterRun, FailingSqlLeavesNoFields)
 {
     report.Sql = "SELECT OLMAYAN FROM SATIS";

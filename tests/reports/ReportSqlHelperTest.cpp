@@ -316,6 +316,8 @@ TEST_F(ReportSqlRun, FieldListsAndColumnSync)
         fields << c.FieldName;
     EXPECT_EQ(fields, (QStringList{"ADI", "KODU"}));
     EXPECT_EQ(view->Columns[0].Caption, "Adı");
+    PrettifyFieldLabels(ds);
+    EXPECT_EQ(ds.FieldByName("KODU")->DisplayLabel(), "Kodu");
     FreeGridView(view);
     EXPECT_EQ(view, nullptr);
     EXPECT_TRUE(ds.Active()) << "the data stays its maker's";
