@@ -270,7 +270,14 @@ void TfrmFilter::openQ(int maxRecords)
     m_q->Close();
     m_q->CommandText = qSql(maxRecords);
     m_qLimit = maxRecords;
-    m_q->Open();
+    try {
+        m_q->Open();
+    } catch (const EDatabaseError&) {
+        // The server takes no ORDER BY inside a derived table: such a report is read whole.
+        m_q->Close();
+        m_q->CommandText = QStringLiteral("--- filtre hazırlığı toplam 1 kayıt \r") + m_report->Sql;
+        m_q->Open();
+    }
     mnuProgress->setMaximum(std::max(1, m_q->RecordCount()));
     mnuProgress->setValue(m_q->RecordCount());
 }
@@ -523,8 +530,11 @@ void TfrmFilter::SetEditorValue(int row, bool second, const QVariant& value)
     const bool empty = isEmptyValue(value);
     switch (m_kinds[row]) {
     case EditorKind::Date:
-        static_cast<QDateEdit*>(e)->setDate(empty ? NoDate : FilterDateValue(value).isValid() ? FilterDateValue(value) : NoDate);
+    {
+        const QDate d = empty ? QDate() : FilterDateValue(value);
+        static_cast<QDateEdit*>(e)->setDate(d.isValid() ? d : NoDate);
         break;
+    }
     case EditorKind::Spin: {
         double d = 0;
         const bool ok = !empty && ParseFilterNumber(value.toString(), &d);

@@ -412,9 +412,15 @@ void PrepareLookupColumns(TZnqGridView& view, TZenkoraDB& reportConnection)
 
 QStringList GetSqlFieldList(const QString& sql, TZenkoraDB& connection)
 {
-    // One row at most: only the columns are wanted.
-    const TQueryResult r = connection.OpenQuery(QStringLiteral("--- Field listesini getir toplam 1 kayıt\r") +
-                                                QStringLiteral("SELECT TOP 1 * FROM (") + sql + QStringLiteral("\n) T"));
+    const QString prefix = QStringLiteral("--- Field listesini getir toplam 1 kayıt\r");
+    TQueryResult r;
+    try {
+        // One row at most: only the columns are wanted.
+        r = connection.OpenQuery(prefix + QStringLiteral("SELECT TOP 1 * FROM (") + sql + QStringLiteral("\n) T"));
+    } catch (const EDatabaseError&) {
+        // The server takes no ORDER BY inside a derived table: such an SQL is read as it is.
+        r = connection.OpenQuery(prefix + sql);
+    }
     QStringList names;
     for (int i = 0; i < r.record.count(); ++i)
         names << r.record.fieldName(i);

@@ -322,6 +322,14 @@ TEST_F(FrmFilterRun, LookupRowsOfferTheirKeys)
 
 TEST_F(FrmFilterRun, FailingSqlLeavesNoFields)
 {
+    {
+        // An SQL that cannot stand inside a derived table still gives its fields.
+        report.Sql = "SELECT ID, ADI FROM SATIS;";
+        TfrmFilter frame;
+        frame.PrepareFilter(report);
+        EXPECT_EQ(frame.FieldCaptions(), (QStringList{"ID", "Adı"}));
+        EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+    }
     report.Sql = "SELECT OLMAYAN FROM SATIS";
     TfrmFilter frame;
     frame.PrepareFilter(report);

@@ -299,6 +299,8 @@ TEST_F(ReportSqlRun, FieldListsAndColumnSync)
     const QString sql = "--- rapor\rSELECT KODU, ADI AS [MUSTERI ADI] FROM CARI";
     EXPECT_EQ(GetSqlFieldList(sql, db.company()), (QStringList{"KODU", "MUSTERI ADI"}));
     EXPECT_THROW(GetSqlFieldList("SELECT NOPE FROM CARI", db.company()), EDatabaseError);
+    // An SQL that cannot stand inside a derived table is read as it is.
+    EXPECT_EQ(GetSqlFieldList("SELECT KODU FROM CARI;", db.company()), QStringList{"KODU"});
 
     TDDSet ds;
     ds.Connection = &db.company();
