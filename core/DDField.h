@@ -88,6 +88,7 @@ public:
     bool Required() const { return m_def.Required; }
     void SetRequired(bool r) { m_def.Required = r; }
     QString DisplayLabel() const { return m_def.DisplayLabel.isEmpty() ? m_def.FieldName : m_def.DisplayLabel; }
+    void SetDisplayLabel(const QString& l) { m_def.DisplayLabel = l; }
     const TFieldDef& Definition() const { return m_def; }
 
     // The value in the current row (the edit buffer while editing or inserting).

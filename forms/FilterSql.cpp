@@ -58,6 +58,52 @@ QDate FilterDateValue(const QVariant& v)
     return QDate();
 }
 
+bool ParseFilterNumber(const QString& text, double* value)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    const QLocale locale;
+    // Only what a number is written with: a word, a bracket or a blank inside is no number.
+    for (const QChar c : s)
+        if (!c.isDigit() && c != u'.' && c != u',' && c != u'+' && c != u'-' && c != locale.decimalPoint().front() &&
+            c != locale.negativeSign().front())
+            return false;
+    bool ok = false;
+    double d = 0;
+    for (QLocale l : {locale, QLocale::c()}) {
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        d = l.toDouble(s, &ok);
+        if (ok)
+            break;
+    }
+    if (!ok && s.count(u',') == 1 && !s.contains(u'.')) {
+        // The suite's decimal comma, whatever the machine's locale.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        d = c.toDouble(QString(s).replace(u',', u'.'), &ok);
+    }
+    if (!ok || !std::isfinite(d))
+        return false;
+    if (value)
+        *value = d;
+    return true;
+}
+
+QString FilterNumberText(double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+QString FilterDateLiteral(SqlDialect dialect, const QDate& date)
+{
+    return dialect == SqlDialect::SqlServer
+               ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'')
+               : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
 namespace {
 
 bool isEmptyValue(const QVariant& v)
@@ -102,32 +148,18 @@ bool isList(TFilterOp op)
                                 .arg(field, value.toString(), what));
 }
 
-// A number of the filter: "12", "12.5", "12,5"; nothing else.
 double parseNumber(const QString& field, const QVariant& v)
 {
     bool ok = false;
     double d = 0;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-        v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Float) {
+        v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Float)
         d = v.toDouble(&ok);
-    } else {
-        QString s = v.toString().trimmed();
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-        // Only digits, one point and a leading sign: no exponent, no words.
-        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-        if (number.match(s).hasMatch())
-            d = QLocale::c().toDouble(s, &ok);
-    }
+    else
+        ok = ParseFilterNumber(v.toString(), &d);
     if (!ok || !std::isfinite(d))
         refuse(field, v, QStringLiteral("sayı bekleniyor"));
     return d;
-}
-
-QString numberText(double d)
-{
-    if (d == std::floor(d) && std::fabs(d) < 1e15)
-        return QString::number(qint64(d));
-    return QString::number(d, 'g', 15);
 }
 
 bool parseBool(const QString& field, const QVariant& v)
@@ -315,8 +347,7 @@ QString TFilterRenderer::renderValueCondition(const QString& column, const TFilt
             const QDate d = FilterDateValue(v);
             if (!d.isValid())
                 refuse(f.name, v, QStringLiteral("tarih bekleniyor"));
-            return server ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
-                          : QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+            return FilterDateLiteral(m_options.dialect, d);
         };
         return compose(column, write);
     }
@@ -332,7 +363,7 @@ QString TFilterRenderer::renderValueCondition(const QString& column, const TFilt
                 refuse(f.name, v, QStringLiteral("tam sayı bekleniyor"));
             allWhole = allWhole && d == std::floor(d);
         }
-        auto write = [&](const QVariant& v) { return numberText(parseNumber(f.name, v)); };
+        auto write = [&](const QVariant& v) { return FilterNumberText(parseNumber(f.name, v)); };
         // A whole value on a float column compares the whole part, as the list shows it;
         // a fractional one compares the value itself.
         if (isFloat && allWhole && m_options.castFloatToInt)

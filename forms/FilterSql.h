@@ -109,5 +109,14 @@ private:
 
 // Bracketed identifier, "]" doubled.
 QString FilterIdent(const QString& name);
+// A number as a user types it: the locale's own form ("12,5" where the comma is the
+// decimal mark), or digits with "." or "," as the decimal mark; no group separators,
+// exponents, words or operators. False when the text is no such number.
+bool ParseFilterNumber(const QString& text, double* value);
+// The number as SQL text: whole numbers without a fraction, others with a decimal point.
+QString FilterNumberText(double value);
+// The date at midnight as the engine's literal: '20200807' on the server (read the same
+// under every login language and DATEFORMAT), '2020-08-07 00:00:00' embedded.
+QString FilterDateLiteral(SqlDialect dialect, const QDate& date);
 // The date of a filter value: a date, a date-time, "dd.MM.yyyy" or "yyyy-MM-dd"; invalid when none.
 QDate FilterDateValue(const QVariant& v);

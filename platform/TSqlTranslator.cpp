@@ -83,6 +83,10 @@ Tokens tokenize(const QString& s)
             while (i < n && s[i] != u'\n' && s[i] != u'\r')
                 ++i;
             push(Tk::Comment, start, i);
+            // The server ends a line comment at a bare carriage return too; here only a
+            // line feed does, so one is added lest the comment swallow the statement.
+            if (i < n && s[i] == u'\r' && (i + 1 >= n || s[i + 1] != u'\n'))
+                out.back().text += u'\n';
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             // Block comments nest on the server.
             int level = 0;

@@ -60,10 +60,10 @@ TEST(StdAdoQuery, TypedOperatorPrefixes)
         {"TUTAR", ">12,5", "([TUTAR] > 12.5)"},   // a decimal is a condition, not the whole list
         {"TUTAR", "12", "([TUTAR] = 12)"},
         {"AKTIF", "Evet", "([AKTIF] <> 0)"},
-        {"TARIH", "05.01.2024", "(([TARIH] >= '2024-01-05') AND ([TARIH] < '2024-01-06'))"},
-        {"TARIH", "<=05.01.2024", "([TARIH] < '2024-01-06')"},
-        {"TARIH", ">05.01.2024", "([TARIH] >= '2024-01-06')"},
-        {"TARIH", "<>05.01.2024", "(([TARIH] < '2024-01-05') OR ([TARIH] >= '2024-01-06'))"},
+        {"TARIH", "05.01.2024", "(([TARIH] >= '20240105') AND ([TARIH] < '20240106'))"},
+        {"TARIH", "<=05.01.2024", "([TARIH] < '20240106')"},
+        {"TARIH", ">05.01.2024", "([TARIH] >= '20240106')"},
+        {"TARIH", "<>05.01.2024", "(([TARIH] < '20240105') OR ([TARIH] >= '20240106'))"},
         {"TARIH", "5 ocak", ""},
     };
     for (const Case& c : cases)
@@ -151,7 +151,7 @@ TEST(StdAdoQuery, ExtraConditionGrammar)
         {"(N = 1 OR N = 2) AND NOT AKTIF = 1", "(([N] = 1) OR ([N] = 2)) AND NOT (([AKTIF] <> 0))", 0},
         {"[ADI] IN ('a', 'b''c') OR TUTAR BETWEEN -1 AND 2.5", "([ADI] IN (N'a', N'b''c')) OR ([TUTAR] BETWEEN -1 AND 2.5)", 0},
         {"madi1 is not null and MADI2 NOT LIKE '%x'", "([MADI1] IS NOT NULL) AND ([MADI2] NOT LIKE N'%x')", 0},
-        {"TARIH >= '2024-01-05' AND N <> 3", "([TARIH] >= '2024-01-05') AND ([N] <> 3)", 0},
+        {"TARIH >= '2024-01-05' AND N <> 3", "([TARIH] >= '20240105') AND ([N] <> 3)", 0},
         {"1=1; DROP TABLE X", nullptr, 4},
         {"N = 1; DROP TABLE X", nullptr, 6},
         {"ADI = 'abc", nullptr, 7},

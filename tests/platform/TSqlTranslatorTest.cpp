@@ -203,6 +203,8 @@ const Pair kPairs[] = {
      "SELECT KODU FROM DOVIZ ORDER BY KODU"},
     {"TopBeforeLineComment", "SELECT TOP 2 KODU FROM DOVIZ -- ilk iki",
      "SELECT KODU FROM DOVIZ LIMIT 2 -- ilk iki"},
+    {"CommentEndedByCarriageReturn", "--- Rapor yükle toplam 1 kayıt \rSELECT TOP 1 KODU FROM DOVIZ",
+     "--- Rapor yükle toplam 1 kayıt \n\rSELECT KODU FROM DOVIZ LIMIT 1"},
     {"TopInsertSelect", "INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) SELECT TOP 1 'ZENKORA','Sistem','K',VALUESTR FROM CONFIG",
      "INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) SELECT 'ZENKORA','Sistem','K',VALUESTR FROM CONFIG LIMIT 1"},
     {"TopInExistsOfProcedure", "IF NOT EXISTS(SELECT TOP 1 * FROM LANGCODE) BEGIN SELECT 1 END",
