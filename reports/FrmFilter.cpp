@@ -40,12 +40,12 @@ QString valueText(const QVariant& v)
     return v.toString();
 }
 
-[[noreturn]] void refuse(const TCriteriaRow& row, const QVariant& v, const QString& what)
+[[noreturn]] void refuse(const TPanelCriteriaRow& row, const QVariant& v, const QString& what)
 {
     throw ECriteriaError(QStringLiteral("%1 alanı için \"%2\" kullanılamaz: %3").arg(row.field, valueText(v), what));
 }
 
-QString numberOf(const TCriteriaRow& row, const QVariant& v)
+QString numberOf(const TPanelCriteriaRow& row, const QVariant& v)
 {
     double d = 0;
     bool ok = false;
@@ -66,7 +66,7 @@ QString numberOf(const TCriteriaRow& row, const QVariant& v)
     return FilterNumberText(d);
 }
 
-QString boolOf(const TCriteriaRow& row, const QVariant& v)
+QString boolOf(const TPanelCriteriaRow& row, const QVariant& v)
 {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -78,7 +78,7 @@ QString boolOf(const TCriteriaRow& row, const QVariant& v)
     refuse(row, v, QStringLiteral("Evet/Hayır bekleniyor"));
 }
 
-QDate dateOf(const TCriteriaRow& row, const QVariant& v)
+QDate dateOf(const TPanelCriteriaRow& row, const QVariant& v)
 {
     const QDate d = FilterDateValue(v);
     if (!d.isValid())
@@ -88,7 +88,7 @@ QDate dateOf(const TCriteriaRow& row, const QVariant& v)
 
 } // namespace
 
-QString CriteriaCondition(const TCriteriaRow& row, SqlDialect dialect)
+QString CriteriaCondition(const TPanelCriteriaRow& row, SqlDialect dialect)
 {
     const QString f = FilterIdent(row.field);
     const bool range = !isEmptyValue(row.value2);
@@ -123,11 +123,11 @@ QString CriteriaCondition(const TCriteriaRow& row, SqlDialect dialect)
     return QString();
 }
 
-QString CriteriaWhere(const TCriteriaInput& input)
+QString CriteriaWhere(const TPanelCriteriaInput& input)
 {
     QString w;
     for (int i = 0; i < input.rows.size(); ++i) {
-        const TCriteriaRow& row = input.rows[i];
+        const TPanelCriteriaRow& row = input.rows[i];
         if (row.field.isEmpty() || isEmptyValue(row.value1))
             continue;
         QString condition;
@@ -565,9 +565,9 @@ void TfrmFilter::SetEditorValue(int row, bool second, const QVariant& value)
 
 QString TfrmFilter::GetWhere() const
 {
-    TCriteriaInput in;
+    TPanelCriteriaInput in;
     for (int r = 0; r < RowCount; ++r) {
-        TCriteriaRow row;
+        TPanelCriteriaRow row;
         if (const FieldInfo* f = rowField(r)) {
             row.field = f->name;
             row.type = f->type;

@@ -48,15 +48,15 @@ private:
 };
 
 // One condition row as the WHERE text reads it.
-struct TCriteriaRow {
+struct TPanelCriteriaRow {
     QString field;                 // empty: the row is not used
     TFieldType type = TFieldType::ftString;
     QVariant value1, value2;       // null or empty text: not given
     QString op = QStringLiteral("AND");   // joins the row to the rows before it
 };
 
-struct TCriteriaInput {
-    QList<TCriteriaRow> rows;      // in row order
+struct TPanelCriteriaInput {
+    QList<TPanelCriteriaRow> rows;      // in row order
     QString freeCondition;
     QString freeOp = QStringLiteral("AND");
     bool rawFreeCondition = false; // the design right: the free condition goes as typed
@@ -67,10 +67,10 @@ struct TCriteriaInput {
 
 // The condition of one row without its parentheses; empty for a field type that has
 // no condition. Throws ECriteriaError for a value that does not fit the field.
-QString CriteriaCondition(const TCriteriaRow& row, SqlDialect dialect);
+QString CriteriaCondition(const TPanelCriteriaRow& row, SqlDialect dialect);
 // The WHERE text: "  ( 1=1  and (<row 0>)AND (<row 1>) ... AND  (<free>) AND ( OTEL IN(..) ) )",
 // empty when nothing is set. Throws ECriteriaError.
-QString CriteriaWhere(const TCriteriaInput& input);
+QString CriteriaWhere(const TPanelCriteriaInput& input);
 
 // What a criteria panel is prepared for: the report's title, its final SQL, the
 // connection it runs on and its grid layout (captions, editors, lookups, defaults).

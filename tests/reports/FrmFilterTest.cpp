@@ -21,10 +21,10 @@
 
 namespace {
 
-TCriteriaRow row(const QString& field, TFieldType type, const QVariant& v1, const QVariant& v2 = QVariant(),
+TPanelCriteriaRow row(const QString& field, TFieldType type, const QVariant& v1, const QVariant& v2 = QVariant(),
                  const QString& op = "AND")
 {
-    TCriteriaRow r;
+    TPanelCriteriaRow r;
     r.field = field;
     r.type = type;
     r.value1 = v1;
@@ -56,22 +56,22 @@ TEST(CriteriaWhere, GoldenTexts)
     const QDate jan1(2020, 1, 1), jan31(2020, 1, 31);
     struct Case {
         const char* name;
-        TCriteriaInput in;
+        TPanelCriteriaInput in;
         QString where;
     };
-    auto input = [](QList<TCriteriaRow> rows, SqlDialect d = SqlDialect::SqlServer) {
-        TCriteriaInput in;
+    auto input = [](QList<TPanelCriteriaRow> rows, SqlDialect d = SqlDialect::SqlServer) {
+        TPanelCriteriaInput in;
         in.rows = rows;
         in.dialect = d;
         return in;
     };
-    auto withFree = [](TCriteriaInput in, const QString& free, QList<TFilterField> fields, bool raw = false) {
+    auto withFree = [](TPanelCriteriaInput in, const QString& free, QList<TFilterField> fields, bool raw = false) {
         in.freeCondition = free;
         in.fields = fields;
         in.rawFreeCondition = raw;
         return in;
     };
-    auto withHotels = [](TCriteriaInput in, const QString& hotels) {
+    auto withHotels = [](TPanelCriteriaInput in, const QString& hotels) {
         in.hotels = hotels;
         return in;
     };
@@ -124,8 +124,8 @@ TEST(CriteriaWhere, GoldenTexts)
 
 TEST(CriteriaWhere, NumbersFollowTheLocale)
 {
-    const TCriteriaRow comma = row("TUTAR", TFieldType::ftCurrency, "1,5");
-    const TCriteriaRow point = row("TUTAR", TFieldType::ftCurrency, "1.5");
+    const TPanelCriteriaRow comma = row("TUTAR", TFieldType::ftCurrency, "1,5");
+    const TPanelCriteriaRow point = row("TUTAR", TFieldType::ftCurrency, "1.5");
     {
         LocaleScope tr(QLocale(QLocale::Turkish, QLocale::Turkey));
         EXPECT_EQ(CriteriaCondition(comma, SqlDialect::SqlServer), "[TUTAR] = 1.5");
@@ -142,7 +142,7 @@ TEST(CriteriaWhere, NumbersFollowTheLocale)
 TEST(CriteriaWhere, RefusedValuesAndConditions)
 {
     using T = TFieldType;
-    const QList<QPair<const char*, TCriteriaRow>> values{
+    const QList<QPair<const char*, TPanelCriteriaRow>> values{
         {"injection in a number", row("TUTAR", T::ftFloat, "1) OR (1=1")},
         {"number with words", row("N", T::ftInteger, "12 abc")},
         {"grouped number", row("N", T::ftInteger, "1.234,5")},
@@ -151,7 +151,7 @@ TEST(CriteriaWhere, RefusedValuesAndConditions)
         {"no Boolean", row("AKTIF", T::ftBoolean, "belki")},
     };
     for (const auto& [name, r] : values) {
-        TCriteriaInput in;
+        TPanelCriteriaInput in;
         in.rows = {row("N", T::ftInteger, 1), r};
         try {
             CriteriaWhere(in);
@@ -172,7 +172,7 @@ TEST(CriteriaWhere, RefusedValuesAndConditions)
         {"EXEC('x')", 1},
     };
     for (const auto& [text, position] : conditions) {
-        TCriteriaInput in;
+        TPanelCriteriaInput in;
         in.freeCondition = text;
         in.fields = fields;
         try {
