@@ -618,6 +618,10 @@ QString CentralDatabaseConnectionString()
     cs.set(QStringLiteral("User ID"), login);
     cs.set(QStringLiteral("Initial Catalog"), database);
     cs.set(QStringLiteral("Data Source"), server);
+    // The central server is reached over the internet: an installation may require
+    // encryption of the whole connection.
+    if (DeploymentSetting(section, QStringLiteral("Encrypt")) == QLatin1String("1"))
+        cs.set(QStringLiteral("Use Encryption for Data"), QStringLiteral("True"));
     return cs.toString();
 }
 
