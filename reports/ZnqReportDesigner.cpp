@@ -235,51 +235,37 @@ TZnqReportDesigner::~TZnqReportDesigner()
 
 void TZnqReportDesigner::SetMasterGuid(const QUuid& id)
 {
-    if (id != m_masterGuid)
-        m_designed = true;
-    m_masterGuid = id;
+    assignDesigned(m_masterGuid, id);
 }
 
 void TZnqReportDesigner::SetReportCaption(const QString& text)
 {
-    if (text != m_caption)
-        m_designed = true;
-    m_caption = text;
+    assignDesigned(m_caption, text);
 }
 
 void TZnqReportDesigner::SetReportDescription(const QString& text)
 {
-    if (text != m_description)
-        m_designed = true;
-    m_description = text;
+    assignDesigned(m_description, text);
 }
 
 void TZnqReportDesigner::SetDefaultReportType(TZnqReportTypes t)
 {
-    if (t != m_defaultType)
-        m_designed = true;
-    m_defaultType = t;
+    assignDesigned(m_defaultType, t);
 }
 
 void TZnqReportDesigner::SetKeyFields(const QString& text)
 {
-    if (text != m_keyFields)
-        m_designed = true;
-    m_keyFields = text;
+    assignDesigned(m_keyFields, text);
 }
 
 void TZnqReportDesigner::SetReportSql(const QString& text)
 {
-    if (text != m_sql)
-        m_designed = true;
-    m_sql = text;
+    assignDesigned(m_sql, text);
 }
 
 void TZnqReportDesigner::SetGridStyleName(const QString& text)
 {
-    if (text != m_styleName)
-        m_designed = true;
-    m_styleName = text;
+    assignDesigned(m_styleName, text);
 }
 
 void TZnqReportDesigner::SetFrameFilter(std::unique_ptr<QWidget> frame)

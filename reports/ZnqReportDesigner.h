@@ -200,6 +200,14 @@ public:
     bool Loading = false;
 
 private:
+    // Stores a value; a change marks the definition as having unsaved changes.
+    template <class T>
+    void assignDesigned(T& field, const T& value)
+    {
+        if (value != field)
+            m_designed = true;
+        field = value;
+    }
     // Reads the row into this (fresh) definition; errors pass to the caller. False: no row.
     bool readRow(const QString& guidText, bool forPreview);
     void takeContent(TZnqReportDesigner& from);

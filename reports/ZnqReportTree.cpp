@@ -47,6 +47,39 @@ QRegularExpression likePattern(const QString& pattern)
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 }
 
+// The flag is true while the scope lasts, however it ends.
+struct TLoadingScope {
+    explicit TLoadingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TLoadingScope() { m_flag = false; }
+    TLoadingScope(const TLoadingScope&) = delete;
+    TLoadingScope& operator=(const TLoadingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Raises the event when the scope ends, also when the work in it failed: the main window
+// switches its tabs on it either way.
+struct TRaiseAtEnd {
+    TRaiseAtEnd(const std::function<void(TZnqReportDesigner*)>& event, TZnqReportDesigner* d) : m_event(event), m_d(d) {}
+    ~TRaiseAtEnd()
+    {
+        if (!m_event)
+            return;
+        try {
+            m_event(m_d);
+        } catch (...) {
+            // An event handler's failure must not replace the failure of the work.
+        }
+    }
+    TRaiseAtEnd(const TRaiseAtEnd&) = delete;
+    TRaiseAtEnd& operator=(const TRaiseAtEnd&) = delete;
+
+private:
+    const std::function<void(TZnqReportDesigner*)>& m_event;
+    TZnqReportDesigner* m_d;
+};
+
 const char* const kOutputCaptions[] = {"Liste (Grid)", "Liste (Önizle)", "Özel Tasarım", "Dinamik (Lazer)",
                                        "Dinamik (Nokta Vuruşlu)", "Excel'e Gönder"};
 
@@ -536,25 +569,11 @@ void TfrmTree::doEditReport()
     QStandardItem* n = FocusedNode();
     if (!n || NodeValue(n, rtcREPORTTYPE).toInt() == 0 || !m_dsg || !allowDesign(n))
         return;
-    m_loading = true;
-    struct Done {
-        TfrmTree* f;
-        ~Done()
-        {
-            f->m_loading = false;
-        }
-    } done{this};
-    try {
-        m_dsg->LoadReport(guidOf(n), false);
-        if (DesignFrameLoad)
-            DesignFrameLoad(m_dsg.get());
-    } catch (...) {
-        if (OnStartDesign)
-            OnStartDesign(m_dsg.get());
-        throw;
-    }
-    if (OnStartDesign)
-        OnStartDesign(m_dsg.get());
+    const TLoadingScope loading(m_loading);
+    const TRaiseAtEnd raise(OnStartDesign, m_dsg.get());
+    m_dsg->LoadReport(guidOf(n), false);
+    if (DesignFrameLoad)
+        DesignFrameLoad(m_dsg.get());
 }
 
 void TfrmTree::doPrepare()
@@ -562,14 +581,7 @@ void TfrmTree::doPrepare()
     QStandardItem* n = FocusedNode();
     if (!n || NodeValue(n, rtcREPORTTYPE).toInt() == 0 || !m_dsg)
         return;
-    m_loading = true;
-    struct Done {
-        TfrmTree* f;
-        ~Done()
-        {
-            f->m_loading = false;
-        }
-    } done{this};
+    const TLoadingScope loading(m_loading);
     m_dsg->LoadReport(guidOf(n), true);
     const int type = int(m_dsg->DefaultReportType());
     if (type >= 0 && type < btnRType.size()) {
@@ -647,16 +659,9 @@ void TfrmTree::doNewReport()
     fresh->SetCnnList(m_listDb);
     fresh->SetDBName(m_databaseName);
     m_dsg = std::move(fresh);
-    try {
-        if (DesignFrameLoad)
-            DesignFrameLoad(m_dsg.get());
-    } catch (...) {
-        if (OnNewReport)
-            OnNewReport(m_dsg.get());
-        throw;
-    }
-    if (OnNewReport)
-        OnNewReport(m_dsg.get());
+    const TRaiseAtEnd raise(OnNewReport, m_dsg.get());
+    if (DesignFrameLoad)
+        DesignFrameLoad(m_dsg.get());
 }
 
 void TfrmTree::doNewNode(int type, bool besideOnly)

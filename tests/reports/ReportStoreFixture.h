@@ -72,6 +72,8 @@ public:
         return d->ReportIdText();
     }
 
+    // Answers any box a test did not expect, so that a failing test ends instead of waiting.
+    TPromptAnsweringSink background;
     TReportsEnv env;
     std::unique_ptr<TZenkoraDB> central;
 };
