@@ -39,17 +39,6 @@ const char* const kRowCondition = " WHERE [GUID] = ? ";
 // return only, which the embedded engine's translation reads as a line end.
 const char* const kLoadPrefix = "--- Rapor yükle toplam 1 kayıt \r";
 
-// Names that come into statements (the store's database) are plain identifiers.
-QString checkedDbName(const QString& name)
-{
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == u'_'))
-            throw EReportError(QStringLiteral("Geçersiz veri tabanı adı: %1").arg(name));
-    if (name.isEmpty())
-        throw EReportError(QStringLiteral("Veri tabanı adı boş."));
-    return name;
-}
-
 QByteArray streamFromColumn(const QVariant& v)
 {
     return v.isNull() ? QByteArray() : DesignTextToBytes(v.toString());
@@ -120,6 +109,16 @@ QVariant DesignColumnValue(const QByteArray& stream)
     if (stream.size() < 10)
         return QVariant();
     return DesignBytesToText(stream);
+}
+
+QString CheckedReportDbName(const QString& name)
+{
+    if (name.isEmpty())
+        throw EReportError(QStringLiteral("Veri tabanı adı boş."));
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            throw EReportError(QStringLiteral("Geçersiz veri tabanı adı: %1").arg(name));
+    return name;
 }
 
 QString ExpandBugunMacro(const QString& sql)
@@ -206,7 +205,7 @@ QString CloneReportRow(TZenkoraDB& db, const QString& dbName, const QString& sou
         values << (c == QLatin1String("TITLE") || c == QLatin1String("GUID") ? QStringLiteral("?")
                    : c == QLatin1String("RPRNAME")                          ? QStringLiteral("NULL")
                                                                             : c);
-    const QString table = checkedDbName(dbName) + QStringLiteral("..RT_REPORTS");
+    const QString table = CheckedReportDbName(dbName) + QStringLiteral("..RT_REPORTS");
     const QString sql = QStringLiteral("      INSERT INTO %1 (\r\n       ").arg(table) +
                         cols.join(QStringLiteral(",\r\n       ")) + QStringLiteral(")\r\n      SELECT\r\n       ") +
                         values.join(QStringLiteral(",\r\n       ")) + QStringLiteral("\r\n     FROM %1\r\n").arg(table) +
@@ -380,7 +379,7 @@ std::unique_ptr<TZnqReportDesigner> TZnqReportDesigner::GetByRprName(int aktifMo
                                                                      bool forPreview)
 {
     const TQueryResult r = db->OpenQuery(
-        QStringLiteral("SELECT [GUID] FROM %1..RT_REPORTS WHERE RPRNAME = ? ").arg(checkedDbName(dbName)), {rprName});
+        QStringLiteral("SELECT [GUID] FROM %1..RT_REPORTS WHERE RPRNAME = ? ").arg(CheckedReportDbName(dbName)), {rprName});
     if (r.isEmpty())
         return nullptr;
     auto d = std::make_unique<TZnqReportDesigner>();
@@ -429,7 +428,7 @@ void TZnqReportDesigner::DBBakim(TZenkoraDB* cnn)
 
 QString TZnqReportDesigner::selectSql(bool forPreview) const
 {
-    return QString::fromLatin1(forPreview ? kPreviewSelect : kDesignSelect).arg(checkedDbName(m_dbName));
+    return QString::fromLatin1(forPreview ? kPreviewSelect : kDesignSelect).arg(CheckedReportDbName(m_dbName));
 }
 
 bool TZnqReportDesigner::readRow(const QString& guidText, bool forPreview)
@@ -534,7 +533,7 @@ void TZnqReportDesigner::SaveReport()
     }
     if (!db)
         throw EReportError(QStringLiteral("Rapor bağlantısı atanmamış."));
-    const QString table = checkedDbName(m_dbName) + QStringLiteral("..RT_REPORTS");
+    const QString table = CheckedReportDbName(m_dbName) + QStringLiteral("..RT_REPORTS");
     const QString guid = ReportGuidText(m_reportId);
     const bool exists =
         !db->OpenQuery(QStringLiteral("SELECT [GUID] FROM %1 WHERE [GUID] = ? ").arg(table), {guid}).isEmpty();

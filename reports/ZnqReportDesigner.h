@@ -59,6 +59,9 @@ QByteArray DesignTextToBytes(const QString& text);
 QVariant DesignColumnValue(const QByteArray& stream);
 
 // --- SQL --------------------------------------------------------------------------------
+// The store's database name as it goes into a three-part name; a name that is not a plain
+// identifier raises EReportError.
+QString CheckedReportDbName(const QString& name);
 // The business-date macro: "=BUGUN", ">BUGUN", "<BUGUN", "(BUGUN", "BUGUN)" and the word
 // in double quotes become the program date's sub-select. Case-sensitive; a blank after
 // the operator or the word in apostrophes is left alone. Applying it twice changes

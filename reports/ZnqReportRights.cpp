@@ -3,23 +3,12 @@
 #include "Messages.h"
 #include "PasswordDialogs.h"
 #include "ReportGuid.h"
+#include "ZnqReportDesigner.h"
 #include "ZenkoraDB.h"
-
-namespace {
-
-QString checkedName(const QString& name)
-{
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == u'_'))
-            throw EReportGuidError(QStringLiteral("Geçersiz veri tabanı adı: %1").arg(name));
-    return name;
-}
-
-} // namespace
 
 QString ReportHiddenConditionSql(const QString& dbName)
 {
-    const QString d = checkedName(dbName);
+    const QString d = CheckedReportDbName(dbName);
     // NOT EXISTS, not NOT IN: a hide row without a report id or a row without a parent
     // must not make every comparison unknown and hide the whole tree.
     return QStringLiteral(
@@ -38,7 +27,7 @@ QString ReportTreeSql(const QString& dbName)
     return QStringLiteral(" SELECT PARENTID,REPORTID,TITLE,CASE WHEN ISNULL(REPORTTYPE,0)=0 THEN     0 ELSE 1 END AS "
                           "IMGINDEX,  ORDERNO,REPORTTYPE, GUID, MASTERGUID, MODULEID FROM %1..RT_REPORTS R  WHERE "
                           "R.MODULEID = ?")
-               .arg(checkedName(dbName)) +
+               .arg(CheckedReportDbName(dbName)) +
            ReportHiddenConditionSql(dbName) + QStringLiteral("  ORDER BY ORDERNO ");
 }
 
@@ -51,7 +40,7 @@ bool ReportVisibleForGroup(TZenkoraDB& db, const QString& dbName, const QString&
         return false;
     }
     const TQueryResult r = db.OpenQuery(
-        QStringLiteral("SELECT COUNT(*) FROM %1..RT_REPORTS R WHERE R.GUID = ?").arg(checkedName(dbName)) +
+        QStringLiteral("SELECT COUNT(*) FROM %1..RT_REPORTS R WHERE R.GUID = ?").arg(CheckedReportDbName(dbName)) +
             ReportHiddenConditionSql(dbName),
         {guid, group, group, group});
     return r.value(0, 0).toInt() > 0;
@@ -64,7 +53,7 @@ TReportDesignRight ReportDesignRightOf(TZenkoraDB& db, const QString& dbName, co
         return TReportDesignRight::NoRow;
     const TQueryResult r = db.OpenQuery(
         QStringLiteral("SELECT RIGHTS FROM %1..RT_USERRIGHTS WHERE USERCODE = ? AND REPORTID = ?")
-            .arg(checkedName(dbName)),
+            .arg(CheckedReportDbName(dbName)),
         {group, reportId.toInt()});
     if (r.isEmpty())
         return TReportDesignRight::NoRow;

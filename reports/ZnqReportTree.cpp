@@ -504,7 +504,7 @@ void TfrmTree::saveNode(QStandardItem* item)
     // Node GUIDs come from the table: parsed before they reach a statement.
     const QString guid = NormalReportGuidText(guidOf(item));
     const QString master = NodeValue(item, rtcMASTERGUID).toString();
-    const QString table = m_databaseName + QStringLiteral("..RT_REPORTS");
+    const QString table = CheckedReportDbName(m_databaseName) + QStringLiteral("..RT_REPORTS");
     const int position = TreePosition(item);
     const QVariant type = NodeValue(item, rtcREPORTTYPE);
     const QString title = NodeValue(item, rtcTITLE).toString();
@@ -536,7 +536,7 @@ void TfrmTree::Reorder()
 {
     if (!m_listDb)
         return;
-    const QString table = m_databaseName + QStringLiteral("..RT_REPORTS");
+    const QString table = CheckedReportDbName(m_databaseName) + QStringLiteral("..RT_REPORTS");
     QHash<QString, int> places;
     const QList<QStandardItem*> nodes = allNodes();
     for (int i = 0; i < nodes.size(); ++i)
@@ -700,7 +700,7 @@ void TfrmTree::doDelete()
     for (QStandardItem* r = m_renaming; r; r = r->parent())
         if (r == n)
             m_renaming = nullptr;   // its editor goes with the row
-    m_listDb->ExecSql(QStringLiteral("DELETE FROM %1..RT_REPORTS WHERE GUID = ?").arg(m_databaseName), {guid});
+    m_listDb->ExecSql(QStringLiteral("DELETE FROM %1..RT_REPORTS WHERE GUID = ?").arg(CheckedReportDbName(m_databaseName)), {guid});
     QStandardItem* p = n->parent() ? n->parent() : Model->invisibleRootItem();
     p->removeRow(n->row());
 }
