@@ -589,13 +589,22 @@ void TFSDM::DBAutoLogBeforeConnect()
 
 void TFSDM::dbZENKORABeforeConnect()
 {
+    dbZENKORA->SetConnectionString(CentralDatabaseConnectionString());
+}
+
+QString CentralDatabaseConnectionString()
+{
     const QString section = QStringLiteral("Central Database");
+    // An embedded installation keeps the central store in a database file of its own.
+    const QString file = DeploymentSetting(section, QStringLiteral("Database File"));
+    if (!file.isEmpty())
+        return SqliteConnectionString(AppPaths::Resolve(file));
     const QString server = DeploymentSetting(section, QStringLiteral("Server Name"));
     const QString database = DeploymentSetting(section, QStringLiteral("Database Name"));
     const QString login = DeploymentSetting(section, QStringLiteral("Login Name"));
     if (server.isEmpty() || database.isEmpty() || login.isEmpty()) {
         TDbError e;
-        e.source = dbZENKORA->objectName();
+        e.source = QStringLiteral("dbZENKORA");
         e.description = QStringLiteral("Merkez veri tabanı bağlantısı tanımlı değil: %1 [%2] \"Server Name\", "
                                        "\"Database Name\", \"Login Name\" ve \"Password\" anahtarlarını doldurunuz.")
                             .arg(kDeploymentIni, section);
@@ -609,7 +618,11 @@ void TFSDM::dbZENKORABeforeConnect()
     cs.set(QStringLiteral("User ID"), login);
     cs.set(QStringLiteral("Initial Catalog"), database);
     cs.set(QStringLiteral("Data Source"), server);
-    dbZENKORA->SetConnectionString(cs.toString());
+    // The central server is reached over the internet: an installation may require
+    // encryption of the whole connection.
+    if (DeploymentSetting(section, QStringLiteral("Encrypt")) == QLatin1String("1"))
+        cs.set(QStringLiteral("Use Encryption for Data"), QStringLiteral("True"));
+    return cs.toString();
 }
 
 // --- Long-statement log --------------------------------------------------------------------

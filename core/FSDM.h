@@ -176,6 +176,12 @@ QString ReadIniPassword();
 QString DefaultServerName();
 // The "Data Source" of the company connection string; "No Database Selected" without one.
 QString CompanyDataSource();
+// The maker's central database (dbZENKORA, the central report store): Deployment.Ini
+// [Central Database] "Server Name", "Database Name", "Login Name", "Password", "Encrypt"
+// ("1": the driver requires an encrypted connection), or "Database File" for an
+// embedded installation. Raises EDatabaseError naming the keys
+// when they are not filled. The text carries the password: never log or show it.
+QString CentralDatabaseConnectionString();
 // A value of "Deployment.Ini" beside the executable; empty when the file or key is missing.
 // The file is never written by the program.
 QString DeploymentSetting(const QString& section, const QString& key);

@@ -1,12 +1,13 @@
 #pragma once
-// The read-only guard for SQL text that came from outside the program (a lookup hint
-// stored in a layout, report SQL from a central store, queries embedded in layouts).
-// Such text may run only when it is one statement that reads: it starts with SELECT or
-// WITH, holds no ";" outside literals and comments, and names none of the writing or
-// executing keywords (INSERT, UPDATE, DELETE, MERGE, EXEC, DROP, ALTER, CREATE,
-// TRUNCATE, GRANT, INTO) outside literals and comments. Bracketed and quoted names
-// are names, not keywords.
+// A guard for SQL text that came from outside the program (a stored column hint, a
+// report fetched from the central store, a query inside a layout) and is about to run
+// as a query. It reads the text as tokens (literals, bracketed names and comments are
+// skipped as wholes) and accepts one statement that begins with SELECT or WITH and
+// holds no ";" and none of the words that change data or schema. T-SQL runs several
+// statements written one after another without a ";", so a banned word anywhere in the
+// text refuses it.
 #include <QString>
 
-// True when the text passes; otherwise false with the reason in *why (when given).
-bool IsReadOnlySelect(const QString& sql, QString* why = nullptr);
+// True when the text may run as a read-only query; otherwise false and, when asked, why
+// (a Turkish sentence that names the offending word or character and its position).
+bool IsReadOnlySelect(const QString& sql, QString* reason = nullptr);

@@ -224,6 +224,12 @@ TConnectionTarget ResolveConnectionString(const QString& text)
                 return t;
             }
         t.odbcConnect = BuildFreeTdsConnectString(cs.dataSource(), cs.initialCatalog(), cs.userId(), cs.password());
+        // The provider's "Use Encryption for Data": the driver then refuses a server that
+        // will not encrypt, rather than sending the login in the clear.
+        const QString encrypt = cs.value(QStringLiteral("Use Encryption for Data")).trimmed();
+        if (encrypt.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+            encrypt.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 || encrypt == QLatin1String("1"))
+            t.odbcConnect += QStringLiteral(";Encryption=require");
         return t;
     }
     if (provider == "sqlite") {

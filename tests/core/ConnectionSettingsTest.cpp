@@ -311,8 +311,21 @@ TEST_F(ConnectionSettings, TheCentralConnectionComesFromTheDeploymentFile)
     EXPECT_EQ(cs.userId(), "rapor");
     EXPECT_EQ(cs.password(), "p;w");
     EXPECT_EQ(cs.value("Persist Security Info"), "True");
+    EXPECT_FALSE(ResolveConnectionString(cs.toString()).odbcConnect.contains("Encryption"));
     // Nothing of it reaches the connection INI.
     EXPECT_FALSE(QFile::exists(iniPath()));
+
+    // The server over the internet: the driver must refuse an unencrypted connection.
+    dep.WriteString("Central Database", "Encrypt", "1");
+    const QString encrypted = CentralDatabaseConnectionString();
+    EXPECT_TRUE(ResolveConnectionString(encrypted).odbcConnect.endsWith(";Encryption=require"));
+
+    // An embedded installation keeps the central store in a file.
+    dep.WriteString("Central Database", "Database File", "Merkez\\STD_REPORTS.db");
+    const TConnectionTarget file = ResolveConnectionString(CentralDatabaseConnectionString());
+    EXPECT_EQ(file.kind, TConnectionTarget::SqliteFile);
+    EXPECT_EQ(file.database, "STD_REPORTS");
+    EXPECT_TRUE(file.sqliteFile.endsWith("/Merkez/STD_REPORTS.db")) << file.sqliteFile.toStdString();
 }
 
 } // namespace

@@ -201,6 +201,8 @@ const Pair kPairs[] = {
      "SELECT ADI FROM DOVIZ UNION SELECT * FROM (SELECT KODU FROM DOVIZ LIMIT 1) ORDER BY 1"},
     {"TopHundredPercent", "SELECT TOP 100 PERCENT KODU FROM DOVIZ ORDER BY KODU",
      "SELECT KODU FROM DOVIZ ORDER BY KODU"},
+    {"LineCommentEndedByCarriageReturn", "--- Rapor yükle toplam 1 kayıt \rSELECT 1 -- son\r\nFROM DOVIZ",
+     "--- Rapor yükle toplam 1 kayıt \n\rSELECT 1 -- son\r\nFROM DOVIZ"},
     {"TopBeforeLineComment", "SELECT TOP 2 KODU FROM DOVIZ -- ilk iki",
      "SELECT KODU FROM DOVIZ LIMIT 2 -- ilk iki"},
     {"CommentEndedByCarriageReturn", "--- Rapor yükle toplam 1 kayıt \rSELECT TOP 1 KODU FROM DOVIZ",
