@@ -1491,13 +1491,6 @@ QString translate(const QString& tsql, const QString& ownDatabase)
     for (int i = 0; i < t.size(); ++i) {
         const Token& tok = t[i];
         out += tok.pre + tok.text + tok.post;
-        // The server ends a line comment at a bare carriage return too ("--- ... \r"
-        // heads the suite's logged statements); the embedded engine only at a line feed.
-        if (tok.kind == Tk::Comment && tok.text.startsWith(u"--") && i + 1 < t.size()) {
-            const QString& next = t[i + 1].text;
-            if (!next.startsWith(u'\n') && !next.startsWith(u"\r\n"))
-                out += u'\n';
-        }
         if (isSignificant(tok) && tok.kind != Tk::Semicolon)
             any = true;
     }
