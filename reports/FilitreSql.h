@@ -1,7 +1,8 @@
 #pragma once
 // The SQL work of the report criteria form, as plain functions over texts: the report
 // macros, the refusals, the criteria clause put after every WHERE of the report's SQL,
-// grouping and ordering. Everything a user types reaches the SQL only through here:
+// grouping and ordering. The SQL designer's console shares the macros, the query test
+// and the refusals, with its own rules where TReportSqlUse says so. Everything a user types reaches the SQL only through here:
 // field names only from the report's own field list, numbers and dates parsed and
 // written by the program, texts quoted, and the free extra conditions only when they
 // stay a condition (see CheckExtraConditions).
