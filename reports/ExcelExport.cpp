@@ -8,6 +8,7 @@
 #include "Lookups.h"
 #include "Messages.h"
 #include "Settings.h"
+#include "WaitCursorScope.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,14 +61,6 @@ void openExported(const QString& path)
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
         qCWarning(lcExcel).noquote() << "no program opened" << path;
 }
-
-class TWaitCursorScope {
-public:
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-    TWaitCursorScope(const TWaitCursorScope&) = delete;
-    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
-};
 
 // Walks the rows without moving the user's view; the row the dataset stood on is
 // restored afterwards.

@@ -28,6 +28,7 @@
 #include "TextLayout.h"
 #include "TextLayoutText.h"
 #include "Translate.h"
+#include "WaitCursorScope.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -79,7 +80,7 @@ const char* const kOutputCaptions[] = {"&1 Ekran I",     "&2 Ekran II",   "&3 Ex
 // Closes the shared query and puts the cursor back however the run ends.
 class TRunEnd {
 public:
-    TRunEnd() { BeginWaitCursor(); }
+    TRunEnd() = default;
     ~TRunEnd()
     {
         try {
@@ -87,10 +88,12 @@ public:
                 FSDM->q->Close();
         } catch (...) {
         }
-        EndWaitCursor();
     }
     TRunEnd(const TRunEnd&) = delete;
     TRunEnd& operator=(const TRunEnd&) = delete;
+
+private:
+    TWaitCursorScope m_wait;   // ends after the query is closed
 };
 
 QString rightsCode()
@@ -115,6 +118,23 @@ bool sqlServerMode()
 }
 
 } // namespace
+
+TRprText ReadReportFile(const QString& path)
+{
+    TRprText text;
+    if (!ReadRprText(path, text))
+        AbortWithMessage(path + u' ' + TranslateText(kNotFound));
+    return text;
+}
+
+void WriteReportFile(const QString& path, const TRprText& text)
+{
+    try {
+        WriteRprText(path, text);
+    } catch (const ERprError& e) {
+        AbortWithMessage(e.message());
+    }
+}
 
 bool ReportStatementAllowed(const QString& reportName)
 {
@@ -354,19 +374,14 @@ void TFFilitre::RaporuOku()
     }
 
     // 2. Read and understand it before anything of the form changes.
-    TRprText text;
-    if (!ReadRprText(path, text))
-        AbortWithMessage(path + u' ' + TranslateText(kNotFound));
+    const TRprText text = ReadReportFile(path);
     TRprReport report;
     try {
         report = ParseRprLines(text.Lines, IsFormLetterReport(name));
     } catch (const ERprError& e) {
         AbortWithMessage(path + QStringLiteral(": ") + e.message());
     }
-    BeginWaitCursor();
-    struct TCursorBack {
-        ~TCursorBack() { EndWaitCursor(); }
-    } cursorBack;
+    TWaitCursorScope wait;
     RaporAdi = name;
     v.RprTemplate.clear();
     v.RprPath = path;
@@ -530,10 +545,7 @@ void TFFilitre::BuildCriteriaSql()
         const QString group = GruplaE->currentText().trimmed();
         if (!group.isEmpty()) {
             const QString field = ListedField(m_fields, group);
-            TRprText text;
-            if (!ReadRprText(v.RprPath, text))
-                AbortWithMessage(v.RprPath + u' ' + TranslateText(kNotFound));
-            QStringList lines = templateLinesOf(text.Lines);
+            QStringList lines = templateLinesOf(ReadReportFile(v.RprPath).Lines);
             for (int i = int(lines.size()) - 1; i >= 0; --i) {
                 if (!IsDetailTemplate(lines.at(i)))
                     continue;
@@ -837,11 +849,7 @@ void TFFilitre::KaydetClick()
     TRprText text;
     text.Lines = SplitLayoutLines(MMTasarim->toPlainText());
     text.Encoding = RprValues().Encoding;
-    try {
-        WriteRprText(RprValues().RprPath, text);
-    } catch (const ERprError& e) {
-        AbortWithMessage(e.message());
-    }
+    WriteReportFile(RprValues().RprPath, text);
     ShowMsg(QStringLiteral("Yaptığınız Değişiklikler Kaydedildi."));
     RaporuOku();
 }
@@ -920,9 +928,7 @@ void TFFilitre::btnNewReportStyleClick()
 
 void TFFilitre::GroupBox7Click()
 {
-    // The SQL designer runs any statement: it opens only for those who may design.
-    if (Program().UserLevel <= 5 && !ReportDesignPageAllowed())
-        AbortWithMessage(TranslateText(QStringLiteral("Yetkili Değilsiniz. Bu Modulu Kullanamazsınız...")));
+    // The SQL designer runs any statement: the hook opens it only for those who may design.
     if (!FilitreHooks().OpenSqlDesigner)
         AbortWithMessage(TranslateText(QStringLiteral("SQL rapor tasarımı bu programda yok.")));
     FilitreHooks().OpenSqlDesigner(RprValues().RprPath);
@@ -958,10 +964,6 @@ void TFFilitre::BitBtn1Click()
     QString title = v.RprHeading;
     title.replace(u'=', u'-');
     menu.Lines.append(title + u'=' + RaporAdi);
-    try {
-        WriteRprText(menuFile, menu);
-    } catch (const ERprError& e) {
-        AbortWithMessage(e.message());
-    }
+    WriteReportFile(menuFile, menu);
     ShowMsg(QStringLiteral("Seçtiğiniz Rapor Raporlar Menüsüne Eklendi."));
 }

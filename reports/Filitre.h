@@ -33,7 +33,8 @@ class QTabWidget;
 // What the form opens of other parts, filled by those parts at start-up. A command whose
 // part is not there says so.
 struct TFilitreHooks {
-    // The SQL report designer, modal, with the report file loaded in its editor.
+    // The SQL report designer, modal, with the report file loaded in its editor; it
+    // opens only for a user who passes the designer's own rights check.
     std::function<void(const QString& rprPath)> OpenSqlDesigner;
     // The reporting tool: the definition made from the report file (found, or created
     // and designed).
@@ -51,6 +52,13 @@ struct TRprValues {
     TRprEncoding Encoding = TRprEncoding::Ansi;   // the file's encoding, kept when saving
 };
 TRprValues& RprValues();
+
+// A report file as the report forms read it: one that cannot be read ends with
+// "<path> Rapor Dosyasi Bulunamadi".
+TRprText ReadReportFile(const QString& path);
+// A report file written as the report forms write it: a refused write (a letter the
+// file's encoding cannot hold, a failed write) ends with its message, the file as it was.
+void WriteReportFile(const QString& path, const TRprText& text);
 
 // Sunday to Saturday.
 extern const std::array<QString, 7> DayNames;

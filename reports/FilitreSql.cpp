@@ -102,15 +102,25 @@ QString replaceAllIgnoringCase(QString text, const QString& what, const QString&
 
 // --- Macros --------------------------------------------------------------------------------
 
-QString ExpandSqlMacros(const QString& sql, const QString& programDateLiteral, bool sqlServerMode)
+QString ExpandSqlMacros(const QString& sql, const QString& programDateLiteral, bool sqlServerMode, TReportSqlUse use)
 {
     QString s = sql;
-    s.replace(QStringLiteral("BUGUN"), programDateLiteral);
+    if (use == TReportSqlUse::Designer) {
+        s += u' ';
+        s.replace(QStringLiteral(" BUGUN "), u' ' + programDateLiteral + u' ');
+        s.replace(QStringLiteral("=BUGUN "), u'=' + programDateLiteral + u' ');
+        s.replace(QStringLiteral("=BUGUN)"), u'=' + programDateLiteral + QStringLiteral(" )"));
+        s.replace(QStringLiteral(">BUGUN "), u'>' + programDateLiteral + u' ');
+    } else {
+        s.replace(QStringLiteral("BUGUN"), programDateLiteral);
+    }
     if (!sqlServerMode) {
         // Only the one-letter date part: "DATEDIFF(dd" and "DATEDIFF(day" are left alone.
         static const QRegularExpression dateDiff(QStringLiteral("DATEDIFF\\(d(?![A-Za-z0-9_])"));
         s.replace(dateDiff, QStringLiteral("DATEDIFF(\"d\""));
     }
+    if (use == TReportSqlUse::Designer)
+        return s;
     s.replace(u'"', u'\'');
     s.replace(QStringLiteral("*'"), QStringLiteral("%'"));
     return s;
@@ -177,10 +187,19 @@ bool HasFurtherStatements(const QString& sql)
 
 // --- Refusals ------------------------------------------------------------------------------
 
-QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(const QString&)>& hasListRight)
+QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(const QString&)>& hasListRight,
+                            TReportSqlUse use)
 {
     const QString upper = sourceSql.toUpper();
-    if (upper.contains(QLatin1String("USER")) || upper.contains(QLatin1String("CONFIG")))
+    const bool userOrConfig = upper.contains(QLatin1String("USER")) || upper.contains(QLatin1String("CONFIG"));
+    if (use == TReportSqlUse::Designer) {
+        const bool folioChange = upper.contains(QLatin1String("FOLYOISL"))
+            && (upper.contains(QLatin1String("DELETE")) || upper.contains(QLatin1String("UPDATE")));
+        if (userOrConfig || upper.contains(QLatin1String("PTARIH")) || folioChange)
+            return QStringLiteral("Bu tablolarla bu islemler yapilamaz");
+        return QString();
+    }
+    if (userOrConfig)
         return QStringLiteral("Bu tablolarla rapor alinamaz");
     const QString folio = QStringLiteral("Folyo Islem Listesi");
     if (upper.contains(QLatin1String("FOLYO")) && !hasListRight(folio))

@@ -1,7 +1,8 @@
 #pragma once
 // The SQL work of the report criteria form, as plain functions over texts: the report
 // macros, the refusals, the criteria clause put after every WHERE of the report's SQL,
-// grouping and ordering. Everything a user types reaches the SQL only through here:
+// grouping and ordering. The SQL designer's console shares the macros, the query test
+// and the refusals, with its own rules where TReportSqlUse says so. Everything a user types reaches the SQL only through here:
 // field names only from the report's own field list, numbers and dates parsed and
 // written by the program, texts quoted, and the free extra conditions only when they
 // stay a condition (see CheckExtraConditions).
@@ -19,12 +20,21 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// Where report SQL runs: the criteria form's report run or the SQL designer's console.
+// The two put the date in differently and refuse different tables.
+enum class TReportSqlUse { CriteriaForm, Designer };
+
 // --- Macros ----------------------------------------------------------------------------------
 
-// Every "BUGUN" (as written) becomes the program date literal; without the server, every
-// "DATEDIFF(d" gets its d in double quotes; then every double quote becomes an
-// apostrophe and every "*" right before an apostrophe a "%" (LIKE 'AHMET*').
-QString ExpandSqlMacros(const QString& sql, const QString& programDateLiteral, bool sqlServerMode);
+// The criteria form: every "BUGUN" (as written) becomes the program date literal;
+// without the server, every "DATEDIFF(d" gets its d in double quotes; then every double
+// quote becomes an apostrophe and every "*" right before an apostrophe a "%"
+// (LIKE 'AHMET*').
+// The designer: a blank is appended, then " BUGUN ", "=BUGUN ", "=BUGUN)" and ">BUGUN "
+// take the date literal (so "<=BUGUN " and ">=BUGUN " are covered, "<BUGUN" is not);
+// the DATEDIFF rule as above; quotes stay as written.
+QString ExpandSqlMacros(const QString& sql, const QString& programDateLiteral, bool sqlServerMode,
+                        TReportSqlUse use = TReportSqlUse::CriteriaForm);
 // The active-period values of the accounting module (code 128), ignoring case.
 QString ExpandPeriodMacros(const QString& sql, int month, int year, int firmId);
 // A query: "SELECT" starting at one of the first four characters, or "TRANSFORM" at
@@ -36,10 +46,14 @@ bool HasFurtherStatements(const QString& sql);
 
 // --- Refusals --------------------------------------------------------------------------------
 
-// The message that refuses the report's SQL, empty when it may run: "USER" or "CONFIG"
-// anywhere, or a folio, daily-management or department list without its list right
-// (asked through hasListRight with the right's form name).
-QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(const QString&)>& hasListRight);
+// The message that refuses the SQL, empty when it may run (upper-cased text).
+// The criteria form: "USER" or "CONFIG" anywhere, or a folio, daily-management or
+// department list without its list right (asked through hasListRight with the right's
+// form name).
+// The designer: "PTARIH", "USER" or "CONFIG" anywhere, or "FOLYOISL" together with
+// "DELETE" or "UPDATE"; hasListRight is not asked.
+QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(const QString&)>& hasListRight,
+                            TReportSqlUse use = TReportSqlUse::CriteriaForm);
 
 // --- Values ----------------------------------------------------------------------------------
 

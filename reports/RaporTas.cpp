@@ -4,6 +4,8 @@
 #include "DDSet.h"
 #include "ExcelExport.h"
 #include "FSDM.h"
+#include "Filitre.h"
+#include "FilitreSql.h"
 #include "Folders.h"
 #include "FormOpener.h"
 #include "GridExport.h"
@@ -25,6 +27,7 @@
 #include "StdDevOutput.h"
 #include "TextHelpers.h"
 #include "Translate.h"
+#include "WaitCursorScope.h"
 #include "XmlRowset.h"
 #include "ZenkoraDB.h"
 
@@ -60,12 +63,6 @@ TCriteriaFormRunner& criteriaRunner()
     static TCriteriaFormRunner runner;
     return runner;
 }
-
-// The hourglass for the life of the scope.
-struct TWaitCursorScope {
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-};
 
 TZenkoraDB* companyDb()
 {
@@ -133,21 +130,18 @@ public:
 
 bool SqlDesignerAllowed()
 {
-    if (Program().UserLevel > 5)
-        return true;
-    if (ReadSetting(QStringLiteral("Yetkilendirme"), QStringLiteral("Raporlama Sistemi Sifreli"), QStringLiteral("0")) !=
-        QLatin1String("1"))
-        return true;
-    return AskCounterCode();
+    return Program().UserLevel > 5 || ReportDesignPageAllowed();
 }
 
-void ShowRaporTas(const QStringList& lines, QWidget* opener)
+void ShowRaporTas(const QStringList& lines, QWidget* opener, const QString& fromFile, TRprEncoding encoding)
 {
     if (!SqlDesignerAllowed())
         AbortWithMessage(TranslateText(QStringLiteral("Yetkili Değilsiniz. Bu Modulu Kullanamazsınız...")));
     TFRaporTas form(opener);
     form.EnsureCreated();
     form.SetLines(lines);
+    form.LastOpenedFile = fromFile;
+    form.LastOpenedEncoding = encoding;
     ExecModalDialog(form);
 }
 
@@ -156,9 +150,40 @@ void SetCriteriaFormRunner(TCriteriaFormRunner runner)
     criteriaRunner() = std::move(runner);
 }
 
+namespace {
+
+void openDesignerOnReport(const QString& rprPath)
+{
+    const TRprText text = ReadReportFile(rprPath);
+    ShowRaporTas(text.Lines, FFilitre, rprPath, text.Encoding);
+}
+
+void showReportInCriteriaForm(const QString& reportName)
+{
+    // The designer may itself have been opened from a criteria form: the report that
+    // form has read, and its place as the open criteria form, come back when this one
+    // closes, so that its own runs and saves go to its own file.
+    struct TOuterForm {
+        TRprValues values = RprValues();
+        QPointer<TFFilitre> form = FFilitre;
+        ~TOuterForm()
+        {
+            RprValues() = values;
+            FFilitre = form;
+        }
+    } outer;
+    TFFilitre form;
+    form.RaporAdi = reportName;
+    ExecModalDialog(form);
+}
+
+} // namespace
+
 void InstallSqlReportForms()
 {
     FormClassOf<TFLog>();
+    FilitreHooks().OpenSqlDesigner = openDesignerOnReport;
+    SetCriteriaFormRunner(showReportInCriteriaForm);
 }
 
 // --- Translation ------------------------------------------------------------------------------
@@ -411,14 +436,13 @@ void TFRaporTas::SQLCalistir()
 {
     // A refused text changes nothing: the grid keeps what it shows.
     const QString line = Lines().value(0);
-    if (DesignerSqlRefused(line))
-        AbortWithMessage(QStringLiteral("Bu tablolarla bu islemler yapilamaz"));
-    QString sql = ExpandDesignerDate(line, SqlProgramDate());
+    const QString refusal = ReportSourceRefusal(line, {}, TReportSqlUse::Designer);
+    if (!refusal.isEmpty())
+        AbortWithMessage(refusal);
+    QString sql = ExpandSqlMacros(line, SqlProgramDate(), Program().SqlServerMode, TReportSqlUse::Designer);
     if (Program().ModuleCode == 128)
-        sql = ExpandDesignerPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
-    if (!Program().SqlServerMode)
-        sql = QuoteDateDiffUnit(sql);
-    const bool query = IsDesignerQueryText(sql);
+        sql = ExpandPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
+    const bool query = IsReportQuery(sql);
     // A statement changes the company's data: only after the system password.
     if (!query && !AskSystemPassword())
         return;
@@ -486,7 +510,7 @@ void TFRaporTas::RaporuGoster()
     } controls(q);
     // The preview file is named after the user without changing the session's user.
     const QString name = DesignerPreviewName(FSDM ? FSDM->User : QString());
-    WriteDesignerReportFile(RprFolder() + name, Lines());
+    WriteReportFile(RprFolder() + name, {Lines(), TRprEncoding::Utf8Bom});
     if (!criteriaRunner())
         AbortWithMessage(QStringLiteral("Rapor ölçüt formu bu programda yok."));
     criteriaRunner()(name);
@@ -498,14 +522,10 @@ void TFRaporTas::RaporSec()
                                          AppSubFolder(QStringLiteral("Rpr")));
     if (path.isEmpty())
         return;
-    const TDesignerFileText read = ReadDesignerReportFile(path);
+    const TRprText read = ReadReportFile(path);
     LastOpenedFile = path;
-    LastOpenedEncoding = read.encoding;
-    QString text = read.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    MM->setPlainText(text);
+    LastOpenedEncoding = read.Encoding;
+    SetLines(read.Lines);
     QFont font(QStringLiteral("Lucida Console"), MM->font().pointSize());
     font.setStyleHint(QFont::Monospace);
     MM->setFont(font);
@@ -518,7 +538,9 @@ void TFRaporTas::TasarimKaydet()
         AskSaveFileName(QStringLiteral("Rapor Dosyaları|*.*"), TranslateText(QStringLiteral("Tasarımı Kaydet")), start);
     if (path.isEmpty())
         return;
-    WriteDesignerReportFile(path, Lines(), LastOpenedEncoding);
+    // Saved in the encoding it was read in: a letter that encoding cannot hold stops the
+    // save with its message, and the file and the editor stay as they are.
+    WriteReportFile(path, {Lines(), LastOpenedEncoding});
 }
 
 void TFRaporTas::DilDegistir()
@@ -590,7 +612,7 @@ void TFRaporTas::YeniRapor()
         return;
     MM->clear();
     LastOpenedFile.clear();
-    LastOpenedEncoding = TDesignerFileEncoding::Utf8Bom;
+    LastOpenedEncoding = TRprEncoding::Utf8Bom;
     if (q)
         q->Close();
 }
@@ -647,11 +669,7 @@ void TFRaporTas::SeciliSatirlariBuyukHarf()
     QTextCursor c = MM->textCursor();
     if (!c.hasSelection())
         return;
-    QString s = c.selectedText();
-    for (QChar& ch : s)
-        if (ch >= u'a' && ch <= u'z')
-            ch = QChar(ch.unicode() - 32);
-    c.insertText(s);
+    c.insertText(UpperAsciiLetters(c.selectedText()));
 }
 
 void TFRaporTas::RprXKaydet()

@@ -10,7 +10,7 @@
 // passes the report design check (or whose level is above 5), a statement that is not
 // a query runs only after the system password, and every run is audited.
 #include "FormML.h"
-#include "SqlDesigner.h"
+#include "RprFile.h"
 
 #include <QPointer>
 #include <functional>
@@ -85,21 +85,23 @@ public:
     void ExceleGonder(bool html);
     void RefreshColumns();
 
-    // The file the last F1 chose (F5 proposes it) and the encoding it was read in (F5
-    // writes the editor in it).
+    // The file the editor was loaded from (F5 proposes it) and the encoding it was read
+    // in (F5 writes the editor in it; a new text is written as UTF-8).
     QString LastOpenedFile;
-    TDesignerFileEncoding LastOpenedEncoding = TDesignerFileEncoding::Utf8Bom;
+    TRprEncoding LastOpenedEncoding = TRprEncoding::Utf8Bom;
 
 private:
     void buildGridColumns();
 };
 
 // True when the user may open the designer: a level above 5, or the report design
-// check ("Yetkilendirme"/"Raporlama Sistemi Sifreli" not "1", or the counter code).
+// check of the criteria form's design page (ReportDesignPageAllowed).
 bool SqlDesignerAllowed();
 // Opens the designer modally with the lines in its editor, after SqlDesignerAllowed;
-// a refusal raises "Yetkili Değilsiniz. Bu Modulu Kullanamazsınız...".
-void ShowRaporTas(const QStringList& lines, QWidget* opener = nullptr);
+// a refusal raises "Yetkili Değilsiniz. Bu Modulu Kullanamazsınız...". Lines read from a
+// report file come with its path and encoding, so that F5 saves them back there as read.
+void ShowRaporTas(const QStringList& lines, QWidget* opener = nullptr, const QString& fromFile = QString(),
+                  TRprEncoding encoding = TRprEncoding::Utf8Bom);
 
 // One text of the template in English: the dictionary's proposal (the user may change
 // it), stored back into the dictionary, fitted to the text's length.
@@ -110,5 +112,8 @@ QString TranslateTemplateText(const QString& text);
 using TCriteriaFormRunner = std::function<void(const QString& reportName)>;
 void SetCriteriaFormRunner(TCriteriaFormRunner runner);
 
-// Registers the report forms the list forms open by class name (the change-log list).
+// Registers the report forms the list forms open by class name (the change-log list)
+// and joins the criteria form and the designer: the criteria form's designer button
+// opens the designer on its report file, the designer's F4 shows its preview file in a
+// criteria form.
 void InstallSqlReportForms();

@@ -13,8 +13,23 @@ namespace {
 const char* const kHeadingWords[] = {"LİSTESİ", "R A P O R U", "RAPORU", "L İ S T E S İ",
                                      "L I S T",  "LIST",        "R E P O R T", "REPORT"};
 
-// Upper case of the letters a to z only, as the heading test compares.
-QString asciiUpper(const QString& text)
+// The first character (a surrogate pair counts as one) that has no Windows-1254 byte.
+QString firstUnencodable(const QString& text)
+{
+    QByteArray ignored;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString piece = text.mid(i, n);
+        if (!EncodeCp1254(piece, ignored))
+            return piece;
+        i += n;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString UpperAsciiLetters(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
@@ -22,8 +37,6 @@ QString asciiUpper(const QString& text)
             c = QChar(c.unicode() - 32);
     return out;
 }
-
-} // namespace
 
 TRprText DecodeRprText(const QByteArray& bytes)
 {
@@ -47,8 +60,9 @@ QByteArray EncodeRprText(const TRprText& text)
     case TRprEncoding::Ansi: {
         QByteArray out;
         if (!EncodeCp1254(whole, out))
-            throw ERprError(QStringLiteral("Metinde Windows-1254 kod sayfasında yazılamayan bir karakter var; "
-                                           "dosya kaydedilmedi."));
+            throw ERprError(QStringLiteral("Metinde Windows-1254 kod sayfasında yazılamayan bir karakter var "
+                                           "(\"%1\"); dosya kaydedilmedi.")
+                                .arg(firstUnencodable(whole)));
         return out;
     }
     case TRprEncoding::Utf8Bom:
@@ -101,7 +115,7 @@ bool ParseRprOutputType(const QString& line, int& type)
 
 bool IsRprHeadingLine(const QString& line)
 {
-    const QString upper = asciiUpper(line);
+    const QString upper = UpperAsciiLetters(line);
     for (const char* word : kHeadingWords)
         if (upper.contains(QString::fromUtf8(word)))
             return true;

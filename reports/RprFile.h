@@ -29,7 +29,8 @@ struct TRprText {
 // Decodes by the byte-order mark (none: Windows-1254) and splits on CR LF, LF or CR.
 TRprText DecodeRprText(const QByteArray& bytes);
 // The lines, each ended by CR LF, in the text's encoding with its byte-order mark.
-// ERprError when a character has no byte in Windows-1254 for an ANSI file.
+// ERprError, naming the character, when a character has no byte in Windows-1254 for an
+// ANSI file: such a file is refused rather than written in another encoding.
 QByteArray EncodeRprText(const TRprText& text);
 // False when the file cannot be read.
 bool ReadRprText(const QString& path, TRprText& text);
@@ -52,6 +53,10 @@ struct TRprReport {
 
 // ERprError for fewer than two lines. formLetter: a ".SBL" report.
 TRprReport ParseRprLines(const QStringList& lines, bool formLetter);
+
+// The letters a to z upper-cased, no other letter (as the Windows programs' upper case
+// of report texts does it).
+QString UpperAsciiLetters(const QString& text);
 
 // Line 1 without its blanks as a whole number.
 bool ParseRprOutputType(const QString& line, int& type);

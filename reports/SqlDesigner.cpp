@@ -1,67 +1,6 @@
 #include "SqlDesigner.h"
 
-#include "CodePage.h"
 #include "GridLayout.h"
-
-#include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
-
-bool DesignerSqlRefused(const QString& sql)
-{
-    const QString s = sql.toUpper();
-    if (s.contains(u"PTARIH") || s.contains(u"USER") || s.contains(u"CONFIG"))
-        return true;
-    return s.contains(u"FOLYOISL") && (s.contains(u"DELETE") || s.contains(u"UPDATE"));
-}
-
-QString ExpandDesignerDate(const QString& sql, const QString& dateLiteral)
-{
-    QString s = sql + u' ';
-    s.replace(QStringLiteral(" BUGUN "), u' ' + dateLiteral + u' ');
-    s.replace(QStringLiteral("=BUGUN "), u'=' + dateLiteral + u' ');
-    s.replace(QStringLiteral("=BUGUN)"), u'=' + dateLiteral + QStringLiteral(" )"));
-    s.replace(QStringLiteral(">BUGUN "), u'>' + dateLiteral + u' ');
-    return s;
-}
-
-QString ExpandDesignerPeriodMacros(const QString& sql, int month, int year, int firmId)
-{
-    const QString m = QString::number(month), y = QString::number(year), f = QString::number(firmId);
-    const QList<QPair<QString, QString>> pairs{
-        {QStringLiteral("=(SELECT MAX(DONEMAY) FROM DONEM)"), u'=' + m},
-        {QStringLiteral("=(SELECT MAX(DONEMYIL) FROM DONEM)"), u'=' + y},
-        {QStringLiteral("[(SELECT MAX(DONEMAY) FROM DONEM)]"), m},
-        {QStringLiteral("[(SELECT MAX(DONEMYIL) FROM DONEM)]"), y},
-        {QStringLiteral("=AKTIFDONEMAY"), u'=' + m},
-        {QStringLiteral("=AKTIFDONEMYIL"), u'=' + y},
-        {QStringLiteral("=AKTIFFIRMAID"), u'=' + f},
-        {QStringLiteral("[AKTIFDONEMAY]"), m},
-        {QStringLiteral("[AKTIFDONEMYIL]"), y},
-        {QStringLiteral("[AKTIFFIRMAID]"), f},
-    };
-    QString s = sql;
-    for (const auto& [from, to] : pairs)
-        s.replace(from, to, Qt::CaseInsensitive);
-    return s;
-}
-
-QString QuoteDateDiffUnit(const QString& sql)
-{
-    QString s = sql;
-    return s.replace(QStringLiteral("DATEDIFF(d"), QStringLiteral("DATEDIFF(\"d\""));
-}
-
-bool IsDesignerQueryText(const QString& sql)
-{
-    const QString s = sql.toUpper();
-    const qsizetype select = s.indexOf(QStringLiteral("SELECT"));
-    if (select >= 0 && select < 4)
-        return true;
-    const qsizetype transform = s.indexOf(QStringLiteral("TRANSFORM"));
-    return transform >= 0 && transform < 9;
-}
 
 // --- Template ------------------------------------------------------------------------------
 
@@ -223,47 +162,7 @@ void TranslateTemplateLines(QStringList& lines, const std::function<QString(cons
     }
 }
 
-// --- Files ---------------------------------------------------------------------------------
-
-void WriteDesignerReportFile(const QString& path, const QStringList& lines, TDesignerFileEncoding encoding)
-{
-    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    QByteArray bytes;
-    if (encoding == TDesignerFileEncoding::Cp1254 && EncodeCp1254(text, bytes)) {
-        // written as it was read
-    } else if (encoding == TDesignerFileEncoding::Utf16LE || encoding == TDesignerFileEncoding::Utf16BE) {
-        QStringEncoder encode(encoding == TDesignerFileEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                              QStringConverter::Flag::WriteBom);
-        bytes = encode(text);
-    } else {
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("%1 yazılamadı: %2").arg(path, file.errorString()).toStdString());
-}
-
-TDesignerFileText ReadDesignerReportFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1 okunamadı: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    struct TMark {
-        const char* bom;
-        QStringConverter::Encoding qt;
-        TDesignerFileEncoding ours;
-    };
-    for (const TMark& m : {TMark{"\xEF\xBB\xBF", QStringConverter::Utf8, TDesignerFileEncoding::Utf8Bom},
-                           TMark{"\xFF\xFE", QStringConverter::Utf16LE, TDesignerFileEncoding::Utf16LE},
-                           TMark{"\xFE\xFF", QStringConverter::Utf16BE, TDesignerFileEncoding::Utf16BE}}) {
-        if (bytes.startsWith(m.bom)) {
-            QStringDecoder decode(m.qt);
-            return {decode(bytes.mid(qstrlen(m.bom))), m.ours};
-        }
-    }
-    return {DecodeCp1254(bytes), TDesignerFileEncoding::Cp1254};
-}
+// --- Preview file ----------------------------------------------------------------------------
 
 QString DesignerPreviewName(const QString& userName)
 {

@@ -1,30 +1,14 @@
 #pragma once
 // The texts of the SQL report designer, kept apart from its window so that they can be
-// checked alone: the refusals and macro expansion of the SQL line, the text template
-// made from the result grid's columns, the table structure listing, the fitting of
-// translated captions and the report file itself.
+// checked alone: the text template made from the result grid's columns, the table
+// structure listing, the fitting of translated captions and the preview file's name.
+// The SQL line's refusals and macros are the report run's own (FilitreSql.h, with
+// TReportSqlUse::Designer); report files are read and written by RprFile.h.
 #include "DDField.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// True when the designer's SQL line may not run: "PTARIH", "USER" or "CONFIG"
-// anywhere, or "FOLYOISL" together with "DELETE" or "UPDATE" (upper-cased text).
-bool DesignerSqlRefused(const QString& sql);
-
-// The program date put into the SQL: a blank is appended first, then " BUGUN ",
-// "=BUGUN ", "=BUGUN)" and ">BUGUN " take the date literal (so "<=BUGUN " and
-// ">=BUGUN " are covered; "<BUGUN" is not).
-QString ExpandDesignerDate(const QString& sql, const QString& dateLiteral);
-// The accounting-period macros of the period module (the ten replacements, ignoring
-// case, in their fixed order).
-QString ExpandDesignerPeriodMacros(const QString& sql, int month, int year, int firmId);
-// Access SQL reads "DATEDIFF("d"": the unit of "DATEDIFF(d" wrapped in double quotes.
-QString QuoteDateDiffUnit(const QString& sql);
-// A query when "SELECT" starts within the first four characters or "TRANSFORM" within
-// the first nine (upper case); anything else is run as a statement.
-bool IsDesignerQueryText(const QString& sql);
 
 // One column of the result grid, as the template is made from it.
 struct TTemplateColumn {
@@ -61,22 +45,6 @@ QString FitTranslation(const QString& translation, const QString& text);
 // up to line 1. Nothing happens without a dash line or with a blank caption line.
 void TranslateTemplateLines(QStringList& lines, const std::function<QString(const QString&)>& translate);
 
-// The encodings report files come in: Windows-1254 without a byte-order mark (files
-// written on Windows), or UTF-8 / UTF-16 with one.
-enum class TDesignerFileEncoding { Cp1254, Utf8Bom, Utf16LE, Utf16BE };
-struct TDesignerFileText {
-    QString text;
-    TDesignerFileEncoding encoding = TDesignerFileEncoding::Utf8Bom;
-};
-// A text file read as the report reader reads it: a byte-order mark decides UTF-8 or
-// UTF-16, otherwise Windows-1254. Failures rise.
-TDesignerFileText ReadDesignerReportFile(const QString& path);
-// The report file as the designer writes it: its lines (the SQL on the first, the
-// template below) with CR LF line ends, in the encoding given (a file keeps the one it
-// was read in). A text that Windows-1254 cannot hold is written as UTF-8 with its mark
-// instead, so no letter is lost. Failures rise.
-void WriteDesignerReportFile(const QString& path, const QStringList& lines,
-                             TDesignerFileEncoding encoding = TDesignerFileEncoding::Utf8Bom);
 // The report file name of the designer's preview: the first 8 characters of the user
 // name ("Rapor" for none), made safe to be a file name.
 QString DesignerPreviewName(const QString& userName);

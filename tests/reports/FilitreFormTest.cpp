@@ -80,6 +80,7 @@ protected:
             .exec("INSERT INTO STOK VALUES ('A','Armut','MEYVE',5,'2024-03-01 00:00:00'),"
                   "('B','Biber','SEBZE',12,'2024-03-02 00:00:00'),('C','Ceviz','KURU',40,'2024-03-03 00:00:00')");
         SetRpfOutputs(&outputs);
+        FilitreHooks() = TFilitreHooks();
     }
     void TearDown() override
     {
@@ -452,18 +453,14 @@ TEST_F(FilitreTest, WorkbookOutputGoesToTheUserFolder)
     EXPECT_EQ(outputs.windows, 0);
 }
 
-TEST_F(FilitreTest, DesignerAndToolOpenThroughTheirHooksAndRights)
+// The designer's own gate and its wiring are tested with the designer.
+TEST_F(FilitreTest, DesignerAndToolOpenThroughTheirHooks)
 {
     stockReport();
     auto f = open("STOK.RPR");
+    EXPECT_THROW(f->GroupBox7Click(), EAbort) << "no designer in this program";
     QStringList opened;
     FilitreHooks().OpenSqlDesigner = [&](const QString& path) { opened << path; };
-    env.env->setting("Yetkilendirme", "Raporlama Sistemi Sifreli", "1");
-    Program().UserLevel = 2;
-    sink.answers = {TMsgAnswer::Cancel};
-    EXPECT_THROW(f->GroupBox7Click(), EAbort);
-    EXPECT_TRUE(opened.isEmpty());
-    Program().UserLevel = 6;
     f->GroupBox7Click();
     EXPECT_EQ(opened, QStringList{RprValues().RprPath});
     EXPECT_THROW(f->btnNewReportStyleClick(), EAbort) << "no reporting tool in this program";

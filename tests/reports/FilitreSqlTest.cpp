@@ -160,22 +160,40 @@ TEST(FilitreSqlTest, ExtraConditionsStayOneCondition)
 TEST(FilitreSqlTest, Macros)
 {
     const QString today = "'20200807'";
+    constexpr auto form = TReportSqlUse::CriteriaForm;
+    constexpr auto designer = TReportSqlUse::Designer;
     struct Case {
         QString sql;
         bool server;
+        TReportSqlUse use;
         QString expected;
     };
     const QList<Case> cases{
-        {"SELECT * FROM T WHERE TARIH=BUGUN", true, "SELECT * FROM T WHERE TARIH='20200807'"},
-        {"SELECT * FROM T WHERE TARIH=bugun", true, "SELECT * FROM T WHERE TARIH=bugun"},
-        {"SELECT * FROM T WHERE ADI LIKE \"AHMET*\"", true, "SELECT * FROM T WHERE ADI LIKE 'AHMET%'"},
-        {"SELECT DATEDIFF(d,A,B) FROM T", false, "SELECT DATEDIFF('d',A,B) FROM T"},
-        {"SELECT DATEDIFF(d,A,B) FROM T", true, "SELECT DATEDIFF(d,A,B) FROM T"},
-        {"SELECT DATEDIFF(day,A,B) FROM T", false, "SELECT DATEDIFF(day,A,B) FROM T"},
-        {"SELECT A*B FROM T", true, "SELECT A*B FROM T"},
+        {"SELECT * FROM T WHERE TARIH=BUGUN", true, form, "SELECT * FROM T WHERE TARIH='20200807'"},
+        {"SELECT * FROM T WHERE TARIH=bugun", true, form, "SELECT * FROM T WHERE TARIH=bugun"},
+        {"SELECT * FROM T WHERE TARIH<BUGUN", true, form, "SELECT * FROM T WHERE TARIH<'20200807'"},
+        {"SELECT * FROM T WHERE ADI LIKE \"AHMET*\"", true, form, "SELECT * FROM T WHERE ADI LIKE 'AHMET%'"},
+        {"SELECT DATEDIFF(d,A,B) FROM T", false, form, "SELECT DATEDIFF('d',A,B) FROM T"},
+        {"SELECT DATEDIFF(d,A,B) FROM T", true, form, "SELECT DATEDIFF(d,A,B) FROM T"},
+        {"SELECT DATEDIFF(day,A,B) FROM T", false, form, "SELECT DATEDIFF(day,A,B) FROM T"},
+        {"SELECT A*B FROM T", true, form, "SELECT A*B FROM T"},
+        // The designer: a blank appended, only the date forms it knows, quotes kept.
+        {"SELECT * FROM T WHERE TARIH=BUGUN", true, designer, "SELECT * FROM T WHERE TARIH='20200807' "},
+        {"SELECT * FROM T WHERE (TARIH=BUGUN)", true, designer, "SELECT * FROM T WHERE (TARIH='20200807' ) "},
+        {"SELECT * FROM T WHERE TARIH>=BUGUN AND X=1", true, designer,
+         "SELECT * FROM T WHERE TARIH>='20200807' AND X=1 "},
+        {"SELECT * FROM T WHERE TARIH>BUGUN ", true, designer, "SELECT * FROM T WHERE TARIH>'20200807'  "},
+        {"SELECT * FROM T WHERE TARIH<BUGUN", true, designer, "SELECT * FROM T WHERE TARIH<BUGUN "},
+        {"SELECT * FROM T WHERE TARIH = BUGUN", true, designer, "SELECT * FROM T WHERE TARIH = '20200807' "},
+        {"SELECT bugun FROM T", true, designer, "SELECT bugun FROM T "},
+        {"SELECT DATEDIFF(d,A,B) FROM T WHERE ADI LIKE \"AHMET*\"", false, designer,
+         "SELECT DATEDIFF(\"d\",A,B) FROM T WHERE ADI LIKE \"AHMET*\" "},
+        {"SELECT DATEDIFF(dd,A,B) FROM T", false, designer, "SELECT DATEDIFF(dd,A,B) FROM T "},
+        {"SELECT DATEDIFF(d,A,B) FROM T", true, designer, "SELECT DATEDIFF(d,A,B) FROM T "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExpandSqlMacros(c.sql, today, c.server), c.expected) << c.sql.toStdString();
+        EXPECT_EQ(ExpandSqlMacros(c.sql, today, c.server, c.use), c.expected)
+            << c.sql.toStdString() << (c.use == designer ? " (designer)" : "");
 
     EXPECT_EQ(ExpandPeriodMacros("SELECT * FROM F WHERE DONEMAY=(select max(DONEMAY) from DONEM) AND YIL=AKTIFDONEMYIL "
                                  "AND FIRMA=[aktiffirmaid] AND X=[(SELECT MAX(DONEMYIL) FROM DONEM)]",
@@ -226,6 +244,18 @@ TEST(FilitreSqlTest, SourceRefusals)
     rights = true;
     EXPECT_EQ(ReportSourceRefusal("SELECT * FROM FOLYO", hasRight), "");
     EXPECT_EQ(ReportSourceRefusal("SELECT * FROM STOK", hasRight), "");
+
+    // The designer's console: its own tables, no list rights asked.
+    asked.clear();
+    const QString no = "Bu tablolarla bu islemler yapilamaz";
+    const QList<QPair<QString, QString>> designer{
+        {"SELECT USERCODE FROM STOK", no},   {"select * from ptarih", no},      {"SELECT * FROM CONFIG", no},
+        {"DELETE FROM FOLYOISL", no},        {"UPDATE FOLYOISL SET X=1", no},   {"SELECT * FROM FOLYOISL", ""},
+        {"SELECT KODU, ADI FROM STOK", ""},  {"DELETE FROM STOK", ""},          {"SELECT * FROM GYR_OZET", ""},
+    };
+    for (const auto& [sql, refusal] : designer)
+        EXPECT_EQ(ReportSourceRefusal(sql, hasRight, TReportSqlUse::Designer), refusal) << sql.toStdString();
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST(FilitreSqlTest, GroupingMovesTheMarkAndLeadsTheOrder)

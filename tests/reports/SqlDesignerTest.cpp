@@ -1,5 +1,6 @@
-// The SQL report designer: its texts alone, the field chooser and column chooser, and
-// the designer window over a real embedded database.
+// The SQL report designer: its texts alone, the field chooser and column chooser, the
+// designer window over a real embedded database, and the way the designer and the
+// report criteria form open each other.
 #include "../forms/LogTableFixture.h"
 #include "ReportsTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "FormOpener.h"
 #include "LogList.h"
 #include "DDSet.h"
+#include "Filitre.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "PasswordDialogs.h"
@@ -22,12 +24,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -66,45 +70,6 @@ TEST(DesignerTemplate, MarksByTypeWidenNarrowColumns)
                                                   {ftDateTime, "F:D"}, {ftTime, "F:D"},   {ftWideMemo, "F"}};
     for (const auto& [type, mark] : marks)
         EXPECT_EQ(TemplateFieldMark("F", type), mark) << FieldTypeName(type).toStdString();
-}
-
-TEST(DesignerSql, DateMacrosAndRefusals)
-{
-    const QString d = "'20240305'";
-    const QList<QPair<QString, QString>> dates{
-        {"SELECT * FROM T WHERE TARIH=BUGUN", "SELECT * FROM T WHERE TARIH='20240305' "},
-        {"SELECT * FROM T WHERE (TARIH=BUGUN)", "SELECT * FROM T WHERE (TARIH='20240305' ) "},
-        {"SELECT * FROM T WHERE TARIH>=BUGUN AND X=1", "SELECT * FROM T WHERE TARIH>='20240305' AND X=1 "},
-        {"SELECT * FROM T WHERE TARIH>BUGUN ", "SELECT * FROM T WHERE TARIH>'20240305'  "},
-        {"SELECT * FROM T WHERE TARIH<BUGUN", "SELECT * FROM T WHERE TARIH<BUGUN "},
-        {"SELECT * FROM T WHERE TARIH = BUGUN", "SELECT * FROM T WHERE TARIH = '20240305' "},
-        {"SELECT bugun FROM T", "SELECT bugun FROM T "},
-    };
-    for (const auto& [in, out] : dates)
-        EXPECT_EQ(ExpandDesignerDate(in, d), out) << in.toStdString();
-
-    const QList<QPair<QString, bool>> refused{
-        {"SELECT USERCODE FROM STOK", true},       {"select * from ptarih", true},
-        {"SELECT * FROM CONFIG", true},            {"DELETE FROM FOLYOISL", true},
-        {"UPDATE FOLYOISL SET X=1", true},         {"SELECT * FROM FOLYOISL", false},
-        {"SELECT KODU, ADI FROM STOK", false},     {"DELETE FROM STOK", false},
-    };
-    for (const auto& [sql, no] : refused)
-        EXPECT_EQ(DesignerSqlRefused(sql), no) << sql.toStdString();
-
-    for (const auto& [sql, query] : QList<QPair<QString, bool>>{{"SELECT 1", true},
-                                                                {"   select 1", true},
-                                                                {"    SELECT 1", false},
-                                                                {"TRANSFORM SUM(X) SELECT", true},
-                                                                {"UPDATE T SET A=1", false},
-                                                                {"EXEC SP", false}})
-        EXPECT_EQ(IsDesignerQueryText(sql), query) << sql.toStdString();
-
-    EXPECT_EQ(ExpandDesignerPeriodMacros("SELECT * FROM F WHERE AY=(select max(donemay) from donem) AND YIL=AktifDonemYil "
-                                 "AND FIRMA=[AKTIFFIRMAID]",
-                                 3, 2024, 7),
-              "SELECT * FROM F WHERE AY=3 AND YIL=2024 AND FIRMA=7");
-    EXPECT_EQ(QuoteDateDiffUnit("SELECT DATEDIFF(d,A,B)"), "SELECT DATEDIFF(\"d\",A,B)");
 }
 
 TEST(DesignerSql, FieldChooserSelect)
@@ -228,6 +193,7 @@ public:
     QString file;   // the file chosen in a file dialog
     std::function<int(TFAlanSec&)> chooser;
     std::function<void(TFRaporTas&)> designer;
+    std::function<void(TFFilitre&)> criteria;
     int AnswerDialog(QDialog& dialog) override
     {
         dialogs << dialog.metaObject()->className();
@@ -241,6 +207,11 @@ public:
         if (auto* f = qobject_cast<TFRaporTas*>(&dialog)) {
             if (designer)
                 designer(*f);
+            return mrCancel;
+        }
+        if (auto* f = qobject_cast<TFFilitre*>(&dialog)) {
+            if (criteria)
+                criteria(*f);
             return mrCancel;
         }
         if (auto* box = qobject_cast<TFSifreGir*>(&dialog)) {
@@ -274,6 +245,7 @@ protected:
     void TearDown() override
     {
         SetCriteriaFormRunner({});
+        FilitreHooks() = TFilitreHooks();
         Program().UserLevel = 0;
     }
     TTestDatabase& db() { return env.env->db(); }
@@ -486,10 +458,21 @@ TEST_F(Designer, SavedFileOpensAgainAndWindowsFilesAreRead)
     f->ARaporSec->trigger();
     EXPECT_EQ(f->Lines(), QStringList({"SELECT * FROM STOK", "", " Müşteri LİSTESİ"}));
     // Saved again, it keeps its encoding byte for byte.
+    const QByteArray windowsFile("SELECT * FROM STOK\r\n\r\n M\xFC\xFEteri L\xDDSTES\xDD\r\n");
     f->ATasarimKaydet->trigger();
-    EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), QByteArray("SELECT * FROM STOK\r\n\r\n M\xFC\xFEteri L\xDDSTES\xDD\r\n"));
-    // A letter the code page lacks makes it a UTF-8 file rather than a lost letter.
-    f->SetLines({"SELECT * FROM STOK", "", " Жанр"});
+    EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), windowsFile);
+    // A letter the code page lacks stops the save: the file stays a Windows file as it
+    // was, the editor keeps the text and the user is told which letter it is.
+    const QStringList foreign{"SELECT * FROM STOK", "", " Жанр"};
+    f->SetLines(foreign);
+    f->ATasarimKaydet->trigger();
+    EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), windowsFile);
+    EXPECT_EQ(f->Lines(), foreign);
+    EXPECT_TRUE(sink.lastText().contains("Windows-1254")) << sink.lastText().toStdString();
+    EXPECT_TRUE(sink.lastText().contains("\"Ж\"")) << sink.lastText().toStdString();
+    // A new text has no encoding of its own yet: UTF-8 holds every letter.
+    f->YeniRapor();
+    f->SetLines(foreign);
     f->ATasarimKaydet->trigger();
     EXPECT_EQ(env.readFile("Rpr/ESKI.RPR"), QByteArray("\xEF\xBB\xBF") + QString("SELECT * FROM STOK\r\n\r\n Жанр\r\n").toUtf8());
 }
@@ -544,6 +527,84 @@ TEST_F(Designer, LoggedSqlGoesToTheDesigner)
     got.clear();
     log->SQLRaporTasarimaGonder->trigger();
     EXPECT_TRUE(got.isEmpty());
+}
+
+// The criteria form's designer button opens the designer on the report file, gated by
+// the design check; the designer's F4 shows what it saved in a criteria form, and the
+// first criteria form gets its own report back afterwards.
+TEST_F(Designer, CriteriaFormAndDesignerOpenEachOther)
+{
+    // A report written on Windows: Windows-1254, no byte-order mark.
+    env.writeFile("RPR/STOK.RPR", QByteArray("SELECT KODU, ADI FROM STOK\r\n0\r\n     \xC7" "ARSI L\xDDSTES\xDD\r\n"
+                                             "{ [KODU  ] [ADI         ]}\r\n"));
+    const QStringList fileLines{"SELECT KODU, ADI FROM STOK", "0", "     ÇARSI LİSTESİ", "{ [KODU  ] [ADI         ]}"};
+    InstallSqlReportForms();
+    auto outer = std::make_unique<TFFilitre>();
+    outer->RaporAdi = "STOK.RPR";
+    outer->RaporuOku();
+    const QString outerPath = RprValues().RprPath;
+    ASSERT_TRUE(outerPath.endsWith("RPR/STOK.RPR"));
+    // The extra-conditions box is the designer's button.
+    auto clickDesigner = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(outer->GroupBox7, &press);
+    };
+
+    // Locked report system, a plain user and no counter code: the designer stays shut.
+    env.env->setting("Yetkilendirme", "Raporlama Sistemi Sifreli", "1");
+    clickDesigner();
+    EXPECT_FALSE(sink.dialogs.contains("TFRaporTas"));
+    EXPECT_EQ(sink.lastText(), "Yetkili Değilsiniz. Bu Modulu Kullanamazsınız...");
+
+    Program().UserLevel = 6;
+    QStringList designerLines;
+    QString designerFile;
+    TRprEncoding designerEncoding = TRprEncoding::Utf8Bom;
+    QString shownName, shownHeading, shownText;
+    QStringList shownFields;
+    TFFilitre* shownForm = nullptr;
+    sink.criteria = [&](TFFilitre& f) {
+        shownForm = &f;
+        shownName = f.RaporAdi;
+        shownHeading = f.Panel1->text();
+        shownFields = f.Fields();
+        shownText = f.MMTasarim->toPlainText();
+        EXPECT_EQ(FFilitre, &f);
+    };
+    sink.designer = [&](TFRaporTas& d) {
+        designerLines = d.Lines();
+        designerFile = d.LastOpenedFile;
+        designerEncoding = d.LastOpenedEncoding;
+        // F5 on the file it came from keeps it a Windows file.
+        sink.file = outerPath;
+        d.ATasarimKaydet->trigger();
+        // An edited heading, then F4.
+        QStringList lines = d.Lines();
+        lines[2] = "     ÇAY LİSTESİ";
+        d.SetLines(lines);
+        d.AGoster->trigger();
+    };
+    clickDesigner();
+    EXPECT_EQ(designerLines, fileLines);
+    EXPECT_EQ(designerFile, outerPath);
+    EXPECT_EQ(designerEncoding, TRprEncoding::Ansi);
+    EXPECT_EQ(env.readFile("RPR/STOK.RPR").left(28), QByteArray("SELECT KODU, ADI FROM STOK\r\n"));
+    EXPECT_TRUE(env.readFile("RPR/STOK.RPR").contains("\xC7" "ARSI L\xDDSTES\xDD"));
+
+    // F4 saved the editor as the preview file and the criteria form read it.
+    ASSERT_NE(shownForm, nullptr);
+    EXPECT_EQ(shownName, "Rapor");
+    EXPECT_EQ(shownHeading, "ÇAY LİSTESİ");
+    EXPECT_EQ(shownFields, QStringList({"KODU", "ADI"}));
+    EXPECT_EQ(shownText, QStringList({fileLines[0], "0", "     ÇAY LİSTESİ", fileLines[3]}).join('\n'));
+    EXPECT_TRUE(QFileInfo::exists(env.app("RPR/Rapor")));
+
+    // The first criteria form is the open one again, on its own report.
+    EXPECT_EQ(FFilitre, outer.get());
+    EXPECT_EQ(RprValues().RprPath, outerPath);
+    EXPECT_EQ(RprValues().RprSourceSql, fileLines[0]);
+    EXPECT_EQ(RprValues().RprHeading, "     ÇARSI LİSTESİ");
 }
 
 } // namespace
