@@ -76,9 +76,7 @@ public:
         QList<TColumnInfo> out;
         for (int i = 0; i < r.rowCount(); ++i) {
             TColumnInfo c;
-            c.name = r.value(i, 0).toString();
-            c.typeName = r.value(i, 1).toString().toUpper();
-            c.size = qMax(0, r.value(i, 2).toInt());
+            readNameTypeAndSize(r, i, c);
             c.nullable = r.value(i, 3).toString().compare("YES", Qt::CaseInsensitive) == 0;
             c.defaultSql = r.value(i, 4).toString();
             out << c;
@@ -305,9 +303,7 @@ public:
         QList<TColumnDetail> out;
         for (int i = 0; i < r.rowCount(); ++i) {
             TColumnDetail c;
-            c.name = r.value(i, 0).toString();
-            c.typeName = r.value(i, 1).toString().toUpper();
-            c.size = qMax(0, r.value(i, 2).toInt());
+            readNameTypeAndSize(r, i, c);
             c.identity = r.value(i, 3).toInt() == 1;
             c.computed = r.value(i, 4).toInt() == 1;
             c.defaultSql = r.value(i, 5).toString();
@@ -367,6 +363,15 @@ public:
     }
     QString AddedColumnType(const TColumnDef&, const QString& tsqlType) const override { return tsqlType; }
     QString ComputedColumnExpression(const QString& expr) const override { return expr; }
+
+private:
+    // The first three columns of a catalogue query: name, type and character length.
+    static void readNameTypeAndSize(const TQueryResult& r, int row, TColumnInfo& c)
+    {
+        c.name = r.value(row, 0).toString();
+        c.typeName = r.value(row, 1).toString().toUpper();
+        c.size = qMax(0, r.value(row, 2).toInt());
+    }
 };
 
 class SqliteOps final : public TSqlDialectOps {
