@@ -363,6 +363,10 @@ public:
     }
     QString AddedColumnType(const TColumnDef&, const QString& tsqlType) const override { return tsqlType; }
     QString ComputedColumnExpression(const QString& expr) const override { return expr; }
+    void RunProceduralBatch(const QString& tsql, const TRunner& run, const std::function<void()>&) override
+    {
+        run(tsql);
+    }
 
 private:
     // The first three columns of a catalogue query: name, type and character length.
@@ -886,6 +890,20 @@ public:
     {
         return expr.trimmed().startsWith('(') ? expr : '(' + expr + ')';
     }
+    void RunProceduralBatch(const QString&, const TRunner&, const std::function<void()>& sameWork) override
+    {
+        m_db.BeginTrans();
+        try {
+            sameWork();
+            m_db.CommitTrans();
+        } catch (...) {
+            try {
+                m_db.RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
 
 private:
     // The server's newid() as a column default becomes a built-in expression giving the
@@ -1066,4 +1084,16 @@ QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& 
     if (dialect == SqlDialect::SqlServer)
         return "CHARINDEX(" + needle + ", " + text + ") > 0";
     return "INSTR(IFNULL(" + text + ",''), " + needle + ") > 0";
+}
+
+QString DayLiteralSql(SqlDialect dialect, const QDate& day)
+{
+    const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
+    // The embedded engine compares date-times as text in their stored form.
+    return '\'' + text + (dialect == SqlDialect::Sqlite ? QStringLiteral(" 00:00:00'") : QStringLiteral("'"));
+}
+
+QString UnicodeTextSql(SqlDialect dialect, const QString& text)
+{
+    return (dialect == SqlDialect::SqlServer ? QStringLiteral("N") : QString()) + sqlString(text);
 }

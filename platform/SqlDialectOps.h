@@ -186,6 +186,11 @@ public:
     // The expression of a computed column as "ADD <column> AS" takes it.
     virtual QString ComputedColumnExpression(const QString& expr) const = 0;
 
+    // A T-SQL batch with variables and flow control, run as written where the engine reads
+    // such batches; elsewhere sameWork does the batch's work statement by statement, in one
+    // transaction (a savepoint inside the caller's) that a failure rolls back.
+    virtual void RunProceduralBatch(const QString& tsql, const TRunner& run, const std::function<void()>& sameWork) = 0;
+
 protected:
     explicit TSqlDialectOps(TZenkoraDB& db) : m_db(db) {}
     TZenkoraDB& m_db;
@@ -218,3 +223,9 @@ QString TimeOfDaySql(SqlDialect dialect, const QString& expr);
 QString NowTimeOfDaySql(SqlDialect dialect);
 // A condition: the needle stands in the text (never for a NULL text).
 QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& needle);
+
+// Literals for statements composed without a connection at hand.
+// A day at midnight as "yyyy-MM-dd", compared with a date-time column.
+QString DayLiteralSql(SqlDialect dialect, const QDate& day);
+// A text literal that keeps every character ("N'..'" on the server), quotes doubled.
+QString UnicodeTextSql(SqlDialect dialect, const QString& text);

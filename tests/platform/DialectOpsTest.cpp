@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -60,6 +61,10 @@ TEST(DialectOpsServer, TheSystemsTSqlGoesOutAsWrittenByTheRightRoute)
          {}, {"SELECT 'MARK_ROW'"}},
         // The server's indexes are its administrator's.
         {"own index", [&](Ops& o) { o.EnsureOwnIndex("T", "MARK_OWN", {"ID"}); }, {}, {}, {}},
+        // The stepwise form of a batch is for other engines: here it would throw.
+        {"procedural batch",
+         [&](Ops& o) { o.RunProceduralBatch("MARK_BATCH", run, [] { throw std::logic_error("done stepwise"); }); },
+         {"MARK_BATCH"}, {}, {}},
     };
     for (const Case& c : cases) {
         ran.clear();
@@ -132,4 +137,47 @@ TEST(DialectOps, TheChosenDatabaseIsRememberedWhereTheStartReadsIt)
         EXPECT_EQ(got.askWhenUnset, c.expected.askWhenUnset);
     }
     AppPaths::ResetAppDir();
+}
+
+TEST(DialectOps, DayAndTextLiteralsForComposedStatements)
+{
+    const QDate leapDay(2024, 2, 29);
+    EXPECT_EQ(DayLiteralSql(SqlDialect::SqlServer, leapDay), "'2024-02-29'");
+    EXPECT_EQ(DayLiteralSql(SqlDialect::Sqlite, leapDay), "'2024-02-29 00:00:00'");
+    EXPECT_EQ(UnicodeTextSql(SqlDialect::SqlServer, QString::fromUtf8("O'Ş")), QString::fromUtf8("N'O''Ş'"));
+    EXPECT_EQ(UnicodeTextSql(SqlDialect::Sqlite, QString::fromUtf8("O'Ş")), QString::fromUtf8("'O''Ş'"));
+}
+
+TEST(DialectOps, AProceduralBatchIsDoneStepwiseInOneTransactionOnTheEmbeddedEngine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TZenkoraDB db(nullptr, "DB");
+    db.CreateIfMissing = true;
+    db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    db.ExecSql("CREATE TABLE CONFIG (KEYNAME NVARCHAR(50))");
+    const auto rows = [&] { return db.OpenQuery("SELECT COUNT(*) FROM CONFIG").value(0, 0).toInt(); };
+    QStringList ran;
+    const Ops::TRunner run = [&](const QString& sql) { ran << sql; };
+
+    // A failing step takes the steps before it back with it.
+    EXPECT_THROW(db.Ops().RunProceduralBatch("DECLARE @X INT", run,
+                                             [&] {
+                                                 db.ExecSql("INSERT INTO CONFIG VALUES ('A')");
+                                                 db.ExecSql("INSERT INTO NO_SUCH_TABLE VALUES (1)");
+                                             }),
+                 EDatabaseError);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(db.InTransaction());
+
+    // Inside a caller's transaction the work follows the caller's rollback.
+    db.BeginTrans();
+    db.Ops().RunProceduralBatch("DECLARE @X INT", run, [&] { db.ExecSql("INSERT INTO CONFIG VALUES ('B')"); });
+    EXPECT_EQ(rows(), 1);
+    db.RollbackTrans();
+    EXPECT_EQ(rows(), 0);
+
+    db.Ops().RunProceduralBatch("DECLARE @X INT", run, [&] { db.ExecSql("INSERT INTO CONFIG VALUES ('C')"); });
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(ran.isEmpty()) << "the batch text is not for this engine";
 }
