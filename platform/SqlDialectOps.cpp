@@ -893,16 +893,24 @@ public:
     void RunProceduralBatch(const QString&, const TRunner&, const std::function<void()>& sameWork) override
     {
         m_db.BeginTrans();
-        try {
-            sameWork();
-            m_db.CommitTrans();
-        } catch (...) {
-            try {
-                m_db.RollbackTrans();
-            } catch (...) {
+        // Rolled back on any way out but the commit; a failed rollback must not hide the
+        // failure that caused it.
+        struct TUndoUnlessCommitted {
+            TZenkoraDB& db;
+            bool committed = false;
+            ~TUndoUnlessCommitted()
+            {
+                if (committed)
+                    return;
+                try {
+                    db.RollbackTrans();
+                } catch (...) {
+                }
             }
-            throw;
-        }
+        } undo{m_db};
+        sameWork();
+        m_db.CommitTrans();
+        undo.committed = true;
     }
 
 private:
