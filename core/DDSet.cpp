@@ -204,56 +204,16 @@ const TDDSet::TableMeta& TDDSet::tableMeta(const QString& table)
     TableMeta meta;
     meta.loaded = true;
     meta.table = table;
-    TZenkoraDB& c = db();
-    QString database, name;
-    SplitQualifiedName(table, database, name);
     try {
-        if (c.Dialect() == SqlDialect::Sqlite) {
-            const QString schema = database.isEmpty() || database.compare(c.DatabaseName(), Qt::CaseInsensitive) == 0
-                                       ? QStringLiteral("main")
-                                       : database.toUpper();
-            const TQueryResult r = c.OpenQuery(
-                "SELECT name, type, pk, hidden, dflt_value FROM pragma_table_xinfo(?, ?)", {name, schema});
-            int keys = 0;
-            for (int i = 0; i < r.rowCount(); ++i)
-                keys += r.value(i, 2).toInt() > 0;
-            static const QRegularExpression sizeRx(R"(^\s*([A-Za-z ]+?)\s*(?:\(\s*(\d+)(?:\s*,\s*\d+)?\s*\))?\s*$)");
-            for (int i = 0; i < r.rowCount(); ++i) {
-                ColumnMeta m;
-                m.name = r.value(i, 0).toString();
-                QString type = r.value(i, 1).toString().section(" COLLATE", 0, 0, QString::SectionCaseInsensitiveSeps);
-                const auto match = sizeRx.match(type);
-                m.typeName = (match.hasMatch() ? match.captured(1) : type).trimmed().toUpper();
-                if (match.hasMatch() && !match.captured(2).isEmpty() && m.typeName.contains("CHAR"))
-                    m.size = match.captured(2).toInt();
-                // Only an INTEGER PRIMARY KEY is numbered by SQLite itself.
-                m.autoInc = keys == 1 && r.value(i, 2).toInt() == 1 && m.typeName == "INTEGER";
-                const int hidden = r.value(i, 3).toInt();
-                m.computed = hidden == 2 || hidden == 3;
-                m.defaultSql = r.value(i, 4).toString();
-                meta.columns << m;
-            }
-        } else {
-            const QString catalog =
-                database.isEmpty() ? QStringLiteral("INFORMATION_SCHEMA.COLUMNS")
-                                   : QuoteIdent(database) + ".INFORMATION_SCHEMA.COLUMNS";
-            const QString object = database.isEmpty() ? name : database + ".." + name;
-            const TQueryResult r = c.OpenQuery(
-                "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
-                "COLUMNPROPERTY(OBJECT_ID(?), COLUMN_NAME, 'IsIdentity'), "
-                "COLUMNPROPERTY(OBJECT_ID(?), COLUMN_NAME, 'IsComputed'), COLUMN_DEFAULT FROM " +
-                    catalog + " WHERE TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
-                {object, object, name});
-            for (int i = 0; i < r.rowCount(); ++i) {
-                ColumnMeta m;
-                m.name = r.value(i, 0).toString();
-                m.typeName = r.value(i, 1).toString().toUpper();
-                m.size = qMax(0, r.value(i, 2).toInt());
-                m.autoInc = r.value(i, 3).toInt() == 1;
-                m.computed = r.value(i, 4).toInt() == 1;
-                m.defaultSql = r.value(i, 5).toString();
-                meta.columns << m;
-            }
+        for (const TColumnDetail& d : db().Ops().ColumnDetails(table)) {
+            ColumnMeta m;
+            m.name = d.name;
+            m.typeName = d.typeName;
+            m.size = d.size;
+            m.autoInc = d.identity;
+            m.computed = d.computed;
+            m.defaultSql = d.defaultSql;
+            meta.columns << m;
         }
     } catch (const EDatabaseError&) {
         // No catalogue information: types come from the query's values.
@@ -309,7 +269,7 @@ TFieldType TDDSet::typeOf(const QString& typeName, int metaTypeId, bool autoInc)
     case QMetaType::Short:
     case QMetaType::UShort: return ftInteger;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return db().Dialect() == SqlDialect::Sqlite ? ftInteger : ftLargeint;
+    case QMetaType::ULongLong: return db().Ops().DeliversEveryIntegerAs64Bit() ? ftInteger : ftLargeint;
     case QMetaType::Double:
     case QMetaType::Float: return ftFloat;
     case QMetaType::QDateTime: return ftDateTime;
@@ -504,7 +464,7 @@ void TDDSet::Open()
     }
     TZenkoraDB& c = db();
     if (CommandText.isEmpty())
-        CommandText = ComposeSelect(c.Dialect());
+        CommandText = ComposeSelect(c.Ops().dialect());
     refreshParams();
     reload(false);
     setState(TDataSetState::dsBrowse);
@@ -1481,7 +1441,6 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
     if (const auto it = m_metaCache.constFind(upper(updateTable())); it != m_metaCache.constEnd())
         if (const ColumnMeta* m = it->find(key->FieldName()))
             autoKey = autoKey || m->autoInc;
-    const bool server = c.Dialect() == SqlDialect::SqlServer;
     QStringList cols, marks;
     QVariantList params;
     for (const QString& n : names) {
@@ -1499,16 +1458,7 @@ QVariant TDDSet::insertRowSql(const QVector<QVariant>& values, const QStringList
         c.ExecSql(sql, params);
         return QVariant();
     }
-    // The server refuses OUTPUT without INTO on a table with a trigger; the identity of
-    // this statement's row is read in the same batch, where no trigger's insert counts.
-    if (server)
-        sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
-    else
-        sql += " RETURNING " + QuoteIdent(key->FieldName());
-    const TQueryResult r = c.OpenQuery(sql, params);
-    if (!r.isEmpty())
-        return r.value(0, 0);
-    return c.LastInsertId();
+    return c.Ops().InsertReturningIdentity(sql, params, key->FieldName());
 }
 
 void TDDSet::updateRowSql(const QVector<QVariant>& values, const QVariant& originalKey, const QStringList& names,
@@ -1711,34 +1661,12 @@ bool TDDSet::OpenFix()
 
 bool TDDSet::ModifyTable()
 {
-    TZenkoraDB& c = db();
-    if (c.Dialect() == SqlDialect::SqlServer) {
-        const QString t = eTableName;
-        // Fails here when the table cannot be read, as opening would.
-        c.OpenQuery("SELECT TOP 1 * FROM [" + t + "]");
-        const QList<TColumnInfo> columns = c.Ops().Columns(t);
-        for (const auto& f : m_fields) {
-            if (!f->IsData())
-                continue;
-            for (const TColumnInfo& col : columns) {
-                if (col.name.compare(f->FieldName(), Qt::CaseInsensitive) != 0)
-                    continue;
-                if (col.size > 0 && f->Size() > col.size) {
-                    const TQueryResult type = c.OpenQuery(
-                        "SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS IC WHERE TABLE_NAME = ? AND COLUMN_NAME = ?",
-                        {t, col.name});
-                    // Without NOT NULL the server would make a NOT NULL column nullable, and
-                    // refuse that for a key column.
-                    c.ExecSql(QStringLiteral("ALTER TABLE [%1] ALTER COLUMN [%2] %3(%4) ")
-                                  .arg(t, f->FieldName(), type.value(0, 0).toString())
-                                  .arg(f->Size()) +
-                              (col.nullable ? QString() : QStringLiteral("NOT NULL")));
-                }
-            }
-        }
+    QList<QPair<QString, int>> sizes;
+    for (const auto& f : m_fields)
+        if (f->IsData())
+            sizes << qMakePair(f->FieldName(), f->Size());
+    if (db().Ops().WidenTextColumns(eTableName, sizes))
         m_metaCache.clear();
-    }
-    // The embedded engine does not enforce text sizes: nothing to widen.
     Open();
     return true;
 }
@@ -1747,7 +1675,6 @@ bool TDDSet::AlterTable()
 {
     using enum TFieldType;
     TZenkoraDB& c = db();
-    const bool server = c.Dialect() == SqlDialect::SqlServer;
     const QString t = eTableName;
     // The catalogue with generated columns, which the plain column list leaves out.
     m_metaCache.clear();
@@ -1811,19 +1738,15 @@ bool TDDSet::AlterTable()
         }
         QString sql;
         if (f->Tag() == 67) {
-            QString expr = f->DefaultExpression();
-            if (!server && !expr.trimmed().startsWith('('))
-                expr = '(' + expr + ')';
-            sql = "ALTER TABLE [" + t + "] ADD  [" + f->FieldName() + "] AS " + expr;
-        } else if (server) {
-            sql = "ALTER TABLE [" + t + "] ADD  [" + f->FieldName() + "] " + type;
+            sql = "ALTER TABLE [" + t + "] ADD  [" + f->FieldName() + "] AS " +
+                  c.Ops().ComputedColumnExpression(f->DefaultExpression());
         } else {
-            if (ft == ftAutoInc) {
-                // SQLite numbers rows only through a key declared with the table.
+            const QString declared = c.Ops().AddedColumnType(def, type);
+            if (declared.isEmpty()) {
                 ShowMsg("Otomatik artan alan mevcut tabloya eklenemez; Field Name :" + f->FieldName());
                 continue;
             }
-            sql = "ALTER TABLE [" + t + "] ADD  [" + f->FieldName() + "] " + c.Ops().ColumnTypeSql(def);
+            sql = "ALTER TABLE [" + t + "] ADD  [" + f->FieldName() + "] " + declared;
         }
         c.ExecSql(sql);
     }
@@ -1983,26 +1906,7 @@ void TDDSet::InitDefaultValues()
         return;
     try {
         TZenkoraDB& c = db();
-        QList<QPair<QString, QString>> defaults;
-        if (c.Dialect() == SqlDialect::SqlServer) {
-            const QString q = QStringLiteral(
-                "select COLUMN_NAME --name\r"
-                ",COLUMN_DEFAULT --default\r"
-                ",IS_NULLABLE --nullable\r"
-                ",NUMERIC_PRECISION --precision\r"
-                ",NUMERIC_PRECISION_RADIX --radix\r"
-                ",NUMERIC_SCALE --scale\r"
-                ",COLUMNPROPERTY(OBJECT_ID(?),COLUMN_NAME,'Iscomputed') AS ISCOMPUTED --is computed\r"
-                " from INFORMATION_SCHEMA.columns where TABLE_name=?");
-            const TQueryResult r = c.OpenQuery(q, {eTableName, eTableName});
-            for (int i = 0; i < r.rowCount(); ++i)
-                if (!r.value(i, 1).isNull())
-                    defaults << qMakePair(r.value(i, 0).toString(), r.value(i, 1).toString());
-        } else {
-            for (const ColumnMeta& m : tableMeta(eTableName).columns)
-                if (!m.defaultSql.isEmpty())
-                    defaults << qMakePair(m.name, m.defaultSql);
-        }
+        const QList<QPair<QString, QString>> defaults = c.Ops().ColumnDefaults(eTableName);
         for (const auto& [name, text] : defaults) {
             TField* f = FindField(name);
             if (!f || !f->DefaultExpression().isEmpty() || f->ReadOnly())

@@ -34,12 +34,12 @@ QString messageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// The object exists on the server (any kind of object).
-bool serverObjectExists(TZenkoraDB& db, const QString& name)
+// The object the system stored under that name is there; false when the catalogue
+// cannot be read.
+bool objectExists(TZenkoraDB& db, const QString& name)
 {
     try {
-        const TQueryResult r = db.OpenQuery("SELECT OBJECT_ID(N" + SqlQuote(name) + ")");
-        return !r.isEmpty() && !r.value(0, 0).isNull();
+        return db.Ops().StoredObjectExists(name);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {
@@ -49,8 +49,8 @@ bool serverObjectExists(TZenkoraDB& db, const QString& name)
 
 // The steps every creator shares. When the flag says the object is there nothing is
 // done. Otherwise create() runs (false when it knows it failed) and the flag is set when
-// exists() confirms the object. On the server the old object is dropped first, so an
-// object found afterwards is the new one.
+// exists() confirms the object. The old object is dropped first, so an object found
+// afterwards is the new one.
 template <typename Create, typename Exists>
 bool createOnce(const QString& name, const QString& version, Create create, Exists exists)
 {
@@ -66,8 +66,8 @@ bool createOnce(const QString& name, const QString& version, Create create, Exis
     return true;
 }
 
-// The create statement on the server through the runner the error switch picks.
-void runServerCreate(TZenkoraDB& db, const QString& sql, bool showErrors)
+// The create statement through the runner the error switch picks.
+void runCreate(TZenkoraDB& db, const QString& sql, bool showErrors)
 {
     if (loud(showErrors))
         ExecSqlTimed(sql, &db);
@@ -138,74 +138,57 @@ bool CreateSqlView(const QString& name, const QString& version, const QString& b
 {
     TZenkoraDB& db = dbOf(conn);
     const QString text = body + SchemaObjectHeader(version, false);
-    if (db.Dialect() == SqlDialect::SqlServer) {
-        return createOnce(
-            name, version,
-            [&] {
-                ExecSqlQuiet(SchemaObjectSql::DropView(name), &db);
-                runServerCreate(db, SchemaObjectSql::CreateView(name, text), showErrors);
-                return true;
-            },
-            [&] { return serverObjectExists(db, name); });
-    }
+    const QString createSql = SchemaObjectSql::CreateView(name, text);
     return createOnce(
         name, version,
         [&] {
-            // SQLite accepts a view over missing tables and fails only when it is read:
-            // the body is tried first, so that a broken body leaves the old view alone.
             try {
-                db.OpenQuery("SELECT * FROM (" + text + "\r\n) AS VIEW_BODY WHERE 1=0");
-                db.Ops().CreateOrReplaceView(name, text);
+                db.Ops().ReplaceView(
+                    name, text, SchemaObjectSql::DropView(name), createSql,
+                    [&db](const QString& sql) { ExecSqlQuiet(sql, &db); },
+                    [&db, showErrors](const QString& sql) { runCreate(db, sql, showErrors); });
                 return true;
             } catch (const EAbort&) {
                 throw;
             } catch (const std::exception& e) {
-                const QString sql = SchemaObjectSql::CreateView(name, text);
                 if (loud(showErrors))
-                    ReportError(messageOf(e) + " " + sql);
+                    ReportError(messageOf(e) + " " + createSql);
                 else
-                    WriteSqlLog(QStringLiteral("***********************          Hata : ") + messageOf(e) + '\r' + sql,
+                    WriteSqlLog(QStringLiteral("***********************          Hata : ") + messageOf(e) + '\r' +
+                                    createSql,
                                 true);
                 return false;
             }
         },
-        [&] {
-            try {
-                return db.Ops().IsView(name);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const std::exception&) {
-                return false;
-            }
-        });
+        [&] { return objectExists(db, name); });
 }
 
 bool CreateSqlFunction(const QString& name, const QString& version, const QString& body, TZenkoraDB* conn,
                        bool showErrors)
 {
     TZenkoraDB& db = dbOf(conn);
-    // The embedded engine has no stored functions: the functions the system's SQL calls
+    // Where the engine keeps no stored functions, the functions the system's SQL calls
     // are registered in C++ on every connection, so there is nothing to create.
-    if (db.Dialect() != SqlDialect::SqlServer)
+    if (!db.Ops().KeepsStoredRoutines())
         return false;
     const QString text = body + SchemaObjectHeader(version, false);
     return createOnce(
         name, version,
         [&] {
             ExecSqlQuiet(SchemaObjectSql::DropFunction(name), &db);
-            runServerCreate(db, SchemaObjectSql::CreateFunction(name, text), showErrors);
+            runCreate(db, SchemaObjectSql::CreateFunction(name, text), showErrors);
             return true;
         },
-        [&] { return serverObjectExists(db, name); });
+        [&] { return objectExists(db, name); });
 }
 
 bool CreateSqlProcedure(const QString& name, const QString& version, const QString& body, TZenkoraDB* conn,
                         bool dropFirst, bool showErrors)
 {
     TZenkoraDB& db = dbOf(conn);
-    // The embedded engine has no stored procedures: each procedure the system calls is
-    // done in C++ there (the counter procedure by NextCounterForKey).
-    if (db.Dialect() != SqlDialect::SqlServer)
+    // Where the engine keeps no stored procedures, each procedure the system calls is
+    // done in C++ (the counter procedure by NextCounterForKey).
+    if (!db.Ops().KeepsStoredRoutines())
         return false;
     const QString text = body + SchemaObjectHeader(version, true);
     return createOnce(
@@ -213,8 +196,8 @@ bool CreateSqlProcedure(const QString& name, const QString& version, const QStri
         [&] {
             if (dropFirst)
                 ExecSqlQuiet(SchemaObjectSql::DropProcedure(name), &db);
-            runServerCreate(db, SchemaObjectSql::CreateProcedure(name, text), showErrors);
+            runCreate(db, SchemaObjectSql::CreateProcedure(name, text), showErrors);
             return true;
         },
-        [&] { return serverObjectExists(db, "[dbo].[" + name + "]"); });
+        [&] { return objectExists(db, "[dbo].[" + name + "]"); });
 }

@@ -1,7 +1,6 @@
 #include "SchemaUpkeep.h"
 
 #include "Abort.h"
-#include "AppPaths.h"
 #include "ConnString.h"
 #include "ErrorRouter.h"
 #include "FSDM.h"
@@ -12,14 +11,12 @@
 #include "ProgramValues.h"
 #include "SchemaObjects.h"
 #include "Settings.h"
+#include "SqlDialectOps.h"
 #include "SqlHelpers.h"
 #include "ZenkoraDB.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <memory>
 
 namespace {
 
@@ -35,11 +32,6 @@ TZenkoraDB& companyDb()
 TZenkoraDB& dbOf(TZenkoraDB* conn)
 {
     return conn ? *conn : companyDb();
-}
-
-bool isServer(TZenkoraDB& db)
-{
-    return db.Dialect() == SqlDialect::SqlServer;
 }
 
 QString messageOf(const std::exception& e)
@@ -65,111 +57,28 @@ bool loudSchemaErrors()
     return ReadPcSetting("Database Islemleri", "Teknik Hata Mesajlarini Uyar", "0") == "1";
 }
 
-// The embedded engine cannot default a column to the server's newid(); a built-in
-// expression gives the same "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" text and keeps
-// the file readable by any SQLite tool.
-QList<TColumnDef> embeddedColumns(const QList<TColumnDef>& columns)
-{
-    static const QString guidDefault = QStringLiteral(
-        "('{' || upper(hex(randomblob(4))) || '-' || upper(hex(randomblob(2))) || '-' || "
-        "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(6))) || '}')");
-    QList<TColumnDef> out = columns;
-    for (TColumnDef& c : out)
-        if (c.defaultSql.contains("newid", Qt::CaseInsensitive))
-            c.defaultSql = guidDefault;
-    return out;
-}
-
 bool keyCreatesTable(const TColumnDef& key)
 {
     return !SchemaSql::KeyColumnText(key).isEmpty();
 }
 
-// A column definition from the T-SQL type text a caller gives ("NVARCHAR(50)", "INT").
-bool parseSqlType(const QString& text, TColumnDef& c)
+// Creates the table with its key unless it exists; failures are ignored here (the next
+// start tries again, or the caller checks the outcome).
+void ensureKeyedTable(TZenkoraDB& db, const TTableDef& def, const QStringList& script)
 {
-    static const QRegularExpression rx(R"(^\s*\[?([A-Za-z]+)\]?\s*(?:\(\s*(\d+|MAX)\s*(?:,\s*(\d+)\s*)?\))?\s*$)",
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = rx.match(text);
-    if (!m.hasMatch())
-        return false;
-    const QString t = m.captured(1).toUpper();
-    const int size = m.captured(2).toInt();
-    c.size = size;
-    c.scale = m.captured(3).toInt();
-    if (t == "INT" || t == "INTEGER")
-        c.kind = TColumnDef::Integer;
-    else if (t == "SMALLINT" || t == "TINYINT")
-        c.kind = TColumnDef::SmallInt;
-    else if (t == "BIGINT")
-        c.kind = TColumnDef::BigInt;
-    else if (t == "BIT")
-        c.kind = TColumnDef::Bit;
-    else if (t == "FLOAT" || t == "REAL")
-        c.kind = TColumnDef::Float;
-    else if (t == "MONEY" || t == "SMALLMONEY")
-        c.kind = TColumnDef::Money;
-    else if (t == "DECIMAL" || t == "NUMERIC")
-        c.kind = TColumnDef::Decimal;
-    else if (t == "NVARCHAR" || t == "VARCHAR")
-        c.kind = size > 0 ? TColumnDef::String : TColumnDef::WideMemo;
-    else if (t == "NCHAR" || t == "CHAR")
-        c.kind = TColumnDef::FixedString;
-    else if (t == "NTEXT")
-        c.kind = TColumnDef::WideMemo;
-    else if (t == "TEXT")
-        c.kind = TColumnDef::Memo;
-    else if (t == "DATETIME" || t == "DATE" || t == "SMALLDATETIME" || t == "DATETIME2")
-        c.kind = TColumnDef::DateTime;
-    else if (t == "UNIQUEIDENTIFIER")
-        c.kind = TColumnDef::Guid;
-    else if (t == "IMAGE" || t == "VARBINARY" || t == "BINARY")
-        c.kind = TColumnDef::Blob;
-    else
-        return false;
-    return true;
-}
-
-// Creates a table from its definition on the embedded engine, key inline.
-void createEmbeddedTable(TZenkoraDB& db, const TTableDef& def)
-{
-    db.Ops().CreateTable(def.name, embeddedColumns(def.columns), {def.key().name});
-}
-
-void ensureEmbeddedKeyIndex(TZenkoraDB& db, const TTableDef& def)
-{
-    const QString index = "IX_" + def.name;
-    if (!db.Ops().IndexExists(def.name, index))
-        db.Ops().CreateIndex(def.name, index, {def.key().name}, true);
-}
-
-// The table's secondary indexes, each made once under its own name. Only on the
-// embedded engine: a server's indexes are its administrator's.
-void ensureEmbeddedIndexes(TZenkoraDB& db, const TTableDef& def)
-{
-    for (const TIndexDef& index : def.indexes)
-        if (!db.Ops().IndexExists(def.name, index.name))
-            db.Ops().CreateIndex(def.name, index.name, index.columns, false);
+    try {
+        db.Ops().EnsureKeyedTable(script, def.name, def.columns, def.key().name,
+                                  [&db](const QString& sql) { execIgnoring(db, sql); });
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
 }
 
 // A table made by a fixed statement at start-up.
 void createFixedTable(TZenkoraDB& db, const TTableDef& def)
 {
-    if (isServer(db)) {
-        for (const QString& sql :
-             SchemaSql::CreateTableIfMissing(def.name, def.key().name, SchemaSql::FixedColumnText(def)))
-            execIgnoring(db, sql);
-        return;
-    }
-    try {
-        if (!db.Ops().TableExists(def.name))
-            createEmbeddedTable(db, def);
-        ensureEmbeddedKeyIndex(db, def);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        // Creation failures are ignored here, as on the server; the next start tries again.
-    }
+    ensureKeyedTable(db, def, SchemaSql::CreateTableIfMissing(def.name, def.key().name, SchemaSql::FixedColumnText(def)));
 }
 
 } // namespace
@@ -435,20 +344,8 @@ QList<QPair<QString, QString>> LanguageRows()
 
 bool HasObjectProperty(const QString& name, const QString& property)
 {
-    TZenkoraDB& db = companyDb();
-    if (isServer(db))
-        return SqlLookupInt(SchemaSql::HasObjectProperty(name, property)) == 1;
-    try {
-        if (property.compare("IsView", Qt::CaseInsensitive) == 0)
-            return db.Ops().IsView(name);
-        if (property.compare("IsUserTable", Qt::CaseInsensitive) == 0)
-            return db.Ops().TableExists(name) && !db.Ops().IsView(name);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-    // The embedded engine has no procedures, functions or other object kinds.
-    return false;
+    return companyDb().Ops().HasObjectProperty(name, property, SchemaSql::HasObjectProperty(name, property),
+                                               SqlLookupInt);
 }
 
 bool IsView(const QString& name)
@@ -458,10 +355,7 @@ bool IsView(const QString& name)
 
 bool TableExists(const QString& table)
 {
-    TZenkoraDB& db = companyDb();
-    if (isServer(db))
-        return !db.OpenQuery(SchemaSql::TableExists(table)).isEmpty();
-    return db.Ops().TableExists(table) && !db.Ops().IsView(table);
+    return companyDb().Ops().UserTableExists(table, SchemaSql::TableExists(table));
 }
 
 // --- Tables and columns ----------------------------------------------------------------------
@@ -471,21 +365,9 @@ bool CreateTableIfMissing(const TTableDef& def, TZenkoraDB* conn)
     TZenkoraDB& db = dbOf(conn);
     if (def.columns.isEmpty() || !keyCreatesTable(def.key()))
         return false;
-    if (isServer(db)) {
-        for (const QString& sql :
-             SchemaSql::CreateTableIfMissing(def.name, def.key().name, def.key().name + SchemaSql::KeyColumnText(def.key())))
-            execIgnoring(db, sql);
-    } else {
-        try {
-            if (!db.Ops().TableExists(def.name))
-                createEmbeddedTable(db, def);
-            ensureEmbeddedKeyIndex(db, def);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception&) {
-            // As on the server: the outcome is checked below.
-        }
-    }
+    ensureKeyedTable(
+        db, def,
+        SchemaSql::CreateTableIfMissing(def.name, def.key().name, def.key().name + SchemaSql::KeyColumnText(def.key())));
     try {
         return db.Ops().TableExists(def.name);
     } catch (const EAbort&) {
@@ -502,35 +384,25 @@ void AddColumnIfMissing(const QString& table, const QString& column, const QStri
         return;
     TZenkoraDB& db = dbOf(conn);
     const bool loud = loudSchemaErrors();
-    if (isServer(db)) {
-        const QString sql = SchemaSql::AddColumnIfMissing(table, column, sqlType);
+    // The runners report a failed statement themselves; a failure of the catalogue work
+    // around it is reported the same way.
+    const auto run = [&db, loud](const QString& sql) {
         if (loud)
             ExecSqlTimed(sql, &db);
         else
             ExecSqlQuiet(sql, &db);
-    } else {
-        QString sql;
-        try {
-            if (!db.Ops().ColumnExists(table, column)) {
-                TColumnDef c;
-                c.name = column;
-                if (parseSqlType(sqlType, c)) {
-                    sql = "ALTER TABLE " + QuoteIdent(table) + " ADD " + db.Ops().ColumnSql(c);
-                    db.Ops().AddColumn(table, c);
-                } else {
-                    sql = "ALTER TABLE " + QuoteIdent(table) + " ADD COLUMN " + QuoteIdent(column) + " " + sqlType;
-                    db.ExecSql(sql);
-                }
-            }
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            if (loud)
-                ReportError(messageOf(e) + " " + sql);
-            else
-                WriteSqlLog(QStringLiteral("***********************          Hata : ") + messageOf(e) + '\r' + sql,
-                            true);
-        }
+    };
+    try {
+        db.Ops().AddColumnIfMissing(SchemaSql::AddColumnIfMissing(table, column, sqlType), table, column, sqlType, run);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const EDatabaseError*>(&e);
+        const QString sql = d ? d->sql : QString();
+        if (loud)
+            ReportError(messageOf(e) + " " + sql);
+        else
+            WriteSqlLog(QStringLiteral("***********************          Hata : ") + messageOf(e) + '\r' + sql, true);
     }
     // The flag follows the catalogue, not the statement: a failed addition stays due.
     bool present = false;
@@ -554,16 +426,7 @@ void AddMissingColumns(const TTableDef& def, TZenkoraDB* conn)
     for (const TColumnDef& c : def.columns) {
         if (have.contains(c.name.toUpper()))
             continue;
-        if (isServer(db)) {
-            db.ExecSql(SchemaSql::AddMissingColumn(def.name, c));
-        } else {
-            TColumnDef e = embeddedColumns({c}).first();
-            // An added column cannot take a non-constant default or NOT NULL without one.
-            if (e.kind == TColumnDef::Guid || e.defaultSql.contains("getdate", Qt::CaseInsensitive))
-                e.defaultSql.clear();
-            e.notNull = false;
-            db.Ops().AddColumn(def.name, e);
-        }
+        db.Ops().AddMissingColumn(SchemaSql::AddMissingColumn(def.name, c), def.name, c);
     }
 }
 
@@ -598,8 +461,9 @@ void maintainTableSteps(TZenkoraDB& db, const TTableDef& def)
     }
     AddMissingColumns(def, &db);
     widenNarrowColumns(db, def);
-    if (!isServer(db))
-        ensureEmbeddedIndexes(db, def);
+    // The table's secondary indexes, each made once under its own name.
+    for (const TIndexDef& index : def.indexes)
+        db.Ops().EnsureOwnIndex(def.name, index.name, index.columns);
 }
 
 } // namespace
@@ -649,54 +513,17 @@ void MaintainModuleTables(const TSchemaModuleDef& module, TZenkoraDB* conn)
 void CreateSpreadId2Proc(TZenkoraDB* conn)
 {
     TZenkoraDB& db = dbOf(conn);
-    // Procedures exist on the server only; the embedded engine's counters are
-    // NextCounterForKey in C++, which every caller of SPREADID2 here goes through.
-    if (!isServer(db))
-        return;
+    // Where the engine keeps no procedures the counters are NextCounterForKey's own work,
+    // which every caller of SPREADID2 here goes through.
     CreateSqlProcedure("SPREADID2", "2 " + db.objectName(), SchemaSql::SpreadId2Body(), &db, true, false);
 }
 
 int NextCounterForKey(TZenkoraDB& db, const QString& table, const QString& keyField)
 {
-    if (isServer(db)) {
-        const TQueryResult r = db.OpenQuery(SchemaSql::SayacBul(table, keyField));
-        if (r.isEmpty() || r.value(0, 0).isNull())
-            throw ECounterError("SPREADID2 : " + table);
-        return r.value(0, 0).toInt();
-    }
-    // SQLite: the UPDATE takes the write lock first, so two connections are served one
-    // after the other; the savepoint nests inside a caller's transaction.
-    const QString sp = QStringLiteral("COUNTER_STEP");
-    db.ExecSql("SAVEPOINT " + sp);
-    try {
-        int n = 0;
-        const TQueryResult r =
-            db.OpenQuery("UPDATE SAYACLAR SET SIRANO = SIRANO + 1 WHERE TABLENAME = ? AND SIRANO IS NOT NULL "
-                         "RETURNING SIRANO - 1",
-                         {table});
-        if (!r.isEmpty()) {
-            n = r.value(0, 0).toInt();
-        } else {
-            n = 1;
-            if (!keyField.isEmpty() && db.Ops().TableExists(table)) {
-                const TQueryResult m = db.OpenQuery("SELECT IFNULL(MAX(" + QuoteIdent(keyField) + "),0) + 1 FROM " +
-                                                    QuoteIdent(table));
-                if (!m.isEmpty())
-                    n = m.value(0, 0).toInt();
-            }
-            db.ExecSql("DELETE FROM SAYACLAR WHERE TABLENAME = ?", {table});
-            db.ExecSql("INSERT INTO SAYACLAR (TABLENAME, SIRANO) VALUES (?, ?)", {table, n + 1});
-        }
-        db.ExecSql("RELEASE " + sp);
-        return n;
-    } catch (...) {
-        try {
-            db.ExecSql("ROLLBACK TO " + sp);
-            db.ExecSql("RELEASE " + sp);
-        } catch (...) {
-        }
-        throw;
-    }
+    const QVariant n = db.Ops().NextCounter(SchemaSql::SayacBul(table, keyField), table, keyField);
+    if (n.isNull())
+        throw ECounterError("SPREADID2 : " + table);
+    return n.toInt();
 }
 
 int NextCounterValue(const QString& table, TZenkoraDB* conn)
@@ -704,14 +531,10 @@ int NextCounterValue(const QString& table, TZenkoraDB* conn)
     TZenkoraDB& db = dbOf(conn);
     QString message;
     try {
-        if (isServer(db)) {
-            const TQueryResult r = db.OpenQuery(SchemaSql::NextCounterValue(table));
-            if (!r.isEmpty() && !r.value(0, 0).isNull())
-                return r.value(0, 0).toInt();
-            message = "SAYACLAR : " + table;
-        } else {
-            return NextCounterForKey(db, table, QString());
-        }
+        const QVariant n = db.Ops().NextCounter(SchemaSql::NextCounterValue(table), table, QString());
+        if (!n.isNull())
+            return n.toInt();
+        message = "SAYACLAR : " + table;
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -740,42 +563,11 @@ void CreateMenuTables()
 
 // --- Setup database and new companies ----------------------------------------------------
 
-namespace {
-
-QString embeddedSiblingFile(TZenkoraDB& db, const QString& name)
-{
-    const TConnectionTarget t = ResolveConnectionString(db.ConnectionString());
-    return QFileInfo(t.sqliteFile).absolutePath() + '/' + name.toUpper() + ".db";
-}
-
-// Opening a connection leaves an empty file behind (and attaching the setup database
-// creates it), so on the embedded engine a database exists once its file holds a table.
-bool embeddedDatabaseExists(TZenkoraDB& db, const QString& name)
-{
-    if (!db.Ops().DatabaseExists(name))
-        return false;
-    const QString file = embeddedSiblingFile(db, name);
-    if (!QFileInfo::exists(file) || QFileInfo(file).size() == 0)
-        return false;
-    TZenkoraDB probe(nullptr, "ADOdb");
-    probe.SetConnectionString(SqliteConnectionString(file));
-    return !probe.OpenQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1").isEmpty();
-}
-
-} // namespace
-
 bool DatabaseExists(const QString& name)
 {
     try {
-        TZenkoraDB& db = companyDb();
-        if (!isServer(db))
-            return embeddedDatabaseExists(db, name);
-        // The server's "master" database through a plain connection of its own, so that
-        // the question can be asked before a company database is chosen.
-        TZenkoraDB master(nullptr, "ADOdb");
-        master.ConnectionTimeout = db.ConnectionTimeout;
-        master.SetConnectionString(SchemaSql::MasterConnectionString());
-        return master.OpenQuery(SchemaSql::DatabaseExists(name)).rowCount() == 1;
+        return companyDb().Ops().DatabaseCreated(name, SchemaSql::DatabaseExists(name),
+                                                 SchemaSql::MasterConnectionString());
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {
@@ -787,44 +579,21 @@ void CreateSetupDatabase()
 {
     DbSqlFolder();
     TZenkoraDB& db = companyDb();
-    if (isServer(db)) {
-        QString failure;
-        for (const QString& sql : SchemaSql::CreateSetupDatabase()) {
-            try {
-                db.ExecSql(sql);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const std::exception& e) {
-                failure = messageOf(e);
-                break;
-            }
-        }
-        if (!failure.isEmpty() && !DatabaseExists(kSetupDatabase)) {
-            try {
-                db.ExecSql(SchemaSql::CreateSetupDatabaseFallback());
-            } catch (const EAbort&) {
-                throw;
-            } catch (const std::exception& e) {
-                ShowMsg("Can not create ZOZIDEDORE Database. " + messageOf(e));
-            }
-        }
-    } else {
-        try {
-            db.Ops().CreateDatabase(kSetupDatabase);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ShowMsg("Can not create ZOZIDEDORE Database. " + messageOf(e));
-        }
+    try {
+        db.Ops().CreateDatabaseByScript(kSetupDatabase, SchemaSql::CreateSetupDatabase(),
+                                        SchemaSql::CreateSetupDatabaseFallback(),
+                                        [] { return DatabaseExists(kSetupDatabase); });
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ShowMsg("Can not create ZOZIDEDORE Database. " + messageOf(e));
     }
 
     TZenkoraDB& setup = *FSDM->DBSetup;
     try {
         setup.Open();
-        if (isServer(setup))
-            setup.ExecSql(SchemaSql::CreateSetupSayaclar());
-        else if (!setup.Ops().TableExists("SAYACLAR"))
-            setup.Ops().CreateTable("SAYACLAR", SayaclarTableDef().columns, {"TABLENAME"});
+        setup.Ops().CreateTableByScript(SchemaSql::CreateSetupSayaclar(), "SAYACLAR", SayaclarTableDef().columns,
+                                        {"TABLENAME"});
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -837,50 +606,29 @@ void CreateSetupDatabase()
 void SetupLanguageTables()
 {
     TZenkoraDB& db = companyDb();
-    bool present = false;
-    if (isServer(db)) {
-        present = SqlLookupInt(SchemaSql::LangCodeObjectId()) != 0;
-    } else {
-        try {
-            present = db.Ops().TableExists(kSetupDatabase + "..LANGCODE");
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception&) {
-            present = false;
-        }
-    }
+    const bool present = db.Ops().TableFound(kSetupDatabase + "..LANGCODE", SchemaSql::LangCodeObjectId(), SqlLookupInt);
     if (!present)
         ShowErrorAbort("Tablo bulunamadı önce genel bakımı çalıştırınız.");
 
     TZenkoraDB& setup = *FSDM->DBSetup;
-    if (isServer(setup)) {
-        execIgnoring(setup, SchemaSql::LangDictIndex());
-        execIgnoring(setup, SchemaSql::LangCodeRows());
-        return;
-    }
+    const auto runIgnoring = [&setup](const QString& sql) { execIgnoring(setup, sql); };
     try {
-        if (setup.Ops().TableExists("LANGDICT") && !setup.Ops().IndexExists("LANGDICT", "LANGDICT_IDX"))
-            setup.Ops().CreateIndex("LANGDICT", "LANGDICT_IDX", {"APPNAME", "TYPE", "TR"}, true);
+        setup.Ops().EnsureUniqueIndex(SchemaSql::LangDictIndex(), "LANGDICT", "LANGDICT_IDX", {"APPNAME", "TYPE", "TR"},
+                                      runIgnoring);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {
         // Existing duplicate rows keep the index from being made; the dictionary works without it.
     }
+    QList<QVariantList> rows;
+    for (const auto& row : LanguageRows())
+        rows << QVariantList{row.first, row.second};
     try {
-        setup.BeginTrans();
-        try {
-            if (setup.OpenQuery("SELECT 1 FROM LANGCODE LIMIT 1").isEmpty())
-                for (const auto& row : LanguageRows())
-                    setup.ExecSql("INSERT INTO LANGCODE (LANGCODE,LANGNAME) VALUES (?,?)", {row.first, row.second});
-            setup.CommitTrans();
-        } catch (...) {
-            setup.RollbackTrans();
-            throw;
-        }
+        setup.Ops().FillTableIfEmpty(SchemaSql::LangCodeRows(), "LANGCODE", {"LANGCODE", "LANGNAME"}, rows, runIgnoring);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {
-        // Failures ignored, as the server's batch: the next start tries again.
+        // Failures ignored, as a failed batch's are: the next start tries again.
     }
 }
 
@@ -895,23 +643,6 @@ bool IsValidDatabaseName(const QString& name)
     static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
     return name.size() <= 100 && plain.match(name).hasMatch();
 }
-
-namespace {
-
-// The connection string of another database on the company connection's server or
-// beside its file.
-QString companyConnectionStringFor(TZenkoraDB& db, const QString& name)
-{
-    if (!isServer(db))
-        return SqliteConnectionString(embeddedSiblingFile(db, name));
-    TOleDbConnString cs = TOleDbConnString::Parse(db.ConnectionString().isEmpty() ? SchemaSql::MasterConnectionString()
-                                                                                 : db.ConnectionString());
-    cs.set("Initial Catalog", name);
-    return cs.toString();
-}
-
-
-} // namespace
 
 bool DMDatabaseYarat(const QString& companyName, int version, int module)
 {
@@ -929,19 +660,10 @@ bool DMDatabaseYarat(const QString& companyName, int version, int module)
     if (DatabaseExists(n))
         ShowErrorAbort("Bu veritabanı zaten mevcut!");
 
-    const QString newString = companyConnectionStringFor(db, n);
-    if (isServer(db)) {
-        TZenkoraDB master(nullptr, "ADOdb");
-        master.SetConnectionString(SchemaSql::MasterConnectionString());
-        for (const QString& sql : SchemaSql::CreateCompanyDatabase(n))
-            master.ExecSql(sql);
-    } else {
-        TZenkoraDB file(nullptr, "ADOdb");
-        file.CreateIfMissing = true;
-        file.SetConnectionString(newString);
-        file.Open();
-        file.ExecSql("PRAGMA user_version = 1");
-    }
+    // The connection string of the new database on the company connection's server or
+    // beside its file.
+    const QString newString = db.Ops().ConnectionStringFor(n, SchemaSql::MasterConnectionString());
+    db.Ops().CreateNewDatabase(newString, SchemaSql::CreateCompanyDatabase(n), SchemaSql::MasterConnectionString());
 
     // The company connection works on the new database while its tables are made, so
     // that the settings and version flags are those of the new database. Its
@@ -985,24 +707,12 @@ bool DMDatabaseYarat(const QString& companyName, int version, int module)
     MaintainModuleTables(TFDMSETUPTABLO(), FSDM->DBSetup);
 
     const QString stored = SchemaSql::StoredConnectionString(newString);
-    if (isServer(db)) {
-        db.ExecSql(SchemaSql::InsertCompanyRow(n, stored, version, module));
-    } else {
-        FSDM->DBSetup->ExecSql("INSERT INTO SIRKETLER (SIRKETADI,SIRKETCS,VORELVERSION,MODUL) VALUES (?,?,?,?)",
-                               {n, stored, version, module});
-    }
+    db.Ops().InsertIntoSetupTable(SchemaSql::InsertCompanyRow(n, stored, version, module), *FSDM->DBSetup, "SIRKETLER",
+                                  {"SIRKETADI", "SIRKETCS", "VORELVERSION", "MODUL"}, {n, stored, version, module});
 
-    if (isServer(db)) {
-        if (ReadIniSetting("SQL Server Params", "Database Name", QString()).isEmpty() ||
-            ConfirmMsg("Bu veritabanının açılışta otomatik olarak gelmesini ister misiniz.?"))
-            WriteIniSetting("SQL Server Params", "Database Name", n);
-    } else {
-        // The embedded database is named by its file, relative to the application folder.
-        const QString section = Program().AccessSection;
-        if (ConfirmMsg("Bu veritabanının açılışta otomatik olarak gelmesini ister misiniz.?")) {
-            const TConnectionTarget t = ResolveConnectionString(newString);
-            WriteIniSetting(section, "Veri Tabanı Dosyası", QDir(AppPaths::AppDir()).relativeFilePath(t.sqliteFile));
-        }
-    }
+    const TDatabaseChoice choice = db.Ops().DatabaseChoice(n, newString, Program().AccessSection);
+    if ((!choice.askWhenUnset && ReadIniSetting(choice.section, choice.key, QString()).isEmpty()) ||
+        ConfirmMsg("Bu veritabanının açılışta otomatik olarak gelmesini ister misiniz.?"))
+        WriteIniSetting(choice.section, choice.key, choice.value);
     return true;
 }

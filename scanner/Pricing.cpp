@@ -123,8 +123,8 @@ QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, 
 
 double HappyHourUygula(double price, qint64 stokId, const TOrderValues& v)
 {
-    const SqlDialect dialect = FSDM && FSDM->DB ? FSDM->DB->Dialect() : SqlDialect::SqlServer;
-    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways, dialect)))
+    // The T-SQL text, which the connection translates where the engine needs it.
+    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways, /*sqlite=*/false)))
         return price;
     const TDDSet& rule = *FSDM->qRapor;
     const double fixedPrice = F(rule, "HFIYAT")->AsFloat();
