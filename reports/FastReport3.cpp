@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <cmath>
 #include <stdexcept>
@@ -133,6 +134,14 @@ TFrxMemoView* AddCell(TFrxReport& fr, TFrxObject* band, double left, double top,
 } // namespace
 
 QPointer<TFFastReport3> FFastReport3;
+
+bool FormExists(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return true;
+    return false;
+}
 
 TDuzenleState& DuzenleState()
 {

@@ -143,6 +143,10 @@ private:
     std::unique_ptr<TDDSet> m_QFRD2;
 };
 
+// Whether a top-level window of that object name is open (the report filter form, the
+// hotel invoice form: their presence changes what a report does).
+bool FormExists(const QString& name);
+
 // The global host (null when none).
 extern QPointer<TFFastReport3> FFastReport3;
 

@@ -16,14 +16,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHost5, "ordivex.reports.host5")
 
-bool FormExists(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return true;
-    return false;
-}
-
 // Every object of the layout, depth first.
 void ForEachObject(TFrxObject* obj, const std::function<void(TFrxObject*)>& f)
 {

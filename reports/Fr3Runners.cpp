@@ -93,14 +93,6 @@ void SetMemo(TFFastReport3& host, const QString& name, const QString& text)
         memo->SetText(text);
 }
 
-bool FormExists(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return true;
-    return false;
-}
-
 TPrintOutcome Preview(TFFastReport3& host)
 {
     if (!host.PrepareReport())
