@@ -64,16 +64,12 @@ QString FirstFree(const QString& path, const QString& infix)
     }
 }
 
-std::unique_ptr<TFRaporSec>& Instance()
+// The shared chooser and the host of the current print live as long as the program (not
+// beyond it: they are never destroyed after the application object).
+QPointer<TFRaporSec>& Instance()
 {
-    static std::unique_ptr<TFRaporSec> instance;
+    static QPointer<TFRaporSec> instance;
     return instance;
-}
-
-std::unique_ptr<TFFastReport3>& PreparedHost()
-{
-    static std::unique_ptr<TFFastReport3> host;
-    return host;
 }
 
 } // namespace
@@ -400,7 +396,7 @@ void TFRaporSec::UploadClick()
 TFRaporSec& RaporSecInstance()
 {
     if (!Instance())
-        Instance() = std::make_unique<TFRaporSec>();
+        Instance() = new TFRaporSec();
     return *Instance();
 }
 
@@ -415,8 +411,9 @@ TFRaporSec& PrepareRaporSec(const QString& formName, const QString& subFolder, T
     f.SetFolder(folder);
     FillPrinterBox(f.CBPrinter);
     // A fresh host for every print; the previous one goes with it.
-    PreparedHost() = std::make_unique<TFFastReport3>();
-    TFFastReport3& host = *PreparedHost();
+    delete f.Host.data();
+    auto* created = new TFFastReport3(&f);
+    TFFastReport3& host = *created;
     host.SetLink(QStringLiteral("frDB"), list);
     host.SetLink(QStringLiteral("frDB2"), record);
     host.SetLink(QStringLiteral("frDB3"), detail);
