@@ -1,4 +1,5 @@
 #include "FSDM.h"
+#include "TimingTrace.h"
 
 #include "Abort.h"
 #include "AppPaths.h"
@@ -467,6 +468,12 @@ void TFSDM::ConnectHandlers()
     connect(DBSetup, &TZenkoraDB::beforeConnect, this, &TFSDM::DBSetupBeforeConnect);
     connect(DBSetup, &TZenkoraDB::willExecute, this, &TFSDM::DBSetupWillExecute);
     connect(DBSetup, &TZenkoraDB::executeComplete, this, &TFSDM::DBSetupExecuteComplete);
+    // The timing trace sees every statement of both connections, before and after it runs.
+    for (TZenkoraDB* conn : {DB, DBSetup}) {
+        connect(conn, &TZenkoraDB::willExecute, this, [](const QString& sql) { TimingTraceSql(sql); });
+        connect(conn, &TZenkoraDB::executeComplete, this,
+                [](const QString& sql, int, const TDbError*) { TimingTraceSql(sql); });
+    }
     connect(DBAutoLog, &TZenkoraDB::beforeConnect, this, &TFSDM::DBAutoLogBeforeConnect);
     connect(dbZENKORA, &TZenkoraDB::beforeConnect, this, &TFSDM::dbZENKORABeforeConnect);
 }

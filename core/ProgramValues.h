@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide values that the shared data module holds for the whole run and that
 // several parts of the system read. One instance, reached through Program().
+#include <QDate>
 #include <QString>
 
 struct TProgramValues {
@@ -45,6 +46,12 @@ struct TProgramValues {
     bool EditionSwitch = false;    // the product word of report headings is "Zenkora"
     QString ReportTitle;
     QString CurrentReportFile;
+    // The printer the record report runner prints on without a dialog; nothing in this
+    // program sets it, so the print dialog decides.
+    QString RecordReportPrinter;
+    // The department and week-start texts the shift screens hand to the shift list layouts.
+    QString ShiftDepartmentText;
+    QString ShiftWeekStartText;
     // Report folder names under the application folder (a language suffix is added while
     // translating).
     QString RprFolderName = QStringLiteral("RPR");
@@ -56,6 +63,9 @@ struct TProgramValues {
     int ActiveYear = 0;
     int ActiveMonth = 0;
     int ActiveCompanyId = 0;
+    // The accounting period of the active firm; stored designs ask for them.
+    QDate AccountingPeriodStart;
+    QDate AccountingPeriodEnd;
     int ListColorIndex = 0;
     bool SqlDebugOn = false;       // the SQL log of the shared data module; never switched on here
     int LastRowsAffected = 0;

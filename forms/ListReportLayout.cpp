@@ -1,6 +1,12 @@
 #include "ListReportLayout.h"
 
 #include "CodePage.h"
+#include "DDField.h"
+#include "GridModel.h"
+#include "GridView.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,19 +29,41 @@ bool IsListNumericCell(TFieldType t)
     }
 }
 
+QList<TListLayoutColumn> ListLayoutColumns(const TDataGrid& grid)
+{
+    QList<TListLayoutColumn> columns;
+    QHeaderView* h = grid.View()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c) || c >= grid.Model()->Columns().size())
+            continue;
+        const TGridColumn& col = grid.Model()->Columns().at(c);
+        const TField* f = grid.Model()->FieldOfColumn(c);
+        columns.append({col.field, col.caption, h->sectionSize(c), f ? f->DataType() : TFieldType::ftString});
+    }
+    return columns;
+}
+
 QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate)
 {
+    return DefaultListLayout(columns, title,
+                             TListLayoutStyle{translate ? QStringLiteral("Zenkora") : QStringLiteral("Zenkora Bilisim"),
+                                              translate, translate});
+}
+
+QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title,
+                              const TListLayoutStyle& style)
+{
+    const bool translate = style.pipeNumbers;
     QStringList lines;
     lines << QString();
-    if (translate) {
-        lines << QStringLiteral(" Zenkora").leftJustified(87) + QStringLiteral("Date  : [BUGUN   ]");
-        lines << QStringLiteral(" [UNVAN1").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Time  : [>BUSAAT ]");
-        lines << QStringLiteral(" [UNVAN2").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" User  : [PYETKILI]");
-    } else {
-        lines << QStringLiteral(" Zenkora Bilisim").leftJustified(87) + QStringLiteral("Tarih : [BUGUN   ]");
-        lines << QStringLiteral(" [UNVAN1").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Saat  : [>BUSAAT ]");
-        lines << QStringLiteral(" [UNVAN2").leftJustified(85) + QStringLiteral("]") + QStringLiteral(" Yetki.: [PYETKILI]");
-    }
+    const bool en = style.englishLabels;
+    lines << (QLatin1Char(' ') + style.product).leftJustified(87)
+                 + (en ? QStringLiteral("Date  : ") : QStringLiteral("Tarih : ")) + QStringLiteral("[BUGUN   ]");
+    lines << QStringLiteral(" [UNVAN1").leftJustified(85) + QStringLiteral("] ")
+                 + (en ? QStringLiteral("Time  : ") : QStringLiteral("Saat  : ")) + QStringLiteral("[>BUSAAT ]");
+    lines << QStringLiteral(" [UNVAN2").leftJustified(85) + QStringLiteral("] ")
+                 + (en ? QStringLiteral("User  : ") : QStringLiteral("Yetki.: ")) + QStringLiteral("[PYETKILI]");
     lines << QLatin1Char(' ') + title;
     lines << QString();
     QString captions, rule, detail;

@@ -9,6 +9,8 @@
 
 #include "DDField.h"
 
+class TDataGrid;
+
 struct TListLayoutColumn {
     QString field;
     QString caption;
@@ -18,7 +20,19 @@ struct TListLayoutColumn {
 
 // Whether a list layout marks a column of this type as a number (right-aligned cell).
 bool IsListNumericCell(TFieldType t);
-// The layout's lines. With translate the heading is in English and numeric cells are
+// The grid's shown columns in the order the user sees them, with their widths on screen.
+QList<TListLayoutColumn> ListLayoutColumns(const TDataGrid& grid);
+
+// The heading of a list layout: the product text of the first line and whether the
+// labels ("Date  : " ...) are English; numeric cells are marked "|" or ">".
+struct TListLayoutStyle {
+    QString product;
+    bool englishLabels = false;
+    bool pipeNumbers = false;
+};
+QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title,
+                              const TListLayoutStyle& style);
+// The list form's layout. With translate the heading is in English and numeric cells are
 // marked "|" instead of ">".
 QStringList DefaultListLayout(const QList<TListLayoutColumn>& columns, const QString& title, bool translate);
 // Writes the lines, each ended by CR LF, in Windows-1254 to the file (its folder made

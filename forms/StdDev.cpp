@@ -1,4 +1,5 @@
 #include "StdDev.h"
+#include "TimingTrace.h"
 
 #include "AppPaths.h"
 #include "DDSet.h"
@@ -492,6 +493,7 @@ void TFStdDev::FormCreate()
         if (afterOpen)
             afterOpen(ds);
         markRequiredFields(ds);
+        TimingTrace(QStringLiteral("Grid After Open"), ttGrid);
     };
     auto afterCancel = tDBG->AfterCancel;
     tDBG->AfterCancel = [this, afterCancel](TDDSet* ds) {

@@ -202,16 +202,7 @@ void TFStdDev::KayitGecmisi(TDDSet* ds)
 
 QString TFStdDev::RaporOlustur(TDataGrid& grid)
 {
-    QList<TListLayoutColumn> columns;
-    QHeaderView* h = grid.View()->horizontalHeader();
-    for (int v = 0; v < h->count(); ++v) {
-        const int c = h->logicalIndex(v);
-        if (h->isSectionHidden(c) || c >= grid.Model()->Columns().size())
-            continue;
-        const TGridColumn& col = grid.Model()->Columns().at(c);
-        const TField* f = grid.Model()->FieldOfColumn(c);
-        columns.append({col.field, col.caption, h->sectionSize(c), f ? f->DataType() : TFieldType::ftString});
-    }
+    const QList<TListLayoutColumn> columns = ListLayoutColumns(grid);
     const QString path = AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') +
                          SafePathComponent(objectName().left(8)) + QStringLiteral(".Lst");
     WriteListLayout(DefaultListLayout(columns, CTSG, Program().TranslateOn), path);

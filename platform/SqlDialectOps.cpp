@@ -112,6 +112,10 @@ public:
         }
         m_db.ExecSql("CREATE TABLE " + qualified(name) + " (" + parts.join(", ") + ")");
     }
+    void RenameTable(const QString& name, const QString& newName) override
+    {
+        m_db.ExecSql("EXEC " + catalogPrefix(name) + "sys.sp_rename ?, ?", {bareName(name), unbracket(newName)});
+    }
     void AddColumn(const QString& table, const TColumnDef& column) override
     {
         m_db.ExecSql("ALTER TABLE " + qualified(table) + " ADD " + ColumnSql(column));
@@ -554,6 +558,12 @@ public:
     void WidenColumn(const QString&, const TColumnDef&) override
     {
         // SQLite does not enforce text sizes: nothing to widen.
+    }
+    void RenameTable(const QString& name, const QString& newName) override
+    {
+        QString t;
+        const QString schema = schemaOf(name, &t);
+        m_db.ExecSql(QString("ALTER TABLE \"%1\".\"%2\" RENAME TO \"%3\"").arg(schema, t, unbracket(newName)));
     }
     void CreateIndex(const QString& table, const QString& index, const QStringList& columns, bool unique) override
     {

@@ -70,6 +70,8 @@ public:
     // Creates a table with its primary key (the first of keyColumns; more make a compound key).
     virtual void CreateTable(const QString& name, const QList<TColumnDef>& columns, const QStringList& keyColumns) = 0;
     virtual void AddColumn(const QString& table, const TColumnDef& column) = 0;
+    // Gives the table a new name in its own database (newName without a prefix).
+    virtual void RenameTable(const QString& name, const QString& newName) = 0;
     // Widens a text column to the definition's size, NULL or NOT NULL as the definition
     // says; a no-op where sizes are not enforced.
     virtual void WidenColumn(const QString& table, const TColumnDef& column) = 0;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <cmath>
 #include <stdexcept>
@@ -134,6 +135,14 @@ TFrxMemoView* AddCell(TFrxReport& fr, TFrxObject* band, double left, double top,
 
 QPointer<TFFastReport3> FFastReport3;
 
+bool FormExists(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return true;
+    return false;
+}
+
 TDuzenleState& DuzenleState()
 {
     static TDuzenleState state;
@@ -149,6 +158,12 @@ TFFastReport3::TFFastReport3(QObject* parent)
     m_tSube->setObjectName(QStringLiteral("tSube"));
     m_tSube->CommandText = QStringLiteral("SELECT  * FROM [SUBELER] WITH(NOLOCK) ");
     SetLink(QStringLiteral("Subeler"), m_tSube.get());
+    m_qFRD = std::make_unique<TDDSet>();
+    m_qFRD->setObjectName(QStringLiteral("qFRD"));
+    m_QFRD2 = std::make_unique<TDDSet>();
+    m_QFRD2->setObjectName(QStringLiteral("QFRD2"));
+    for (TDDSet* q : {m_qFRD.get(), m_QFRD2.get()})
+        q->ParamCheck = false;   // layout SQL may hold ':' in literals
     LoadStartingLayout();
     fr.SetOnGetValue([this](const QString& name, QVariant& value) { return frGetValue(name, value); });
     fr.SetOnWarning([](const QString& message) { qCWarning(lcHost).noquote() << message; });
@@ -176,16 +191,21 @@ void TFFastReport3::LoadStartingLayout()
 
 void TFFastReport3::SetLink(const QString& userName, TDDSet* dataset)
 {
-    const QString key = userName.toUpper();
     if (!dataset) {
-        m_links.remove(key);
+        m_links.remove(userName.toUpper());
         fr.SetDataset(userName, nullptr);
         return;
     }
+    SetLink(userName, std::make_unique<TFrxDDSetAdapter>(dataset));
+}
+
+void TFFastReport3::SetLink(const QString& userName, std::unique_ptr<TFrxDDSetAdapter> adapterOwned)
+{
+    const QString key = userName.toUpper();
     auto link = std::make_shared<TLink>();
     link->UserName = userName;
-    link->DataSet = dataset;
-    link->Adapter = std::make_unique<TFrxDDSetAdapter>(dataset);
+    link->DataSet = adapterOwned->DataSet();
+    link->Adapter = std::move(adapterOwned);
     TFrxDDSetAdapter* adapter = link->Adapter.get();
     m_links.insert(key, link);
     // "frDB" is the caller's list, opened by the caller; the others open on need.
@@ -347,8 +367,11 @@ int SendMailThroughClient(const QString& subject, const QString& body, const QSt
     }
 
     QStringList args;
-    if (!subject.isEmpty())
-        args << QStringLiteral("--subject") << subject;
+    // The subject may come from data: a line break would start a header of its own.
+    QString oneLineSubject = subject;
+    oneLineSubject.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    if (!oneLineSubject.isEmpty())
+        args << QStringLiteral("--subject") << oneLineSubject;
     if (!body.isEmpty())
         args << QStringLiteral("--body") << body;
     if (!attachment.isEmpty())

@@ -82,9 +82,15 @@ public:
     // "frxDBDataset1", "frxUserDataSet1", "Subeler"); null unbinds. "frDB" never opens
     // its dataset, the other links open theirs when the report needs it.
     void SetLink(const QString& userName, TDDSet* dataset);
+    // The same with an adapter of the caller's (a detail tied to a master).
+    void SetLink(const QString& userName, std::unique_ptr<TFrxDDSetAdapter> adapter);
     TDDSet* LinkDataSet(const QString& userName) const;
     // The branch table behind "Subeler", owned by the host.
     TDDSet* tSube() const { return m_tSube.get(); }
+    // The detail queries a list layout defines through its variables; they live and die
+    // with the host.
+    TDDSet* qFRD() const { return m_qFRD.get(); }
+    TDDSet* QFRD2() const { return m_QFRD2.get(); }
 
     // The built-in layout (the starting layout of a missing design).
     static QByteArray StartingLayout();
@@ -107,7 +113,7 @@ public:
     int MailReport();
 
     // The report's events.
-    void frBeginDoc();
+    virtual void frBeginDoc();
     bool frGetValue(const QString& name, QVariant& value) const;
     void frPrintReport();
     // The mail export's send event: recipients, subject and body from the export's
@@ -133,7 +139,13 @@ private:
     };
     QHash<QString, std::shared_ptr<TLink>> m_links;   // by upper-cased user name
     std::unique_ptr<TDDSet> m_tSube;
+    std::unique_ptr<TDDSet> m_qFRD;
+    std::unique_ptr<TDDSet> m_QFRD2;
 };
+
+// Whether a top-level window of that object name is open (the report filter form, the
+// hotel invoice form: their presence changes what a report does).
+bool FormExists(const QString& name);
 
 // The global host (null when none).
 extern QPointer<TFFastReport3> FFastReport3;

@@ -20,6 +20,13 @@
 #include "StdFtp.h"
 #include "Unattended.h"
 #include "PasswordDialogs.h"
+#include "Rehber.h"
+#include "ReportChooserSupport.h"
+#include "SqlGuard.h"
+#include "SqlHelpers.h"
+#include "ListReportLayout.h"
+#include "Abort.h"
+#include "DDField.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,6 +34,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QWidget>
+#include <QPointer>
 
 #include <memory>
 
@@ -83,14 +91,6 @@ void SetMemo(TFFastReport3& host, const QString& name, const QString& text)
 {
     if (auto* memo = host.fr.FindObject<TFrxMemoView>(name))
         memo->SetText(text);
-}
-
-bool FormExists(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return true;
-    return false;
 }
 
 TPrintOutcome Preview(TFFastReport3& host)
@@ -271,16 +271,84 @@ void RefreshReportFromFtp(const QString& reportName, const QString& folderName, 
         WriteSetting(QStringLiteral("Rapor Versiyon"), reportName, version);
 }
 
+namespace {
+
+// A detail query of a list layout: its SQL from the variable, tied to the shared query
+// by MFIELD/DFIELD, bound under the link name. The SQL is layout content, so only a
+// query that reads is run.
+void BindLayoutDetail(TFFastReport3& host, TDDSet* query, const QString& sqlVariable, const QString& linkName)
+{
+    if (!host.fr.HasLayoutVariable(sqlVariable))
+        return;
+    query->Close();
+    const QString sql = host.fr.Variable(sqlVariable).toString();
+    QString why;
+    if (!IsReadOnlySelect(sql, &why)) {
+        ShowMsg(QStringLiteral("%1 sorgusu çalıştırılmadı: %2").arg(sqlVariable, why));
+        return;
+    }
+    query->CommandText = sql;
+    QString masterFields, detailFields;
+    if (!host.fr.HasLayoutVariable(QStringLiteral("MFIELD")))
+        ShowMsg(QStringLiteral("Detay SQL İçin Master Field Tanımlayınız : MFIELD ?"));
+    else
+        masterFields = host.fr.Variable(QStringLiteral("MFIELD")).toString();
+    if (!host.fr.HasLayoutVariable(QStringLiteral("DFIELD")))
+        ShowMsg(QStringLiteral("Detay SQL İçin Detay Field Tanımlayınız  : DFIELD ?"));
+    else
+        detailFields = host.fr.Variable(QStringLiteral("DFIELD")).toString();
+    host.SetLink(linkName, std::make_unique<TFrxDDSetDetailAdapter>(query, FSDM ? FSDM->q : nullptr, masterFields,
+                                                                    detailFields));
+}
+
+// The shift lists of the attendance and weekly shift layouts (module 128).
+void FillShiftObjects(TFFastReport3& host)
+{
+    const QString name = Program().CurrentReportFile;
+    if (Program().ModuleCode != 128
+        || (name != QLatin1String("AYLIKDEVAMCIZELGESI.FR3") && name != QLatin1String("HAFTALIKSHIFT.FR3")))
+        return;
+    OpenQueryQ2(QStringLiteral("SELECT  * FROM [PSHIFT]"));
+    QString shifts, paid;
+    TDDSet* q2 = FSDM->q2;
+    if (q2->Active()) {
+        for (q2->First(); !q2->Eof(); q2->Next()) {
+            const QString code = q2->FieldByName(QStringLiteral("SHIFTKODU"))->AsString() + QLatin1Char(';');
+            shifts += code;
+            if (q2->FieldByName(QStringLiteral("UCRETLI"))->AsBoolean())
+                paid += code;
+        }
+    }
+    SetMemo(host, QStringLiteral("SHIFTTOPLAM"), shifts);
+    SetMemo(host, QStringLiteral("SHIFTUCRETETABI"), paid);
+    SetMemo(host, QStringLiteral("DEPARTMAN"), Program().ShiftDepartmentText);
+    SetMemo(host, QStringLiteral("HaftaBaslangıc"), Program().ShiftWeekStartText);
+}
+
+// The output question's design answer: only with the design password.
+void DesignAfterPassword(TFFastReport3& host, const QString& path)
+{
+    if (!AskOperationPassword(QStringLiteral("FR Rapor Tasarım"), QString()))
+        AbortWithMessage(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."));
+    EndWaitCursor();
+    host.Design(path);
+}
+
+} // namespace
+
 TPrintOutcome RunFr3ListReport(const QString& layoutName, TDDSet* dataSet)
 {
     RunnerPrologue(layoutName);
     struct TEnd {
+        QPointer<TDDSet> ds;
         ~TEnd()
         {
+            if (ds)
+                ds->EnableControls();
             Program().ReportConditions.clear();
             Program().ReportTitle.clear();
         }
-    } end;
+    } end{dataSet};
     THostRun host;
     host->SetLink(QStringLiteral("frDB"), dataSet);
 
@@ -296,8 +364,11 @@ TPrintOutcome RunFr3ListReport(const QString& layoutName, TDDSet* dataSet)
     }
 
     host->fr.LoadFromFile(path);
+    BindLayoutDetail(*host, host->qFRD(), QStringLiteral("SQLD"), QStringLiteral("frDB2"));
+    BindLayoutDetail(*host, host->QFRD2(), QStringLiteral("SQLD2"), QStringLiteral("frDB3"));
     Program().CurrentReportFile = layoutName;
     FillFr3StandardObjects(*host, true, true);
+    FillShiftObjects(*host);
     host->SetLink(QStringLiteral("frDB6"), host->tSube());
 
     if (FormExists(QStringLiteral("FFilitre")) || Program().UserLevel <= 5)
@@ -308,14 +379,119 @@ TPrintOutcome RunFr3ListReport(const QString& layoutName, TDDSet* dataSet)
     case rsVazgec:
         return TPrintOutcome::Cancelled();
     case rsDizayn:
-        if (!AskOperationPassword(QStringLiteral("FR Rapor Tasarım"), QString()))
-            AbortWithMessage(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."));
-        EndWaitCursor();
-        host->Design(path);
+        DesignAfterPassword(*host, path);
         return TPrintOutcome::Shown(path);
     default:
         return Preview(*host);
     }
+}
+
+TPrintOutcome RunFr3RecordReport(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
+                                 TDDSet* dataSet4, TDDSet* dataSet5, TDDSet* dataSet6, bool directPrint, bool mailIt)
+{
+    RunnerPrologue(layoutName);
+    // A host already there (a form that prepared it) is used; the run frees it either way.
+    std::unique_ptr<TFFastReport3> owned(FFastReport3.data());
+    if (!owned)
+        owned = std::make_unique<TFFastReport3>();
+    owned->setParent(nullptr);
+    FFastReport3 = owned.get();
+    struct TEnd {
+        ~TEnd() { Program().RecordReportPrinter.clear(); }
+    } end;
+    TFFastReport3& host = *owned;
+
+    const QList<QPair<QString, TDDSet*>> links{{QStringLiteral("frDB"), dataSet1},
+                                               {QStringLiteral("frDB2"), dataSet2},
+                                               {QStringLiteral("frDB3"), dataSet3},
+                                               {QStringLiteral("frDB4"), dataSet4},
+                                               {QStringLiteral("frDB5"), dataSet5}};
+    for (const auto& [name, ds] : links)
+        if (ds)
+            host.SetLink(name, ds);
+    host.SetLink(QStringLiteral("frDB6"), dataSet6 ? dataSet6 : host.tSube());
+
+    const QString path = LayoutPath(layoutName);
+    if (!QFileInfo::exists(path)) {
+        host.fr.SaveToFile(path);
+        host.fr.LoadFromFile(path);
+        QApplication::restoreOverrideCursor();
+        host.Design(path);
+        return TPrintOutcome::Failed(QStringLiteral("%1 tasarımı yeni oluşturuldu: %2").arg(layoutName, path));
+    }
+    host.fr.LoadFromFile(path);
+    Program().CurrentReportFile = layoutName;
+
+    bool print = directPrint;
+    bool mail = false;
+    if (!directPrint) {
+        mail = mailIt;
+        if (Program().UserLevel > 5) {
+            TFRSor question;
+            switch (ExecModalDialog(question)) {
+            case rsVazgec:
+                return TPrintOutcome::Cancelled();
+            case rsDizayn:
+                DesignAfterPassword(host, path);
+                return TPrintOutcome::Shown(path);
+            case rsYazdir:
+                print = true;
+                break;
+            case rsMail:
+                mail = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    try {
+        FillFr3StandardObjects(host, false, true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A layout whose objects cannot take the values still runs.
+        qCWarning(lcFr3).noquote() << layoutName << e.what();
+    }
+
+    if (!host.PrepareReport())
+        return TPrintOutcome::Cancelled();
+    if (mail) {
+        const int result = host.MailReport();
+        return result == 0 ? TPrintOutcome::Exported(Program().CurrentReportFile)
+                           : TPrintOutcome::Failed(QStringLiteral("Error sending mail (%1).").arg(result));
+    }
+    if (print) {
+        QString printer = Program().RecordReportPrinter;
+        if (printer.isEmpty())
+            printer = AskReportPrinter();
+        if (printer.isEmpty())
+            return TPrintOutcome::Cancelled();
+        host.Print(printer);
+        return TPrintOutcome::Printed(printer);
+    }
+    host.ShowPreview();
+    return TPrintOutcome::Shown();
+}
+
+void CreateDefaultLstLayout(const TDataGrid& grid, const QString& layoutName, const QString& title)
+{
+    const QString path = AppPaths::Resolve(QStringLiteral("TSR/") + layoutName);
+    if (QFileInfo::exists(AppPaths::FindFile(path)))
+        return;
+    const TListLayoutStyle style{QStringLiteral("Zenkora Bilisim"), Program().LangCode != QLatin1String("TR"),
+                                 Program().TranslateOn};
+    WriteListLayout(DefaultListLayout(ListLayoutColumns(grid), title, style), path);
+}
+
+QString ReplaceFileExtension(const QString& fileName, const QString& extension)
+{
+    const QString name = fileName.toUpper();
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return name;
+    return name.left(dot) + extension.toUpper();
 }
 
 TPrintOutcome RunListHostReport(const QString& name, TDDSet* header)
@@ -361,7 +537,11 @@ void InstallReportEngine()
     SetRpfReportRoutes(std::move(routes));
     // The record report of the standard ADO form: its list, record detail and detail datasets.
     TFStdAdo::RunFr3RecordReport = [](const QString& fr3Name, TDDSet* list, TDDSet* recordDetail, TDDSet* detail) {
-        return RunFr3Report(fr3Name, list, recordDetail, detail, nullptr, false, QString());
+        return RunFr3RecordReport(fr3Name, list, recordDetail, detail, nullptr, nullptr, nullptr, false, false);
+    };
+    // The phone book's labels and envelopes over its list.
+    RehberRecordReportRunner() = [](const QString& layout, TDDSet* list) {
+        RunFr3RecordReport(layout, list, nullptr, nullptr, nullptr, nullptr, nullptr, false, false);
     };
     TFStdAdo::RunTextLayout = [](const QString& layoutName, TDDSet* header, TDDSet* detail) {
         return RunRpfReport(layoutName, header, detail, QString());

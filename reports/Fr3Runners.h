@@ -11,6 +11,7 @@
 #include <QString>
 
 class TDDSet;
+class TDataGrid;
 class TFFastReport3;
 
 // Prints a layout of the FR3 folder over up to four datasets ("frDB".."frDB4"; "frDB"
@@ -40,6 +41,22 @@ void RefreshReportFromFtp(const QString& reportName, const QString& folderName, 
 // report filter form is open or the user level is 5 or less, otherwise as the output
 // question (TFRSor) says. A missing layout is offered to be created.
 TPrintOutcome RunFr3ListReport(const QString& layoutName, TDDSet* dataSet);
+
+// Runs a record layout of the FR3 folder over up to six datasets ("frDB".."frDB5";
+// "frDB6" is dataSet6 or the branch table). directPrint prints without asking; otherwise
+// mailIt starts the mail choice and, above user level 5, the output question decides.
+// Printing goes to RecordReportPrinter, else to the printer the print dialog gives. A
+// missing layout is written from the starting layout and opened for design.
+TPrintOutcome RunFr3RecordReport(const QString& layoutName, TDDSet* dataSet1, TDDSet* dataSet2, TDDSet* dataSet3,
+                                 TDDSet* dataSet4, TDDSet* dataSet5, TDDSet* dataSet6, bool directPrint, bool mailIt);
+
+// Writes the default text list layout of the grid's columns to "TSR/<name>" unless that
+// file exists.
+void CreateDefaultLstLayout(const TDataGrid& grid, const QString& layoutName, const QString& title);
+
+// The name upper-cased with the text after its last "." replaced by the extension
+// (given with its dot, upper-cased); a name without "." only upper-cased.
+QString ReplaceFileExtension(const QString& fileName, const QString& extension);
 
 // The list host route of the text-layout runner: the text design "Tsr/<name>" becomes
 // a list report over the header dataset, is saved once as "<name without .RPR>.FR3" in

@@ -5,6 +5,8 @@
 // does only for bindings that may open on need.
 #include "FrxDataset.h"
 
+#include <QStringList>
+
 class TDDSet;
 
 class TFrxDDSetAdapter : public IFrxDataset {
@@ -23,6 +25,26 @@ public:
     QStringList FieldNames() const override;
     int RecordCount() const override;
 
-private:
+protected:
     TDDSet* m_ds;
+};
+
+// A detail query tied to a master dataset by field lists (";"-separated): the walk shows
+// only the rows whose detail fields equal the master fields of the master's current row.
+// With either list empty the link is unset and every row shows.
+class TFrxDDSetDetailAdapter : public TFrxDDSetAdapter {
+public:
+    TFrxDDSetDetailAdapter(TDDSet* detail, TDDSet* master, const QString& masterFields, const QString& detailFields);
+
+    void First() override;
+    void Next() override;
+
+private:
+    bool linked() const { return m_master && !m_masterFields.isEmpty() && !m_detailFields.isEmpty(); }
+    bool matches() const;
+    void skipToMatch();
+
+    TDDSet* m_master;
+    QStringList m_masterFields;
+    QStringList m_detailFields;
 };

@@ -56,6 +56,14 @@ void TFrxReport::AfterLoad()
         Warn(p);
 }
 
+void TFrxReport::SetScriptText(const QString& text)
+{
+    m_layout.SetScriptText(text);
+    m_script.Parse(text);
+    for (const QString& p : m_script.Problems())
+        Warn(p);
+}
+
 void TFrxReport::LoadFromFile(const QString& path)
 {
     QFile f(path);

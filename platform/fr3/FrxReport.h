@@ -108,6 +108,8 @@ public:
     // Text with [expressions] worked out.
     QString ExpandText(const QString& text);
     bool HasProcedure(const QString& name) const;
+    // Replaces the layout's script (and what the report runs of it).
+    void SetScriptText(const QString& text);
     // Runs a routine of the layout's script; false when there is none of that name
     // or it holds what the engine does not run (reported once).
     bool CallProcedure(const QString& name, const QVariantList& args = {}, QVariant* result = nullptr);
