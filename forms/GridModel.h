@@ -45,6 +45,21 @@ public:
     void SetDataSet(TDDSet* dataSet);
     TDDSet* DataSet() const { return m_ds; }
 
+    // Grid mode: the view is given the rows in batches as it scrolls down rather than
+    // all at once, which keeps a long list quick to show. Summaries then cover the
+    // rows handed over so far, so whoever shows sums switches it off first.
+    static constexpr int GridModeBatch = 500;
+    void SetGridMode(bool on);
+    bool GridMode() const { return m_gridMode; }
+    // All rows of the dataset, whether handed to the view yet or not.
+    int TotalRowCount() const { return m_rows; }
+    // Hands the view every row (exports, printing, grouping and select-all need them),
+    // or the rows up to and including one.
+    void FetchAll();
+    void FetchTo(int row);
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
     // Editing through the grid is off until switched on (and then only for data
     // fields that are not read-only or computed).
     void SetEditable(bool on) { m_editable = on; }
@@ -83,7 +98,12 @@ private:
     QPointer<TDDSet> m_ds;
     QList<TGridColumn> m_columns;
     QList<int> m_fieldIndex;   // per column; -1 when the dataset lacks the field
+    int shownRows() const { return m_gridMode ? m_loaded : m_rows; }
+    void resetLoaded() { m_loaded = qMin(m_rows, qMax(m_loaded, GridModeBatch)); }
+
     int m_rows = 0;
+    int m_loaded = 0;          // rows handed to the view in grid mode
+    bool m_gridMode = false;
     int m_fieldCount = -1;
     bool m_editable = false;
 };

@@ -234,6 +234,7 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
 
     cxStdGrid->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxStdGrid->SetFilterRowVisible(true);
+    cxStdGrid->SetGridMode(true);
     cxStdGrid->SetDataSet(tDBG);
     cxStdDGrid->SetDataSet(nullptr);
     buildActions();
@@ -251,6 +252,8 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     connect(tDBG, &TDDSet::dataChanged, this, &TFStdDev::ScheduleUpdateActions);
     connect(tDBG, &TDDSet::scrolled, this, [this] {
         ScheduleUpdateActions();
+        if (m_scrollHandlerOff)
+            return;   // a report moves through the rows: the record page stays as it is
         RecordNoShow();
         setPageTitle();
         // The record page's child rows belong to the row now current.
@@ -272,6 +275,7 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     });
     cxStdRGrid->View()->installEventFilter(this);
     cxStdDGrid->View()->installEventFilter(this);
+    setupRecordGrids();
 
     if (g_stdForms++ == 0) {
         g_wheel = new TWheelToKeys;
@@ -311,6 +315,7 @@ void TFStdDev::buildActions()
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
         {&AFilitre, "AFilitre", "&Filitrele", [this] { AFilitreExecute(); }},
+        {&AYazdir, "AYazdir", "Ya&zdır", [this] { AYazdirExecute(); }},
         // The grid printout of the active grid, previewed.
         {&AListele, "AListele", "&Gönder", [this] {
              TDataGrid* grid = AktifGridBul();
@@ -343,8 +348,7 @@ void TFStdDev::buildActions()
         {&bbOncekGun, "bbOncekGun", "Bu Hafta", [this] { DatePeriodClick(1); }},
         {&AGFilitreTemizle, "AGFilitreTemizle", "Filtreyi Temizle", [this] { cxStdGrid->ClearFilter(); }},
     };
-    // The print of the report choosers binds to AYazdir; here it carries the print right.
-    AYazdir = makeAction(this, "AYazdir", QStringLiteral("Ya&zdır"));
+
     for (const Def& d : defs) {
         QAction* a = makeAction(this, d.name, QString::fromUtf8(d.caption));
         *d.target = a;
@@ -352,7 +356,7 @@ void TFStdDev::buildActions()
         connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
         addAction(a);
     }
-    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AListele})
+    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AYazdir, AListele})
         BMBarSmlStd->addAction(a);
     for (QAction* a : {AFormTasKaydet, AKolonTasSifirla, AFormSil, AYetkiler, btnFormBoyutlariniKaydet, AZorunlu})
         BMBarCaption->addAction(a);
@@ -375,6 +379,7 @@ void TFStdDev::buildActions()
     AKaydet->setShortcut(QKeySequence(Qt::Key_F2));
     buildNavigationActions();
     buildOutputActions();
+    buildFormActions();
 }
 
 QAction* TFStdDev::AddFormAction(const char* name, const QString& caption, std::function<void()> run, bool checkable)
@@ -467,6 +472,7 @@ void TFStdDev::FormCreate()
     TFormML::FormCreate();
     for (QAction* a : {AEkle, AYenile, AYazdir, ASil, ASec, ACogalt, ADetay, AKaydet, AVazgec})
         ApplyStdFormShortcut(a);
+    HookConstantsLookups();
     if (ReadSetting(QStringLiteral("Genel"), QStringLiteral("Ayni Anda Acilan Programlarda Renk Ayrimi Kullaniliyor"),
                     QStringLiteral("0")) == QLatin1String("1"))
         for (QToolBar* bar : {BMBarSmlStd, BMBarCaption}) {
@@ -1037,7 +1043,9 @@ void TFStdDev::ADetayExecute()
 void TFStdDev::PCChange()
 {
     const int pg = currentPage();
-    BMBarDBNav->setVisible(pg == 0);
+    // The list's view switches belong to the list page; the record moves stay.
+    for (QAction* a : {AGruplama, AAltBilgi, AGrupAltBilgi, AGFilitre})
+        a->setVisible(pg == 0);
     PStdT->setVisible((pg == 0 && TarihFiltresiAktif) || pg == 2);
     BeginWaitCursor();
     struct TEnd {
