@@ -155,7 +155,9 @@ void TDatasetTableModel::SetGridMode(bool on)
         return;
     const int before = shownRows();
     m_gridMode = on;
-    m_loaded = qMin(m_rows, qMax(before, GridModeBatch));
+    // Switched on, the view keeps the first batch (the grid then loads up to its
+    // current row again).
+    m_loaded = qMin(m_rows, GridModeBatch);
     const int after = shownRows();
     if (after > before) {
         beginInsertRows(QModelIndex(), before, after - 1);
