@@ -262,6 +262,10 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
                 FtRec->Close();
                 FtRec->Open();
             });
+        // So do the detail page's rows (a detail linked to the list follows by itself).
+        if (currentPage() == 2 && tDetay && tDetay->Active() && tDetay->MasterSource() != tGrid &&
+            tGrid->State() == TDataSetState::dsBrowse)
+            RunGuarded([&] { tDetay->CloseOpen(); });
     });
     connect(cxStdGrid, &TDataGrid::filterChanged, this, [this] { RunGuarded([&] { GridFilterChanged(); }); });
     connect(cxStdGrid, &TDataGrid::sortChanged, this, [this] { RunGuarded([&] { GridSortChanged(); }); });
@@ -919,6 +923,16 @@ void TFStdDev::UpdateActions()
     ADetay->setEnabled(YetkiDetay && TSD && pg != 2);
     AYazdir->setEnabled(YetkiYazdir);
     AListele->setEnabled(YetkiListele);
+    // The record moves: back while not at the first row, on while not at the last.
+    const int row = hasRec ? g->ViewCurrentRow() : -1;
+    const bool atStart = !hasRec || row <= 0;
+    const bool atEnd = !hasRec || row >= g->ViewRowCount() - 1;
+    if (AIlkKayit) {
+        AIlkKayit->setEnabled(!atStart);
+        AOnceki->setEnabled(!atStart);
+        ASonraki->setEnabled(!atEnd);
+        ASonKayit->setEnabled(!atEnd);
+    }
 }
 
 // --- Column layouts ------------------------------------------------------------------------
