@@ -18,17 +18,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-TFieldDef field(const QString& name, TFieldType type, int size, const QString& label = QString())
-{
-    TFieldDef d(name, type, size);
-    d.DisplayLabel = label;
-    return d;
-}
-
-} // namespace
-
 TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FFormList"));
@@ -36,30 +25,32 @@ TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
     tDBG->eTableName = QStringLiteral("FORMLAR");
     tDBG->eOrder = QStringLiteral("FORMADI");
     using enum TFieldType;
-    TFieldDef name = field(QStringLiteral("FORMADI"), ftString, 50, QStringLiteral("Formun Adı"));
-    name.Required = true;
-    tDBG->AddField(name);
-    for (const TFieldDef& d :
-         {field(QStringLiteral("CAPTION"), ftString, 100, QStringLiteral("Formun Başlığı")),
-          field(QStringLiteral("WSTATE"), ftSmallint, 0), field(QStringLiteral("MAXKAYIT"), ftInteger, 0, QStringLiteral("Max Kayıt Sayısı")),
-          field(QStringLiteral("LBASLIK"), ftString, 100), field(QStringLiteral("KBASLIK"), ftString, 100),
-          field(QStringLiteral("DBASLIK"), ftString, 100), field(QStringLiteral("LGIRIS"), ftSmallint, 0),
-          field(QStringLiteral("DGIRIS"), ftSmallint, 0),
-          field(QStringLiteral("TARIHALANI"), ftString, 15, QStringLiteral("Açılıştaki Tarih Alanı")),
-          field(QStringLiteral("TABALAN"), ftString, 15, QStringLiteral("Grup Alanı")),
-          field(QStringLiteral("TABGENISLIK"), ftInteger, 0), field(QStringLiteral("TABSQL"), ftString, 250),
-          field(QStringLiteral("TABS"), ftString, 150),
-          field(QStringLiteral("ETABLENAME"), ftString, 50, QStringLiteral("Table Adı")),
-          field(QStringLiteral("EFILTER"), ftString, 150), field(QStringLiteral("ECOLUMNS"), ftString, 100),
-          field(QStringLiteral("EORDER"), ftString, 15), field(QStringLiteral("ZORUNLUALAN"), ftString, 100),
-          field(QStringLiteral("ETIKETLER"), ftString, 250), field(QStringLiteral("WIDTH"), ftInteger, 0),
-          field(QStringLiteral("HEIGHT"), ftInteger, 0), field(QStringLiteral("ETIKETPASIF"), ftInteger, 0),
-          field(QStringLiteral("TASARIMAKTIF"), ftInteger, 0), field(QStringLiteral("DETAYTABLO"), ftString, 30),
-          field(QStringLiteral("DETAYKEY"), ftString, 30), field(QStringLiteral("MASTERKEY"), ftString, 30),
-          field(QStringLiteral("FSCRIPT"), ftWideMemo, 0), field(QStringLiteral("SCRIPTEVENTS"), ftWideMemo, 0),
-          field(QStringLiteral("CLASSNAME"), ftString, 50), field(QStringLiteral("KAYITAKTIF"), ftInteger, 0),
-          field(QStringLiteral("TARIHARALIGI"), ftInteger, 0)})
-        tDBG->AddField(d);
+    struct TDef {
+        const char* name;
+        TFieldType type;
+        int size;
+        const char* label;
+    };
+    static const TDef defs[] = {
+        {"FORMADI", ftString, 50, "Formun Adı"}, {"CAPTION", ftString, 100, "Formun Başlığı"},
+        {"WSTATE", ftSmallint, 0, ""}, {"MAXKAYIT", ftInteger, 0, "Max Kayıt Sayısı"},
+        {"LBASLIK", ftString, 100, "Liste Başlığı"}, {"KBASLIK", ftString, 100, "Kayıt Başlığı"},
+        {"DBASLIK", ftString, 100, "Detay Başlığı"}, {"LGIRIS", ftSmallint, 0, ""}, {"DGIRIS", ftSmallint, 0, ""},
+        {"TARIHALANI", ftString, 15, "Açılıştaki Tarih Alanı"}, {"TABALAN", ftString, 15, "Grup Alanı"},
+        {"TABGENISLIK", ftInteger, 0, "Grup Genişliği"}, {"TABSQL", ftString, 250, "Grup SQl"},
+        {"TABS", ftString, 150, "Gruplar"}, {"ETABLENAME", ftString, 50, "Table Adı"},
+        {"EFILTER", ftString, 150, "Filtresi"}, {"ECOLUMNS", ftString, 100, "Alanları"},
+        {"EORDER", ftString, 15, "Sıralaması"}, {"ZORUNLUALAN", ftString, 100, "Zorunlu Alanlar"},
+        {"ETIKETLER", ftString, 250, "Değişen Etiketler"}, {"WIDTH", ftInteger, 0, "Genişlik"},
+        {"HEIGHT", ftInteger, 0, "Yükseklik"}, {"ETIKETPASIF", ftInteger, 0, ""}, {"TASARIMAKTIF", ftInteger, 0, ""},
+        {"DETAYTABLO", ftString, 30, "Tablo"}, {"DETAYKEY", ftString, 30, ""}, {"MASTERKEY", ftString, 30, ""},
+        {"FSCRIPT", ftWideMemo, 0, ""}, {"SCRIPTEVENTS", ftWideMemo, 0, ""}, {"CLASSNAME", ftString, 50, "Class Name"},
+        {"KAYITAKTIF", ftInteger, 0, ""}, {"TARIHARALIGI", ftInteger, 0, "Tarih Aralığı"}};
+    for (const TDef& d : defs) {
+        TFieldDef def = LabelledField(QString::fromLatin1(d.name), d.type, d.size, QString::fromUtf8(d.label));
+        def.Required = def.FieldName == QLatin1String("FORMADI");
+        tDBG->AddField(def);
+    }
     cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("FORMADI"), QStringLiteral("Formun Adı"), 150),
                                     ListColumn(QStringLiteral("CAPTION"), QStringLiteral("Formun Başlığı"), 200),
                                     ListColumn(QStringLiteral("MAXKAYIT"), QStringLiteral("Max Kayıt Sayısı"), 90),

@@ -6,6 +6,14 @@
 #include <QBrush>
 #include <QDateTime>
 
+TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly)
+{
+    TFieldDef d(name, type, size);
+    d.DisplayLabel = label;
+    d.ReadOnly = readOnly;
+    return d;
+}
+
 QColor LookupColumnColor()
 {
     return QColor(255, 255, 225);

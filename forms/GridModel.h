@@ -31,6 +31,9 @@ struct TGridColumn {
     TSummaryKind summary = TSummaryKind::None;
 };
 
+// A persistent field with the label its list column and record editor show.
+TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false);
+
 // Background of lookup and calculated columns (the shared filter and calculated styles).
 QColor LookupColumnColor();
 QColor CalculatedColumnColor();

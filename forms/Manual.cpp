@@ -1,6 +1,7 @@
 #include "Manual.h"
 
 #include "DDSet.h"
+#include "GridModel.h"
 #include "Messages.h"
 #include "SchemaTables.h"
 #include "SchemaUpkeep.h"
@@ -38,13 +39,6 @@ TTableDef manualTable()
     return def;
 }
 
-TFieldDef field(const QString& name, TFieldType type, int size, const QString& label)
-{
-    TFieldDef d(name, type, size);
-    d.DisplayLabel = label;
-    return d;
-}
-
 } // namespace
 
 TFManual::TFManual(QWidget* parent) : TFStdAdo(parent)
@@ -54,12 +48,12 @@ TFManual::TFManual(QWidget* parent) : TFStdAdo(parent)
     tDBG->eTableName = QStringLiteral("MANUAL");
     tDBG->eOrder = QStringLiteral("KONUNO");
     using enum TFieldType;
-    for (const TFieldDef& d : {field(QStringLiteral("KONUID"), ftAutoInc, 0, QString()),
-                               field(QStringLiteral("KONUNO"), ftString, 15, QStringLiteral("Index")),
-                               field(QStringLiteral("KONU"), ftString, 255, QStringLiteral("Konu")),
-                               field(QStringLiteral("SAYFANO"), ftBCD, 0, QStringLiteral("Sayfa")),
-                               field(QStringLiteral("METIN"), ftWideMemo, 0, QStringLiteral("Metin")),
-                               field(QStringLiteral("RESIM"), ftGraphic, 0, QStringLiteral("Resim"))})
+    for (const TFieldDef& d : {LabelledField(QStringLiteral("KONUID"), ftAutoInc, 0, QString()),
+                               LabelledField(QStringLiteral("KONUNO"), ftString, 15, QStringLiteral("Index")),
+                               LabelledField(QStringLiteral("KONU"), ftString, 255, QStringLiteral("Konu")),
+                               LabelledField(QStringLiteral("SAYFANO"), ftBCD, 0, QStringLiteral("Sayfa")),
+                               LabelledField(QStringLiteral("METIN"), ftWideMemo, 0, QStringLiteral("Metin")),
+                               LabelledField(QStringLiteral("RESIM"), ftGraphic, 0, QStringLiteral("Resim"))})
         tDBG->AddField(d);
 }
 

@@ -111,14 +111,7 @@ protected:
         Program().RightsOn = false;
         Program().StdRowCount = "1000";
     }
-    std::unique_ptr<TSiparisForm> showOrders()
-    {
-        auto f = std::make_unique<TSiparisForm>();
-        f->EnsureCreated();
-        f->show();
-        QApplication::processEvents();
-        return f;
-    }
+    std::unique_ptr<TSiparisForm> showOrders() { return ShowCreatedForm<TSiparisForm>(); }
     // The record page of the first order with its lines.
     std::unique_ptr<TSiparisForm> orderRecord()
     {
@@ -428,10 +421,7 @@ TEST_F(StdDevFormsTest, FormListNewRowDefaultsAndDeletingOnlyItsDesignedFields)
     t.db().exec("INSERT INTO FORMLAR (FORMADI) VALUES ('FSTOK')");
     t.db().exec("INSERT INTO FORMDETAY (FORMDETAYID, FORMADI, ALANADI) VALUES (1, 'FSIPARISLER', 'KODU'), "
                 "(2, 'FSIPARISLER', 'BIRIM'), (3, 'FSTOK', 'ADI')");
-    auto f = std::make_unique<TFFormList>();
-    f->EnsureCreated();
-    f->show();
-    QApplication::processEvents();
+    auto f = ShowCreatedForm<TFFormList>();
     ASSERT_TRUE(f->tDBG->Locate("FORMADI", {"FSIPARISLER"}));
     f->Panel5Click();
     EXPECT_EQ(f->tFormDetay->RecordCount(), 2);
