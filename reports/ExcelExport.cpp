@@ -373,6 +373,11 @@ bool isOn(const QString& value)
 
 } // namespace
 
+void OpenExportedFile(const QString& path)
+{
+    openExported(path);
+}
+
 void SetExportFileOpener(TExportFileOpener opener)
 {
     g_opener = std::move(opener);

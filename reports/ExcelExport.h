@@ -37,5 +37,8 @@ QString ExportDatasetToCsv(const QString& FileName, TDDSet* DataSet);
 
 // Opens a written export with the desktop's program. Tests install their own; an empty
 // function restores the desktop's.
+// Opens a written export with the desktop's program (or the opener a test installed).
+void OpenExportedFile(const QString& path);
+
 using TExportFileOpener = std::function<void(const QString& path)>;
 void SetExportFileOpener(TExportFileOpener opener);

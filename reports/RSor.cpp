@@ -69,7 +69,7 @@ void TFRSor::btnftpguncelleClick()
         FtpDownloadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
 }
 
-void TFRSor::btnUploadClick()
+bool AskUploadAccessCode()
 {
     QInputDialog box;
     box.setWindowTitle(QStringLiteral("Dorsa"));
@@ -77,10 +77,14 @@ void TFRSor::btnUploadClick()
     box.setTextEchoMode(QLineEdit::Password);
     box.setTextValue(QString());
     if (ExecModalDialog(box) != QDialog::Accepted)
-        return;
+        return false;
     const QString code = FtpUploadAccessCode();
     // An installation without a code uploads nothing: an empty answer is no code.
-    if (code.isEmpty() || !SecretEquals(box.textValue(), code))
-        return;
-    FtpUploadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
+    return !code.isEmpty() && SecretEquals(box.textValue(), code);
+}
+
+void TFRSor::btnUploadClick()
+{
+    if (AskUploadAccessCode())
+        FtpUploadFiles(QStringLiteral("FR3\\") + Program().CurrentReportFile, QString());
 }

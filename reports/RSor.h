@@ -35,3 +35,6 @@ public:
 
 // The installation's upload access code; empty when none is set (then no upload).
 QString FtpUploadAccessCode();
+// Asks the upload access code in an input box captioned "Dorsa" (typed unseen); true only
+// when the answer is the installation's code. Says nothing either way.
+bool AskUploadAccessCode();

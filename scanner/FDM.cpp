@@ -6,6 +6,7 @@
 #include "DDTransaction.h"
 #include "FSDM.h"
 #include "HostInfo.h"
+#include "LCTuru.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "ProgramValues.h"
@@ -123,46 +124,17 @@ const QStringList& paymentColumns()
     return columns;
 }
 
-// The suite's message form of the order screens.
-class TFMesajDialog : public QDialog {
-public:
-    explicit TFMesajDialog(QWidget* parent = nullptr)
-        : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("FMesajForm"));
-        Label = new QLabel(this);
-        Label->setObjectName(QStringLiteral("Label1"));
-        Label->setWordWrap(true);
-        Label->setAlignment(Qt::AlignCenter);
-        BtnOk = new QPushButton(QStringLiteral("Tamam"), this);
-        BtnOk->setObjectName(QStringLiteral("BtnTamam"));
-        BtnCancel = new QPushButton(QStringLiteral("İptal"), this);
-        BtnCancel->setObjectName(QStringLiteral("BtnIptal"));
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(BtnOk);
-        buttons->addWidget(BtnCancel);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(Label);
-        layout->addLayout(buttons);
-        connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-        connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    }
-    QLabel* Label = nullptr;
-    QPushButton* BtnOk = nullptr;
-    QPushButton* BtnCancel = nullptr;
-};
 
-void prepareMessageForm(TFMesajDialog& form, const QString& text, bool showCancel, int fontSize, const QColor& color)
+void prepareMessageForm(TFMesajForm& form, const QString& text, bool showCancel, int fontSize, const QColor& color)
 {
-    form.Label->setText(TranslateText(text, 1));
-    form.BtnCancel->setVisible(showCancel);
-    QFont font = form.Label->font();
+    form.Label1->setText(TranslateText(text, 1));
+    form.BtnVazgec->setVisible(showCancel);
+    QFont font = form.Label1->font();
     font.setPointSize(fontSize == 0 ? 10 : fontSize);
-    form.Label->setFont(font);
-    QPalette palette = form.Label->palette();
+    form.Label1->setFont(font);
+    QPalette palette = form.Label1->palette();
     palette.setColor(QPalette::WindowText, color);
-    form.Label->setPalette(palette);
+    form.Label1->setPalette(palette);
     form.setModal(true);
 }
 
@@ -1066,8 +1038,8 @@ void TFDM::tReceteSTOKKODUChange(const QVariant& oldValue)
 int TFDM::ShowOrderMessage(const QString& text, bool showCancel, int fontSize, const QColor& color)
 {
     if (!m_messageForm)
-        m_messageForm = std::make_unique<TFMesajDialog>();
-    auto& form = static_cast<TFMesajDialog&>(*m_messageForm);
+        m_messageForm = std::make_unique<TFMesajForm>();
+    auto& form = static_cast<TFMesajForm&>(*m_messageForm);
     prepareMessageForm(form, text, showCancel, fontSize, color);
     return ExecModalDialog(form);
 }
@@ -1076,7 +1048,7 @@ int ShowOrderMessage(const QString& text, bool showCancel, int fontSize, const Q
 {
     if (FDM)
         return FDM->ShowOrderMessage(text, showCancel, fontSize, color);
-    TFMesajDialog form;
+    TFMesajForm form;
     prepareMessageForm(form, text, showCancel, fontSize, color);
     return ExecModalDialog(form);
 }

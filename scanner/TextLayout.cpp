@@ -290,6 +290,11 @@ void TTextLayoutRun::SqlStep()
     if (I >= Lines.size())
         return;
     QString sql = Lines.takeAt(I);
+    if (TextLayoutHooks().CriteriaClause) {
+        const QString clause = TextLayoutHooks().CriteriaClause();
+        if (!clause.isEmpty())
+            sql = InsertAfterEveryWhere(sql, clause);
+    }
     sql.replace(QStringLiteral("BUGUN"), SqlProgramDate());
     ExecSqlTimed(sql);
     // A failed query was reported by the runner; the layout goes on with the detail

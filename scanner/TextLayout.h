@@ -35,6 +35,9 @@ public:
 struct TTextLayoutHooks {
     // The clock for "GTARIH" and "BUSAAT". Unset: the current time.
     std::function<QDateTime()> Now;
+    // The criteria clause of the open report criteria form, empty when none: the inline
+    // SQL of a layout gets it after every WHERE, as the report's own SQL did.
+    std::function<QString()> CriteriaClause;
 };
 TTextLayoutHooks& TextLayoutHooks();
 

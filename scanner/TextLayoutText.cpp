@@ -49,6 +49,20 @@ QStringList SplitLayoutLines(const QString& text)
     return lines;
 }
 
+QString InsertAfterEveryWhere(const QString& sql, const QString& clause)
+{
+    const QString inserted = clause + QStringLiteral(" AND ");
+    QString out = sql;
+    qsizetype from = 0;
+    for (qsizetype at = out.indexOf(QLatin1String("WHERE"), from); at >= 0;
+         at = out.indexOf(QLatin1String("WHERE"), from)) {
+        const qsizetype pos = qMin(at + 6, out.size());
+        out.insert(pos, inserted);
+        from = pos + inserted.size();
+    }
+    return out;
+}
+
 bool LoadLayoutFile(const QString& path, QStringList& lines)
 {
     QFile file(path);

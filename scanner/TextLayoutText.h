@@ -14,6 +14,12 @@ QStringList SplitLayoutLines(const QString& text);
 // False when the file cannot be read.
 bool LoadLayoutFile(const QString& path, QStringList& lines);
 
+// The report criteria clause in a statement: clause + " AND " right after the character
+// that follows every "WHERE" (upper case, as written; subqueries too), so the criteria
+// are ANDed in front of each existing condition. The inserted text is not searched
+// again; a statement without "WHERE" is given back as it is.
+QString InsertAfterEveryWhere(const QString& sql, const QString& clause);
+
 // Converts every "<ddd...>" span of the line into the characters it names (three
 // decimal digits per character), keeping the printed columns: the span becomes blanks
 // and the characters go in front of them. Scanning goes on after each converted span.

@@ -453,7 +453,7 @@ public:
         if (auto* label = dialog.findChild<QLabel*>("Label1")) {
             texts << label->text();
             sizes << label->font().pointSize();
-            cancelVisible << !dialog.findChild<QPushButton*>("BtnIptal")->isHidden();
+            cancelVisible << !dialog.findChild<QPushButton*>("BtnVazgec")->isHidden();
         }
         return QDialog::Accepted;
     }
