@@ -227,29 +227,46 @@ QVariant TGridGroupModel::headerData(int section, Qt::Orientation orientation, i
 
 // --- Navigator ----------------------------------------------------------------------------
 
-TGridNavigator::TGridNavigator(TDataGrid* grid) : QWidget(grid), m_grid(grid)
+namespace {
+const char* const kNavNames[TGridNavigator::nbCount] = {
+    "First", "PriorPage", "Prior", "Next", "NextPage", "Last", "Insert", "Append",
+    "Delete", "Edit", "Post", "Cancel", "Refresh", "SaveBookmark", "GotoBookmark", "Filter"};
+} // namespace
+
+TGridNavigator::TGridNavigator(TDataGrid* grid, QWidget* parent, const QList<int>& buttons)
+    : QWidget(parent ? parent : grid), m_grid(grid)
 {
     setObjectName(QStringLiteral("Navigator"));
     static const char* const glyphs[nbCount] = {"|<", "<<", "<", ">", ">>", ">|", "+", "++", "-", "^",
-                                                "\u2713", "x", "\u21bb", "*", "->*", "\u2207"};
+                                                "\u2713", "\u2717", "\u21bb", "*", "->*", "\u2207"};
     static const char* const hints[nbCount] = {
         "İlk Kayıt", "Önceki Sayfa", "Önceki Kayıt", "Sonraki Kayıt", "Sonraki Sayfa", "Son Kayıt", "Ekle",
-        "Sona Ekle", "Sil", "Düzelt", "Kaydet", "Vazgeç", "Yenile", "İşaretle", "İşarete Git",
-        "Filtre Satırı"};
+        "Sona Ekle", "Sil", "Düzelt", "Kaydet", "Vazgeç", "Yenile", "İşaretle", "İşarete Git", "Filtre Satırı"};
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
+    m_buttons.fill(nullptr, nbCount);
     for (int i = 0; i < nbCount; ++i) {
+        if (!buttons.isEmpty() && !buttons.contains(i))
+            continue;
         auto* b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("NavButton%1").arg(i));
+        b->setObjectName(QString::fromLatin1(kNavNames[i]));
         b->setText(QString::fromUtf8(glyphs[i]));
         b->setToolTip(QString::fromUtf8(hints[i]));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] { RunGuarded([&] { Click(i); }); });
         row->addWidget(b);
-        m_buttons << b;
+        m_buttons[i] = b;
     }
     row->addStretch(1);
+}
+
+QToolButton* TGridNavigator::Button(const QString& name) const
+{
+    for (int i = 0; i < nbCount; ++i)
+        if (name.compare(QLatin1String(kNavNames[i]), Qt::CaseInsensitive) == 0)
+            return m_buttons.value(i);
+    return nullptr;
 }
 
 void TGridNavigator::Click(int index)
@@ -684,10 +701,10 @@ void TDataGrid::SetGroupFootersVisible(bool on)
             m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
 }
 
-TGridNavigator* TDataGrid::Navigator()
+TGridNavigator* TDataGrid::Navigator(const QList<int>& buttons)
 {
     if (!m_navigator) {
-        m_navigator = new TGridNavigator(this);
+        m_navigator = new TGridNavigator(this, this, buttons);
         if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
             box->addWidget(m_navigator);
     }

@@ -21,7 +21,7 @@
 #include <QWidget>
 #include <functional>
 
-class QAbstractButton;
+class QToolButton;
 class QHeaderView;
 class QLabel;
 class QTreeView;
@@ -96,8 +96,13 @@ public:
         nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
         nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount
     };
-    explicit TGridNavigator(TDataGrid* grid);
-    QAbstractButton* Button(int index) const { return m_buttons.value(index); }
+    // The buttons by index (all of them when none are named).
+    explicit TGridNavigator(TDataGrid* grid, QWidget* parent = nullptr, const QList<int>& buttons = {});
+    QToolButton* Button(int index) const { return m_buttons.value(index); }
+    // By name: "First", "PriorPage", "Prior", "Next", "NextPage", "Last", "Insert",
+    // "Append", "Delete", "Edit", "Post", "Cancel", "Refresh", "SaveBookmark",
+    // "GotoBookmark", "Filter"; null for a button the navigator does not have.
+    QToolButton* Button(const QString& name) const;
     // Runs the button: the handler first; its standard work when the handler did not
     // take it.
     void Click(int index);
@@ -107,7 +112,7 @@ public:
 private:
     void standard(int index);
     TDataGrid* m_grid;
-    QList<QAbstractButton*> m_buttons;
+    QList<QToolButton*> m_buttons;   // by index; null where the navigator has none
     int m_bookmark = -1;
 };
 
@@ -166,8 +171,9 @@ public:
     // Grid mode of the model (rows shown in batches).
     void SetGridMode(bool on);
     bool GridMode() const;
-    // The navigator under the grid, made on first use.
-    TGridNavigator* Navigator();
+    // The navigator under the grid, made on first use with those buttons (all when
+    // none are named).
+    TGridNavigator* Navigator(const QList<int>& buttons = {});
 
 signals:
     void sortChanged();
