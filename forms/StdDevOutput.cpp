@@ -380,7 +380,7 @@ void TFStdDev::AYazdirExecute()
             if (ReadPcSetting(QStringLiteral(" Sistem"), first + QStringLiteral(" RaporSecDb Kullan"),
                               QStringLiteral("1")) != QLatin1String("1") &&
                 printChoosers().ReleaseFileChooser)
-                printChoosers().ReleaseFileChooser();
+                RunGuarded([] { printChoosers().ReleaseFileChooser(); });
             RunGuarded([&] { form->PCChange(); });
             for (TDDSet* ds : bound)
                 if (ds)

@@ -152,24 +152,26 @@ int TFStdDev::BBDosyadanOkuClick()
 
 void TFStdDev::HookConstantsLookups()
 {
-    bool any = false;
+    QList<TDDSet*> lists;
     for (TDBLookupCombo* combo : findChildren<TDBLookupCombo*>()) {
         TDDSet* list = combo->ListDataSet();
         if (!list || !list->objectName().contains(QLatin1String("TSABITLER"), Qt::CaseInsensitive))
             continue;
-        any = true;
+        if (!lists.contains(list))
+            lists << list;
         combo->setToolTip(QStringLiteral("Kayıt seçimi için F3 e basınız"));
         // Entering the box and dropping its list: the constants of its own section.
-        auto narrow = [combo, list] {
+        auto narrow = [combo] {
+            TDDSet* constants = combo->ListDataSet();
             const QString filter = ConstantsFilter(ConstantsSection(*combo));
-            if (list->eFilter != filter || !list->Active()) {
-                list->eFilter = filter;
-                list->CloseOpen();
+            if (constants && (constants->eFilter != filter || !constants->Active())) {
+                constants->eFilter = filter;
+                constants->CloseOpen();
             }
         };
         combo->OnEnter = narrow;
         combo->OnDropDown = narrow;
-        combo->OnKeyDown = [combo, list](QKeyEvent* key) {
+        combo->OnKeyDown = [combo](QKeyEvent* key) {
             if (key->key() != Qt::Key_F3 || key->modifiers() != Qt::NoModifier)
                 return false;
             const QString section = ConstantsSection(*combo);
@@ -182,8 +184,10 @@ void TFStdDev::HookConstantsLookups()
                                        }};
             QPointer<TFormML> instance;
             const bool picked = ShowSelectForm(constants, instance, filter) == 99;
-            list->eFilter = filter;
-            list->CloseOpen();
+            if (TDDSet* list = combo->ListDataSet()) {
+                list->eFilter = filter;
+                list->CloseOpen();
+            }
             if (picked) {
                 combo->RefillList();
                 combo->SetKeyValue(Program().SelectedRecordValue);
@@ -191,9 +195,7 @@ void TFStdDev::HookConstantsLookups()
             return true;
         };
     }
-    if (any) {
-        TDDSet* constants = ConstantsDataSet();
-        if (!constants->Active())
-            constants->Open();
-    }
+    for (TDDSet* list : lists)
+        if (!list->Active())
+            list->Open();
 }
