@@ -128,7 +128,9 @@ TFFormList::TFFormList(QWidget* parent) : TFStdDev(parent)
     size->setObjectName(QStringLiteral("RGWSTATE"));
     auto* sizeRow = new QHBoxLayout(size);
     auto* normal = new QRadioButton(QStringLiteral("Normal"), size);
+    normal->setObjectName(QStringLiteral("RBWSTATE1"));
     auto* maximum = new QRadioButton(QStringLiteral("Maximum"), size);
+    maximum->setObjectName(QStringLiteral("RBWSTATE2"));
     sizeRow->addWidget(normal);
     sizeRow->addWidget(maximum);
     Binder->Radio({{normal, 1}, {maximum, 2}}, QStringLiteral("WSTATE"));

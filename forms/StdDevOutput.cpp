@@ -14,6 +14,7 @@
 #include "ListReportLayout.h"
 #include "Messages.h"
 #include "PasswordDialogs.h"
+#include "PromptDialogs.h"
 #include "Helpers.h"
 #include "ProgramValues.h"
 #include "Session.h"
@@ -443,7 +444,7 @@ void TFStdDev::ARaporlamaExecute()
     }
     if (auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("MM")))
         memo->appendPlainText(ds->CommandText);
-    form->ShowModal();
+    ExecModalDialog(*form);
 }
 
 void TFStdDev::OpenLayoutInEditor(bool detail, const QString& extension)

@@ -12,6 +12,7 @@
 #include "SchemaTables.h"
 #include "Settings.h"
 #include "SettingsListForms.h"
+#include "SolarPickers.h"
 #include "StdDevFixture.h"
 #include "StdDevLookups.h"
 #include "TestFSDM.h"
@@ -19,7 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -443,8 +447,25 @@ TEST_F(StdDevFormsTest, FormListNewRowDefaultsAndDeletingOnlyItsDesignedFields)
     caption->setText("Yeni Form");
     emit caption->textEdited("Yeni Form");
     f->tDBG->FieldByName("FORMADI")->SetValue("FYENI");
+    auto* maximum = f->findChild<QRadioButton*>("RBWSTATE2");
+    auto* noList = f->findChild<QCheckBox*>("CLGIRIS");
+    auto* range = f->findChild<QComboBox*>("ETARIHARALIGI");
+    ASSERT_TRUE(maximum && noList && range);
+    maximum->click();
+    noList->click();
+    range->setCurrentIndex(2);
+    emit range->activated(2);
     f->tDBG->Post();
-    EXPECT_EQ(cell("SELECT CAPTION FROM FORMLAR WHERE FORMADI='FYENI'").toString(), "Yeni Form");
+    const auto row = t.db().company().OpenQuery("SELECT CAPTION, WSTATE, LGIRIS, TARIHARALIGI FROM FORMLAR WHERE FORMADI='FYENI'");
+    EXPECT_EQ(row.value(0, 0).toString(), "Yeni Form");
+    EXPECT_EQ(row.value(0, 1).toInt(), 2);
+    EXPECT_EQ(row.value(0, 2).toInt(), 1);
+    EXPECT_EQ(row.value(0, 3).toInt(), 3);
+    // Moving to another form shows its values.
+    ASSERT_TRUE(f->tDBG->Locate("FORMADI", {"FSTOK"}));
+    EXPECT_FALSE(maximum->isChecked());
+    EXPECT_FALSE(noList->isChecked());
+    EXPECT_EQ(caption->text(), "");
 }
 
 TEST_F(StdDevFormsTest, WorkingParametersListOnlyThisFormsSettings)
@@ -467,6 +488,50 @@ TEST_F(StdDevFormsTest, WorkingParametersListOnlyThisFormsSettings)
     f->btnFormCalismaParametreleri->trigger();
     EXPECT_EQ(sink.dialogs, QStringList({"TFConfig"}));
     EXPECT_EQ(sections, QStringList({"Siparişler", "Siparişler Ek"}));
+}
+
+TEST_F(StdDevFormsTest, ReportDesignGetsTheActiveListsStatement)
+{
+    // The SQL report designer is another layer's form; here one of that name with its memo.
+    RegisterFormClass({"TFRaporTas", [] {
+                           auto* form = new TFormML;
+                           form->setObjectName("FRaporTas");
+                           (new QPlainTextEdit(form))->setObjectName("MM");
+                           return form;
+                       }});
+    auto f = showOrders();
+    QString text;
+    sink.OnDialog = [&](QDialog& dialog) {
+        if (auto* memo = dialog.findChild<QPlainTextEdit*>("MM"))
+            text = memo->toPlainText();
+        return int(mrOk);
+    };
+    f->ARaporlama->trigger();
+    EXPECT_EQ(sink.dialogs, QStringList({"TFormML"}));
+    EXPECT_TRUE(text.contains("SIPARIS")) << text.toStdString();
+    EXPECT_EQ(text, f->tDBG->CommandText);
+    // Behind its password when one is set.
+    t.setting("Sistem", "Rapor Tasarıma Giriş Şifresi", "rapor");
+    sink.Password = "yanlis";
+    f->ARaporlama->trigger();
+    EXPECT_EQ(sink.dialogs.size(), 1);
+}
+
+TEST_F(StdDevFormsTest, ASolarPickerWritesItsGregorianDateIntoTheListField)
+{
+    t.db().exec("ALTER TABLE SIPARIS ADD COLUMN TARIH DATETIME");
+    auto f = showOrders();
+    TSolarDatePicker picker;
+    picker.TextHint = "TARIH";
+    picker.SetDate(QDate(2024, 3, 20));
+    ASSERT_FALSE(picker.text().isEmpty());
+    f->PersianDateExit(&picker);
+    EXPECT_EQ(f->tGrid->FieldByName("TARIH")->AsDateTime().date(), QDate(2024, 3, 20));
+    // An empty picker leaves the field alone.
+    picker.clear();
+    f->tGrid->FieldByName("TARIH")->Clear();
+    f->PersianDateExit(&picker);
+    EXPECT_TRUE(f->tGrid->FieldByName("TARIH")->IsNull());
 }
 
 // --- The handbook --------------------------------------------------------------------
