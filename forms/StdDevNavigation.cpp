@@ -100,14 +100,18 @@ void TFStdDev::buildNavigationActions()
     AAltBilgi = AddFormAction("AAltBilgi", QStringLiteral("Liste Alt Bilgi"),
         [this] {
             // The footer's sums need every row: no grid mode while it shows.
-            cxStdGrid->SetGridMode(!AAltBilgi->isChecked() && !AHizliMod->isChecked());
+            cxStdGrid->SetGridMode(!AAltBilgi->isChecked());
             cxStdGrid->SetFooterVisible(AAltBilgi->isChecked());
+            AHizliMod->setChecked(!cxStdGrid->GridMode());
         }, true);
     AGrupAltBilgi = AddFormAction("AGrupAltBilgi", QStringLiteral("Grup AltBilgi"),
         [this] { cxStdGrid->SetGroupFootersVisible(AGrupAltBilgi->isChecked()); }, true);
-    // Pressed while grid mode is off: the list then hands the view all its rows at once.
+    // Shown pressed while grid mode is off (the list then hands the view all its rows).
     AHizliMod = AddFormAction("AHizliMod", QStringLiteral("Hızlı Mod Aktif"),
-        [this] { cxStdGrid->SetGridMode(!AHizliMod->isChecked() && !AAltBilgi->isChecked()); }, true);
+        [this] {
+            cxStdGrid->SetGridMode(!cxStdGrid->GridMode());
+            AHizliMod->setChecked(!cxStdGrid->GridMode());
+        }, true);
     AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filitre"),
         [this] {
             // Released: the filter row stays only while it holds a filter.

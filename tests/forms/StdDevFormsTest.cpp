@@ -158,14 +158,20 @@ TEST_F(StdDevFormsTest, ViewSwitchesTurnGridModeFootersAndGroupFooters)
     f->AAltBilgi->trigger();
     EXPECT_FALSE(g->FooterVisible());
     EXPECT_TRUE(g->GridMode());
-    // "Hızlı Mod Aktif" pressed is grid mode off.
+    // "Hızlı Mod Aktif" toggles grid mode and shows pressed while it is off, also
+    // while the footer has it off.
+    EXPECT_FALSE(f->AHizliMod->isChecked());
     f->AHizliMod->trigger();
     EXPECT_FALSE(g->GridMode());
-    f->AAltBilgi->trigger();
-    f->AAltBilgi->trigger();
-    EXPECT_FALSE(g->GridMode());
+    EXPECT_TRUE(f->AHizliMod->isChecked());
     f->AHizliMod->trigger();
     EXPECT_TRUE(g->GridMode());
+    EXPECT_FALSE(f->AHizliMod->isChecked());
+    f->AAltBilgi->trigger();
+    EXPECT_TRUE(f->AHizliMod->isChecked());
+    f->AAltBilgi->trigger();
+    EXPECT_TRUE(g->GridMode());
+    EXPECT_FALSE(f->AHizliMod->isChecked());
     f->AGrupAltBilgi->trigger();
     EXPECT_TRUE(g->GroupFootersVisible());
     f->AGrupAltBilgi->trigger();
