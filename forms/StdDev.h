@@ -146,6 +146,8 @@ public:
     QString AktifTblViewBul() const;
     TDDSet* AktifTableBul() const;
     bool FormCloseQuery();
+    // The window went to the background: the open-window bar marks no form as current.
+    void FormDeactivate();
     // Opens the list (show step); a failure offers to add the table's missing columns.
     void OpenList();
 
@@ -278,6 +280,7 @@ public:
     SqlDialect Dialect() const;
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -1,5 +1,6 @@
 // The forms a standard list opens (its definition, its settings, its rights, the
-// handbook, the phone book) and the small handlers derived forms bind.
+// handbook, the phone book), the small handlers derived forms bind, and the window
+// going to the background.
 #include "StdDev.h"
 
 #include "AppPaths.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QToolBar>
 
@@ -126,4 +128,16 @@ void TFStdDev::PersianDateExit(QWidget* picker)
     if (tGrid->State() == TDataSetState::dsBrowse)
         tGrid->Edit();
     f->SetValue(QDateTime(date, QTime(0, 0)));
+}
+
+void TFStdDev::FormDeactivate()
+{
+    ClearFormTabSelection();
+}
+
+bool TFStdDev::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowDeactivate)
+        RunGuarded([&] { FormDeactivate(); });
+    return TFormML::event(e);
 }

@@ -5,6 +5,7 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "FormList.h"
+#include "FormOpener.h"
 #include "Manual.h"
 #include "PasswordDialogs.h"
 #include "ProgramValues.h"
@@ -29,6 +30,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -538,6 +541,33 @@ TEST_F(StdDevFormsTest, ASolarPickerWritesItsGregorianDateIntoTheListField)
     f->tGrid->FieldByName("TARIH")->Clear();
     f->PersianDateExit(&picker);
     EXPECT_TRUE(f->tGrid->FieldByName("TARIH")->IsNull());
+}
+
+TEST_F(StdDevFormsTest, AFormInTheBackgroundLeavesNoTabCurrent)
+{
+    QMainWindow main;
+    main.setObjectName("FMain");
+    main.show();
+    QTabBar* bar = EnsureFormTabBar();
+    ASSERT_TRUE(bar);
+    auto f = showOrders();
+    AddFormTab("Siparişler", f.get());
+    QWidget other;
+    AddFormTab("Diğer", &other);
+    SelectFormTab(f.get());
+    EXPECT_EQ(SelectedFormTab(), 1);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(f.get(), &deactivate);
+    EXPECT_EQ(SelectedFormTab(), -1);
+    // The bar draws without a current tab and a click on the same tab marks it again.
+    EXPECT_FALSE(bar->grab().isNull());
+    emit bar->tabBarClicked(1);
+    EXPECT_EQ(SelectedFormTab(), 1);
+    f->FormDeactivate();
+    SelectFormTab(&other);
+    EXPECT_EQ(SelectedFormTab(), 0);
+    RemoveFormTab(&other);
+    RemoveFormTab(f.get());
 }
 
 // --- The handbook --------------------------------------------------------------------
