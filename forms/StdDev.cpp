@@ -332,6 +332,12 @@ void TFStdDev::buildActions()
              connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                  PrintGrid(*grid, *p, windowTitle(), PrintHeaderRight, PrintFooterRight);
              });
+             // The printout reads the rows; the record page's datasets stay as they are.
+             m_scrollHandlerOff = true;
+             struct TReattach {
+                 bool& off;
+                 ~TReattach() { off = false; }
+             } reattach{m_scrollHandlerOff};
              ExecModalDialog(preview);
          }},
         {&AFormTasKaydet, "AFormTasKaydet", "Kolon Tasarımını Kaydet", [this] { ListeAlanlariniKaydet(); }},
