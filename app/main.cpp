@@ -18,6 +18,7 @@
 #include "LangDict.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "RaporTas.h"
 #include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
     InstallFormsHooks();
+    // The change-log list the list forms open for a record's history.
+    InstallSqlReportForms();
     // The list forms' text-layout report runs through the scanner's layout runner.
     SetListReportRunner([](const QString& layout, TDDSet* header, TDDSet* detail) {
         const TPrintOutcome outcome = RunRpfReport(layout, header, detail, QString());

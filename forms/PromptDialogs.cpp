@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
@@ -157,9 +158,17 @@ void TFRakamGir::cxButton12Click()
 
 namespace {
 
-QString askFileName(const QString& filter, const QString& title, bool save)
+QString askFileName(const QString& filter, const QString& title, bool save, const QString& start)
 {
     QFileDialog dialog(nullptr, title);
+    if (!start.isEmpty()) {
+        if (QFileInfo(start).isDir()) {
+            dialog.setDirectory(start);
+        } else {
+            dialog.setDirectory(QFileInfo(start).absolutePath());
+            dialog.selectFile(QFileInfo(start).fileName());
+        }
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -173,14 +182,14 @@ QString askFileName(const QString& filter, const QString& title, bool save)
 
 } // namespace
 
-QString AskSaveFileName(const QString& filter, const QString& title)
+QString AskSaveFileName(const QString& filter, const QString& title, const QString& start)
 {
-    return askFileName(filter, title, true);
+    return askFileName(filter, title, true, start);
 }
 
-QString AskOpenFileName(const QString& filter, const QString& title)
+QString AskOpenFileName(const QString& filter, const QString& title, const QString& start)
 {
-    return askFileName(filter, title, false);
+    return askFileName(filter, title, false, start);
 }
 
 // --- Prompts -----------------------------------------------------------------------------

@@ -60,10 +60,11 @@ public:
 
 // --- File choosers and prompts (run through ExecModalDialog) ---------------------------------
 
-// A file chooser with the filter ("Text files|*.txt|All|*.*") and title; the chosen file,
-// empty when cancelled. Saving does not ask before replacing a file.
-QString AskSaveFileName(const QString& filter, const QString& title);
-QString AskOpenFileName(const QString& filter, const QString& title);
+// A file chooser with the filter ("Text files|*.txt|All|*.*") and title, starting in the
+// folder (or at the file) given; the chosen file, empty when cancelled. Saving does not
+// ask before replacing a file.
+QString AskSaveFileName(const QString& filter, const QString& title, const QString& start = QString());
+QString AskOpenFileName(const QString& filter, const QString& title, const QString& start = QString());
 
 // A prompt with an edit of at most 255 characters and the check box "Tüm aynı kelimeleri
 // değiştir."; on "Tamam" the text and the check box are handed back and the result is

@@ -1,6 +1,7 @@
 #include "StdAdo.h"
 
 #include "Abort.h"
+#include "AlanSec.h"
 #include "AppPaths.h"
 #include "ChangeLog.h"
 #include "DDSet.h"
@@ -17,6 +18,7 @@
 #include "Translate.h"
 #include "ZenkoraDB.h"
 #include "PasswordDialogs.h"
+#include "PromptDialogs.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -380,6 +383,36 @@ void TFStdAdo::FormTasariminiKaydet()
     TStdAdoLayout(LayoutPath(), StdAdoWindowLayoutName(objectName())).SaveDesign(TStdAdoLayout::Page::List, cols);
 }
 
+void TFStdAdo::AlanlarListedenSe1Click()
+{
+    if (!AskSystemPassword())
+        return;
+    TStdAdoLayout layout(LayoutPath(), StdAdoWindowLayoutName(objectName()));
+    const QString section = QStringLiteral("Alanlar");
+    const QStringList keys = layout.Ini().ReadSection(section);
+    TFKolonD chooser(this);
+    chooser.EnsureCreated();
+    for (int i = 0; i < tDBG->FieldCount(); ++i)
+        if (!keys.contains(tDBG->Field(i)->FieldName(), Qt::CaseInsensitive))
+            chooser.SrcList->addItem(tDBG->Field(i)->FieldName());
+    chooser.DstList->addItems(keys);
+    chooser.SetButtons();
+    if (ExecModalDialog(chooser) != mrOk)
+        return;
+    QList<QPair<QString, QString>> chosen;
+    for (const QString& name : chooser.Chosen()) {
+        // A column kept keeps its caption; a new one takes the field's label.
+        QString caption;
+        if (keys.contains(name, Qt::CaseInsensitive))
+            caption = ParseTnmColumn(name, layout.Ini().ReadString(section, name)).caption;
+        else if (const TField* f = tDBG->FindField(name))
+            caption = f->DisplayLabel();
+        chosen << qMakePair(name, caption);
+    }
+    layout.SaveChooser(chosen, DBG->width());
+    AlanlariOku();
+}
+
 // --- Filter and search ---------------------------------------------------------------
 
 bool TFStdAdo::Filitrele()
@@ -681,6 +714,7 @@ void TFStdAdo::buildMenu()
     item(QStringLiteral("Kayıt Yaz Formu Dizaynı"),
          [this, edit] { edit(StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")))(); });
     PupM->addSeparator();
+    item(QStringLiteral("Formda Gözükecek Alanları Seç"), [this] { AlanlarListedenSe1Click(); });
     item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this] { OpenInNotepad(LayoutPath()); });
     item(QStringLiteral("Form Tasarımını Kaydet"), [this] { FormTasariminiKaydet(); });
     item(QStringLiteral("Language Design"),

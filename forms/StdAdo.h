@@ -88,6 +88,9 @@ public:
     void RecordNoShow();
     // "Form Tasarımını Kaydet" of the list page.
     void FormTasariminiKaydet();
+    // "Formda Gözükecek Alanları Seç": the list's columns chosen in the column chooser
+    // (after the system password) and written to the layout file.
+    void AlanlarListedenSe1Click();
     // Enables the actions by the user's rights on the form (USERD, else the user level).
     void Yetkilendirme();
 

@@ -2,9 +2,11 @@
 // read on open, the filter boxes and the extra condition, the record history, and the
 // editing actions.
 #include "Abort.h"
+#include "AlanSec.h"
 #include "DDSet.h"
 #include "HostInfo.h"
 #include "LogTableFixture.h"
+#include "PasswordDialogs.h"
 #include "ProgramValues.h"
 #include "SchemaTables.h"
 #include "RecordingMessageSink.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -468,6 +471,73 @@ TEST_F(StdAdoFormTest, EnterWalksTheColumnsAndAppendsAtTheEnd)
         }
         EXPECT_FALSE(f->isVisible());
     }
+}
+
+// Answers the system password and the column chooser.
+class TChooserSink : public TRecordingMessageSink {
+public:
+    QString password;
+    std::function<int(TFKolonD&)> choose;
+    int AnswerDialog(QDialog& dialog) override
+    {
+        if (auto* box = qobject_cast<TFSifreGir*>(&dialog)) {
+            box->ESifre->setText(password);
+            box->BtnPost->click();
+            return mrOk;
+        }
+        if (auto* f = qobject_cast<TFKolonD*>(&dialog))
+            return choose ? choose(*f) : int(mrCancel);
+        return 0;
+    }
+};
+
+TEST_F(StdAdoFormTest, ColumnChooserRewritesTheListColumns)
+{
+    TChooserSink chooserSink;
+    t.setting("Sistem", "Sistem Şifresi", "11");
+    chooserSink.password = "11";
+    {
+        TIniFile ini(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+        ini.WriteString("Alanlar", "KODU", "Kod,60");
+        ini.WriteString("Alanlar", "ADI", "Adı,140");
+    }
+    auto f = shown();
+    f->DBG->resize(439, 200);
+    QStringList offered, chosenBefore;
+    chooserSink.choose = [&](TFKolonD& c) {
+        for (int i = 0; i < c.SrcList->count(); ++i)
+            offered << c.SrcList->item(i)->text();
+        for (int i = 0; i < c.DstList->count(); ++i)
+            chosenBefore << c.DstList->item(i)->text();
+        // KODU taken away, TARIH added.
+        c.DstList->item(0)->setSelected(true);
+        c.ExcludeBtn->click();
+        c.SrcList->clearSelection();
+        c.SrcList->findItems("TARIH", Qt::MatchExactly).value(0)->setSelected(true);
+        c.IncludeBtn->click();
+        c.OkBtn->click();
+        return int(mrOk);
+    };
+    f->AlanlarListedenSe1Click();
+    EXPECT_EQ(offered, QStringList({"TUTAR", "TARIH"}));
+    EXPECT_EQ(chosenBefore, QStringList({"KODU", "ADI"}));
+    TIniFile ini(QString(t.appDir()) + "Tnm/FKARTADO.tnm");
+    EXPECT_EQ(ini.ReadSection("Alanlar"), QStringList({"ADI", "TARIH"}));
+    EXPECT_EQ(ini.ReadString("Alanlar", "ADI"), "Adı,200");
+    EXPECT_EQ(ini.ReadString("Alanlar", "TARIH"), "TARIH,194");
+    const QList<TGridColumn>& cols = f->DBG->Model()->Columns();
+    ASSERT_EQ(cols.size(), 2);
+    EXPECT_EQ(cols[1].field, "TARIH");
+
+    // A wrong password opens nothing; a cancelled chooser writes nothing.
+    chooserSink.password = "x";
+    offered.clear();
+    f->AlanlarListedenSe1Click();
+    EXPECT_TRUE(offered.isEmpty());
+    chooserSink.password = "11";
+    chooserSink.choose = [](TFKolonD&) { return int(mrCancel); };
+    f->AlanlarListedenSe1Click();
+    EXPECT_EQ(TIniFile(QString(t.appDir()) + "Tnm/FKARTADO.tnm").ReadSection("Alanlar"), QStringList({"ADI", "TARIH"}));
 }
 
 } // namespace
