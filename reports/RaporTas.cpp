@@ -159,6 +159,8 @@ void SetCriteriaFormRunner(TCriteriaFormRunner runner)
 void InstallSqlReportForms()
 {
     FormClassOf<TFLog>();
+    // The list forms' "Rapor Tasarım" hands the designer its list's statement.
+    FormClassOf<TFRaporTas>();
 }
 
 // --- Translation ------------------------------------------------------------------------------

@@ -110,5 +110,6 @@ QString TranslateTemplateText(const QString& text);
 using TCriteriaFormRunner = std::function<void(const QString& reportName)>;
 void SetCriteriaFormRunner(TCriteriaFormRunner runner);
 
-// Registers the report forms the list forms open by class name (the change-log list).
+// Registers the report forms the list forms open by class name (the change-log list and
+// the SQL report designer).
 void InstallSqlReportForms();

@@ -9,6 +9,7 @@
 #include "Manual.h"
 #include "PasswordDialogs.h"
 #include "ProgramValues.h"
+#include "RaporTas.h"
 #include "RecordingMessageSink.h"
 #include "SchemaTables.h"
 #include "Settings.h"
@@ -501,24 +502,19 @@ TEST_F(StdDevFormsTest, WorkingParametersListOnlyThisFormsSettings)
 
 TEST_F(StdDevFormsTest, ReportDesignGetsTheActiveListsStatement)
 {
-    // The SQL report designer is another layer's form; here one of that name with its memo.
-    RegisterFormClass({"TFRaporTas", [] {
-                           auto* form = new TFormML;
-                           form->setObjectName("FRaporTas");
-                           (new QPlainTextEdit(form))->setObjectName("MM");
-                           return form;
-                       }});
+    InstallSqlReportForms();
     auto f = showOrders();
-    QString text;
+    QStringList lines;
     sink.OnDialog = [&](QDialog& dialog) {
-        if (auto* memo = dialog.findChild<QPlainTextEdit*>("MM"))
-            text = memo->toPlainText();
+        if (auto* designer = dynamic_cast<TFRaporTas*>(&dialog))
+            lines = designer->Lines();
         return int(mrOk);
     };
     f->ARaporlama->trigger();
-    EXPECT_EQ(sink.dialogs, QStringList({"TFormML"}));
-    EXPECT_TRUE(text.contains("SIPARIS")) << text.toStdString();
-    EXPECT_EQ(text, f->tDBG->CommandText);
+    EXPECT_EQ(sink.dialogs, QStringList({"TFRaporTas"}));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), f->tDBG->CommandText);
+    EXPECT_TRUE(lines.first().contains("SIPARIS")) << lines.first().toStdString();
     // Behind its password when one is set.
     t.setting("Sistem", "Rapor Tasarıma Giriş Şifresi", "rapor");
     sink.Password = "yanlis";
