@@ -10,6 +10,7 @@
 #include "PasswordDialogs.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
+#include "Rehber.h"
 #include "RecordingMessageSink.h"
 #include "SchemaTables.h"
 #include "Settings.h"
@@ -564,6 +565,18 @@ TEST_F(StdDevFormsTest, AFormInTheBackgroundLeavesNoTabCurrent)
     EXPECT_EQ(SelectedFormTab(), 0);
     RemoveFormTab(&other);
     RemoveFormTab(f.get());
+}
+
+TEST_F(StdDevFormsTest, CtrlShiftF11OpensThePhoneBook)
+{
+    t.db().schemaTable("REHBER");
+    FormClassOf<TFRehber>();
+    auto f = showOrders();
+    sink.OnDialog = [](QDialog&) { return int(mrOk); };
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(f->FormKeyDown(&key));
+    f->elefonRehberi1Click();
+    EXPECT_EQ(sink.dialogs, QStringList({"TFRehber", "TFRehber"}));
 }
 
 // --- The handbook --------------------------------------------------------------------
