@@ -19,6 +19,7 @@
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
+#include "Rehber.h"
 #include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
@@ -123,8 +124,10 @@ int main(int argc, char** argv)
     FormHooks().LangSetEntry = LangSetEntry;
     InstallFormOpenerHooks();
     InstallFormsHooks();
-    // The change-log list the list forms open for a record's history.
+    // The change-log list the list forms open for a record's history, and the phone book
+    // they open with Ctrl+Shift+F11.
     InstallSqlReportForms();
+    FormClassOf<TFRehber>();
     // The list forms' text-layout report runs through the scanner's layout runner.
     SetListReportRunner([](const QString& layout, TDDSet* header, TDDSet* detail) {
         const TPrintOutcome outcome = RunRpfReport(layout, header, detail, QString());

@@ -21,6 +21,8 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -47,7 +49,11 @@ public:
         setTabsClosable(true);
         setFixedHeight(25);
         setExpanding(false);
-        connect(this, &QTabBar::tabBarClicked, this, [](int index) { PCFFormShow(index); });
+        connect(this, &QTabBar::tabBarClicked, this, [this](int index) {
+            SetCleared(false);
+            PCFFormShow(index);
+        });
+        connect(this, &QTabBar::currentChanged, this, [this] { SetCleared(false); });
         connect(this, &QTabBar::tabCloseRequested, this, [](int index) {
             // The bar never closes the tab itself: the form's destruction removes it.
             if (QWidget* form = FormOfTab(index)) {
@@ -59,7 +65,32 @@ public:
         });
     }
 
+    // No tab drawn as the current one (the forms' windows are all in the background).
+    void SetCleared(bool cleared)
+    {
+        if (cleared == m_cleared)
+            return;
+        m_cleared = cleared;
+        update();
+    }
+    bool Cleared() const { return m_cleared; }
+
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!m_cleared) {
+            QTabBar::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            tab.state &= ~QStyle::State_Selected;
+            painter.drawControl(QStyle::CE_TabBarTab, tab);
+        }
+    }
+
     bool event(QEvent* e) override
     {
         if (e->type() == QEvent::ToolTip) {
@@ -73,6 +104,9 @@ protected:
         }
         return QTabBar::event(e);
     }
+
+private:
+    bool m_cleared = false;
 };
 
 QWidget* mainWindow()
@@ -488,6 +522,8 @@ void AddFormTab(const QString& caption, QWidget* form)
     bar->setTabData(0, QVariant::fromValue(QPointer<QWidget>(form)));
     SetFormTabCaption(caption, form);
     bar->setCurrentIndex(0);
+    if (auto* own = dynamic_cast<TFormTabBar*>(bar))
+        own->SetCleared(false);
 }
 
 void SetFormTabCaption(const QString& caption, QWidget* form)
@@ -504,6 +540,24 @@ void SelectFormTab(QWidget* form)
     const int index = tabIndexOf(bar, form);
     if (index >= 0)
         bar->setCurrentIndex(index);
+    if (auto* own = dynamic_cast<TFormTabBar*>(bar); own && index >= 0)
+        own->SetCleared(false);
+}
+
+void ClearFormTabSelection()
+{
+    if (auto* own = dynamic_cast<TFormTabBar*>(tabBar()))
+        own->SetCleared(true);
+}
+
+int SelectedFormTab()
+{
+    QTabBar* bar = tabBar();
+    if (!bar)
+        return -1;
+    if (auto* own = dynamic_cast<TFormTabBar*>(bar); own && own->Cleared())
+        return -1;
+    return bar->currentIndex();
 }
 
 QWidget* FormOfTab(int index)

@@ -112,6 +112,11 @@ QTabBar* EnsureFormTabBar();
 void AddFormTab(const QString& caption, QWidget* form);
 void SetFormTabCaption(const QString& caption, QWidget* form);
 void SelectFormTab(QWidget* form);
+// No tab shows as the current one until a tab is chosen or selected again (a standard
+// form going to the background does this).
+void ClearFormTabSelection();
+// The current tab; -1 while none is (or without a bar).
+int SelectedFormTab();
 // Removes the form's tab, then a tab of a form that is gone whose text is the caption.
 void RemoveFormTab(QWidget* form);
 // The form of a tab; null when it is gone.

@@ -40,6 +40,7 @@ TGridTable GridTable(TDataGrid& grid)
     QHeaderView* h = grid.View()->horizontalHeader();
     TDatasetTableModel* m = grid.Model();
     TDDSet* ds = grid.DataSet();
+    m->FetchAll();   // an export holds every row, also those grid mode has not shown
     QList<int> cols;
     QList<int> fieldIndex;
     for (int v = 0; v < h->count(); ++v) {

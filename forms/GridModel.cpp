@@ -6,6 +6,14 @@
 #include <QBrush>
 #include <QDateTime>
 
+TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly)
+{
+    TFieldDef d(name, type, size);
+    d.DisplayLabel = label;
+    d.ReadOnly = readOnly;
+    return d;
+}
+
 QColor LookupColumnColor()
 {
     return QColor(255, 255, 225);
@@ -43,6 +51,7 @@ void TDatasetTableModel::SetDataSet(TDDSet* dataSet)
     m_ds = dataSet;
     cacheFields();
     m_rows = m_ds ? m_ds->ViewRowCount() : 0;
+    m_loaded = qMin(m_rows, GridModeBatch);
     endResetModel();
     if (m_ds) {
         connect(m_ds, &TDDSet::dataChanged, this, &TDatasetTableModel::Refresh);
@@ -66,6 +75,7 @@ void TDatasetTableModel::SetColumns(const QList<TGridColumn>& columns)
     m_columns = columns;
     cacheFields();
     m_rows = m_ds ? m_ds->ViewRowCount() : 0;
+    resetLoaded();
     endResetModel();
 }
 
@@ -129,17 +139,69 @@ void TDatasetTableModel::Refresh()
     if (rows != m_rows || fields != m_fieldCount) {
         beginResetModel();
         cacheFields();
+        // A reopened list starts again with its first batch; a row added or removed
+        // keeps what the view had.
+        if (fields != m_fieldCount || rows < m_rows - 1 || rows > m_rows + 1)
+            m_loaded = 0;
         m_rows = rows;
+        resetLoaded();
         endResetModel();
         return;
     }
-    if (m_rows > 0 && !m_columns.isEmpty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+    if (shownRows() > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(shownRows() - 1, int(m_columns.size()) - 1));
 }
 
 int TDatasetTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : shownRows();
+}
+
+void TDatasetTableModel::SetGridMode(bool on)
+{
+    if (on == m_gridMode)
+        return;
+    const int before = shownRows();
+    m_gridMode = on;
+    // Switched on, the view keeps the first batch (the grid then loads up to its
+    // current row again).
+    m_loaded = qMin(m_rows, GridModeBatch);
+    const int after = shownRows();
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        endRemoveRows();
+    }
+}
+
+void TDatasetTableModel::FetchTo(int row)
+{
+    if (!m_gridMode || row < m_loaded)
+        return;
+    const int to = qMin(m_rows, row + 1);
+    if (to <= m_loaded)
+        return;
+    beginInsertRows(QModelIndex(), m_loaded, to - 1);
+    m_loaded = to;
+    endInsertRows();
+}
+
+void TDatasetTableModel::FetchAll()
+{
+    FetchTo(m_rows - 1);
+}
+
+bool TDatasetTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_gridMode && m_loaded < m_rows;
+}
+
+void TDatasetTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        FetchTo(qMin(m_rows, m_loaded + GridModeBatch) - 1);
 }
 
 int TDatasetTableModel::columnCount(const QModelIndex& parent) const
@@ -165,7 +227,7 @@ bool IsSecretField(const TField& f)
 
 QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || index.row() >= shownRows())
         return QVariant();
     const TField* f = FieldOfColumn(index.column());
     switch (role) {
@@ -233,8 +295,8 @@ bool TDatasetTableModel::setData(const QModelIndex& index, const QVariant& value
 QVariant TDatasetTableModel::Summary(int column) const
 {
     QList<int> rows;
-    rows.reserve(m_rows);
-    for (int r = 0; r < m_rows; ++r)
+    rows.reserve(shownRows());
+    for (int r = 0; r < shownRows(); ++r)
         rows << r;
     return Summary(column, rows);
 }

@@ -31,6 +31,9 @@ struct TGridColumn {
     TSummaryKind summary = TSummaryKind::None;
 };
 
+// A persistent field with the label its list column and record editor show.
+TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false);
+
 // Background of lookup and calculated columns (the shared filter and calculated styles).
 QColor LookupColumnColor();
 QColor CalculatedColumnColor();
@@ -44,6 +47,21 @@ public:
 
     void SetDataSet(TDDSet* dataSet);
     TDDSet* DataSet() const { return m_ds; }
+
+    // Grid mode: the view is given the rows in batches as it scrolls down rather than
+    // all at once, which keeps a long list quick to show. Summaries then cover the
+    // rows handed over so far, so whoever shows sums switches it off first.
+    static constexpr int GridModeBatch = 500;
+    void SetGridMode(bool on);
+    bool GridMode() const { return m_gridMode; }
+    // All rows of the dataset, whether handed to the view yet or not.
+    int TotalRowCount() const { return m_rows; }
+    // Hands the view every row (exports, printing, grouping and select-all need them),
+    // or the rows up to and including one.
+    void FetchAll();
+    void FetchTo(int row);
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Editing through the grid is off until switched on (and then only for data
     // fields that are not read-only or computed).
@@ -83,7 +101,12 @@ private:
     QPointer<TDDSet> m_ds;
     QList<TGridColumn> m_columns;
     QList<int> m_fieldIndex;   // per column; -1 when the dataset lacks the field
+    int shownRows() const { return m_gridMode ? m_loaded : m_rows; }
+    void resetLoaded() { m_loaded = qMin(m_rows, qMax(m_loaded, GridModeBatch)); }
+
     int m_rows = 0;
+    int m_loaded = 0;          // rows handed to the view in grid mode
+    bool m_gridMode = false;
     int m_fieldCount = -1;
     bool m_editable = false;
 };

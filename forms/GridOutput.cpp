@@ -54,6 +54,7 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
     device.setPageOrientation(QPageLayout::Landscape);
     const QList<int> cols = visibleColumns(grid);
     TDatasetTableModel* m = grid.Model();
+    m->FetchAll();   // the printout holds every row, also those grid mode has not shown
     QPainter p;
     if (!p.begin(&device))
         throw std::runtime_error("Yazıcı açılamadı");
@@ -106,11 +107,13 @@ QString GridRowsText(TDataGrid& grid, QChar separator, bool selectedOnly)
         cells << csvCell(m->headerData(c, Qt::Horizontal).toString(), separator);
     lines << cells.join(separator);
     QList<int> rows;
-    if (selectedOnly)
+    if (selectedOnly) {
         rows = grid.SelectedRows();
-    else
+    } else {
+        m->FetchAll();   // every row, also those grid mode has not shown
         for (int r = 0; r < m->rowCount(); ++r)
             rows << r;
+    }
     for (int r : rows) {
         cells.clear();
         for (int c : cols)

@@ -4,10 +4,13 @@
 #include "Messages.h"
 
 #include <QAction>
+#include <QBrush>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -100,11 +103,32 @@ void TGridGroupModel::SetGroupColumn(int column)
     Rebuild();
 }
 
+void TGridGroupModel::SetGroupFooters(bool on)
+{
+    if (on == m_footers)
+        return;
+    beginResetModel();
+    m_footers = on;
+    endResetModel();
+}
+
+QString TGridGroupModel::FooterText(int group, int column) const
+{
+    if (group < 0 || group >= m_groups.size() || column < 0 || column >= m_source->columnCount())
+        return QString();
+    const TGridColumn& col = m_source->Columns()[column];
+    const TField* f = m_source->FieldOfColumn(column);
+    return SummaryText(col.summary, m_source->Summary(column, m_groups[group].rows),
+                       f ? f->DataType() : TFieldType::ftFloat);
+}
+
 void TGridGroupModel::Rebuild()
 {
     beginResetModel();
     m_groups.clear();
     if (m_column >= 0 && m_column < m_source->columnCount()) {
+        // Groups are made of every row, not only those a grid in grid mode has shown.
+        m_source->FetchAll();
         // Groups in the order their first rows come (the dataset's SQL order).
         QHash<QString, int> at;
         for (int r = 0; r < m_source->rowCount(); ++r) {
@@ -145,7 +169,7 @@ QModelIndex TGridGroupModel::index(int row, int column, const QModelIndex& paren
     if (parent.internalId() != 0)
         return QModelIndex();
     const int g = parent.row();
-    if (row < 0 || row >= m_groups.value(g).rows.size())
+    if (row < 0 || row >= rowCount(parent))
         return QModelIndex();
     return createIndex(row, column, quintptr(g + 1));
 }
@@ -162,7 +186,7 @@ int TGridGroupModel::rowCount(const QModelIndex& parent) const
     if (!parent.isValid())
         return int(m_groups.size());
     if (parent.internalId() == 0 && parent.column() == 0)
-        return int(m_groups.value(parent.row()).rows.size());
+        return int(m_groups.value(parent.row()).rows.size()) + (m_footers ? 1 : 0);
     return 0;
 }
 
@@ -178,13 +202,116 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
     if (index.internalId() == 0)
         return role == Qt::DisplayRole && index.column() == 0 ? QVariant(GroupText(index.row())) : QVariant();
     const int g = int(index.internalId()) - 1;
+    if (IsFooterRow(index)) {
+        // The group's footer: each summary column's sum (count, ...) over the group.
+        if (role == Qt::DisplayRole)
+            return FooterText(g, index.column());
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor(235, 235, 235));
+        return QVariant();
+    }
     const int sourceRow = m_groups.value(g).rows.value(index.row(), -1);
     return m_source->data(m_source->index(sourceRow, index.column()), role);
+}
+
+bool TGridGroupModel::IsFooterRow(const QModelIndex& index) const
+{
+    return m_footers && index.isValid() && index.internalId() != 0 &&
+           index.row() == m_groups.value(int(index.internalId()) - 1).rows.size();
 }
 
 QVariant TGridGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     return m_source->headerData(section, orientation, role);
+}
+
+// --- Navigator ----------------------------------------------------------------------------
+
+namespace {
+const char* const kNavNames[TGridNavigator::nbCount] = {
+    "First", "PriorPage", "Prior", "Next", "NextPage", "Last", "Insert", "Append",
+    "Delete", "Edit", "Post", "Cancel", "Refresh", "SaveBookmark", "GotoBookmark", "Filter"};
+} // namespace
+
+TGridNavigator::TGridNavigator(TDataGrid* grid, QWidget* parent, const QList<int>& buttons)
+    : QWidget(parent ? parent : grid), m_grid(grid)
+{
+    setObjectName(QStringLiteral("Navigator"));
+    static const char* const glyphs[nbCount] = {"|<", "<<", "<", ">", ">>", ">|", "+", "++", "-", "^",
+                                                "\u2713", "\u2717", "\u21bb", "*", "->*", "\u2207"};
+    static const char* const hints[nbCount] = {
+        "İlk Kayıt", "Önceki Sayfa", "Önceki Kayıt", "Sonraki Kayıt", "Sonraki Sayfa", "Son Kayıt", "Ekle",
+        "Sona Ekle", "Sil", "Düzelt", "Kaydet", "Vazgeç", "Yenile", "İşaretle", "İşarete Git", "Filtre Satırı"};
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    m_buttons.fill(nullptr, nbCount);
+    for (int i = 0; i < nbCount; ++i) {
+        if (!buttons.isEmpty() && !buttons.contains(i))
+            continue;
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(kNavNames[i]));
+        b->setText(QString::fromUtf8(glyphs[i]));
+        b->setToolTip(QString::fromUtf8(hints[i]));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, i] { RunGuarded([&] { Click(i); }); });
+        row->addWidget(b);
+        m_buttons[i] = b;
+    }
+    row->addStretch(1);
+}
+
+QToolButton* TGridNavigator::Button(const QString& name) const
+{
+    for (int i = 0; i < nbCount; ++i)
+        if (name.compare(QLatin1String(kNavNames[i]), Qt::CaseInsensitive) == 0)
+            return m_buttons.value(i);
+    return nullptr;
+}
+
+void TGridNavigator::Click(int index)
+{
+    if (ButtonClick && ButtonClick(index))
+        return;
+    standard(index);
+}
+
+void TGridNavigator::standard(int index)
+{
+    TDDSet* ds = m_grid->DataSet();
+    if (index == nbFilter) {
+        m_grid->SetFilterRowVisible(!m_grid->FilterRowVisible());
+        return;
+    }
+    if (!ds)
+        return;
+    if (!ds->Active() && index != nbRefresh)
+        return;
+    const QTableView* view = m_grid->View();
+    const int page = qMax(1, view->viewport()->height() / qMax(1, view->verticalHeader()->defaultSectionSize()));
+    const int current = qMax(0, ds->ViewCurrentRow());
+    const int count = ds->ViewRowCount();
+    switch (index) {
+    case nbFirst: ds->First(); break;
+    case nbPriorPage: if (count) ds->SetRecNo(qMax(0, current - page) + 1); break;
+    case nbPrior: ds->Prior(); break;
+    case nbNext: ds->Next(); break;
+    case nbNextPage: if (count) ds->SetRecNo(qMin(count - 1, current + page) + 1); break;
+    case nbLast: ds->Last(); break;
+    case nbInsert: ds->Insert(); break;
+    case nbAppend: ds->Append(); break;
+    case nbDelete:
+        if (count && ConfirmMsg(QStringLiteral("Kayıt Silinecektir. Emin misiniz ?")))
+            ds->Delete();
+        break;
+    case nbEdit: if (count) ds->Edit(); break;
+    case nbPost: if (ds->State() != TDataSetState::dsBrowse) ds->Post(); break;
+    case nbCancel: if (ds->State() != TDataSetState::dsBrowse) ds->Cancel(); break;
+    case nbRefresh: ds->CloseOpen(); break;
+    case nbSaveBookmark: m_bookmark = count ? current : -1; break;
+    case nbGotoBookmark: if (m_bookmark >= 0 && m_bookmark < count) ds->SetRecNo(m_bookmark + 1); break;
+    default: break;
+    }
 }
 
 // --- The grid ---------------------------------------------------------------------------
@@ -287,6 +414,7 @@ void TDataGrid::followDataSet()
     if (!ds || !ds->Active())
         return;
     const int row = ds->ViewCurrentRow();
+    m_model->FetchTo(row);
     if (row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex cur = m_view->currentIndex();
@@ -451,6 +579,8 @@ QList<int> TDataGrid::SelectedRows() const
 
 void TDataGrid::SelectRows(const QList<int>& rows)
 {
+    if (!rows.isEmpty())
+        m_model->FetchTo(*std::max_element(rows.begin(), rows.end()));
     QItemSelection sel;
     for (int r : rows)
         sel.select(m_model->index(r, 0), m_model->index(r, std::max(0, m_model->columnCount() - 1)));
@@ -543,6 +673,47 @@ void TDataGrid::SetGroupColumn(int column)
     if (grouped)
         for (int g = 0; g < m_groupModel->GroupCount(); ++g)
             m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
+}
+
+void TDataGrid::SelectAllRows()
+{
+    m_model->FetchAll();
+    m_view->selectAll();
+}
+
+void TDataGrid::SetGridMode(bool on)
+{
+    m_model->SetGridMode(on);
+    followDataSet();
+    UpdateFooter();
+}
+
+bool TDataGrid::GridMode() const
+{
+    return m_model->GridMode();
+}
+
+void TDataGrid::SetGroupFootersVisible(bool on)
+{
+    m_groupModel->SetGroupFooters(on);
+    if (GroupColumn() >= 0)
+        for (int g = 0; g < m_groupModel->GroupCount(); ++g)
+            m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
+}
+
+TGridNavigator* TDataGrid::Navigator(const QList<int>& buttons)
+{
+    if (!m_navigator) {
+        m_navigator = new TGridNavigator(this, this, buttons);
+        if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+            box->addWidget(m_navigator);
+    }
+    return m_navigator;
+}
+
+bool TDataGrid::GroupFootersVisible() const
+{
+    return m_groupModel->GroupFooters();
 }
 
 int TDataGrid::GroupColumn() const

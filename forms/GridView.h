@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 
+class QToolButton;
 class QHeaderView;
 class QLabel;
 class QTreeView;
@@ -59,6 +61,11 @@ public:
     // "Caption: value (n)", then the group sums of the summary columns.
     QString GroupText(int group) const;
     QList<int> GroupRows(int group) const { return m_groups.value(group).rows; }
+    // Group footers: a last row under each group with its summary columns' values.
+    void SetGroupFooters(bool on);
+    bool GroupFooters() const { return m_footers; }
+    QString FooterText(int group, int column) const;
+    bool IsFooterRow(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -74,7 +81,39 @@ private:
     };
     TDatasetTableModel* m_source;
     int m_column = -1;
+    bool m_footers = false;
     QList<Group> m_groups;
+};
+
+class TDataGrid;
+
+// The navigator under a grid: sixteen buttons by fixed index, each doing its dataset
+// move or change unless the owner's click handler says it handled it.
+class TGridNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum TButton {
+        nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
+        nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount
+    };
+    // The buttons by index (all of them when none are named).
+    explicit TGridNavigator(TDataGrid* grid, QWidget* parent = nullptr, const QList<int>& buttons = {});
+    QToolButton* Button(int index) const { return m_buttons.value(index); }
+    // By name: "First", "PriorPage", "Prior", "Next", "NextPage", "Last", "Insert",
+    // "Append", "Delete", "Edit", "Post", "Cancel", "Refresh", "SaveBookmark",
+    // "GotoBookmark", "Filter"; null for a button the navigator does not have.
+    QToolButton* Button(const QString& name) const;
+    // Runs the button: the handler first; its standard work when the handler did not
+    // take it.
+    void Click(int index);
+    // True when the click was handled and the standard work must not run.
+    std::function<bool(int index)> ButtonClick;
+
+private:
+    void standard(int index);
+    TDataGrid* m_grid;
+    QList<QToolButton*> m_buttons;   // by index; null where the navigator has none
+    int m_bookmark = -1;
 };
 
 class TDataGrid : public QWidget {
@@ -111,6 +150,8 @@ public:
     // Rows.
     QList<int> SelectedRows() const;
     void SelectRows(const QList<int>& rows);
+    // Every row of the list, also those grid mode has not shown yet.
+    void SelectAllRows();
     QString SelectedRowsText() const;
     void CopySelectedRows() const;
     void BestFit();
@@ -125,6 +166,14 @@ public:
     // Groups by the column (-1 ends grouping).
     void SetGroupColumn(int column);
     int GroupColumn() const;
+    void SetGroupFootersVisible(bool on);
+    bool GroupFootersVisible() const;
+    // Grid mode of the model (rows shown in batches).
+    void SetGridMode(bool on);
+    bool GridMode() const;
+    // The navigator under the grid, made on first use with those buttons (all when
+    // none are named).
+    TGridNavigator* Navigator(const QList<int>& buttons = {});
 
 signals:
     void sortChanged();
@@ -145,6 +194,7 @@ private:
     QLabel* m_footer;
     QTreeView* m_groupView;
     TGridGroupModel* m_groupModel;
+    TGridNavigator* m_navigator = nullptr;
     bool m_autoWidth = false;
     bool m_syncing = false;
 };

@@ -633,45 +633,8 @@ void ApplyGridView(TDataGrid* grid, const TGridViewProperties& view)
     }
     grid->ApplyColumns();
     grid->SetAutoWidth(view.autoWidth);
-    if (view.navigator && !grid->findChild<TGridNavigator*>()) {
-        auto* bar = new TGridNavigator(grid, grid);
-        if (auto* layout = qobject_cast<QBoxLayout*>(grid->layout()))
-            layout->addWidget(bar);
-    }
-}
-
-TGridNavigator::TGridNavigator(TDataGrid* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
-{
-    setObjectName(QStringLiteral("Navigator"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    struct Action {
-        const char* name;
-        const char* text;
-        void (TDDSet::*run)();
-    };
-    static const Action actions[] = {{"First", "|<", &TDDSet::First},   {"Prior", "<", &TDDSet::Prior},
-                                     {"Next", ">", &TDDSet::Next},      {"Last", ">|", &TDDSet::Last},
-                                     {"Insert", "+", &TDDSet::Insert},  {"Delete", "-", &TDDSet::Delete},
-                                     {"Edit", "^", &TDDSet::Edit},      {"Post", "✓", &TDDSet::Post},
-                                     {"Cancel", "✗", &TDDSet::Cancel}};
-    for (const Action& a : actions) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(a.name));
-        button->setText(QString::fromUtf8(a.text));
-        button->setToolTip(QString::fromLatin1(a.name));
-        auto run = a.run;
-        connect(button, &QToolButton::clicked, this, [this, run] {
-            if (TDDSet* ds = m_grid->DataSet(); ds && ds->Active())
-                (ds->*run)();
-        });
-        layout->addWidget(button);
-    }
-    layout->addStretch();
-}
-
-QToolButton* TGridNavigator::Button(const QString& name) const
-{
-    return findChild<QToolButton*>(name);
+    if (view.navigator)
+        grid->Navigator({TGridNavigator::nbFirst, TGridNavigator::nbPrior, TGridNavigator::nbNext,
+                         TGridNavigator::nbLast, TGridNavigator::nbInsert, TGridNavigator::nbDelete,
+                         TGridNavigator::nbEdit, TGridNavigator::nbPost, TGridNavigator::nbCancel});
 }

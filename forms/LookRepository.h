@@ -9,6 +9,7 @@
 //   - the grid-view repository: column sets for the user and company look-ups and the
 //     detail grid with its navigator.
 #include "GridModel.h"
+#include "GridView.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -218,14 +219,3 @@ const TGridViewProperties* GridViewRepository(const QString& name);
 // buttons (first, prior, next, last, insert, delete, edit, post, cancel) below the grid.
 void ApplyGridView(TDataGrid* grid, const TGridViewProperties& view);
 
-// The record buttons of a grid's dataset.
-class TGridNavigator : public QWidget {
-    Q_OBJECT
-public:
-    explicit TGridNavigator(TDataGrid* grid, QWidget* parent = nullptr);
-    // "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel".
-    QToolButton* Button(const QString& name) const;
-
-private:
-    TDataGrid* m_grid;
-};

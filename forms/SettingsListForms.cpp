@@ -9,28 +9,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-TFieldDef field(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false)
-{
-    TFieldDef d(name, type, size);
-    d.DisplayLabel = label;
-    d.ReadOnly = readOnly;
-    return d;
-}
-
-} // namespace
-
 TFConfig::TFConfig(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FConfig"));
     setWindowTitle(QStringLiteral("Konfigürasyon Tablosu"));
     tDBG->eTableName = QStringLiteral("CONFIG");
-    for (const TFieldDef& d : {field(QStringLiteral("CONFIGID"), TFieldType::ftAutoInc, 0, QStringLiteral("Config ID"), true),
-                               field(QStringLiteral("PROGNAME"), TFieldType::ftString, 50, QStringLiteral("Program Adı"), true),
-                               field(QStringLiteral("SECTIONSTR"), TFieldType::ftString, 200, QStringLiteral("Bölüm"), true),
-                               field(QStringLiteral("KEYNAME"), TFieldType::ftString, 200, QStringLiteral("Parametre Adı"), true),
-                               field(QStringLiteral("VALUESTR"), TFieldType::ftString, 200, QStringLiteral("Değeri"))})
+    for (const TFieldDef& d : {LabelledField(QStringLiteral("CONFIGID"), TFieldType::ftAutoInc, 0, QStringLiteral("Config ID"), true),
+                               LabelledField(QStringLiteral("PROGNAME"), TFieldType::ftString, 50, QStringLiteral("Program Adı"), true),
+                               LabelledField(QStringLiteral("SECTIONSTR"), TFieldType::ftString, 200, QStringLiteral("Bölüm"), true),
+                               LabelledField(QStringLiteral("KEYNAME"), TFieldType::ftString, 200, QStringLiteral("Parametre Adı"), true),
+                               LabelledField(QStringLiteral("VALUESTR"), TFieldType::ftString, 200, QStringLiteral("Değeri"))})
         tDBG->AddField(d);
     cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("CONFIGID"), QStringLiteral("Config ID"), 60, false),
                                     ListColumn(QStringLiteral("PROGNAME"), QStringLiteral("Program Adı"), 80, false),
@@ -73,14 +61,14 @@ TFSabitler::TFSabitler(QWidget* parent) : TFStdDev(parent)
     if (FSDM)
         tDBG->Connection = FSDM->DBSetup;
     tDBG->eTableName = QStringLiteral("OPTIONS");
-    for (const TFieldDef& d : {field(QStringLiteral("ID"), TFieldType::ftAutoInc, 0, QString()),
-                               field(QStringLiteral("NAME"), TFieldType::ftString, 200, QStringLiteral("Adı")),
-                               field(QStringLiteral("VALUE"), TFieldType::ftString, 50, QStringLiteral("Değeri")),
-                               field(QStringLiteral("SECTION"), TFieldType::ftString, 200, QStringLiteral("Bölüm")),
-                               field(QStringLiteral("ACTIVE"), TFieldType::ftBoolean, 0, QStringLiteral("Aktif")),
-                               field(QStringLiteral("DELETED"), TFieldType::ftBoolean, 0, QString()),
-                               field(QStringLiteral("CREATED"), TFieldType::ftDateTime, 0, QString()),
-                               field(QStringLiteral("MODIFIED"), TFieldType::ftDateTime, 0, QString())})
+    for (const TFieldDef& d : {LabelledField(QStringLiteral("ID"), TFieldType::ftAutoInc, 0, QString()),
+                               LabelledField(QStringLiteral("NAME"), TFieldType::ftString, 200, QStringLiteral("Adı")),
+                               LabelledField(QStringLiteral("VALUE"), TFieldType::ftString, 50, QStringLiteral("Değeri")),
+                               LabelledField(QStringLiteral("SECTION"), TFieldType::ftString, 200, QStringLiteral("Bölüm")),
+                               LabelledField(QStringLiteral("ACTIVE"), TFieldType::ftBoolean, 0, QStringLiteral("Aktif")),
+                               LabelledField(QStringLiteral("DELETED"), TFieldType::ftBoolean, 0, QString()),
+                               LabelledField(QStringLiteral("CREATED"), TFieldType::ftDateTime, 0, QString()),
+                               LabelledField(QStringLiteral("MODIFIED"), TFieldType::ftDateTime, 0, QString())})
         tDBG->AddField(d);
     cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("NAME"), QStringLiteral("Adı"), 252),
                                     ListColumn(QStringLiteral("VALUE"), QStringLiteral("Değeri"), 451)});

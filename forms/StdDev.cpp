@@ -235,6 +235,7 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
 
     cxStdGrid->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxStdGrid->SetFilterRowVisible(true);
+    cxStdGrid->SetGridMode(true);
     cxStdGrid->SetDataSet(tDBG);
     cxStdDGrid->SetDataSet(nullptr);
     buildActions();
@@ -252,6 +253,8 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     connect(tDBG, &TDDSet::dataChanged, this, &TFStdDev::ScheduleUpdateActions);
     connect(tDBG, &TDDSet::scrolled, this, [this] {
         ScheduleUpdateActions();
+        if (m_scrollHandlerOff)
+            return;   // a report moves through the rows: the record page stays as it is
         RecordNoShow();
         setPageTitle();
         // The record page's child rows belong to the row now current.
@@ -260,6 +263,10 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
                 FtRec->Close();
                 FtRec->Open();
             });
+        // So do the detail page's rows (a detail linked to the list follows by itself).
+        if (currentPage() == 2 && tDetay && tDetay->Active() && tDetay->MasterSource() != tGrid &&
+            tGrid->State() == TDataSetState::dsBrowse)
+            RunGuarded([&] { tDetay->CloseOpen(); });
     });
     connect(cxStdGrid, &TDataGrid::filterChanged, this, [this] { RunGuarded([&] { GridFilterChanged(); }); });
     connect(cxStdGrid, &TDataGrid::sortChanged, this, [this] { RunGuarded([&] { GridSortChanged(); }); });
@@ -273,6 +280,7 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     });
     cxStdRGrid->View()->installEventFilter(this);
     cxStdDGrid->View()->installEventFilter(this);
+    setupRecordGrids();
 
     if (g_stdForms++ == 0) {
         g_wheel = new TWheelToKeys;
@@ -312,6 +320,7 @@ void TFStdDev::buildActions()
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
         {&AFilitre, "AFilitre", "&Filitrele", [this] { AFilitreExecute(); }},
+        {&AYazdir, "AYazdir", "Ya&zdır", [this] { AYazdirExecute(); }},
         // The grid printout of the active grid, previewed.
         {&AListele, "AListele", "&Gönder", [this] {
              TDataGrid* grid = AktifGridBul();
@@ -324,6 +333,12 @@ void TFStdDev::buildActions()
              connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                  PrintGrid(*grid, *p, windowTitle(), PrintHeaderRight, PrintFooterRight);
              });
+             // The printout reads the rows; the record page's datasets stay as they are.
+             m_scrollHandlerOff = true;
+             struct TReattach {
+                 bool& off;
+                 ~TReattach() { off = false; }
+             } reattach{m_scrollHandlerOff};
              ExecModalDialog(preview);
          }},
         {&AFormTasKaydet, "AFormTasKaydet", "Kolon Tasarımını Kaydet", [this] { ListeAlanlariniKaydet(); }},
@@ -344,8 +359,7 @@ void TFStdDev::buildActions()
         {&bbOncekGun, "bbOncekGun", "Bu Hafta", [this] { DatePeriodClick(1); }},
         {&AGFilitreTemizle, "AGFilitreTemizle", "Filtreyi Temizle", [this] { cxStdGrid->ClearFilter(); }},
     };
-    // The print of the report choosers binds to AYazdir; here it carries the print right.
-    AYazdir = makeAction(this, "AYazdir", QStringLiteral("Ya&zdır"));
+
     for (const Def& d : defs) {
         QAction* a = makeAction(this, d.name, QString::fromUtf8(d.caption));
         *d.target = a;
@@ -353,7 +367,7 @@ void TFStdDev::buildActions()
         connect(a, &QAction::triggered, this, [run] { RunGuarded(run); });
         addAction(a);
     }
-    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AListele})
+    for (QAction* a : {AEkle, AYenile, AGor, ASil, ACogalt, ASec, AKaydet, AVazgec, ADetay, AFilitre, AYazdir, AListele})
         BMBarSmlStd->addAction(a);
     for (QAction* a : {AFormTasKaydet, AKolonTasSifirla, AFormSil, AYetkiler, btnFormBoyutlariniKaydet, AZorunlu})
         BMBarCaption->addAction(a);
@@ -376,6 +390,7 @@ void TFStdDev::buildActions()
     AKaydet->setShortcut(QKeySequence(Qt::Key_F2));
     buildNavigationActions();
     buildOutputActions();
+    buildFormActions();
 }
 
 QAction* TFStdDev::AddFormAction(const char* name, const QString& caption, std::function<void()> run, bool checkable)
@@ -468,6 +483,7 @@ void TFStdDev::FormCreate()
     TFormML::FormCreate();
     for (QAction* a : {AEkle, AYenile, AYazdir, ASil, ASec, ACogalt, ADetay, AKaydet, AVazgec})
         ApplyStdFormShortcut(a);
+    HookConstantsLookups();
     if (ReadSetting(QStringLiteral("Genel"), QStringLiteral("Ayni Anda Acilan Programlarda Renk Ayrimi Kullaniliyor"),
                     QStringLiteral("0")) == QLatin1String("1"))
         for (QToolBar* bar : {BMBarSmlStd, BMBarCaption}) {
@@ -915,6 +931,16 @@ void TFStdDev::UpdateActions()
     ADetay->setEnabled(YetkiDetay && TSD && pg != 2);
     AYazdir->setEnabled(YetkiYazdir);
     AListele->setEnabled(YetkiListele);
+    // The record moves: back while not at the first row, on while not at the last.
+    const int row = hasRec ? g->ViewCurrentRow() : -1;
+    const bool atStart = !hasRec || row <= 0;
+    const bool atEnd = !hasRec || row >= g->ViewRowCount() - 1;
+    if (AIlkKayit) {
+        AIlkKayit->setEnabled(!atStart);
+        AOnceki->setEnabled(!atStart);
+        ASonraki->setEnabled(!atEnd);
+        ASonKayit->setEnabled(!atEnd);
+    }
 }
 
 // --- Column layouts ------------------------------------------------------------------------
@@ -1039,7 +1065,9 @@ void TFStdDev::ADetayExecute()
 void TFStdDev::PCChange()
 {
     const int pg = currentPage();
-    BMBarDBNav->setVisible(pg == 0);
+    // The list's view switches belong to the list page; the record moves stay.
+    for (QAction* a : {AGruplama, AAltBilgi, AGrupAltBilgi, AGFilitre})
+        a->setVisible(pg == 0);
     PStdT->setVisible((pg == 0 && TarihFiltresiAktif) || pg == 2);
     BeginWaitCursor();
     struct TEnd {

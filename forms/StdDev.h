@@ -12,6 +12,7 @@
 #include "FormML.h"
 #include "FormOpener.h"
 #include "GridView.h"
+#include "Helpers.h"
 #include "StdDevRules.h"
 
 #include <QColor>
@@ -74,7 +75,8 @@ public:
     QAction *AIlkKayit = nullptr, *AOnceki = nullptr, *ASonraki = nullptr, *ASonKayit = nullptr,
             *AKapat = nullptr, *ATumunuSec = nullptr, *ATumBirak = nullptr, *ACopyClip = nullptr,
             *AOtoKolonGenis = nullptr, *AEkranaSig = nullptr, *AGruplama = nullptr, *AAltBilgi = nullptr,
-            *AGFilitre = nullptr, *AOtoEdit = nullptr, *ADilTablo = nullptr, *AExceldenOku = nullptr;
+            *AGFilitre = nullptr, *AOtoEdit = nullptr, *ADilTablo = nullptr, *AExceldenOku = nullptr,
+            *AGrupAltBilgi = nullptr, *AHizliMod = nullptr;
     QMenu* bbislem = nullptr;                  // "İş&lemler"
     // Exports, record history, the default list layout and the SQL display.
     QAction *AExceleGonder = nullptr, *AHTMLGonder = nullptr, *AXMLGonder = nullptr, *ATextGonder = nullptr,
@@ -144,6 +146,8 @@ public:
     QString AktifTblViewBul() const;
     TDDSet* AktifTableBul() const;
     bool FormCloseQuery();
+    // The window went to the background: the open-window bar marks no form as current.
+    void FormDeactivate();
     // Opens the list (show step); a failure offers to add the table's missing columns.
     void OpenList();
 
@@ -214,6 +218,52 @@ public:
     // from the record's key); the folder.
     QString ABelgelerExecute();
     QString FBelgeBelgeNo;                     // the document number (a derived form may preset it)
+    QString FOzelYazdirDizin;                  // a sub-folder of the report folder (a derived form may set it)
+    // Print through the report choosers: the database chooser when " Sistem"/"<class>
+    // RaporSecDb Kullan" is "1", else the shared file chooser over the report folder.
+    void AYazdirExecute();
+    // The report folder the file chooser lists (made when missing).
+    QString PrintFolder();
+    // Save and print.
+    void KYazClick();
+    // The SQL report designer over the active view's dataset (behind its password).
+    void ARaporlamaExecute();
+    // The text layouts of the list and the detail in the editor (behind the system
+    // password): "Tsr/[D]<first 8 of the name>.Lst" or ".Rpf".
+    void OpenLayoutInEditor(bool detail, const QString& extension);
+
+    // --- Forms opened from the list --------------------------------------------------
+    void AFormTasAcExecute();                  // the form list on this form's row
+    void FormCalismaParametreleriClick();      // the settings of this form
+    void YetkiTanmlar1Click();                 // the rights list, cache kept
+    void Manual1Click();
+    void elefonRehberi1Click();
+    void HesapMakinesi1Click() { RunCalculator(); }
+    void LanguageDesign1Click();
+    void HepsiniSe1Click();
+    void BtnPostClick();
+    void SpeedButton2Click() { Filitrele(); }
+    void KaytTarihesiLog1Click() { KayitGecmisi(tGrid); }
+    // A solar date picker left: its Gregorian date into the list field its hint names.
+    void PersianDateExit(QWidget* picker);
+    QAction *AFormTasAc = nullptr, *btnFormCalismaParametreleri = nullptr, *AYetkiler2 = nullptr,
+            *AKayitGecmisi2 = nullptr, *ARaporlama = nullptr, *ADYazdir = nullptr, *BBDosyadanOku = nullptr,
+            *RaporFormat1 = nullptr, *YazdrFormat1 = nullptr, *DetayRaporFormu1 = nullptr,
+            *DetayYazdrFormu1 = nullptr;
+
+    // --- Record page and detail grids --------------------------------------------------
+    // Loads the rows of a rowset file into the record grid's dataset as new rows;
+    // the number of rows.
+    int BBDosyadanOkuClick();
+    // The file BBDosyadanOku loads (tests give their own); empty: nothing.
+    std::function<QString()> ChooseOpenFile;
+    // The navigator buttons of the record and detail grids this form handles itself.
+    bool RecordNavigatorClick(int index);
+    bool DetailNavigatorClick(int index);
+    // The record grid's filter row as a condition of its dataset.
+    void RecordGridFilterChanged();
+    // The constants look-ups of the form (every TDBLookupCombo over TSABITLER).
+    void HookConstantsLookups();
 
     // --- Filter ------------------------------------------------------------------------------
     void GridFilterChanged();
@@ -230,6 +280,7 @@ public:
     SqlDialect Dialect() const;
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -259,9 +310,34 @@ private:
     void offerMissingColumns(const QString& message);
     void markRequiredFields(TDDSet* ds) const;
 
+    void buildFormActions();
+    void setupRecordGrids();
+
     QTimer m_actionTimer;
     bool m_closing = false;
+    bool m_scrollHandlerOff = false;   // the list's after-scroll work, detached while printing
 };
+
+// The report choosers the print command opens. The report engine registers them at
+// start; the form only decides which one and hands over its datasets and grids.
+struct TStdPrintRequest {
+    TFStdDev* Form = nullptr;
+    QString ClassName;
+    QString Folder;                 // the report folder (file chooser)
+    TDDSet* List = nullptr;         // frDB
+    TDDSet* Record = nullptr;       // frDB2
+    TDDSet* Detail = nullptr;       // frDB3 (the file chooser) or TDBD (the database chooser)
+    TDDSet* Balance = nullptr;      // frDB4: the form's "QBAKIYE" when it has one
+    TDataGrid* ListGrid = nullptr;
+    TDataGrid* RecordGrid = nullptr;
+};
+struct TStdPrintChoosers {
+    std::function<void(const TStdPrintRequest&)> ShowDbChooser;
+    std::function<void(const TStdPrintRequest&)> ShowFileChooser;
+    // Frees the shared file chooser; it is made anew at the next print.
+    std::function<void()> ReleaseFileChooser;
+};
+void SetStdPrintChoosers(TStdPrintChoosers choosers);
 
 // A list column of a derived form's grid.
 TGridColumn ListColumn(const QString& field, const QString& caption, int width, bool visible = true);

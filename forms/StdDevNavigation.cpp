@@ -66,7 +66,7 @@ void TFStdDev::buildNavigationActions()
     ASonKayit = AddFormAction("ASonKayit", QStringLiteral("Son Kayıt"), [this] { Navigate(TMove::Last); });
     AKapat = AddFormAction("Kapat", QStringLiteral("Kapat"), [this] { Kapat(); });
     ATumunuSec = AddFormAction("ATumunuSec", QStringLiteral("Listedeki Tüm Kayıtları Seç"),
-        [this] { activeGridOrList()->View()->selectAll(); });
+        [this] { activeGridOrList()->SelectAllRows(); });
     ATumBirak = AddFormAction("ATumBirak", QStringLiteral("Tüm Seçimleri Kaldır"),
         [this] { activeGridOrList()->View()->clearSelection(); });
     ACopyClip = AddFormAction("ACopyClip", QStringLiteral("Seçili Olanları Clipboarda Kopyala"),
@@ -74,7 +74,7 @@ void TFStdDev::buildNavigationActions()
             // The list copies its selection; the record and detail grids all their rows.
             TDataGrid* g = activeGridOrList();
             if (g != cxStdGrid)
-                g->View()->selectAll();
+                g->SelectAllRows();
             g->CopySelectedRows();
         });
     AOtoKolonGenis = AddFormAction("AOtoKolonGenis", QStringLiteral("Otomatik Kolon Genişliği Ver"),
@@ -98,7 +98,20 @@ void TFStdDev::buildNavigationActions()
             }
         }, true);
     AAltBilgi = AddFormAction("AAltBilgi", QStringLiteral("Liste Alt Bilgi"),
-        [this] { cxStdGrid->SetFooterVisible(AAltBilgi->isChecked()); }, true);
+        [this] {
+            // The footer's sums need every row: no grid mode while it shows.
+            cxStdGrid->SetGridMode(!AAltBilgi->isChecked());
+            cxStdGrid->SetFooterVisible(AAltBilgi->isChecked());
+            AHizliMod->setChecked(!cxStdGrid->GridMode());
+        }, true);
+    AGrupAltBilgi = AddFormAction("AGrupAltBilgi", QStringLiteral("Grup AltBilgi"),
+        [this] { cxStdGrid->SetGroupFootersVisible(AGrupAltBilgi->isChecked()); }, true);
+    // Shown pressed while grid mode is off (the list then hands the view all its rows).
+    AHizliMod = AddFormAction("AHizliMod", QStringLiteral("Hızlı Mod Aktif"),
+        [this] {
+            cxStdGrid->SetGridMode(!cxStdGrid->GridMode());
+            AHizliMod->setChecked(!cxStdGrid->GridMode());
+        }, true);
     AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filitre"),
         [this] {
             // Released: the filter row stays only while it holds a filter.
@@ -125,7 +138,7 @@ void TFStdDev::buildNavigationActions()
     // Esc goes through the key handler (it must not close a modal form by itself).
     for (QAction* a : {AIlkKayit, AOnceki, ASonraki, ASonKayit})
         BMBarDBNav->addAction(a);
-    for (QAction* a : {AGruplama, AAltBilgi, AGFilitre})
+    for (QAction* a : {AGruplama, AAltBilgi, AGrupAltBilgi, AGFilitre, AHizliMod})
         BMBarDBNav->addAction(a);
     bbislem = new QMenu(QStringLiteral("İş&lemler"), this);
     bbislem->setObjectName(QStringLiteral("bbislem"));

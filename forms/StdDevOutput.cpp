@@ -13,6 +13,9 @@
 #include "StdBelge.h"
 #include "ListReportLayout.h"
 #include "Messages.h"
+#include "PasswordDialogs.h"
+#include "PromptDialogs.h"
+#include "Helpers.h"
 #include "ProgramValues.h"
 #include "Session.h"
 #include "Settings.h"
@@ -28,6 +31,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QToolBar>
@@ -309,4 +314,134 @@ QString TFStdDev::ABelgelerExecute()
     FStdBelge->RecordID = docNo;
     FStdBelge->show();
     return folder;
+}
+
+// --- Printing through the report choosers ---------------------------------------------------
+
+namespace {
+
+TStdPrintChoosers& printChoosers()
+{
+    static TStdPrintChoosers choosers;
+    return choosers;
+}
+
+} // namespace
+
+void SetStdPrintChoosers(TStdPrintChoosers choosers)
+{
+    printChoosers() = std::move(choosers);
+}
+
+QString TFStdDev::PrintFolder()
+{
+    const QString own = AppPaths::Resolve(QStringLiteral("RPRTSR")) + QLatin1Char('/') + SafePathComponent(objectName()) +
+                        QLatin1Char('/');
+    if (RaporDizin.isEmpty())
+        RaporDizin = own;
+    if (!FOzelYazdirDizin.isEmpty())
+        RaporDizin = own + SafePathComponent(FOzelYazdirDizin) + QLatin1Char('/');
+    QDir().mkpath(RaporDizin);
+    return RaporDizin;
+}
+
+void TFStdDev::AYazdirExecute()
+{
+    QTableView* view = cxStdGrid->View();
+    if (tGrid && tGrid->Active() && !tGrid->IsEmpty() && cxStdGrid->SelectedRows().isEmpty()) {
+        if (cxStdGrid->FilterBar()->isAncestorOf(QApplication::focusWidget()) || !view->currentIndex().isValid())
+            view->setCurrentIndex(cxStdGrid->Model()->index(0, 0));
+        cxStdGrid->SelectRows({view->currentIndex().row()});
+    }
+    if (currentPage() == 1) {
+        KaydettenSonraKapatma = true;
+        AKaydetExecute();
+    }
+    const QList<TDDSet*> bound{tGrid, FtRec, tDetay};
+    for (TDDSet* ds : bound)
+        if (ds)
+            ds->DisableControls();
+    QApplication::processEvents();
+    // Whatever happens in the chooser, the form comes back as it was.
+    struct TRestore {
+        TFStdDev* form;
+        QList<TDDSet*> bound;
+        ~TRestore()
+        {
+            const QString first = form->children().isEmpty() ? QString() : form->children().first()->objectName();
+            if (ReadPcSetting(QStringLiteral(" Sistem"), first + QStringLiteral(" RaporSecDb Kullan"),
+                              QStringLiteral("1")) != QLatin1String("1") &&
+                printChoosers().ReleaseFileChooser)
+                RunGuarded([] { printChoosers().ReleaseFileChooser(); });
+            RunGuarded([&] { form->PCChange(); });
+            for (TDDSet* ds : bound)
+                if (ds)
+                    ds->EnableControls();
+            form->m_scrollHandlerOff = false;
+        }
+    } restore{this, bound};
+
+    TStdPrintRequest request;
+    request.Form = this;
+    request.ClassName = QString::fromLatin1(metaObject()->className());
+    request.List = tDBG;
+    request.ListGrid = cxStdGrid;
+    if (ReadSetting(QStringLiteral(" Sistem"), request.ClassName + QStringLiteral(" RaporSecDb Kullan"),
+                    QStringLiteral("0")) == QLatin1String("1")) {
+        if (!printChoosers().ShowDbChooser)
+            AbortWithMessage(QStringLiteral("Rapor seçici bu programda yok."));
+        request.Detail = TDBD;
+        printChoosers().ShowDbChooser(request);
+        return;
+    }
+    if (!printChoosers().ShowFileChooser)
+        AbortWithMessage(QStringLiteral("Rapor seçici bu programda yok."));
+    request.Folder = PrintFolder();
+    // Moving through the rows for the report must not reopen the record page's datasets.
+    m_scrollHandlerOff = true;
+    request.List = tGrid;
+    request.Record = FtRec;
+    request.Detail = tDetay;
+    request.Balance = findChild<TDDSet*>(QStringLiteral("QBAKIYE"));
+    request.RecordGrid = FtRec ? cxStdRGrid.data() : nullptr;
+    printChoosers().ShowFileChooser(request);
+}
+
+void TFStdDev::KYazClick()
+{
+    if (tGrid && tGrid->Active() && tGrid->State() == TDataSetState::dsBrowse && !tGrid->IsEmpty())
+        tGrid->Edit();
+    AKaydetExecute();
+    AYazdirExecute();
+}
+
+void TFStdDev::ARaporlamaExecute()
+{
+    if (!AskOperationPassword(QStringLiteral("Rapor Tasarıma Giriş Şifresi"), QString()))
+        return;
+    TDDSet* ds = AktifTableBul();
+    if (!ds)
+        return;
+    const TFormClass* designer = FindFormClass(QStringLiteral("TFRaporTas"));
+    if (!designer)
+        AbortWithMessage(QStringLiteral("Rapor tasarımı bu programda yok."));
+    // The application's designer when one is open; otherwise one for this design only.
+    QPointer<TFormML> form = qobject_cast<TFormML*>(FindAppForm(QStringLiteral("FRaporTas")));
+    std::unique_ptr<TFormML> own;
+    if (!form) {
+        own.reset(designer->Create());
+        form = own.get();
+        form->EnsureCreated();
+    }
+    if (auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("MM")))
+        memo->appendPlainText(ds->CommandText);
+    ExecModalDialog(*form);
+}
+
+void TFStdDev::OpenLayoutInEditor(bool detail, const QString& extension)
+{
+    if (!AskSystemPassword())
+        return;
+    const QString name = (detail ? QStringLiteral("D") : QString()) + SafePathComponent(objectName().left(8));
+    OpenInNotepad(AppPaths::Resolve(QStringLiteral("Tsr")) + QLatin1Char('/') + name + extension);
 }

@@ -184,6 +184,8 @@ void InstallSqlReportForms()
     FormClassOf<TFLog>();
     FilitreHooks().OpenSqlDesigner = openDesignerOnReport;
     SetCriteriaFormRunner(showReportInCriteriaForm);
+    // The list forms' "Rapor Tasarım" hands the designer its list's statement.
+    FormClassOf<TFRaporTas>();
 }
 
 // --- Translation ------------------------------------------------------------------------------

@@ -112,8 +112,8 @@ QString TranslateTemplateText(const QString& text);
 using TCriteriaFormRunner = std::function<void(const QString& reportName)>;
 void SetCriteriaFormRunner(TCriteriaFormRunner runner);
 
-// Registers the report forms the list forms open by class name (the change-log list)
-// and joins the criteria form and the designer: the criteria form's designer button
-// opens the designer on its report file, the designer's F4 shows its preview file in a
-// criteria form.
+// Registers the report forms the list forms open by class name (the change-log list and
+// the SQL report designer) and joins the criteria form and the designer: the criteria
+// form's designer button opens the designer on its report file, the designer's F4 shows
+// its preview file in a criteria form.
 void InstallSqlReportForms();

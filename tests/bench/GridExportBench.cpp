@@ -31,7 +31,7 @@ void BM_ExportList(benchmark::State& state)
     form.EnsureCreated();
     form.show();
     QApplication::processEvents();
-    if (form.cxStdGrid->Model()->rowCount() != rows)
+    if (form.cxStdGrid->Model()->TotalRowCount() != rows)
         throw std::runtime_error("not every row is listed");
     qint64 bytes = 0;
     for (auto _ : state) {

@@ -35,7 +35,7 @@ void BM_OpenStdDevForm(benchmark::State& state)
         form.show();
         QApplication::processEvents();
         form.cxStdGrid->View()->viewport()->repaint();
-        if (form.cxStdGrid->Model()->rowCount() != rows)
+        if (form.cxStdGrid->Model()->TotalRowCount() != rows)
             throw std::runtime_error("not every row is listed");
         state.PauseTiming();
         TStatementRecorder recorder(*FSDM->DB);
@@ -44,7 +44,8 @@ void BM_OpenStdDevForm(benchmark::State& state)
             bar->setValue(bar->maximum() * step / 20);
             form.cxStdGrid->View()->viewport()->repaint();
         }
-        form.cxStdGrid->View()->setCurrentIndex(form.cxStdGrid->Model()->index(rows - 1, 1));
+        // The last row: grid mode hands the view the rows up to it.
+        form.tDBG->Last();
         scrollStatements = recorder.count();
         state.ResumeTiming();
     }

@@ -6,6 +6,7 @@
 #include "GridView.h"
 #include "Messages.h"
 #include "RecordingMessageSink.h"
+#include "StatementRecorder.h"
 #include "TestFSDM.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -200,6 +202,84 @@ TEST_F(GridViewTest, ExportAndPrint)
     QPdfWriter pdf(dir.filePath("liste.pdf"));
     EXPECT_EQ(PrintGrid(grid, pdf, "Ürünler", "[Tarih Yazdırma]", "[Sayfa #] / [Toplam Sayfalar]"), 1);
     EXPECT_GT(QFile(dir.filePath("liste.pdf")).size(), 500);
+}
+
+TEST_F(GridViewTest, GroupFootersSumEachGroupUnderItsRows)
+{
+    QList<TGridColumn> cols = grid.Model()->Columns();
+    cols[3].summary = TSummaryKind::Sum;
+    grid.Model()->SetColumns(cols);
+    grid.SetGroupColumn(2);
+    TGridGroupModel* g = grid.GroupModel();
+    ASSERT_EQ(g->rowCount(g->index(0, 0)), 2);
+    grid.SetGroupFootersVisible(true);
+    // One more row under each group: its sums, blank where a column has none.
+    ASSERT_EQ(g->rowCount(g->index(0, 0)), 3);
+    const QModelIndex footer = g->index(2, 3, g->index(0, 0));
+    EXPECT_TRUE(g->IsFooterRow(footer));
+    EXPECT_EQ(g->data(footer).toString(), "Toplam: 30");
+    EXPECT_EQ(g->data(g->index(2, 3, g->index(1, 0))).toString(), "Toplam: 4");
+    EXPECT_EQ(g->data(g->index(2, 1, g->index(1, 0))).toString(), "");
+    EXPECT_FALSE(g->IsFooterRow(g->index(1, 3, g->index(0, 0))));
+    EXPECT_EQ(g->data(g->index(1, 1, g->index(0, 0))).toString(), "Dana");
+    grid.SetGroupFootersVisible(false);
+    EXPECT_EQ(g->rowCount(g->index(0, 0)), 2);
+}
+
+// Grid mode: a long list reaches the view in batches; the rows are in memory already,
+// so scrolling runs no statement, and what needs every row still gets every row.
+TEST(GridModeTest, RowsReachTheViewInBatchesWithoutStatements)
+{
+    TTestFSDM t;
+    TRecordingMessageSink sink;
+    t.db().table("SATIR", {Col("NO", TColumnDef::Integer), Col("TUTAR", TColumnDef::Float)}, {"NO"});
+    t.db().exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1200) "
+                "INSERT INTO SATIR (NO, TUTAR) SELECT x, 1 FROM n");
+    TDDSet ds;
+    ds.eTableName = "SATIR";
+    ds.eOrder = "NO";
+    TDataGrid grid;
+    grid.SetDataSet(&ds);
+    ds.Open();
+    grid.Model()->CreateColumnsFromFields();
+    QList<TGridColumn> cols = grid.Model()->Columns();
+    cols[1].summary = TSummaryKind::Sum;
+    grid.Model()->SetColumns(cols);
+    grid.resize(400, 300);
+    grid.show();
+    grid.SetGridMode(true);
+    QApplication::processEvents();
+    TDatasetTableModel* m = grid.Model();
+    EXPECT_EQ(m->rowCount(), TDatasetTableModel::GridModeBatch);
+    EXPECT_EQ(m->TotalRowCount(), 1200);
+    EXPECT_EQ(grid.FooterText(1), "Toplam: 500");
+
+    TStatementRecorder rec(t.db().company());
+    grid.View()->scrollToBottom();
+    QApplication::processEvents();
+    grid.View()->verticalScrollBar()->setValue(grid.View()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(m->rowCount(), TDatasetTableModel::GridModeBatch);
+    // The dataset's last row is the view's current row, loaded on the way.
+    ds.Last();
+    QApplication::processEvents();
+    EXPECT_EQ(m->rowCount(), 1200);
+    EXPECT_EQ(grid.View()->currentIndex().row(), 1199);
+    EXPECT_EQ(rec.count(), 0);
+
+    // Reopened, the list starts again from its first batch; exports and select-all take
+    // every row.
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(m->rowCount(), TDatasetTableModel::GridModeBatch);
+    EXPECT_EQ(GridRowsText(grid, ';', false).count("\r\n"), 1201);
+    ds.CloseOpen();
+    grid.SelectAllRows();
+    EXPECT_EQ(grid.SelectedRows().size(), 1200);
+    ds.CloseOpen();
+    grid.SetGridMode(false);
+    EXPECT_EQ(m->rowCount(), 1200);
+    EXPECT_EQ(grid.FooterText(1), "Toplam: 1200");
 }
 
 // The branch's e-archive password is stored as peers read it, so a list masks it.

@@ -30,6 +30,17 @@ inline void CreateFormTables(TTestDatabase& db)
         db.schemaTable(QString::fromLatin1(table));
 }
 
+// A form of the class created and shown, its events handled.
+template <class T>
+std::unique_ptr<T> ShowCreatedForm()
+{
+    auto f = std::make_unique<T>();
+    f->EnsureCreated();
+    f->show();
+    QApplication::processEvents();
+    return f;
+}
+
 // The form created and shown, its events handled; today fixed when a date is given.
 inline std::unique_ptr<TKartForm> ShowKartForm(const QDate& today = QDate())
 {

@@ -218,8 +218,19 @@ TEST_F(StdDevNavigationTest, NavigationWithModule16SavesThePendingEditFirst)
     f->tGrid->Cancel();
 
     Program().ModuleCode = 8;
+    QApplication::processEvents();   // the moves' enabled states follow the cursor
+    EXPECT_TRUE(f->AIlkKayit->isEnabled());
     f->AIlkKayit->trigger();
     EXPECT_EQ(f->tGrid->RecNo(), 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(f->AIlkKayit->isEnabled());
+    EXPECT_FALSE(f->AOnceki->isEnabled());
+    EXPECT_TRUE(f->ASonraki->isEnabled());
+    f->ASonKayit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(f->ASonraki->isEnabled());
+    EXPECT_FALSE(f->ASonKayit->isEnabled());
+    EXPECT_TRUE(f->AOnceki->isEnabled());
 }
 
 } // namespace

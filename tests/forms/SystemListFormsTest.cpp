@@ -21,16 +21,6 @@
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> showForm()
-{
-    auto f = std::make_unique<T>();
-    f->EnsureCreated();
-    f->show();
-    QApplication::processEvents();
-    return f;
-}
-
 class SystemListFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,7 +44,7 @@ protected:
 
 TEST_F(SystemListFormsTest, AddingTheGroupsGivesRightsByLevelOnce)
 {
-    auto f = showForm<TFYetkiTDev>();
+    auto f = ShowCreatedForm<TFYetkiTDev>();
     f->GruplarEkle1->trigger();
     f->GruplarEkle1->trigger();
     EXPECT_EQ(rows("FORM='Şube Tanımları'"), 4);
@@ -74,7 +64,7 @@ TEST_F(SystemListFormsTest, AddingTheGroupsGivesRightsByLevelOnce)
 
 TEST_F(SystemListFormsTest, AddingTheUsersTwiceWithTurkishLettersMakesNoDuplicates)
 {
-    auto f = showForm<TFYetkiTDev>();
+    auto f = ShowCreatedForm<TFYetkiTDev>();
     f->KullanclarEkle1->trigger();
     f->KullanclarEkle1->trigger();
     EXPECT_EQ(rows("KODU IN ('ALI','AYSE')"), 4);
@@ -96,7 +86,7 @@ TEST_F(SystemListFormsTest, TheStatementsAreTSqlOfTheSameText)
 
 TEST_F(SystemListFormsTest, AllRightsOnAndOffWalkDownTheList)
 {
-    auto f = showForm<TFYetkiTDev>();
+    auto f = ShowCreatedForm<TFYetkiTDev>();
     f->HepsiniVer1->trigger();
     EXPECT_EQ(sink.lastText(), "Önce Grup ve Kullanıcıları Ekleyiniz...");
     f->mYetkileriAl1->trigger();
@@ -115,7 +105,7 @@ TEST_F(SystemListFormsTest, AllRightsOnAndOffWalkDownTheList)
 
 TEST_F(SystemListFormsTest, ANewRightsRowTakesTheFormCaption)
 {
-    auto f = showForm<TFYetkiTDev>();
+    auto f = ShowCreatedForm<TFYetkiTDev>();
     f->tDBG->Insert();
     EXPECT_EQ(f->tDBG->FieldByName("FORM")->AsString(), "Şube Tanımları");
     f->tDBG->Cancel();
@@ -129,7 +119,7 @@ TEST_F(SystemListFormsTest, ANewConstantWithoutValueStoresItsName)
         const TTableDef* def = FindTableDef(name);
         t.db().table(def->name, def->columns, {def->key().name}, true);
     }
-    auto f = showForm<TFSabitler>();
+    auto f = ShowCreatedForm<TFSabitler>();
     f->Section = "tStok.Birim";
     f->tDBG->Insert();
     f->tDBG->FieldByName("NAME")->SetValue("Koli");
@@ -157,7 +147,7 @@ TEST_F(SystemListFormsTest, TheSettingsEditorKeepsReadValuesUntilItCloses)
 {
     t.setting("Genel", "Kasa No", "1");
     EXPECT_EQ(ReadSetting("Genel", "Kasa No", "0"), "1");
-    auto f = showForm<TFConfig>();
+    auto f = ShowCreatedForm<TFConfig>();
     EXPECT_FALSE(f->LDB->text().isEmpty());
     ASSERT_TRUE(f->tDBG->Locate("KEYNAME", {"Kasa No"}));
     EXPECT_TRUE(f->tDBG->FieldByName("KEYNAME")->ReadOnly());

@@ -1,0 +1,297 @@
+#include "StdDevLookups.h"
+
+#include "DDSet.h"
+#include "FSDM.h"
+#include "FormML.h"
+#include "Messages.h"
+#include "SqlHelpers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// --- Plain editors --------------------------------------------------------------------------
+
+TFieldBinder::TFieldBinder(TDDSet* dataSet, QObject* parent) : QObject(parent), m_ds(dataSet)
+{
+    if (m_ds) {
+        connect(m_ds, &TDDSet::scrolled, this, &TFieldBinder::Refresh);
+        connect(m_ds, &TDDSet::dataChanged, this, &TFieldBinder::Refresh);
+        connect(m_ds, &TDDSet::stateChanged, this, &TFieldBinder::Refresh);
+    }
+}
+
+QLineEdit* TFieldBinder::Edit(QLineEdit* editor, const QString& field)
+{
+    m_bindings.append({editor, field, {}, {}});
+    connect(editor, &QLineEdit::textEdited, this, [this, field](const QString& text) { write(field, text); });
+    Refresh();
+    return editor;
+}
+
+QPlainTextEdit* TFieldBinder::Memo(QPlainTextEdit* editor, const QString& field)
+{
+    m_bindings.append({editor, field, {}, {}});
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, field] { write(field, editor->toPlainText()); });
+    Refresh();
+    return editor;
+}
+
+QCheckBox* TFieldBinder::Check(QCheckBox* box, const QString& field, const QVariant& on, const QVariant& off)
+{
+    m_bindings.append({box, field, on, off});
+    connect(box, &QCheckBox::toggled, this, [this, field, on, off](bool checked) { write(field, checked ? on : off); });
+    Refresh();
+    return box;
+}
+
+QComboBox* TFieldBinder::Choice(QComboBox* box, const QString& field, const QList<QPair<QString, QVariant>>& choices)
+{
+    for (const auto& [text, value] : choices)
+        box->addItem(text, value);
+    m_bindings.append({box, field, {}, {}});
+    connect(box, QOverload<int>::of(&QComboBox::activated), this,
+            [this, box, field](int index) { write(field, index >= 0 ? box->itemData(index) : QVariant()); });
+    Refresh();
+    return box;
+}
+
+void TFieldBinder::Radio(const QList<QPair<QAbstractButton*, QVariant>>& buttons, const QString& field)
+{
+    for (const auto& [button, value] : buttons) {
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        m_bindings.append({button, field, value, {}});
+        connect(button, &QAbstractButton::toggled, this, [this, field, value = value](bool checked) {
+            if (checked)
+                write(field, value);
+        });
+    }
+    Refresh();
+}
+
+QWidget* TFieldBinder::EditorOf(const QString& field) const
+{
+    for (const TBinding& b : m_bindings)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0)
+            return b.editor;
+    return nullptr;
+}
+
+void TFieldBinder::write(const QString& field, const QVariant& value)
+{
+    if (m_showing || !m_ds)
+        return;
+    const bool was = m_showing;
+    m_showing = true;   // entering edit must not put the old value back under the typing
+    RunGuarded([&] {
+        if (!m_ds->Active() || (m_ds->IsEmpty() && m_ds->State() == TDataSetState::dsBrowse))
+            return;
+        TField* f = m_ds->FieldByName(field);
+        if (m_ds->State() == TDataSetState::dsBrowse)
+            m_ds->Edit();
+        if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty() &&
+                                 f->DataType() != TFieldType::ftString && f->DataType() != TFieldType::ftWideString))
+            f->Clear();
+        else
+            f->SetValue(value);
+    });
+    m_showing = was;
+}
+
+void TFieldBinder::show(const TBinding& b, const QVariant& value)
+{
+    QWidget* w = b.editor;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        const QString text = value.isValid() ? value.toString() : QString();
+        if (edit->text() != text)
+            edit->setText(text);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+        const QString text = value.isValid() ? value.toString() : QString();
+        if (memo->toPlainText() != text)
+            memo->setPlainText(text);
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        check->setChecked(value.isValid() && value.toString() == b.value.toString());
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        int at = -1;
+        for (int i = 0; i < combo->count() && at < 0 && value.isValid(); ++i)
+            if (combo->itemData(i).toString() == value.toString())
+                at = i;
+        combo->setCurrentIndex(at);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        const bool on = value.isValid() && value.toString() == b.value.toString();
+        if (on || button->isChecked()) {
+            button->setAutoExclusive(false);
+            button->setChecked(on);
+            button->setAutoExclusive(true);
+        }
+    }
+}
+
+void TFieldBinder::Refresh()
+{
+    if (m_showing || !m_ds)
+        return;
+    m_showing = true;
+    const bool any = m_ds->Active() && (!m_ds->IsEmpty() || m_ds->State() != TDataSetState::dsBrowse);
+    for (const TBinding& b : m_bindings) {
+        if (!b.editor)
+            continue;
+        const TField* f = any ? m_ds->FindField(b.field) : nullptr;
+        show(b, f && !f->IsNull() ? f->Value() : QVariant());
+        b.editor->setEnabled(any);
+    }
+    m_showing = false;
+}
+
+// --- Look-up combo boxes ------------------------------------------------------------------
+
+TDBLookupCombo::TDBLookupCombo(QWidget* parent) : QComboBox(parent)
+{
+    SetDataAware(this);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        if (!m_filling && index >= 0)
+            RunGuarded([&] { SetKeyValue(itemData(index)); });
+    });
+}
+
+void TDBLookupCombo::SetDataSource(TDDSet* dataSet, const QString& field)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    m_field = field;
+    setProperty("DataField", field);
+    if (m_ds) {
+        connect(m_ds, &TDDSet::scrolled, this, &TDBLookupCombo::ShowFieldValue);
+        connect(m_ds, &TDDSet::dataChanged, this, &TDBLookupCombo::ShowFieldValue);
+        connect(m_ds, &TDDSet::stateChanged, this, &TDBLookupCombo::ShowFieldValue);
+    }
+    ShowFieldValue();
+}
+
+void TDBLookupCombo::SetListSource(TDDSet* listDataSet, const QString& keyField, const QString& listField)
+{
+    m_list = listDataSet;
+    m_keyField = keyField;
+    m_listField = listField;
+}
+
+QVariant TDBLookupCombo::KeyValue() const
+{
+    if (!m_ds || !m_ds->Active() || m_field.isEmpty())
+        return QVariant();
+    const TField* f = m_ds->FindField(m_field);
+    return f && !f->IsNull() ? f->Value() : QVariant();
+}
+
+void TDBLookupCombo::SetKeyValue(const QVariant& value)
+{
+    if (!m_ds || !m_ds->Active() || m_field.isEmpty())
+        return;
+    TField* f = m_ds->FieldByName(m_field);
+    if (m_ds->State() == TDataSetState::dsBrowse)
+        m_ds->Edit();
+    if (value.isValid() && !value.isNull() && !value.toString().isEmpty())
+        f->SetValue(value);
+    else
+        f->Clear();
+    ShowFieldValue();
+}
+
+void TDBLookupCombo::RefillList()
+{
+    m_filling = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{m_filling};
+    clear();
+    if (!m_list || m_keyField.isEmpty())
+        return;
+    if (!m_list->Active())
+        m_list->Open();
+    const TField* key = m_list->FindField(m_keyField);
+    const TField* text = m_list->FindField(m_listField.isEmpty() ? m_keyField : m_listField);
+    if (!key || !text)
+        return;
+    for (int r = 0; r < m_list->ViewRowCount(); ++r)
+        addItem(m_list->ViewValue(r, text->Index()).toString(), m_list->ViewValue(r, key->Index()));
+    m_filling = false;
+    ShowFieldValue();
+}
+
+void TDBLookupCombo::ShowFieldValue()
+{
+    const bool was = m_filling;
+    m_filling = true;
+    const QVariant v = KeyValue();
+    int at = -1;
+    for (int i = 0; i < count() && at < 0 && v.isValid(); ++i)
+        if (itemData(i).toString() == v.toString())
+            at = i;
+    setCurrentIndex(at);
+    if (at < 0 && isEditable())
+        setEditText(v.isValid() ? v.toString() : QString());
+    m_filling = was;
+}
+
+void TDBLookupCombo::showPopup()
+{
+    bool ok = false;
+    RunGuarded([&] {
+        if (OnDropDown)
+            OnDropDown();
+        RefillList();
+        ok = true;
+    });
+    if (ok)
+        QComboBox::showPopup();
+}
+
+void TDBLookupCombo::focusInEvent(QFocusEvent* e)
+{
+    QComboBox::focusInEvent(e);
+    if (OnEnter)
+        RunGuarded([&] { OnEnter(); });
+}
+
+void TDBLookupCombo::keyPressEvent(QKeyEvent* e)
+{
+    bool used = false;
+    if (OnKeyDown)
+        RunGuarded([&] { used = OnKeyDown(e); });
+    if (used)
+        return;
+    QComboBox::keyPressEvent(e);
+}
+
+TDDSet* ConstantsDataSet()
+{
+    static QPointer<TDDSet> dataSet;
+    if (!dataSet) {
+        dataSet = new TDDSet(FSDM ? static_cast<QObject*>(FSDM) : static_cast<QObject*>(qApp));
+        dataSet->setObjectName(QStringLiteral("TSABITLER"));
+        dataSet->eTableName = QStringLiteral("OPTIONS");
+        dataSet->eOrder = QStringLiteral("NAME");
+    }
+    // The setup connection of the run (tests build a new module per case).
+    if (FSDM)
+        dataSet->Connection = FSDM->DBSetup;
+    return dataSet;
+}
+
+QString ConstantsSection(const TDBLookupCombo& combo)
+{
+    const QString owner = combo.DataSet() ? combo.DataSet()->objectName() : QString();
+    return (owner + QLatin1Char('.') + combo.DataField()).toUpper();
+}
+
+QString ConstantsFilter(const QString& section)
+{
+    return QStringLiteral("SECTION = ") + SqlQuote(section.toUpper()) + QStringLiteral(" AND ACTIVE = 1 AND DELETED = 0");
+}

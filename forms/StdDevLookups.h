@@ -1,0 +1,100 @@
+#pragma once
+// Data-aware editors of the record pages (plain editors bound to fields, look-up combo
+// boxes), and the constants look-ups: a
+// combo whose list is the program's constants dataset TSABITLER (table OPTIONS of the
+// setup database) offers only the constants of its own section, the bound dataset's
+// name, "." and the bound field's name in upper case; F3 opens the constants list to
+// pick or add one.
+#include <QComboBox>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QKeyEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class TDDSet;
+
+// Binds plain editors to fields of one dataset: each shows its field's value of the
+// current row, and typing into it puts the dataset into edit and sets the field.
+class TFieldBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit TFieldBinder(TDDSet* dataSet, QObject* parent = nullptr);
+    QLineEdit* Edit(QLineEdit* editor, const QString& field);
+    QPlainTextEdit* Memo(QPlainTextEdit* editor, const QString& field);
+    // A check box storing the two values.
+    QCheckBox* Check(QCheckBox* box, const QString& field, const QVariant& on, const QVariant& off);
+    // A combo box of fixed choices (text, stored value).
+    QComboBox* Choice(QComboBox* box, const QString& field, const QList<QPair<QString, QVariant>>& choices);
+    // Radio buttons, each storing its value.
+    void Radio(const QList<QPair<QAbstractButton*, QVariant>>& buttons, const QString& field);
+    void Refresh();
+    // The editor bound to the field (the first one); null when none.
+    QWidget* EditorOf(const QString& field) const;
+
+private:
+    struct TBinding {
+        QPointer<QWidget> editor;
+        QString field;
+        QVariant value;      // check box: on; radio: its value
+        QVariant offValue;   // check box: off
+    };
+    void write(const QString& field, const QVariant& value);
+    void show(const TBinding& b, const QVariant& value);
+    QPointer<TDDSet> m_ds;
+    QList<TBinding> m_bindings;
+    bool m_showing = false;
+};
+
+// A combo box bound to a field: it shows the list dataset's ListField and writes the
+// KeyField value of the chosen row into the bound field.
+class TDBLookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBLookupCombo(QWidget* parent = nullptr);
+
+    // The bound dataset and field (the field name is also the "DataField" property the
+    // form's key handling reads).
+    void SetDataSource(TDDSet* dataSet, const QString& field);
+    TDDSet* DataSet() const { return m_ds; }
+    QString DataField() const { return m_field; }
+    // The list: its dataset, the key written into the bound field and the text shown.
+    void SetListSource(TDDSet* listDataSet, const QString& keyField, const QString& listField);
+    TDDSet* ListDataSet() const { return m_list; }
+
+    // The key value shown; setting it writes it into the bound field.
+    QVariant KeyValue() const;
+    void SetKeyValue(const QVariant& value);
+    // Re-reads the list's rows and shows the bound field's value.
+    void RefillList();
+    void ShowFieldValue();
+
+    // Hooks of the owner: entering the box, before its list drops down, and keys
+    // (true when the key is used up).
+    std::function<void()> OnEnter;
+    std::function<void()> OnDropDown;
+    std::function<bool(QKeyEvent*)> OnKeyDown;
+
+    void showPopup() override;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QPointer<TDDSet> m_ds;
+    QPointer<TDDSet> m_list;
+    QString m_field, m_keyField, m_listField;
+    bool m_filling = false;
+};
+
+// The program's constants dataset "TSABITLER" over OPTIONS of the setup database,
+// ordered by NAME; made on first use, owned by the application.
+TDDSet* ConstantsDataSet();
+// "<DATASET>.<FIELD>" of a combo's binding, upper case.
+QString ConstantsSection(const TDBLookupCombo& combo);
+// The list condition of a section: its active, not deleted constants.
+QString ConstantsFilter(const QString& section);
