@@ -1481,7 +1481,7 @@ bool TFStdAdo::FormKeyDown(QKeyEvent* key)
             return true;
         }
     }
-    if (auto* combo = qobject_cast<TDBLookupCombo*>(focus)) {
+    if (auto* combo = qobject_cast<TDBLookupFieldCombo*>(focus)) {
         if (k == Qt::Key_Delete && mods == Qt::NoModifier) {
             RunGuarded([combo] { combo->ClearValue(); });
             return true;

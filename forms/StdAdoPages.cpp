@@ -504,7 +504,7 @@ void TFStdAdo::RFOlustur()
         QWidget* control = nullptr;
         int width = 250;
         if (f->Lookup()) {
-            control = new TDBLookupCombo(tDBG, f->FieldName(), body);
+            control = new TDBLookupFieldCombo(tDBG, f->FieldName(), body);
         } else if (f->DataType() == TFieldType::ftBoolean) {
             control = new TDBFieldCheck(tDBG, f->FieldName(), body);
             width = 100;

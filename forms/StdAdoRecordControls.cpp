@@ -117,9 +117,9 @@ void TDBFieldCheck::Reload()
     m_loading = false;
 }
 
-// --- TDBLookupCombo --------------------------------------------------------------------------
+// --- TDBLookupFieldCombo --------------------------------------------------------------------------
 
-TDBLookupCombo::TDBLookupCombo(TDDSet* dataSet, const QString& field, QWidget* parent)
+TDBLookupFieldCombo::TDBLookupFieldCombo(TDDSet* dataSet, const QString& field, QWidget* parent)
     : QComboBox(parent), m_ds(dataSet), m_field(field)
 {
     setObjectName(QStringLiteral("DBL") + field);
@@ -128,7 +128,7 @@ TDBLookupCombo::TDBLookupCombo(TDDSet* dataSet, const QString& field, QWidget* p
     Reload();
 }
 
-void TDBLookupCombo::fill()
+void TDBLookupFieldCombo::fill()
 {
     clear();
     const TField* f = fieldOf(m_ds, m_field);
@@ -158,7 +158,7 @@ void TDBLookupCombo::fill()
     }
 }
 
-void TDBLookupCombo::Reload()
+void TDBLookupFieldCombo::Reload()
 {
     if (m_loading)
         return;
@@ -172,7 +172,7 @@ void TDBLookupCombo::Reload()
     m_loading = false;
 }
 
-void TDBLookupCombo::store(int index)
+void TDBLookupFieldCombo::store(int index)
 {
     const TField* f = fieldOf(m_ds, m_field);
     if (!f || index < 0)
@@ -193,7 +193,7 @@ void TDBLookupCombo::store(int index)
     Reload();
 }
 
-void TDBLookupCombo::ClearValue()
+void TDBLookupFieldCombo::ClearValue()
 {
     const TField* f = fieldOf(m_ds, m_field);
     if (!f)

@@ -41,10 +41,10 @@ private:
 
 // A lookup field's list: the lookup dataset's result values; choosing one sets the key
 // fields of the row to that entry's keys.
-class TDBLookupCombo : public QComboBox {
+class TDBLookupFieldCombo : public QComboBox {
     Q_OBJECT
 public:
-    TDBLookupCombo(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
+    TDBLookupFieldCombo(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
     QString FieldName() const { return m_field; }
     void Reload();
     // Empties the key fields (the Delete key on the list).
