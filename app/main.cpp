@@ -16,6 +16,7 @@
 #include "FormsHooks.h"
 #include "Fr3Runners.h"
 #include "LangDict.h"
+#include "ListPrintChoosers.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv)
         if (outcome.IsFailed())
             ShowMsg(outcome.Text);
     });
+    // The list forms' print command opens the report choosers.
+    InstallListPrintChoosers();
     SetDatasetExcelExporters({ExportDatasetToExcel, ExportDetailToExcel});
     TFStdAdo::ExportDetailToExcel = ExportDetailToExcel;
     TFDM::SetBillInvoiceDecider([](TDDSet& bill) { AdisyonEFaturaDurumBelirle(bill); });

@@ -2,13 +2,18 @@
 // record grid's filter, rows from a rowset file), the constants look-ups, printing
 // through the report choosers and the forms it opens (the form list, the settings, the
 // handbook), over a real embedded database.
+#include "../fr3/FrxTestSupport.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "FormList.h"
 #include "FormOpener.h"
+#include "ListPrintChoosers.h"
 #include "Manual.h"
 #include "PasswordDialogs.h"
+#include "PrivateCups.h"
 #include "ProgramValues.h"
+#include "RaporSec.h"
+#include "RaporSecDB.h"
 #include "RaporTas.h"
 #include "Rehber.h"
 #include "RecordingMessageSink.h"
@@ -26,6 +31,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
@@ -34,6 +41,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTabBar>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -407,6 +415,132 @@ TEST_F(StdDevPrintTest, TheSharedFileChooserIsReleasedWhenTheComputerSaysSo)
     SetStdPrintChoosers({});
     f->AYazdir->trigger();
     EXPECT_EQ(sink.lastText(), "Rapor seçici bu programda yok.");
+}
+
+// The choosers the program installs: the list's selected orders print one job each on a
+// private CUPS queue, through the layout files or through a stored design.
+class StdDevChooserPrintTest : public StdDevPrintTest {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        StdDevPrintTest::SetUp();
+        cups = std::make_unique<TPrivateCups>();
+        ASSERT_TRUE(cups->isRunning()) << cups->error().toStdString();
+        ASSERT_TRUE(cups->addQueue("ETIKET"));
+        t.db().exec("INSERT INTO SIPARIS (SIPARISID, KODU) VALUES (3, 'S3')");
+        InstallListPrintChoosers();
+    }
+    void TearDown() override
+    {
+        StdDevPrintTest::TearDown();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFRaporSec*>(w) || qobject_cast<TFRaporSecDB*>(w))
+                delete w;
+    }
+    QStringList jobTexts()
+    {
+        QStringList out;
+        const QList<QByteArray> jobs = cups->jobs("ETIKET");
+        for (int i = 0; i < jobs.size(); ++i) {
+            const QString path = t.appDir() + QString("job%1.pdf").arg(i);
+            QFile file(path);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(jobs[i]);
+            file.close();
+            out << FrxPdfText(path).simplified();
+        }
+        return out;
+    }
+    static TFRaporSecDB* openDbChooser()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<TFRaporSecDB*>(w); c && c->isVisible())
+                return c;
+        return nullptr;
+    }
+    std::unique_ptr<TPrivateCups> cups;
+};
+
+TEST_F(StdDevChooserPrintTest, TheFileChooserPrintsEachSelectedOrderFromTheFormsFolder)
+{
+    const QString folder = t.appDir() + "RPRTSR/FSIPARISLER";
+    QDir().mkpath(folder);
+    QFile layout(folder + "/siparis.fr3");
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(FrxLayout(FrxBand("TfrxReportTitle", "ReportTitle1", 0, 20, FrxMemo("K", "Sipariş [frDB.\"KODU\"]"))));
+    layout.close();
+
+    QStringList shownFiles;
+    sink.OnDialog = [&](QDialog& dialog) {
+        auto* chooser = qobject_cast<TFRaporSec*>(&dialog);
+        if (!chooser)
+            return 0;
+        for (int i = 0; i < chooser->RFLB->count(); ++i)
+            shownFiles << chooser->RFLB->item(i)->text();
+        chooser->CBPrinter->setCurrentText("ETIKET");
+        chooser->YaziciClick();
+        return int(mrOk);
+    };
+    auto f = showOrders();
+    ASSERT_EQ(f->tGrid->RecordCount(), 3);
+    f->cxStdGrid->SelectRows({0, 1, 2});
+    f->AYazdir->trigger();
+    EXPECT_EQ(sink.dialogs, QStringList{"TFRaporSec"});
+    EXPECT_EQ(shownFiles, QStringList{"siparis.fr3"});
+    ASSERT_TRUE(cups->waitForJobs("ETIKET", 3));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    const QStringList texts = jobTexts();
+    ASSERT_EQ(texts.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(texts[i].contains(QString("Sipariş S%1").arg(i + 1))) << texts[i].toStdString();
+
+    // The chooser is kept between prints unless this computer says otherwise.
+    QPointer<TFRaporSec> kept = &RaporSecInstance();
+    // A click on the second order: focused and the only one selected.
+    f->cxStdGrid->View()->setCurrentIndex(f->cxStdGrid->Model()->index(1, 0));
+    ASSERT_EQ(f->cxStdGrid->SelectedRows(), QList<int>{1});
+    f->AYazdir->trigger();
+    ASSERT_TRUE(cups->waitForJobs("ETIKET", 4));
+    EXPECT_FALSE(kept.isNull());
+    t.setting(PcSection(" Sistem"), f->children().first()->objectName() + " RaporSecDb Kullan", "0");
+    f->AYazdir->trigger();
+    ASSERT_TRUE(cups->waitForJobs("ETIKET", 5));
+    EXPECT_TRUE(kept.isNull());
+    ASSERT_TRUE(cups->waitUntilIdle());
+    const QStringList later = jobTexts();
+    EXPECT_TRUE(later.value(3).contains("Sipariş S2")) << later.value(3).toStdString();
+}
+
+TEST_F(StdDevChooserPrintTest, TheStoredDesignChooserPrintsForTheSelectedOrders)
+{
+    t.setting(" Sistem", "TFStdDev RaporSecDb Kullan", "1");
+    MaintainReportsTable(FSDM->DBSetup);
+    FSDM->DBSetup->ExecSql(
+        "INSERT INTO REPORTS (UUID, MODULID, FORMCLASS, REPORTNAME, XML, DELETED) VALUES (?, ?, 'TFStdDev', 'Liste', ?, 0)",
+        {"{55555555-5555-5555-5555-555555555555}", Program().ModuleCode,
+         QString::fromUtf8(FrxLayout(FrxBand("TfrxReportTitle", "ReportTitle1", 0, 20,
+                                             FrxMemo("M", "Kayıtlar [GetRecordIds]"))))});
+    auto f = showOrders();
+    f->cxStdGrid->SelectRows({0, 2});
+    f->AYazdir->trigger();
+    // The file chooser is not asked; the stored designs' chooser stays open on its own.
+    EXPECT_TRUE(sink.dialogs.isEmpty()) << sink.dialogs.join(",").toStdString();
+    QPointer<TFRaporSecDB> chooser = openDbChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->FClassName, "TFStdDev");
+    EXPECT_EQ(chooser->FtFR, f->tDBG);
+    EXPECT_EQ(chooser->FtFR2, f->TDBD);
+    EXPECT_EQ(chooser->FRecordIds, QStringList({"1", "3"}));
+    EXPECT_EQ(chooser->CurrentName(), "Liste");
+    chooser->CBPrinter->setCurrentText("ETIKET");
+    chooser->Output(TReportOutput::Printer);
+    ASSERT_TRUE(cups->waitForJobs("ETIKET", 1));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_TRUE(jobTexts().value(0).contains("Kayıtlar 1,3")) << jobTexts().value(0).toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(chooser.isNull() || !chooser->isVisible());
 }
 
 // --- Forms opened from the list --------------------------------------------------------
