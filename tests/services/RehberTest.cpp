@@ -1,14 +1,19 @@
+#include "../fr3/FrxTestSupport.h"
 #include "Abort.h"
+#include "AppPaths.h"
 #include "DDField.h"
 #include "DDSet.h"
 #include "GridModel.h"
 #include "GridView.h"
 #include "FSDM.h"
 #include "Folders.h"
+#include "Fr3Runners.h"
 #include "Launcher.h"
 #include "LocalHttpServer.h"
 #include "Session.h"
+#include "PrivateCups.h"
 #include "ProgramValues.h"
+#include "RSor.h"
 #include "Rehber.h"
 #include "Settings.h"
 #include "SmsTestSupport.h"
@@ -16,11 +21,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -229,6 +238,75 @@ TEST_F(RehberTest, LabelsAndEnvelopesGoToTheRecordRunnerAfterTheQuestion)
     ASSERT_EQ(sink.count(), 4);
     EXPECT_EQ(sink.shown[0].text, "Listedeki Kayıtlara Etiket Basılacaktır ; Onaylar mısınız ?");
     EXPECT_EQ(sink.shown[2].text, "Listedeki Kayıtlara Büyük Zarf Basılacaktır ; Onaylar mısınız ?");
+}
+
+namespace {
+
+// Chooses the printer output in the output question and the queue in the print dialog.
+class TLabelPrintSink : public TRecordingMessageSink {
+public:
+    int AnswerDialog(QDialog& dialog) override
+    {
+        dialogs << dialog.metaObject()->className();
+        if (qobject_cast<TFRSor*>(&dialog))
+            return rsYazdir;
+        if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+            print->printer()->setPrinterName(printer);
+            return QDialog::Accepted;
+        }
+        return 0;
+    }
+    QString printer;
+    QStringList dialogs;
+};
+
+} // namespace
+
+TEST_F(RehberTest, ALabelPrintOfTheListReachesThePrinterThroughTheRecordRunner)
+{
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue("ETIKET"));
+    WriteSetting("ftp", "Raporlari Otomatik ftp sitesinden guncelle", "0");
+    // The label layout: one line per entry of the list.
+    const QString layout = Fr3Folder() + "Etiket";
+    QDir().mkpath(QFileInfo(layout).absolutePath());
+    QFile file(layout);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(FrxLayout(FrxBand("TfrxMasterData", "MasterData1", 0, 20, FrxMemo("A", "[frDB.\"ADISOYADI\"]"),
+                                 "DataSetName=\"frDB\"")));
+    file.close();
+    entry("Ayşe Çelik", "a@x.com", "5301");
+    entry("Burak Öz", "", "5302");
+    entry("Cem Ünal", "", "");
+
+    InstallReportEngine();
+    const int savedLevel = Program().UserLevel;
+    Program().UserLevel = 9;   // the output question is asked
+    TLabelPrintSink printing;
+    printing.printer = "ETIKET";
+    auto f = shown();
+    f->cxStdGrid->SelectRows({0, 2});
+    f->ekEtiketBas1Click();
+    Program().UserLevel = savedLevel;
+    RehberRecordReportRunner() = {};
+
+    EXPECT_EQ(printing.lastText(), "Listedeki Kayıtlara Etiket Basılacaktır ; Onaylar mısınız ?");
+    EXPECT_TRUE(printing.dialogs.contains("TFRSor")) << printing.dialogs.join(",").toStdString();
+    ASSERT_TRUE(cups.waitForJobs("ETIKET", 1));
+    ASSERT_TRUE(cups.waitUntilIdle());
+    const QList<QByteArray> jobs = cups.jobs("ETIKET");
+    ASSERT_EQ(jobs.size(), 1);
+    const QString pdf = AppPaths::AppDir() + "etiket.pdf";
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jobs[0]);
+    out.close();
+    // One job for the whole list, as the question says: every entry, in the list's order.
+    const QString text = FrxPdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains("Ayşe Çelik Burak Öz Cem Ünal")) << text.toStdString();
 }
 
 TEST_F(RehberTest, TheNotColumnRoundTripsThroughTheDataset)
