@@ -254,10 +254,34 @@ QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+namespace {
+// The field types whose column title stands at the right.
+bool RightAlignedTitle(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 QVariant TDatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns[section].caption;
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) {
+        // Counts and amounts carry their title over the right edge, where their digits end.
+        const TField* f = FieldOfColumn(section);
+        if (f && RightAlignedTitle(f->DataType()))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return QVariant();

@@ -282,6 +282,47 @@ TEST(GridModeTest, RowsReachTheViewInBatchesWithoutStatements)
     EXPECT_EQ(grid.FooterText(1), "Toplam: 1200");
 }
 
+// Titles of counts and amounts stand at the right like their digits; the others keep the
+// header's own alignment.
+TEST(GridTitleAlignment, NumericTitlesStandAtTheRight)
+{
+    TTestFSDM t;
+    const struct {
+        const char* name;
+        TFieldType type;
+        bool right;
+    } cases[] = {
+        {"KUCUK", TFieldType::ftSmallint, true},  {"ADET", TFieldType::ftInteger, true},
+        {"ORAN", TFieldType::ftFloat, true},      {"TUTAR", TFieldType::ftCurrency, true},
+        {"SIRA", TFieldType::ftAutoInc, true},    {"ADI", TFieldType::ftString, false},
+        {"AKTIF", TFieldType::ftBoolean, false},  {"TARIH", TFieldType::ftDateTime, false},
+        {"NOTU", TFieldType::ftMemo, false},
+    };
+    TDDSet ds;
+    ds.CommandText = "SELECT 1 AS KUCUK, 2 AS ADET, 1.5 AS ORAN, 9.99 AS TUTAR, 7 AS SIRA, 'Çay' AS ADI, 1 AS AKTIF, "
+                     "'2020-08-07 00:00:00' AS TARIH, 'uzun' AS NOTU";
+    for (const auto& c : cases)
+        ds.AddField(TFieldDef(c.name, c.type));
+    TDataGrid grid;
+    grid.SetDataSet(&ds);
+    ds.Open();
+    grid.Model()->CreateColumnsFromFields();
+    // Asked through the view's own model, as the header paints it.
+    const QAbstractItemModel* shown = grid.View()->model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int col = grid.Model()->ColumnOfField(c.name);
+        ASSERT_GE(col, 0);
+        const QVariant align = shown->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole);
+        if (c.right)
+            EXPECT_EQ(align.toInt() & int(Qt::AlignHorizontal_Mask), int(Qt::AlignRight));
+        else
+            EXPECT_FALSE(align.isValid());
+    }
+    // The title text is still the caption.
+    EXPECT_EQ(shown->headerData(grid.Model()->ColumnOfField("ADET"), Qt::Horizontal).toString(), "ADET");
+}
+
 // The branch's e-archive password is stored as peers read it, so a list masks it.
 TEST(GridSecretColumn, TheEArchivePasswordIsMaskedAndNeitherCopiedNorEditable)
 {
