@@ -1,5 +1,7 @@
 #include "GridModel.h"
 
+#include "LookRepository.h"
+
 #include "DDSet.h"
 #include "Messages.h"
 
@@ -14,14 +16,15 @@ TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QS
     return d;
 }
 
+// The shared module's filter and calculated styles.
 QColor LookupColumnColor()
 {
-    return QColor(255, 255, 225);
+    return LookStyle(QStringLiteral("cxStyleFilter"))->color;
 }
 
 QColor CalculatedColumnColor()
 {
-    return QColor(230, 240, 255);
+    return LookStyle(QStringLiteral("cxSCalculated"))->color;
 }
 
 QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type)

@@ -58,6 +58,10 @@ TEST(LookStyles, NamedStylesCarryTheirColoursAndFonts)
         }
     }
     EXPECT_FALSE(LookStyle("cxStyleNone").has_value());
+    // The list grids paint lookup and calculated columns with the shared filter and
+    // calculated styles.
+    EXPECT_EQ(LookupColumnColor(), QColor(255, 255, 210));
+    EXPECT_EQ(CalculatedColumnColor(), QColor(213, 255, 213));
     EXPECT_TRUE(LookStyleNames().contains("cxStyleRevizeButceBaslik"));
 }
 
