@@ -186,12 +186,6 @@ public:
         return "DATEADD(day, " + days + ", " + expr + ")";
     }
     // The unseparated forms read the same whatever the login's language and DATEFORMAT.
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyyMMdd") + '\''; }
-    QString DateTimeLiteral(const QDateTime& d) const override
-    {
-        return '\'' + d.toString("yyyyMMdd HH:mm:ss") + '\'';
-    }
-    QString TimeLiteral(const QString& formatted, const QDateTime&) const override { return sqlString(formatted); }
     QString DatePart(const QString& expr) const override
     {
         return "CONVERT(DATETIME, CONVERT(VARCHAR(10), " + expr + ", 112))";
@@ -661,15 +655,6 @@ public:
     {
         return "datetime(" + expr + ", (" + days + ") || ' days')";
     }
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyy-MM-dd") + " 00:00:00'"; }
-    QString DateTimeLiteral(const QDateTime& d) const override
-    {
-        return '\'' + d.toString(QString::fromLatin1(kSqliteDateTimeFormat)) + '\'';
-    }
-    QString TimeLiteral(const QString&, const QDateTime& d) const override
-    {
-        return "'1899-12-30 " + d.time().toString("HH:mm:ss") + '\'';
-    }
     QString DatePart(const QString& expr) const override { return "datetime(date(" + expr + "))"; }
 
     // --- Schema upkeep and datasets: the same jobs from the definitions.
@@ -1122,6 +1107,21 @@ QString CompactDayLiteralSql(SqlDialect dialect, const QDate& day)
 {
     return dialect == SqlDialect::SqlServer ? '\'' + day.toString(QStringLiteral("yyyyMMdd")) + '\''
                                             : '\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
+QString DateTimeLiteralSql(SqlDialect dialect, const QDateTime& value)
+{
+    return '\'' +
+           value.toString(dialect == SqlDialect::SqlServer ? QStringLiteral("yyyyMMdd HH:mm:ss")
+                                                           : QString::fromLatin1(kSqliteDateTimeFormat)) +
+           '\'';
+}
+
+QString TimeLiteralSql(SqlDialect dialect, const QString& formatted, const QDateTime& value)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return sqlString(formatted);
+    return "'1899-12-30 " + value.time().toString(QStringLiteral("HH:mm:ss")) + '\'';
 }
 
 QString UnicodeTextSql(SqlDialect dialect, const QString& text)

@@ -14,6 +14,20 @@
 
 class TZenkoraDB;
 
+// Literals for statements composed without a connection at hand.
+// A day at midnight as "yyyy-MM-dd", compared with a date-time column.
+QString DayLiteralSql(SqlDialect dialect, const QDate& day);
+// A day at midnight in the form each engine reads under any language setting: 'yyyyMMdd'
+// on the server, the stored 'yyyy-MM-dd 00:00:00' text on the embedded engine.
+QString CompactDayLiteralSql(SqlDialect dialect, const QDate& day);
+// A date-time to the second.
+QString DateTimeLiteralSql(SqlDialect dialect, const QDateTime& value);
+// A time of day: the text formatted as the caller wrote it on the server, the time on the
+// day the embedded engine's time columns are stored on.
+QString TimeLiteralSql(SqlDialect dialect, const QString& formatted, const QDateTime& value);
+// A text literal that keeps every character ("N'..'" on the server), quotes doubled.
+QString UnicodeTextSql(SqlDialect dialect, const QString& text);
+
 // A column as the schema definitions of the suite describe it.
 struct TColumnDef {
     enum Kind { Integer, SmallInt, BigInt, AutoInc, Bit, Float, Money, Decimal, String, FixedString, Memo,
@@ -88,9 +102,12 @@ public:
     // Expressions.
     virtual QString Concat(const QStringList& exprs) const = 0;             // text concatenation
     virtual QString DateAddDays(const QString& expr, const QString& days) const = 0;
-    virtual QString DateLiteral(const QDate& d) const = 0;                   // the date at midnight
-    virtual QString DateTimeLiteral(const QDateTime& d) const = 0;
-    virtual QString TimeLiteral(const QString& format, const QDateTime& d) const = 0;
+    QString DateLiteral(const QDate& d) const { return CompactDayLiteralSql(dialect(), d); }   // at midnight
+    QString DateTimeLiteral(const QDateTime& d) const { return DateTimeLiteralSql(dialect(), d); }
+    QString TimeLiteral(const QString& formatted, const QDateTime& d) const
+    {
+        return TimeLiteralSql(dialect(), formatted, d);
+    }
     virtual QString DatePart(const QString& expr) const = 0;                 // the date of a date-time, at midnight
 
     // --- Schema upkeep and datasets -------------------------------------------------------
@@ -220,12 +237,3 @@ QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString&
 // The dialect statements for that connection are composed in; without a connection, the
 // server's, in which the system's stored texts are written.
 SqlDialect DialectOf(const TZenkoraDB* db);
-
-// Literals for statements composed without a connection at hand.
-// A day at midnight as "yyyy-MM-dd", compared with a date-time column.
-QString DayLiteralSql(SqlDialect dialect, const QDate& day);
-// A day at midnight in the form each engine reads under any language setting: 'yyyyMMdd'
-// on the server, the stored 'yyyy-MM-dd 00:00:00' text on the embedded engine.
-QString CompactDayLiteralSql(SqlDialect dialect, const QDate& day);
-// A text literal that keeps every character ("N'..'" on the server), quotes doubled.
-QString UnicodeTextSql(SqlDialect dialect, const QString& text);

@@ -19,6 +19,17 @@ namespace {
 using R = TTdsResponder;
 using Ops = TSqlDialectOps;
 
+// A company file of its own in a temporary folder, made on first use.
+struct TEmbeddedCompany {
+    QTemporaryDir dir;
+    TZenkoraDB db{nullptr, "DB"};
+    TEmbeddedCompany()
+    {
+        db.CreateIfMissing = true;
+        db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    }
+};
+
 QStringList marked(const QStringList& statements)
 {
     return statements.filter("MARK_");
@@ -154,11 +165,9 @@ TEST(DialectOps, DayAndTextLiteralsForComposedStatements)
 
 TEST(DialectOps, AFixedTableKeepsItsKeyUniqueBesideTheEmbeddedRowNumber)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    TZenkoraDB db(nullptr, "DB");
-    db.CreateIfMissing = true;
-    db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    TEmbeddedCompany company;
+    ASSERT_TRUE(company.dir.isValid());
+    TZenkoraDB& db = company.db;
     TColumnDef id{"ID", TColumnDef::AutoInc};
     TColumnDef guid{"GUID", TColumnDef::String, 38};
     db.Ops().CreateTableByScript("not run here", "RAPOR", {id, guid}, {"GUID"});
@@ -176,11 +185,9 @@ TEST(DialectOps, AFixedTableKeepsItsKeyUniqueBesideTheEmbeddedRowNumber)
 
 TEST(DialectOps, AProceduralBatchIsDoneStepwiseInOneTransactionOnTheEmbeddedEngine)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    TZenkoraDB db(nullptr, "DB");
-    db.CreateIfMissing = true;
-    db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    TEmbeddedCompany company;
+    ASSERT_TRUE(company.dir.isValid());
+    TZenkoraDB& db = company.db;
     db.ExecSql("CREATE TABLE CONFIG (KEYNAME NVARCHAR(50))");
     const auto rows = [&] { return db.OpenQuery("SELECT COUNT(*) FROM CONFIG").value(0, 0).toInt(); };
     QStringList ran;
