@@ -100,14 +100,9 @@ QString siblingConnectionString(TZenkoraDB* company, const QString& database)
 {
     const QString text = company ? company->ConnectionString() : QString();
     if (!text.isEmpty()) {
-        const TConnectionTarget t = ResolveConnectionString(text);
-        if (t.kind == TConnectionTarget::SqliteFile)
-            return SqliteConnectionString(QFileInfo(t.sqliteFile).absolutePath() + '/' + database + QStringLiteral(".db"));
-        if (t.kind == TConnectionTarget::SqlServerOdbc) {
-            TOleDbConnString cs = TOleDbConnString::Parse(text);
-            cs.set(QStringLiteral("Initial Catalog"), database);
-            return cs.toString();
-        }
+        const QString sibling = SiblingConnectionString(text, database);
+        if (!sibling.isEmpty())
+            return sibling;
     }
     const TProgramValues& p = Program();
     if (p.SqlServerMode)
@@ -125,12 +120,8 @@ void setSiblingConnection(TZenkoraDB* company, TZenkoraDB* conn, const QString& 
     if (text.isEmpty())
         return;
     // The installation's own databases beside an embedded company file are made on
-    // first use, as a server keeps its setup database; but only beside an installation
-    // that is there, never in a folder that a mistyped or unmounted path names.
-    const TConnectionTarget target = ResolveConnectionString(text);
-    const QDir folder = QFileInfo(target.sqliteFile).absoluteDir();
-    conn->CreateIfMissing = target.kind == TConnectionTarget::SqliteFile && folder.exists() &&
-                            !folder.entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty();
+    // first use, as a server keeps its setup database.
+    conn->CreateIfMissing = MayCreateDatabaseFile(text);
     conn->SetConnectionString(text);
 }
 
@@ -701,47 +692,38 @@ void TFSDM::moveUserPasswordSetting()
 {
     // One row of the suite's own program name keeps the setting; it says "1" when any
     // program's row said so.
-    if (DB->Dialect() == SqlDialect::SqlServer) {
-        const QStringList lines{
-            QStringLiteral(" DECLARE @VALUESTR NVARCHAR(10) "),
-            QStringLiteral(" SELECT TOP 1 @VALUESTR = VALUESTR FROM CONFIG WHERE") + kPasswordSettingWhere +
-                QStringLiteral("AND VALUESTR='1' "),
-            QStringLiteral("  "),
-            QStringLiteral(" DELETE FROM CONFIG WHERE  PROGNAME <> 'ZENKORA' AND") + kPasswordSettingWhere,
-            QStringLiteral("  "),
-            QStringLiteral("  IF NOT EXISTS (SELECT VALUESTR FROM CONFIG WHERE PROGNAME='ZENKORA' AND") +
-                kPasswordSettingWhere + QStringLiteral(") "),
-            QStringLiteral("     INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) SELECT "
-                           "'ZENKORA','Sistem','Kullanici Sifreleri Sifreli',ISNULL(@VALUESTR,'0') "),
-            QStringLiteral("  IF @VALUESTR='1' "),
-            QStringLiteral("     UPDATE CONFIG SET VALUESTR='1' WHERE PROGNAME='ZENKORA' AND") + kPasswordSettingWhere,
-        };
-        ExecSqlTimed(lines.join(QStringLiteral("\n\r")), DB);
-        return;
-    }
+    const QStringList lines{
+        QStringLiteral(" DECLARE @VALUESTR NVARCHAR(10) "),
+        QStringLiteral(" SELECT TOP 1 @VALUESTR = VALUESTR FROM CONFIG WHERE") + kPasswordSettingWhere +
+            QStringLiteral("AND VALUESTR='1' "),
+        QStringLiteral("  "),
+        QStringLiteral(" DELETE FROM CONFIG WHERE  PROGNAME <> 'ZENKORA' AND") + kPasswordSettingWhere,
+        QStringLiteral("  "),
+        QStringLiteral("  IF NOT EXISTS (SELECT VALUESTR FROM CONFIG WHERE PROGNAME='ZENKORA' AND") +
+            kPasswordSettingWhere + QStringLiteral(") "),
+        QStringLiteral("     INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) SELECT "
+                       "'ZENKORA','Sistem','Kullanici Sifreleri Sifreli',ISNULL(@VALUESTR,'0') "),
+        QStringLiteral("  IF @VALUESTR='1' "),
+        QStringLiteral("     UPDATE CONFIG SET VALUESTR='1' WHERE PROGNAME='ZENKORA' AND") + kPasswordSettingWhere,
+    };
     TZenkoraDB& db = *DB;
-    db.BeginTrans();
-    try {
-        const bool anyOn = !db.OpenQuery(QStringLiteral("SELECT TOP 1 VALUESTR FROM CONFIG WHERE") + kPasswordSettingWhere +
-                                         QStringLiteral("AND VALUESTR='1'"))
-                                .isEmpty();
-        db.ExecSql(QStringLiteral("DELETE FROM CONFIG WHERE PROGNAME <> 'ZENKORA' AND") + kPasswordSettingWhere);
-        const TQueryResult own =
-            db.OpenQuery(QStringLiteral("SELECT VALUESTR FROM CONFIG WHERE PROGNAME='ZENKORA' AND") + kPasswordSettingWhere);
-        if (own.isEmpty())
-            db.ExecSql(QStringLiteral("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES "
-                                      "('ZENKORA','Sistem','Kullanici Sifreleri Sifreli',") +
-                       (anyOn ? QStringLiteral("'1')") : QStringLiteral("'0')")));
-        else if (anyOn && own.value(0, 0).toString() != QLatin1String("1"))
-            db.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUESTR='1' WHERE PROGNAME='ZENKORA' AND") + kPasswordSettingWhere);
-        db.CommitTrans();
-    } catch (...) {
-        try {
-            db.RollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
+    db.Ops().RunProceduralBatch(
+        lines.join(QStringLiteral("\n\r")), [&db](const QString& sql) { ExecSqlTimed(sql, &db); },
+        [&db] {
+            const bool anyOn = !db.OpenQuery(QStringLiteral("SELECT TOP 1 VALUESTR FROM CONFIG WHERE") +
+                                             kPasswordSettingWhere + QStringLiteral("AND VALUESTR='1'"))
+                                    .isEmpty();
+            db.ExecSql(QStringLiteral("DELETE FROM CONFIG WHERE PROGNAME <> 'ZENKORA' AND") + kPasswordSettingWhere);
+            const TQueryResult own = db.OpenQuery(QStringLiteral("SELECT VALUESTR FROM CONFIG WHERE PROGNAME='ZENKORA' AND") +
+                                                  kPasswordSettingWhere);
+            if (own.isEmpty())
+                db.ExecSql(QStringLiteral("INSERT INTO CONFIG (PROGNAME,SECTIONSTR,KEYNAME,VALUESTR) VALUES "
+                                          "('ZENKORA','Sistem','Kullanici Sifreleri Sifreli',") +
+                           (anyOn ? QStringLiteral("'1')") : QStringLiteral("'0')")));
+            else if (anyOn && own.value(0, 0).toString() != QLatin1String("1"))
+                db.ExecSql(QStringLiteral("UPDATE CONFIG SET VALUESTR='1' WHERE PROGNAME='ZENKORA' AND") +
+                           kPasswordSettingWhere);
+        });
 }
 
 void TFSDM::DataModuleCreate()

@@ -23,14 +23,13 @@ std::function<QDate()>& programDateSource()
     return source;
 }
 
-TSqlDialectOps* literalOps()
+// The company connection's dialect; before the connection exists, the engine its settings
+// name.
+SqlDialect literalDialect()
 {
-    return FSDM && FSDM->DB ? &FSDM->DB->Ops() : nullptr;
-}
-
-bool serverLiterals()
-{
-    return Program().SqlServerMode;
+    if (FSDM && FSDM->DB)
+        return FSDM->DB->Ops().dialect();
+    return Program().SqlServerMode ? SqlDialect::SqlServer : SqlDialect::Sqlite;
 }
 
 TFSDM& sdm()
@@ -164,10 +163,7 @@ QString SqlQuote(const QString& text)
 
 QString SqlDate(const QDate& date)
 {
-    if (TSqlDialectOps* ops = literalOps())
-        return ops->DateLiteral(date);
-    return serverLiterals() ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'')
-                            : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+    return CompactDayLiteralSql(literalDialect(), date);
 }
 
 QString SqlDate(const QDateTime& value)
@@ -182,22 +178,12 @@ QString SqlProgramDate()
 
 QString SqlTime(const QString& format, const QDateTime& value)
 {
-    const QString formatted = value.toString(format);
-    if (TSqlDialectOps* ops = literalOps())
-        return ops->TimeLiteral(formatted, value);
-    return serverLiterals() ? SqlQuote(formatted)
-                            : QStringLiteral("'1899-12-30 ") + value.time().toString(QStringLiteral("HH:mm:ss")) +
-                                  QLatin1Char('\'');
+    return TimeLiteralSql(literalDialect(), value.toString(format), value);
 }
 
 QString SqlDateTime(const QDateTime& value)
 {
-    if (TSqlDialectOps* ops = literalOps())
-        return ops->DateTimeLiteral(value);
-    return QLatin1Char('\'') +
-           value.toString(serverLiterals() ? QStringLiteral("yyyyMMdd HH:mm:ss")
-                                           : QString::fromLatin1(kSqliteDateTimeFormat)) +
-           QLatin1Char('\'');
+    return DateTimeLiteralSql(literalDialect(), value);
 }
 
 void SetProgramDateSource(std::function<QDate()> source)

@@ -60,18 +60,7 @@ QString companyTarget()
     const QString text = FSDM->DB->ConnectionString();
     if (text.isEmpty())
         return QString();
-    const TConnectionTarget target = ResolveConnectionString(text);
-    if (target.kind == TConnectionTarget::SqliteFile)
-        return QStringLiteral("veri tabanı dosyası %1").arg(QDir::toNativeSeparators(target.sqliteFile));
-    const TOleDbConnString cs = TOleDbConnString::Parse(text);
-    QStringList parts;
-    if (!cs.dataSource().isEmpty())
-        parts << QStringLiteral("sunucu ") + cs.dataSource();
-    if (!cs.initialCatalog().isEmpty())
-        parts << QStringLiteral("veri tabanı ") + cs.initialCatalog();
-    if (!cs.userId().isEmpty())
-        parts << QStringLiteral("kullanıcı ") + cs.userId();
-    return parts.join(QStringLiteral(", "));
+    return DescribeConnectionTarget(text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DDSet.h"
 #include "SqlHelpers.h"
+#include "SqlDialectOps.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,13 +96,6 @@ QString FilterNumberText(double d)
     if (d == std::floor(d) && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
     return QString::number(d, 'g', 15);
-}
-
-QString FilterDateLiteral(SqlDialect dialect, const QDate& date)
-{
-    return dialect == SqlDialect::SqlServer
-               ? QLatin1Char('\'') + date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'')
-               : QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
 }
 
 namespace {
@@ -281,8 +275,7 @@ QString TFilterRenderer::renderCond(const TFilterNode& c) const
 QString TFilterRenderer::renderValueCondition(const QString& column, const TFilterField& f, TFieldType type,
                                               TFilterOp op, const QVariantList& values, bool contains) const
 {
-    const bool server = m_options.dialect == SqlDialect::SqlServer;
-    auto text = [&](const QString& s) { return (server ? QStringLiteral("N") : QString()) + SqlQuote(s); };
+    auto text = [&](const QString& s) { return UnicodeTextSql(m_options.dialect, s); };
 
     if (op == TFilterOp::IsNull)
         return QLatin1Char('(') + column + QStringLiteral(" IS NULL)");
@@ -347,7 +340,7 @@ QString TFilterRenderer::renderValueCondition(const QString& column, const TFilt
             const QDate d = FilterDateValue(v);
             if (!d.isValid())
                 refuse(f.name, v, QStringLiteral("tarih bekleniyor"));
-            return FilterDateLiteral(m_options.dialect, d);
+            return CompactDayLiteralSql(m_options.dialect, d);
         };
         return compose(column, write);
     }

@@ -115,8 +115,5 @@ QString FilterIdent(const QString& name);
 bool ParseFilterNumber(const QString& text, double* value);
 // The number as SQL text: whole numbers without a fraction, others with a decimal point.
 QString FilterNumberText(double value);
-// The date at midnight as the engine's literal: '20200807' on the server (read the same
-// under every login language and DATEFORMAT), '2020-08-07 00:00:00' embedded.
-QString FilterDateLiteral(SqlDialect dialect, const QDate& date);
 // The date of a filter value: a date, a date-time, "dd.MM.yyyy" or "yyyy-MM-dd"; invalid when none.
 QDate FilterDateValue(const QVariant& v);

@@ -17,6 +17,7 @@
 #include "StdDevRules.h"
 #include "Translate.h"
 #include "ZenkoraDB.h"
+#include "SqlDialectOps.h"
 #include "PasswordDialogs.h"
 #include "PromptDialogs.h"
 #include "RPFSec.h"
@@ -116,8 +117,7 @@ QString TFStdAdo::LayoutPath() const
 
 SqlDialect TFStdAdo::Dialect() const
 {
-    TZenkoraDB* c = tDBG->EffectiveConnection();
-    return c ? c->Dialect() : SqlDialect::SqlServer;
+    return DialectOf(tDBG->EffectiveConnection());
 }
 
 QList<TFilterField> TFStdAdo::FilterFields() const

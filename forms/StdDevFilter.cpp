@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "ZenkoraDB.h"
+#include "SqlDialectOps.h"
 #include "SharedWidgets.h"
 
 #include <QAction>
@@ -19,8 +20,7 @@
 
 SqlDialect TFStdDev::Dialect() const
 {
-    TZenkoraDB* db = tDBG ? tDBG->EffectiveConnection() : nullptr;
-    return db ? db->Dialect() : SqlDialect::SqlServer;
+    return DialectOf(tDBG ? tDBG->EffectiveConnection() : nullptr);
 }
 
 TFilterRenderer TFStdDev::GridFilterRenderer() const

@@ -2,6 +2,7 @@
 
 #include "DDField.h"
 #include "FilterSql.h"
+#include "SqlDialectOps.h"
 #include "SharedRoutines.h"
 #include "SqlHelpers.h"
 
@@ -132,8 +133,7 @@ QString TabConditionSql(const QString& column, const QString& caption, SqlDialec
         const QDate d = FilterDateValue(t.value.trimmed());
         if (!d.isValid())
             throw EFilterValueError(QStringLiteral("Sekmedeki tarih okunamadı: %1").arg(t.value));
-        return column + QLatin1Char('=') + QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) +
-               (dialect == SqlDialect::Sqlite ? QStringLiteral(" 00:00:00'") : QStringLiteral("'"));
+        return column + QLatin1Char('=') + DayLiteralSql(dialect, d);
     }
     if (t.numeric) {
         static const QRegularExpression number(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
@@ -185,10 +185,7 @@ QString DateRangeSql(const QString& column, const QString& tableName, const QDat
 {
     const QString table = tableName.toUpper();
     if (table == QLatin1String("QACENTA_FIYAT") || table == QLatin1String("QACENTA_INDIRIM")) {
-        auto lit = [&](const QDate& d) {
-            return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) +
-                   (dialect == SqlDialect::Sqlite ? QStringLiteral(" 00:00:00'") : QStringLiteral("'"));
-        };
+        auto lit = [&](const QDate& d) { return DayLiteralSql(dialect, d); };
         return QStringLiteral(" (") + column + QStringLiteral("  BETWEEN ") + lit(start) + QStringLiteral(" AND ") +
                lit(end) + QLatin1Char(')');
     }

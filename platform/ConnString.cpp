@@ -281,3 +281,41 @@ QString SqliteConnectionString(const QString& file)
     cs.set("Data Source", file);
     return cs.toString();
 }
+
+QString SiblingConnectionString(const QString& connectionString, const QString& database)
+{
+    const TConnectionTarget t = ResolveConnectionString(connectionString);
+    if (t.kind == TConnectionTarget::SqliteFile)
+        return SqliteConnectionString(QFileInfo(t.sqliteFile).absolutePath() + '/' + database + QStringLiteral(".db"));
+    if (t.kind == TConnectionTarget::SqlServerOdbc) {
+        TOleDbConnString cs = TOleDbConnString::Parse(connectionString);
+        cs.set(QStringLiteral("Initial Catalog"), database);
+        return cs.toString();
+    }
+    return QString();
+}
+
+bool MayCreateDatabaseFile(const QString& connectionString)
+{
+    const TConnectionTarget t = ResolveConnectionString(connectionString);
+    if (t.kind != TConnectionTarget::SqliteFile)
+        return false;
+    const QDir folder = QFileInfo(t.sqliteFile).absoluteDir();
+    return folder.exists() && !folder.entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty();
+}
+
+QString DescribeConnectionTarget(const QString& connectionString)
+{
+    const TConnectionTarget t = ResolveConnectionString(connectionString);
+    if (t.kind == TConnectionTarget::SqliteFile)
+        return QStringLiteral("veri tabanı dosyası %1").arg(QDir::toNativeSeparators(t.sqliteFile));
+    const TOleDbConnString cs = TOleDbConnString::Parse(connectionString);
+    QStringList parts;
+    if (!cs.dataSource().isEmpty())
+        parts << QStringLiteral("sunucu ") + cs.dataSource();
+    if (!cs.initialCatalog().isEmpty())
+        parts << QStringLiteral("veri tabanı ") + cs.initialCatalog();
+    if (!cs.userId().isEmpty())
+        parts << QStringLiteral("kullanıcı ") + cs.userId();
+    return parts.join(QStringLiteral(", "));
+}

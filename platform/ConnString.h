@@ -67,3 +67,18 @@ QString MaskConnectionString(const QString& text);
 
 // Embedded connection string for a SQLite database file.
 QString SqliteConnectionString(const QString& file);
+
+// The connection string of another database of the same installation: the same server
+// with that database, or the file "<database>.db" in the same folder as the file the string
+// names (the file name keeps its case). Empty for a string that names neither (a raw ODBC
+// string, an invalid one).
+QString SiblingConnectionString(const QString& connectionString, const QString& database);
+
+// Whether opening the string may make its database: only a file in a folder that already
+// holds the installation's database files, never in a folder that a mistyped or unmounted
+// path names. A server's databases are never made by connecting.
+bool MayCreateDatabaseFile(const QString& connectionString);
+
+// Where a connection string goes, in words for a message: the database file, or the
+// server, database and login (never the password).
+QString DescribeConnectionTarget(const QString& connectionString);

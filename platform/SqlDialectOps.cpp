@@ -9,8 +9,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
+
+// The first column of every row, as text.
+QStringList columnOf(const TQueryResult& r)
+{
+    QStringList values;
+    for (int i = 0; i < r.rowCount(); ++i)
+        values << r.value(i, 0).toString();
+    return values;
+}
 
 QString unbracket(QString s)
 {
@@ -176,12 +186,6 @@ public:
         return "DATEADD(day, " + days + ", " + expr + ")";
     }
     // The unseparated forms read the same whatever the login's language and DATEFORMAT.
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyyMMdd") + '\''; }
-    QString DateTimeLiteral(const QDateTime& d) const override
-    {
-        return '\'' + d.toString("yyyyMMdd HH:mm:ss") + '\'';
-    }
-    QString TimeLiteral(const QString& formatted, const QDateTime&) const override { return sqlString(formatted); }
     QString DatePart(const QString& expr) const override
     {
         return "CONVERT(DATETIME, CONVERT(VARCHAR(10), " + expr + ", 112))";
@@ -199,6 +203,10 @@ public:
         m_db.ExecSql(tsql);
     }
     bool UserTableExists(const QString&, const QString& tsql) override { return !m_db.OpenQuery(tsql).isEmpty(); }
+    QStringList UserTableNames() override
+    {
+        return columnOf(m_db.OpenQuery("SELECT name FROM sys.tables WHERE is_ms_shipped = 0 ORDER BY name"));
+    }
     bool HasObjectProperty(const QString&, const QString&, const QString& tsql, const TLookup& lookup) override
     {
         return lookup(tsql) == 1;
@@ -647,15 +655,6 @@ public:
     {
         return "datetime(" + expr + ", (" + days + ") || ' days')";
     }
-    QString DateLiteral(const QDate& d) const override { return '\'' + d.toString("yyyy-MM-dd") + " 00:00:00'"; }
-    QString DateTimeLiteral(const QDateTime& d) const override
-    {
-        return '\'' + d.toString(QString::fromLatin1(kSqliteDateTimeFormat)) + '\'';
-    }
-    QString TimeLiteral(const QString&, const QDateTime& d) const override
-    {
-        return "'1899-12-30 " + d.time().toString("HH:mm:ss") + '\'';
-    }
     QString DatePart(const QString& expr) const override { return "datetime(date(" + expr + "))"; }
 
     // --- Schema upkeep and datasets: the same jobs from the definitions.
@@ -671,8 +670,24 @@ public:
     void CreateTableByScript(const QString&, const QString& name, const QList<TColumnDef>& columns,
                              const QStringList& keyColumns) override
     {
-        if (!TableExists(name))
-            CreateTable(name, columns, keyColumns);
+        if (TableExists(name))
+            return;
+        CreateTable(name, columns, keyColumns);
+        // A numbered column becomes the row key here: a key of other columns keeps its
+        // uniqueness through an index.
+        const bool otherRowKey = std::any_of(columns.begin(), columns.end(), [&](const TColumnDef& c) {
+            return c.kind == TColumnDef::AutoInc && !keyColumns.contains(c.name, Qt::CaseInsensitive);
+        });
+        if (otherRowKey && !keyColumns.isEmpty()) {
+            QString table;
+            schemaOf(name, &table);
+            CreateIndex(name, "IX_" + table, keyColumns, true);
+        }
+    }
+    QStringList UserTableNames() override
+    {
+        return columnOf(m_db.OpenQuery(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
     }
     bool UserTableExists(const QString& name, const QString&) override { return TableExists(name) && !IsView(name); }
     bool HasObjectProperty(const QString& name, const QString& property, const QString&, const TLookup&) override
@@ -1076,32 +1091,9 @@ QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString&
     return (statementSoFar.endsWith(' ') ? "LIMIT " : " LIMIT ") + top;
 }
 
-QString TodayWeekdayFromMondaySql(SqlDialect dialect)
+SqlDialect DialectOf(const TZenkoraDB* db)
 {
-    if (dialect == SqlDialect::SqlServer)
-        return QStringLiteral("CAST(DATEPART(WEEKDAY,GETDATE()-1) AS NVARCHAR)");
-    return QStringLiteral("CAST(((CAST(strftime('%w','now','localtime') AS INTEGER)+6)%7)+1 AS TEXT)");
-}
-
-QString TimeOfDaySql(SqlDialect dialect, const QString& expr)
-{
-    if (dialect == SqlDialect::SqlServer)
-        return "CONVERT(NVARCHAR(10)," + expr + ",108)";
-    return "strftime('%H:%M:%S'," + expr + ")";
-}
-
-QString NowTimeOfDaySql(SqlDialect dialect)
-{
-    if (dialect == SqlDialect::SqlServer)
-        return TimeOfDaySql(dialect, QStringLiteral("GETDATE()"));
-    return QStringLiteral("strftime('%H:%M:%S','now','localtime')");
-}
-
-QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& needle)
-{
-    if (dialect == SqlDialect::SqlServer)
-        return "CHARINDEX(" + needle + ", " + text + ") > 0";
-    return "INSTR(IFNULL(" + text + ",''), " + needle + ") > 0";
+    return db ? db->Dialect() : SqlDialect::SqlServer;
 }
 
 QString DayLiteralSql(SqlDialect dialect, const QDate& day)
@@ -1109,6 +1101,27 @@ QString DayLiteralSql(SqlDialect dialect, const QDate& day)
     const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
     // The embedded engine compares date-times as text in their stored form.
     return '\'' + text + (dialect == SqlDialect::Sqlite ? QStringLiteral(" 00:00:00'") : QStringLiteral("'"));
+}
+
+QString CompactDayLiteralSql(SqlDialect dialect, const QDate& day)
+{
+    return dialect == SqlDialect::SqlServer ? '\'' + day.toString(QStringLiteral("yyyyMMdd")) + '\''
+                                            : '\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
+QString DateTimeLiteralSql(SqlDialect dialect, const QDateTime& value)
+{
+    return '\'' +
+           value.toString(dialect == SqlDialect::SqlServer ? QStringLiteral("yyyyMMdd HH:mm:ss")
+                                                           : QString::fromLatin1(kSqliteDateTimeFormat)) +
+           '\'';
+}
+
+QString TimeLiteralSql(SqlDialect dialect, const QString& formatted, const QDateTime& value)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return sqlString(formatted);
+    return "'1899-12-30 " + value.time().toString(QStringLiteral("HH:mm:ss")) + '\'';
 }
 
 QString UnicodeTextSql(SqlDialect dialect, const QString& text)

@@ -14,6 +14,20 @@
 
 class TZenkoraDB;
 
+// Literals for statements composed without a connection at hand.
+// A day at midnight as "yyyy-MM-dd", compared with a date-time column.
+QString DayLiteralSql(SqlDialect dialect, const QDate& day);
+// A day at midnight in the form each engine reads under any language setting: 'yyyyMMdd'
+// on the server, the stored 'yyyy-MM-dd 00:00:00' text on the embedded engine.
+QString CompactDayLiteralSql(SqlDialect dialect, const QDate& day);
+// A date-time to the second.
+QString DateTimeLiteralSql(SqlDialect dialect, const QDateTime& value);
+// A time of day: the text formatted as the caller wrote it on the server, the time on the
+// day the embedded engine's time columns are stored on.
+QString TimeLiteralSql(SqlDialect dialect, const QString& formatted, const QDateTime& value);
+// A text literal that keeps every character ("N'..'" on the server), quotes doubled.
+QString UnicodeTextSql(SqlDialect dialect, const QString& text);
+
 // A column as the schema definitions of the suite describe it.
 struct TColumnDef {
     enum Kind { Integer, SmallInt, BigInt, AutoInc, Bit, Float, Money, Decimal, String, FixedString, Memo,
@@ -88,9 +102,12 @@ public:
     // Expressions.
     virtual QString Concat(const QStringList& exprs) const = 0;             // text concatenation
     virtual QString DateAddDays(const QString& expr, const QString& days) const = 0;
-    virtual QString DateLiteral(const QDate& d) const = 0;                   // the date at midnight
-    virtual QString DateTimeLiteral(const QDateTime& d) const = 0;
-    virtual QString TimeLiteral(const QString& format, const QDateTime& d) const = 0;
+    QString DateLiteral(const QDate& d) const { return CompactDayLiteralSql(dialect(), d); }   // at midnight
+    QString DateTimeLiteral(const QDateTime& d) const { return DateTimeLiteralSql(dialect(), d); }
+    QString TimeLiteral(const QString& formatted, const QDateTime& d) const
+    {
+        return TimeLiteralSql(dialect(), formatted, d);
+    }
     virtual QString DatePart(const QString& expr) const = 0;                 // the date of a date-time, at midnight
 
     // --- Schema upkeep and datasets -------------------------------------------------------
@@ -105,9 +122,12 @@ public:
     virtual void EnsureKeyedTable(const QStringList& tsql, const QString& name, const QList<TColumnDef>& columns,
                                   const QString& key, const TRunner& run) = 0;
     // A table made by a fixed CREATE TABLE text (which fails on an existing table where
-    // the text is run); elsewhere made from the definition when missing.
+    // the text is run); elsewhere made from the definition when missing, a key that cannot
+    // be the row key there (beside a numbered column) kept unique by the index "IX_<table>".
     virtual void CreateTableByScript(const QString& tsql, const QString& name, const QList<TColumnDef>& columns,
                                      const QStringList& keyColumns) = 0;
+    // The database's own tables (no views, nothing the engine keeps for itself), by name.
+    virtual QStringList UserTableNames() = 0;
     // A table (not a view) of that name; tsql is a query that returns a row for one.
     virtual bool UserTableExists(const QString& name, const QString& tsql) = 0;
     // The catalogue's answer for an object property ("IsView", "IsUserTable", ...); tsql
@@ -214,20 +234,6 @@ QString SelectTableHints(SqlDialect dialect, bool noLock, const QString& index);
 QString SelectTopClause(SqlDialect dialect, const QString& top);
 QString SelectLimitClause(SqlDialect dialect, const QString& top, const QString& statementSoFar);
 
-// Expressions on the database clock and texts, for statements composed without a
-// connection at hand.
-// Today's weekday as text, "1" = Monday .. "7" = Sunday. The server counts yesterday's
-// weekday under its default week start (Sunday = 1), which is today's from Monday.
-QString TodayWeekdayFromMondaySql(SqlDialect dialect);
-// The time of day of a date-time expression as "HH:mm:ss" text; NowTimeOfDaySql: of the
-// database clock's present.
-QString TimeOfDaySql(SqlDialect dialect, const QString& expr);
-QString NowTimeOfDaySql(SqlDialect dialect);
-// A condition: the needle stands in the text (never for a NULL text).
-QString TextContainsSql(SqlDialect dialect, const QString& text, const QString& needle);
-
-// Literals for statements composed without a connection at hand.
-// A day at midnight as "yyyy-MM-dd", compared with a date-time column.
-QString DayLiteralSql(SqlDialect dialect, const QDate& day);
-// A text literal that keeps every character ("N'..'" on the server), quotes doubled.
-QString UnicodeTextSql(SqlDialect dialect, const QString& text);
+// The dialect statements for that connection are composed in; without a connection, the
+// server's, in which the system's stored texts are written.
+SqlDialect DialectOf(const TZenkoraDB* db);

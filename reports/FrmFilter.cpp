@@ -7,6 +7,7 @@
 #include "SqlHelpers.h"
 #include "StdAdoQuery.h"
 #include "ZenkoraDB.h"
+#include "SqlDialectOps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,13 +113,13 @@ QString CriteriaCondition(const TPanelCriteriaRow& row, SqlDialect dialect)
         const QDate last = range ? dateOf(row, row.value2) : first;
         if (t == TFieldType::ftDate) {
             if (!range)
-                return f + QStringLiteral(" = ") + FilterDateLiteral(dialect, first);
-            return f + QStringLiteral(" between ") + FilterDateLiteral(dialect, first) + QStringLiteral(" and ") +
-                   FilterDateLiteral(dialect, last);
+                return f + QStringLiteral(" = ") + CompactDayLiteralSql(dialect, first);
+            return f + QStringLiteral(" between ") + CompactDayLiteralSql(dialect, first) + QStringLiteral(" and ") +
+                   CompactDayLiteralSql(dialect, last);
         }
         // A value with a time of day: the last day counts up to its end.
-        return f + QStringLiteral(" >= ") + FilterDateLiteral(dialect, first) + QStringLiteral(" and ") + f +
-               QStringLiteral(" < ") + FilterDateLiteral(dialect, last.addDays(1));
+        return f + QStringLiteral(" >= ") + CompactDayLiteralSql(dialect, first) + QStringLiteral(" and ") + f +
+               QStringLiteral(" < ") + CompactDayLiteralSql(dialect, last.addDays(1));
     }
     return QString();
 }
@@ -588,7 +589,7 @@ QString TfrmFilter::GetWhere() const
         in.fields << ff;
     }
     in.hotels = txtOtelAdi->text();
-    in.dialect = m_report && m_report->Connection ? m_report->Connection->Dialect() : SqlDialect::SqlServer;
+    in.dialect = DialectOf(m_report ? m_report->Connection : nullptr);
     return CriteriaWhere(in);
 }
 

@@ -415,14 +415,10 @@ void TFRaporTas::FillTableList()
     TZenkoraDB* db = companyDb();
     if (!db)
         return;
-    const QString sql = db->IsSqlite()
-                            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name")
-                            : QStringLiteral("SELECT name FROM sys.tables WHERE is_ms_shipped = 0 ORDER BY name");
-    const TQueryResult r = db->OpenQuery(sql);
+    const QStringList tables = db->Ops().UserTableNames();
     const QString current = tableCB->currentText();
     tableCB->clear();
-    for (int i = 0; i < r.rowCount(); ++i)
-        tableCB->addItem(r.value(i, 0).toString());
+    tableCB->addItems(tables);
     tableCB->setCurrentText(current);
 }
 

@@ -396,25 +396,17 @@ void TZnqReportDesigner::DBBakim(TZenkoraDB* cnn)
     const QString users = QStringLiteral("ZOZIDEDORE..RT_USERRIGHTS");
     const QString reports = QStringLiteral("ZOZIDEDORE..RT_REPORTS");
     TSqlDialectOps& ops = cnn->Ops();
-    if (cnn->IsSqlite()) {
-        // The embedded engine numbers only its row key: REPORTID becomes the key there and
-        // the GUID gets the unique index the server's key gives it.
-        const TSchemaModuleDef& setup = TFDMSETUPTABLO();
-        if (!ops.TableExists(users)) {
-            const TTableDef* t = setup.table(QStringLiteral("RT_USERRIGHTS"));
-            ops.CreateTable(users, t->columns, {t->key().name});
-        }
-        if (!ops.TableExists(reports)) {
-            const TTableDef* t = setup.table(QStringLiteral("RT_REPORTS"));
-            ops.CreateTable(reports, t->columns, {QStringLiteral("GUID")});
-            ops.CreateIndex(reports, QStringLiteral("IX_RT_REPORTS"), {QStringLiteral("GUID")}, true);
-        }
-        return;
+    // The embedded engine numbers only its row key: REPORTID becomes the key there and
+    // the GUID keeps its uniqueness through an index.
+    const TSchemaModuleDef& setup = TFDMSETUPTABLO();
+    if (!ops.TableExists(users)) {
+        const TTableDef* t = setup.table(QStringLiteral("RT_USERRIGHTS"));
+        ops.CreateTableByScript(RtUserRightsCreateSql(), users, t->columns, {t->key().name});
     }
-    if (!ops.TableExists(users))
-        cnn->ExecSql(RtUserRightsCreateSql());
-    if (!ops.TableExists(reports))
-        cnn->ExecSql(RtReportsCreateSql());
+    if (!ops.TableExists(reports)) {
+        const TTableDef* t = setup.table(QStringLiteral("RT_REPORTS"));
+        ops.CreateTableByScript(RtReportsCreateSql(), reports, t->columns, {QStringLiteral("GUID")});
+    }
     // Every load reads RPRNAME, which the creation text lacks: a table made here must not
     // wait for the setup database's maintenance before its first report loads.
     if (!ops.ColumnExists(reports, QStringLiteral("RPRNAME"))) {

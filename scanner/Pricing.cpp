@@ -6,7 +6,6 @@
 #include "FDM.h"
 #include "FSDM.h"
 #include "Format.h"
-#include "SqlDialectOps.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "Session.h"
@@ -103,28 +102,23 @@ double PriceCurrencyRate(const QString& currency, const TOrderValues& v, const Q
     return ExchangeRate(currency, rateType, date);
 }
 
-QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, SqlDialect dialect)
+QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always)
 {
-    // A Turkish-language server login (week starting Monday) shifts the weekday by one.
-    const QString timeCondition = " (" + TextContainsSql(dialect, QStringLiteral("GUNLER"), TodayWeekdayFromMondaySql(dialect)) +
-                                  ") AND " + NowTimeOfDaySql(dialect) + " BETWEEN " +
-                                  TimeOfDaySql(dialect, QStringLiteral("HBASSAAT")) + "  AND " +
-                                  TimeOfDaySql(dialect, QStringLiteral("HBITSAAT")) + " ";
+    // The server's weekday of yesterday under its default week start (Sunday = 1) is
+    // today's weekday counted from Monday. A Turkish-language server login (week starting
+    // Monday) shifts it by one day.
     return QStringLiteral("SELECT * FROM  HHOUR WHERE (STOKID = ") + QString::number(stokId) +
-           QStringLiteral(") AND (DEPART = ") + SqlQuote(departmentCode) + QStringLiteral(") AND (") + timeCondition +
-           QStringLiteral(" OR ") + (always ? QStringLiteral(" (1=1) ") : QStringLiteral(" (1=0) ")) +
-           QStringLiteral(")");
-}
-
-QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, bool sqlite)
-{
-    return HappyHourSql(stokId, departmentCode, always, sqlite ? SqlDialect::Sqlite : SqlDialect::SqlServer);
+           QStringLiteral(") AND (DEPART = ") + SqlQuote(departmentCode) +
+           QStringLiteral(") AND ( (CHARINDEX(CAST(DATEPART(WEEKDAY,GETDATE()-1) AS NVARCHAR), GUNLER) > 0) AND "
+                          "CONVERT(NVARCHAR(10),GETDATE(),108) BETWEEN CONVERT(NVARCHAR(10),HBASSAAT,108)  AND "
+                          "CONVERT(NVARCHAR(10),HBITSAAT,108)  OR ") +
+           (always ? QStringLiteral(" (1=1) ") : QStringLiteral(" (1=0) ")) + QStringLiteral(")");
 }
 
 double HappyHourUygula(double price, qint64 stokId, const TOrderValues& v)
 {
     // The T-SQL text, which the connection translates where the engine needs it.
-    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways, /*sqlite=*/false)))
+    if (!QueryHasRows(HappyHourSql(stokId, v.DepartmentCode, v.HappyHourAlways)))
         return price;
     const TDDSet& rule = *FSDM->qRapor;
     const double fixedPrice = F(rule, "HFIYAT")->AsFloat();

@@ -81,10 +81,8 @@ double PriceCurrencyRate(const QString& currency, const TOrderValues& v, const Q
 // the database clock: today's weekday as a digit of GUNLER (1 = Monday .. 7 = Sunday)
 // and the time of day between HBASSAAT and HBITSAAT. A window that crosses midnight
 // (22:00-02:00) never matches; the rule tables are kept that way.
-// The engine's own expressions come from the dialect layer; the flag form names the
-// embedded engine with true.
-QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, SqlDialect dialect);
-QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always, bool sqlite);
+// The text is T-SQL; the connection translates it for the embedded engine.
+QString HappyHourSql(qint64 stokId, const QString& departmentCode, bool always);
 
 // The price with the happy-hour rule of the product applied: a non-zero HFIYAT is the
 // price, else a non-zero HORAN makes it HORAN % of the price. Without a rule the price

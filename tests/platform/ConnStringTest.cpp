@@ -1,5 +1,8 @@
 #include "ConnString.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(ConnString, ParsesStoredOleDbStringsWithSynonymsAndQuotes)
@@ -100,4 +103,45 @@ TEST(ConnString, MaskHidesThePasswordOnly)
     EXPECT_TRUE(masked.contains("User ID=sa"));
     EXPECT_TRUE(masked.contains("Data Source=h"));
     EXPECT_EQ(MaskConnectionString("Provider=SQLite;Data Source=a.db"), "Provider=SQLite;Data Source=a.db");
+}
+
+TEST(ConnString, SiblingDatabasesStayOnTheSameServerOrInTheSameFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString company = SqliteConnectionString(dir.path() + "/Firma.db");
+    // The sibling file keeps the name's case: a case-sensitive file system finds it only so.
+    EXPECT_EQ(SiblingConnectionString(company, "ZoziDedore"), SqliteConnectionString(dir.path() + "/ZoziDedore.db"));
+
+    const TOleDbConnString sibling = TOleDbConnString::Parse(SiblingConnectionString(
+        "Provider=SQLOLEDB;User ID=sa;Password=\"a;b\";Initial Catalog=FIRMA;Data Source=SRV\\DORSASQL", "ZOZIDEDORE"));
+    EXPECT_EQ(sibling.initialCatalog(), "ZOZIDEDORE");
+    EXPECT_EQ(sibling.dataSource(), "SRV\\DORSASQL");
+    EXPECT_EQ(sibling.password(), "a;b");
+
+    // A string the suite cannot place a sibling beside says so with an empty answer.
+    EXPECT_TRUE(SiblingConnectionString("Provider=ODBC;DSN=x", "ZOZIDEDORE").isEmpty());
+    EXPECT_TRUE(SiblingConnectionString("nonsense", "ZOZIDEDORE").isEmpty());
+}
+
+TEST(ConnString, ADatabaseFileIsMadeOnlyBesideAnInstallationThatIsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
+    QFile company(dir.path() + "/FIRMA.db");
+    ASSERT_TRUE(company.open(QIODevice::WriteOnly));
+    company.close();
+    EXPECT_TRUE(MayCreateDatabaseFile(SqliteConnectionString(dir.path() + "/ZOZIDEDORE.db")));
+    EXPECT_FALSE(MayCreateDatabaseFile(SqliteConnectionString(dir.path() + "/empty/ZOZIDEDORE.db")));
+    EXPECT_FALSE(MayCreateDatabaseFile(SqliteConnectionString(dir.path() + "/missing/ZOZIDEDORE.db")));
+    EXPECT_FALSE(MayCreateDatabaseFile("Provider=SQLOLEDB;User ID=sa;Initial Catalog=ZOZIDEDORE;Data Source=SRV"));
+}
+
+TEST(ConnString, TheTargetInWordsNamesFileOrServerButNeverThePassword)
+{
+    EXPECT_EQ(DescribeConnectionTarget(SqliteConnectionString("/data/FIRMA.db")), "veri tabanı dosyası /data/FIRMA.db");
+    const QString server =
+        DescribeConnectionTarget("Provider=SQLOLEDB;User ID=web;Password=gizli;Initial Catalog=OTEL;Data Source=SRV");
+    EXPECT_EQ(server, "sunucu SRV, veri tabanı OTEL, kullanıcı web");
 }

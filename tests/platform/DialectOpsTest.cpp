@@ -19,6 +19,17 @@ namespace {
 using R = TTdsResponder;
 using Ops = TSqlDialectOps;
 
+// A company file of its own in a temporary folder, made on first use.
+struct TEmbeddedCompany {
+    QTemporaryDir dir;
+    TZenkoraDB db{nullptr, "DB"};
+    TEmbeddedCompany()
+    {
+        db.CreateIfMissing = true;
+        db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    }
+};
+
 QStringList marked(const QStringList& statements)
 {
     return statements.filter("MARK_");
@@ -146,15 +157,37 @@ TEST(DialectOps, DayAndTextLiteralsForComposedStatements)
     EXPECT_EQ(DayLiteralSql(SqlDialect::Sqlite, leapDay), "'2024-02-29 00:00:00'");
     EXPECT_EQ(UnicodeTextSql(SqlDialect::SqlServer, QString::fromUtf8("O'Ş")), QString::fromUtf8("N'O''Ş'"));
     EXPECT_EQ(UnicodeTextSql(SqlDialect::Sqlite, QString::fromUtf8("O'Ş")), QString::fromUtf8("'O''Ş'"));
+    EXPECT_EQ(CompactDayLiteralSql(SqlDialect::SqlServer, leapDay), "'20240229'");
+    EXPECT_EQ(CompactDayLiteralSql(SqlDialect::Sqlite, leapDay), "'2024-02-29 00:00:00'");
+    // Without a connection a statement is composed for the server, as the stored texts are.
+    EXPECT_EQ(DialectOf(nullptr), SqlDialect::SqlServer);
+}
+
+TEST(DialectOps, AFixedTableKeepsItsKeyUniqueBesideTheEmbeddedRowNumber)
+{
+    TEmbeddedCompany company;
+    ASSERT_TRUE(company.dir.isValid());
+    TZenkoraDB& db = company.db;
+    TColumnDef id{"ID", TColumnDef::AutoInc};
+    TColumnDef guid{"GUID", TColumnDef::String, 38};
+    db.Ops().CreateTableByScript("not run here", "RAPOR", {id, guid}, {"GUID"});
+    db.Ops().CreateTableByScript("not run here", "SAYAC", {guid}, {"GUID"});
+    db.ExecSql("CREATE VIEW VRAPOR AS SELECT * FROM RAPOR");
+    db.ExecSql("INSERT INTO RAPOR (GUID) VALUES ('A')");
+    EXPECT_THROW(db.ExecSql("INSERT INTO RAPOR (GUID) VALUES ('A')"), EDatabaseError);
+    EXPECT_TRUE(db.Ops().IndexExists("RAPOR", "IX_RAPOR"));
+    // A key that is the primary key itself needs no index of its own.
+    EXPECT_FALSE(db.Ops().IndexExists("SAYAC", "IX_SAYAC"));
+    // A second call finds the table and leaves it as it is.
+    EXPECT_NO_THROW(db.Ops().CreateTableByScript("not run here", "RAPOR", {id, guid}, {"GUID"}));
+    EXPECT_EQ(db.Ops().UserTableNames(), QStringList({"RAPOR", "SAYAC"}));
 }
 
 TEST(DialectOps, AProceduralBatchIsDoneStepwiseInOneTransactionOnTheEmbeddedEngine)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    TZenkoraDB db(nullptr, "DB");
-    db.CreateIfMissing = true;
-    db.SetConnectionString(SqliteConnectionString(dir.path() + "/FIRMA.db"));
+    TEmbeddedCompany company;
+    ASSERT_TRUE(company.dir.isValid());
+    TZenkoraDB& db = company.db;
     db.ExecSql("CREATE TABLE CONFIG (KEYNAME NVARCHAR(50))");
     const auto rows = [&] { return db.OpenQuery("SELECT COUNT(*) FROM CONFIG").value(0, 0).toInt(); };
     QStringList ran;

@@ -231,9 +231,9 @@ TEST_F(PricingTest, HappyHourWindowOnTheDatabaseClock)
         priceNewLine(2, "1", "SATIS");
         EXPECT_DOUBLE_EQ(lineField("BIRIMFIYAT")->AsFloat(), c.matches ? 10 : 20) << c.days.toStdString();
     }
-    EXPECT_TRUE(HappyHourSql(2, "0'1", false, false).contains("(DEPART = '0''1')"));
-    EXPECT_TRUE(HappyHourSql(2, "01", false, false).contains("DATEPART(WEEKDAY,GETDATE()-1)"));
-    EXPECT_TRUE(HappyHourSql(2, "01", true, true).endsWith(" OR  (1=1) )"));
+    EXPECT_TRUE(HappyHourSql(2, "0'1", false).contains("(DEPART = '0''1')"));
+    EXPECT_TRUE(HappyHourSql(2, "01", false).contains("DATEPART(WEEKDAY,GETDATE()-1)"));
+    EXPECT_TRUE(HappyHourSql(2, "01", true).endsWith(" OR  (1=1) )"));
 }
 
 TEST_F(PricingTest, PriceTypeChangeRepricesTheLines)
