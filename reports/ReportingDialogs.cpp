@@ -40,6 +40,19 @@ bool IsPlainIdentifier(const QString& name)
     return true;
 }
 
+// "Tamam" and "Vazgeç" at the right of a row of their own.
+QHBoxLayout* AddOkCancel(QWidget* owner, QPushButton*& ok, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok = new QPushButton(QStringLiteral("Tamam"), owner);
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Vazgeç"), owner);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 } // namespace
 
 // --- Table wizard ------------------------------------------------------------------------------
@@ -129,14 +142,7 @@ TFReportingTableWizard::TFReportingTableWizard(TZenkoraDB* cnn, QWidget* parent)
     }
     root->addWidget(sortGroup);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Tamam"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Vazgeç"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    root->addLayout(AddOkCancel(this, btnOk, btnCancel));
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -361,13 +367,9 @@ TFReportingToolFilter::TFReportingToolFilter(QWidget* parent) : TFormML(parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* okBox = new QHBoxLayout(Panel1);
-    okBox->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Tamam"), Panel1);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Vazgeç"), Panel1);
-    okBox->addWidget(btnOk);
-    okBox->addWidget(btnCancel);
+    auto* okBox = new QVBoxLayout(Panel1);
+    okBox->setContentsMargins(0, 0, 0, 0);
+    okBox->addLayout(AddOkCancel(Panel1, btnOk, btnCancel));
     root->addWidget(Panel1);
 
     connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
@@ -460,14 +462,7 @@ TFReportingViews::TFReportingViews(QWidget* parent) : QDialog(parent)
     for (int row = 0; row < 5; ++row)
         SetView(row, QString(), false);
     root->addWidget(Grid, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Tamam"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Vazgeç"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    root->addLayout(AddOkCancel(this, btnOk, btnCancel));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
