@@ -391,8 +391,9 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
     }
     R += 23;
 
-    // Group footers, innermost last in the file as the engine closes them from inside;
-    // the group summaries of the view, at the columns' places.
+    // One group footer per grouping level, in grouping order; the view's group
+    // summaries apply to every level and sit at their columns' places (a column with
+    // both a footer and a group-row summary shows the footer one).
     for (int level = 0; level < grouped.size(); ++level) {
         TFrxObject* gf = b.Band(page, QStringLiteral("TfrxGroupFooter"), R, 20);
         R += 23;

@@ -230,6 +230,10 @@ TEST_F(ReportToolLayout, DotMatrixBuildUsesItsPageCellsAndTallerBands)
     twoColumns();
     TZnqGridColumn& grup = view.AddColumn("GRUP");
     grup.GroupIndex = 0;
+    grup.Caption = "Grup";
+    // A second level inside the first.
+    view.Columns[view.ColumnByField("AD")].GroupIndex = 1;
+    view.Columns[view.ColumnByField("TUTAR")].SummaryKind[1] = 1;
     TReportPrintPage page;
     TFrxReport fr;
     BuildGridLayout(fr, designer, view, TReportLayoutKind::DotMatrix, page);
@@ -251,10 +255,18 @@ TEST_F(ReportToolLayout, DotMatrixBuildUsesItsPageCellsAndTallerBands)
     ASSERT_EQ(totals.size(), 1);
     EXPECT_DOUBLE_EQ(totals[0]->Top(), 20);
     EXPECT_EQ(bandOf(fr, TFrxBand::MasterData)->Name(), "MasterData1");
-    // It runs: three rows, their sum at the foot.
+    // It runs: groups within groups, each closed with its own sum, the rows counted.
     ASSERT_TRUE(fr.Prepare());
     const QStringList texts = FrxPageTexts(fr).value(0);
     EXPECT_TRUE(texts.contains("Listelenen 3")) << FrxJoin(texts);
+    const int icecek = texts.indexOf("Grup : İçecek");
+    const int kahve = texts.indexOf("Ürün : Kahve");
+    ASSERT_GE(icecek, 0) << FrxJoin(texts);
+    ASSERT_GT(kahve, icecek) << FrxJoin(texts);
+    // A one-row group of AD sums its row; the one-row group of GRUP closes both levels.
+    EXPECT_EQ(texts.count("1.234,25"), 2) << FrxJoin(texts);
+    EXPECT_EQ(texts.count("7,00"), 3) << FrxJoin(texts);
+    EXPECT_TRUE(texts.contains("1.244,75")) << FrxJoin(texts);
 }
 
 TEST_F(ReportToolLayout, TitleShowsTheLogoOrTheCompanyLine)
