@@ -5,6 +5,7 @@
 #include "DDSet.h"
 #include "FrxDDSetAdapter.h"
 #include "Messages.h"
+#include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
 #include "ZnqReportDesigner.h"
 
@@ -248,7 +249,7 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
     TFrxObject* title = b.Band(page, QStringLiteral("TfrxReportTitle"), R, 50);
     title->SetBoolProp(QStringLiteral("Stretched"), true);
     double captionTop = 0;
-    const QString logo = AppPaths::AppDir() + QStringLiteral("logo/logo.jpg");
+    const QString logo = AppPaths::Resolve(QStringLiteral("logo\\logo.jpg"));
     if (QFileInfo::exists(logo)) {
         auto* pic = static_cast<TFrxPictureView*>(b.Add(title, QStringLiteral("TfrxPictureView")));
         pic->LoadFromFile(logo);
@@ -499,9 +500,11 @@ bool TfReportToolDM::frxGetValue(const QString& name, QVariant& value)
 bool TfReportToolDM::frxDesigner1SaveReport(TFrxReport& report, bool saveAs)
 {
     if (saveAs) {
-        const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("FastReport (*.fr3)"));
-        if (!path.isEmpty())
-            report.SaveToFile(path);
+        QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("FastReport (*.fr3)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("fr3"));
+        if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            report.SaveToFile(dialog.selectedFiles().first());
         return true;
     }
     if (FDesigner) {

@@ -9,6 +9,7 @@
 #include "ReportToolDM.h"
 #include "ZnqReportDesigner.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -76,8 +77,22 @@ protected:
         return nullptr;
     }
 
+    // Answers the file dialog of a save-as with `saveAs`, or cancels it.
+    class TSink : public TRecordingMessageSink {
+    public:
+        int AnswerDialog(QDialog& dialog) override
+        {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (!files || saveAs.isEmpty())
+                return QDialog::Rejected;
+            files->selectFile(saveAs);
+            return QDialog::Accepted;
+        }
+        QString saveAs;
+    };
+
     TReportsEnv env;
-    TRecordingMessageSink sink;
+    TSink sink;
     TZnqReportDesigner designer;
     TZnqGridView view;
 };
@@ -293,8 +308,9 @@ TEST_F(ReportToolLayout, TitleShowsTheLogoOrTheCompanyLine)
 
     QImage logo(40, 30, QImage::Format_RGB32);
     logo.fill(Qt::red);
-    QDir().mkpath(env.app("logo"));
-    ASSERT_TRUE(logo.save(env.app("logo/logo.jpg"), "JPG"));
+    // Folders copied from Windows keep their own letter case.
+    QDir().mkpath(env.app("Logo"));
+    ASSERT_TRUE(logo.save(env.app("Logo/LOGO.jpg"), "JPG"));
     BuildGridLayout(fr, designer, view, TReportLayoutKind::Laser, page);
     EXPECT_FALSE(hasText("[FirmaUnvanı]"));
     EXPECT_EQ(pictures(), 1);
@@ -395,6 +411,19 @@ TEST_F(ReportToolLayout, DesignBuildBecomesTheDefinitionsDesignAndOpensTheDesign
     EXPECT_TRUE(dm.frxDesigner1SaveReport(dm.frx, false));
     EXPECT_EQ(designer.FastReportDesign(), dm.frx.SaveToBytes());
     EXPECT_TRUE(designer.isDesigned());
+
+    // Save-as writes a file of the user's choice and leaves the definition alone.
+    QTemporaryDir dir;
+    sink.saveAs = dir.filePath("kopya.fr3");
+    designer.SetDesigned(false);
+    const QByteArray kept = designer.FastReportDesign();
+    dm.ACreateFRDesingExecute(&designer, 1, false);
+    EXPECT_TRUE(dm.frxDesigner1SaveReport(dm.frx, true));
+    EXPECT_EQ(designer.FastReportDesign(), kept);
+    EXPECT_FALSE(designer.isDesigned());
+    TFrxReport copy;
+    copy.LoadFromFile(dir.filePath("kopya.fr3"));
+    EXPECT_TRUE(copy.Layout().Pages().value(0)->IsDotMatrix());
 
     // With no designer in this installation the user is told the layout was stored.
     dm.ACreateFRDesingExecute(&designer, 0, true);
