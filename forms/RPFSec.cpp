@@ -30,6 +30,8 @@ TFRPFSec::TFRPFSec(QWidget* parent) : TFormML(parent)
     BtnEkle = new QPushButton(QStringLiteral("+"), this);
     BtnEkle->setObjectName(QStringLiteral("BtnEkle"));
     BtnEkle->setToolTip(QStringLiteral("Yeni Rapor Ekle"));
+    // Nothing to open until a caller names the layout file.
+    BtnEkle->setEnabled(false);
     buttons->addWidget(BtnEkle);
     buttons->addStretch(1);
     BtnPost = new QPushButton(QStringLiteral("Seçili Olanı &Hazırla"), this);
@@ -50,6 +52,7 @@ TFRPFSec::TFRPFSec(QWidget* parent) : TFormML(parent)
 void TFRPFSec::FormShow()
 {
     TFormML::FormShow();
+    BtnEkle->setEnabled(HasFile());
     LB->setFocus();
 }
 
@@ -65,11 +68,21 @@ void TFRPFSec::BtnVazgecClick()
 
 void TFRPFSec::BtnEkleClick()
 {
-    // An unset file has nothing to open.
-    if (LDosya->text().isEmpty() || LDosya->text() == QLatin1String("LDosya"))
+    if (!HasFile())
         return;
     if (AskSystemPassword())
         OpenInNotepad(LDosya->text());
+}
+
+bool TFRPFSec::HasFile() const
+{
+    return !LDosya->text().isEmpty() && LDosya->text() != QLatin1String("LDosya");
+}
+
+void TFRPFSec::SetFile(const QString& file)
+{
+    LDosya->setText(file);
+    BtnEkle->setEnabled(HasFile());
 }
 
 int ChooseRpfReport(const QStringList& names, const QString& file, QWidget* parent)
@@ -79,8 +92,7 @@ int ChooseRpfReport(const QStringList& names, const QString& file, QWidget* pare
     f.LB->addItems(names);
     if (!names.isEmpty())
         f.LB->setCurrentRow(0);
-    f.LDosya->setText(file);
-    f.BtnEkle->setEnabled(!file.isEmpty());
+    f.SetFile(file);
     if (ExecModalDialog(f) != TFRPFSec::mrHazirla)
         return -1;
     return f.LB->currentRow();

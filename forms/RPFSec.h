@@ -22,6 +22,10 @@ public:
     QPushButton* BtnEkle = nullptr;       // "+"
     QLabel* LDosya = nullptr;             // hidden: the layout file "+" opens
 
+    // The layout file "+" opens; "+" is enabled only while one is set.
+    void SetFile(const QString& file);
+    bool HasFile() const;
+
     void FormShow() override;
     void BtnPostClick();
     void BtnVazgecClick();

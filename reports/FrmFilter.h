@@ -141,6 +141,8 @@ public:
     // Picks a field by its caption ("" clears the row) and rebuilds the row's editors.
     void SetRowField(int row, const QString& caption);
     TDDSet* Q() const { return m_q.get(); }
+    // What the panel was prepared for; null before PrepareFilter.
+    const TZnqCriteriaReport* Report() const { return m_report.get(); }
     const TZnqGridView* GridView() const { return m_view.get(); }
 
 protected:
