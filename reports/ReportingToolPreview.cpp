@@ -16,7 +16,6 @@
 #include "ProgramValues.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
-#include "Rights.h"
 #include "SqlGuard.h"
 #include "StdDevOutput.h"
 #include "Translate.h"
@@ -809,9 +808,7 @@ void TFReportingToolPreview::PrintTo(const QString& printerName)
     const QString title = m_designer ? m_designer->ReportCaption() : QString();
     StatusText->setText(QStringLiteral("Yazdırılıyor..."));
     if (currentPage() == 2) {
-        if (!m_frx || m_frx->PageCount() == 0)
-            throw std::runtime_error("Yazdırılacak sayfa yok");
-        m_frx->Print(printerName, TFrxPageRange::All(), 1, title);
+        FrxPrint(preparedPages(), printerName, title);
     } else {
         QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/ordivex-grid-XXXXXX.pdf"));
         if (!pdf.open())
@@ -823,14 +820,19 @@ void TFReportingToolPreview::PrintTo(const QString& printerName)
     StatusText->setText(QStringLiteral("Hazır"));
 }
 
+const TFrxPreparedPages& TFReportingToolPreview::preparedPages() const
+{
+    if (!m_frx || m_frx->PageCount() == 0)
+        throw std::runtime_error("Rapor sayfası hazırlanmadı");
+    return m_frx->PreparedPages();
+}
+
 QString TFReportingToolPreview::ExportPdf(const QString& path)
 {
     const QString title = m_designer ? m_designer->ReportCaption() : QString();
     StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
     if (currentPage() == 2) {
-        if (!m_frx || m_frx->PageCount() == 0)
-            throw std::runtime_error("Dışa aktarılacak sayfa yok");
-        FrxExportPdf(m_frx->PreparedPages(), path, title);
+        FrxExportPdf(preparedPages(), path, title);
     } else {
         QPdfWriter writer(path);
         writer.setTitle(title);
@@ -852,9 +854,7 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
         target = QFileInfo(target).path() + QLatin1Char('/') + QFileInfo(target).completeBaseName() +
                  QStringLiteral(".xlsx");
     if (currentPage() == 2) {
-        if (!m_frx || m_frx->PageCount() == 0)
-            throw std::runtime_error("Dışa aktarılacak sayfa yok");
-        FrxExportXlsx(m_frx->PreparedPages(), target);
+        FrxExportXlsx(preparedPages(), target);
     } else {
         WriteGridXlsx(GridTable(*cxGrid1), target, false);
     }
@@ -865,9 +865,7 @@ QString TFReportingToolPreview::ExportHtml(const QString& path)
 {
     const QString title = m_designer ? m_designer->ReportCaption() : QString();
     if (currentPage() == 2) {
-        if (!m_frx || m_frx->PageCount() == 0)
-            throw std::runtime_error("Dışa aktarılacak sayfa yok");
-        FrxExportHtml(m_frx->PreparedPages(), path, title);
+        FrxExportHtml(preparedPages(), path, title);
     } else {
         WriteGridHtml(GridTable(*cxGrid1), title, path);
     }
@@ -1122,17 +1120,8 @@ std::unique_ptr<TZnqReportDesigner> FindReportByRprName(const QString& rprName, 
 void ShowReportingTool()
 {
     // Server mode writes the central store: the upload access code comes first.
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
-    box.setLabelText(QStringLiteral("Lütfen sunucu raporları için şifreyi girin."));
-    box.setTextEchoMode(QLineEdit::Password);
-    if (ExecModalDialog(box) != QDialog::Accepted)
+    if (!AskReportUploadAccessCode(QStringLiteral("Lütfen sunucu raporları için şifreyi girin.")))
         return;
-    const QString code = ReportUploadAccessCode();
-    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
-        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
-        return;
-    }
     if (!ReportPreviewHooks().ShowReports) {
         ShowMsg(missingPart(QStringLiteral("Raporlama aracı penceresi")));
         return;

@@ -16,6 +16,7 @@
 // see it.
 #include "FilterSql.h"
 #include "FormML.h"
+#include "FrxPrepared.h"
 #include "ZnqReportDesigner.h"
 
 #include <QByteArray>
@@ -220,6 +221,8 @@ private:
     void runExport(const std::function<QString(const QString&)>& exporter, const QString& title,
                    const QString& filter, const QString& suffix);
     int currentPage() const;
+    // The ".fr3" pages shown; throws when none were prepared.
+    const TFrxPreparedPages& preparedPages() const;
 
     std::unique_ptr<TZnqReportDesigner> m_designer;
     QPointer<TZnqReportDesigner> m_orgDesigner;

@@ -223,6 +223,24 @@ QString ReportUploadAccessCode()
                        QStringLiteral("8563"));
 }
 
+bool AskReportUploadAccessCode(const QString& prompt)
+{
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setTextValue(QString());
+    if (ExecModalDialog(box) != QDialog::Accepted)
+        return false;
+    const QString code = ReportUploadAccessCode();
+    // An installation that emptied the code uploads nothing: an empty answer is no code.
+    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
+        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
+        return false;
+    }
+    return true;
+}
+
 // --- TZnqReportDesigner ------------------------------------------------------------------
 
 TZnqReportDesigner::TZnqReportDesigner(QObject* parent) : QObject(parent) {}
@@ -576,19 +594,8 @@ void TZnqReportDesigner::SaveReport()
 
 void TZnqReportDesigner::SaveReportToDorsaServer()
 {
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
-    box.setLabelText(QStringLiteral("Lütfen sunucuya göndermek için şifreyi girin."));
-    box.setTextEchoMode(QLineEdit::Password);
-    box.setTextValue(QString());
-    if (ExecModalDialog(box) != QDialog::Accepted)
+    if (!AskReportUploadAccessCode(QStringLiteral("Lütfen sunucuya göndermek için şifreyi girin.")))
         return;
-    const QString code = ReportUploadAccessCode();
-    // An installation that emptied the code uploads nothing: an empty answer is no code.
-    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
-        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
-        return;
-    }
     TZenkoraDB* const savedCnn = m_cnn;
     const QString savedDbName = m_dbName;
     const bool savedNew = m_new;

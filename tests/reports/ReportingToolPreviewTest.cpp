@@ -485,3 +485,27 @@ TEST_F(ReportingToolPreviewTest, ServerModeOfTheToolAsksTheUploadAccessCodeFirst
     ShowReportingTool();
     EXPECT_EQ(opened, QStringList{"STD_REPORTS"});
 }
+
+TEST_F(ReportingToolPreviewTest, RefreshNarrowsTheReportByTheConfirmedCriteria)
+{
+    open();
+    QString condition = "TUTAR > 20";
+    bool confirm = true;
+    ReportPreviewHooks().ShowFilterForm = [&](TfrmFilter& frame, bool showFormats) {
+        EXPECT_FALSE(showFormats);
+        frame.txtEkKosul->setText(condition);
+        return confirm;
+    };
+    ASSERT_TRUE(window->Refresh());
+    EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe"}));
+    // A free condition is read by the criteria grammar: SQL of its own is refused whole.
+    condition = "1=1; DELETE FROM SATIS";
+    const QString before = window->GridSql();
+    EXPECT_THROW(window->Refresh(), ECriteriaError);
+    EXPECT_EQ(window->GridSql(), before);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM SATIS"), 4);
+    confirm = false;
+    condition = "TUTAR < 0";
+    EXPECT_FALSE(window->Refresh());
+    EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe"}));
+}
