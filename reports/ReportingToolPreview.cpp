@@ -353,6 +353,8 @@ void TFReportingToolPreview::buildUi()
     action(AShowFR, QStringLiteral("Özel Tasarım"), [this] { ShowCustomDesign(); });
     action(ACreateFRDesing, QStringLiteral("Dinamik (Lazer)"), [this] { ShowDynamicDesign(0); });
     action(ACreateFRDesingDM, QStringLiteral("Dinamik (Nokta Vuruşlu)"), [this] { ShowDynamicDesign(1); });
+    action(AFRStop, QStringLiteral("Durdur"), [this] { m_cancelled = true; });
+    AFRStop->setEnabled(false);
     action(AFRPrint, QStringLiteral("Yazdır"), [this] {
         QInputDialog box(this);
         box.setWindowTitle(QStringLiteral("Yazdır"));
@@ -743,20 +745,33 @@ void TFReportingToolPreview::prepareReport()
         }
         return false;
     });
+    m_cancelled = false;
+    AFRStop->setEnabled(true);
+    m_frx->SetOnProgress([this](int page) {
+        prgrs->setRange(0, 0);
+        StatusText->setText(QStringLiteral("Hazırlanıyor... %1").arg(page));
+        // "Durdur" is heard between pages.
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return !m_cancelled;
+    });
     bool done = false;
     try {
         done = m_frx->Prepare();
     } catch (...) {
         m_busy = false;
+        AFRStop->setEnabled(false);
         prgrs->hide();
         updateActions();
         throw;
     }
     m_busy = false;
+    AFRStop->setEnabled(false);
     prgrs->hide();
     updateActions();
     if (done)
         showPreparedReport();
+    else
+        StatusText->setText(QStringLiteral("Durduruldu"));
 }
 
 void TFReportingToolPreview::showPreparedReport()

@@ -145,6 +145,7 @@ public:
     QAction* ACreateFRDesing = nullptr;
     QAction* ACreateFRDesingDM = nullptr;
     QAction* AShowFR = nullptr;
+    QAction* AFRStop = nullptr;   // cancels the ".fr3" preparation while it runs
     QAction* AFRPrint = nullptr;
     QAction* AFRExpPDF = nullptr;
     QAction* AFRExpEXCEL = nullptr;
@@ -236,6 +237,7 @@ private:
     QString m_gridOrder;
     QPageLayout m_page;
     bool m_busy = false;
+    bool m_cancelled = false;
     bool m_hasSummaries = false;
     int m_frMode = -1;   // 0 custom, 1 laser, 2 dot matrix
 };

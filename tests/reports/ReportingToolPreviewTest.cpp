@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -508,4 +509,47 @@ TEST_F(ReportingToolPreviewTest, RefreshNarrowsTheReportByTheConfirmedCriteria)
     condition = "TUTAR < 0";
     EXPECT_FALSE(window->Refresh());
     EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe"}));
+}
+
+TEST_F(ReportingToolPreviewTest, StopCancelsTheLayoutPreparationBetweenPages)
+{
+    // One row a page: four pages, and "Durdur" is heard after the first.
+    const QByteArray fr = FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"900\" Width=\"700\" "
+                                    "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"M1\" Width=\"300\" Height=\"18\" "
+                                    "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/></TfrxMasterData>");
+    open("SELECT NAME FROM SATIS", QByteArray(), fr);
+    window->Pages->blockSignals(true);
+    window->Pages->setCurrentIndex(2);
+    window->Pages->blockSignals(false);
+    QTimer::singleShot(0, window.get(), [this] {
+        EXPECT_TRUE(window->Busy());
+        window->AFRStop->trigger();
+    });
+    window->ShowCustomDesign();
+    EXPECT_EQ(window->frxPreview1->PageCount(), 0);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->AFRStop->isEnabled());
+    // Not stopped: every page.
+    window->ShowCustomDesign();
+    EXPECT_EQ(window->frxPreview1->PageCount(), 4);
+}
+
+TEST_F(ReportingToolPreviewTest, AWindowOnACopyWritesViewsIntoTheOriginalWhileItLives)
+{
+    const QString guid = store.saveNew("Kopya", "SELECT NAME, TUTAR FROM SATIS");
+    auto original = store.designer();
+    ASSERT_TRUE(original->LoadReport(guid, true));
+    std::unique_ptr<TFReportingToolPreview> w(
+        TFReportingToolPreview::ShowReport(original.get(), nullptr, TZnqReportTypes::tznqRTExcel, true));
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->Designer(), original.get());
+    EXPECT_EQ(w->OrgDesigner(), original.get());
+    w->SaveView(1);
+    EXPECT_EQ(original->Preview(1), w->Designer()->Preview(1));
+    EXPECT_EQ(original->PreviewCaption(1), "Görünüm 1");
+    // The opener freed its definition: the window saves into its own copy only.
+    original.reset();
+    EXPECT_EQ(w->OrgDesigner(), nullptr);
+    w->SaveView(3);
+    EXPECT_EQ(store.value("SELECT VIEW3_TITLE FROM RT_REPORTS WHERE GUID = ?", {guid}).toString(), "Görünüm 3");
 }
