@@ -16,6 +16,7 @@
 #include "ProgramValues.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
+#include "Rights.h"
 #include "SqlGuard.h"
 #include "StdDevOutput.h"
 #include "Translate.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -305,6 +307,41 @@ QPageLayout DecodePageDesign(const QByteArray& bytes)
     return doc.isObject() ? pageFromJson(doc.object()) : QPageLayout();
 }
 
+// --- Styles ---------------------------------------------------------------------------------
+
+QList<TPreviewGridStyle> PreviewGridStyleSheet()
+{
+    // Colours as the layouts store them, $BBGGRR.
+    auto bgr = [](quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); };
+    const QColor windowText = QPalette().color(QPalette::WindowText);
+    const QColor black(Qt::black);
+    return {
+        {QStringLiteral("Background"), bgr(0xFFFFFF), windowText, false},
+        {QStringLiteral("Content"), bgr(0xF7EAD9), black, false},
+        {QStringLiteral("ContentEven"), bgr(0xFFFFFF), black, false},
+        {QStringLiteral("ContentOdd"), bgr(0xF2F2F2), black, false},
+        {QStringLiteral("FilterBox"), bgr(0xE1FFFF), black, false},
+        {QStringLiteral("IncSearch"), bgr(0x47D5FE), black, false},
+        {QStringLiteral("Footer"), bgr(0xFFFFFF), black, true},
+        {QStringLiteral("Group"), bgr(0xE2EFF1), windowText, false},
+        {QStringLiteral("GroupByBox"), bgr(0x47D5FE), black, false},
+        {QStringLiteral("Header"), bgr(0xFFFFFF), black, true},
+        {QStringLiteral("Inactive"), bgr(0xEBC4A4), windowText, false},
+        {QStringLiteral("Indicator"), bgr(0xFFFFFF), windowText, false},
+        {QStringLiteral("Preview"), bgr(0xE1FFFF), QColor(Qt::darkBlue), true},
+        {QStringLiteral("Selection"), bgr(0xC56A31), QColor(Qt::white), false},
+    };
+}
+
+TPreviewGridStyle PreviewGridStyle(const QString& name)
+{
+    const QList<TPreviewGridStyle> sheet = PreviewGridStyleSheet();
+    for (const TPreviewGridStyle& s : sheet)
+        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return sheet.first();
+}
+
 // --- The window ----------------------------------------------------------------------------
 
 TFReportingToolPreview::TFReportingToolPreview(QWidget* parent) : TFormML(parent), m_page(DefaultPreviewPage())
@@ -443,6 +480,16 @@ void TFReportingToolPreview::buildUi()
     cxGrid1 = new TDataGrid(gridPage);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    {
+        // Rows in the sheet's even and odd colours, the selection in its own.
+        QPalette palette = cxGrid1->View()->palette();
+        palette.setColor(QPalette::Base, PreviewGridStyle(QStringLiteral("ContentEven")).Color);
+        palette.setColor(QPalette::AlternateBase, PreviewGridStyle(QStringLiteral("ContentOdd")).Color);
+        palette.setColor(QPalette::Highlight, PreviewGridStyle(QStringLiteral("Selection")).Color);
+        palette.setColor(QPalette::HighlightedText, PreviewGridStyle(QStringLiteral("Selection")).TextColor);
+        cxGrid1->View()->setPalette(palette);
+        cxGrid1->View()->setShowGrid(false);
+    }
     gl->addWidget(cxGrid1, 1);
     Pages->addTab(gridPage, QStringLiteral("Grid"));
     // The cross table has no content in this program; its page is kept hidden.
@@ -1096,6 +1143,11 @@ TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* repor
     return TFReportingToolPreview::ShowReport(designer.release(), framePtr, type, false);
 }
 
+TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* reportCnn, TZenkoraDB* listCnn)
+{
+    return RunReportById(guidText, reportCnn, listCnn, FSDM->UserG);
+}
+
 std::unique_ptr<TZnqReportDesigner> FindReportByRprName(const QString& rprName, bool tryCentral)
 {
     const int module = Program().ModuleCode;
@@ -1135,8 +1187,18 @@ std::unique_ptr<TZnqReportDesigner> FindReportByRprName(const QString& rprName, 
 void ShowReportingTool()
 {
     // Server mode writes the central store: the upload access code comes first.
-    if (!AskReportUploadAccessCode(QStringLiteral("Lütfen sunucu raporları için şifreyi girin.")))
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
+    box.setLabelText(QStringLiteral("Lütfen sunucu raporları için şifreyi girin."));
+    box.setTextEchoMode(QLineEdit::Password);
+    if (ExecModalDialog(box) != QDialog::Accepted)
         return;
+    const QString code = ReportUploadAccessCode();
+    // An emptied code opens nothing: an empty answer is no code.
+    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
+        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
+        return;
+    }
     if (!ReportPreviewHooks().ShowReports) {
         ShowMsg(missingPart(QStringLiteral("Raporlama aracı penceresi")));
         return;

@@ -20,6 +20,8 @@
 #include "ZnqReportDesigner.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QList>
 #include <QPageLayout>
 #include <QPointer>
 #include <QString>
@@ -114,6 +116,18 @@ QByteArray EncodePageDesign(const QPageLayout& page);
 QPageLayout DecodePageDesign(const QByteArray& bytes);
 // The grid printout's default page: A4 landscape, margins 8 mm.
 QPageLayout DefaultPreviewPage();
+
+// The report grid's style sheet "DevExpress": each style's background and text colour and
+// whether its font is bold (Arial 9 pt). Layouts generated from the grid copy from it.
+struct TPreviewGridStyle {
+    QString Name;
+    QColor Color;
+    QColor TextColor;
+    bool Bold = false;
+};
+QList<TPreviewGridStyle> PreviewGridStyleSheet();
+// The style of that name (case-insensitive); Background for an unknown name.
+TPreviewGridStyle PreviewGridStyle(const QString& name);
 
 class TFReportingToolPreview : public TFormML {
     Q_OBJECT
@@ -249,6 +263,8 @@ private:
 // the central store. The preview, when one opened.
 TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* reportCnn, TZenkoraDB* listCnn,
                                       const QString& userGroup);
+// The same for the group of the user logged in.
+TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* reportCnn, TZenkoraDB* listCnn);
 // The definition made from the ".RPR" file of that name in the setup database; else, when
 // asked, the central store's, checked and confirmed, then saved locally as new.
 std::unique_ptr<TZnqReportDesigner> FindReportByRprName(const QString& rprName, bool tryCentral);

@@ -223,24 +223,6 @@ QString ReportUploadAccessCode()
                        QStringLiteral("8563"));
 }
 
-bool AskReportUploadAccessCode(const QString& prompt)
-{
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
-    box.setLabelText(prompt);
-    box.setTextEchoMode(QLineEdit::Password);
-    box.setTextValue(QString());
-    if (ExecModalDialog(box) != QDialog::Accepted)
-        return false;
-    const QString code = ReportUploadAccessCode();
-    // An installation that emptied the code uploads nothing: an empty answer is no code.
-    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
-        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
-        return false;
-    }
-    return true;
-}
-
 // --- TZnqReportDesigner ------------------------------------------------------------------
 
 TZnqReportDesigner::TZnqReportDesigner(QObject* parent) : QObject(parent) {}
@@ -594,8 +576,19 @@ void TZnqReportDesigner::SaveReport()
 
 void TZnqReportDesigner::SaveReportToDorsaServer()
 {
-    if (!AskReportUploadAccessCode(QStringLiteral("Lütfen sunucuya göndermek için şifreyi girin.")))
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
+    box.setLabelText(QStringLiteral("Lütfen sunucuya göndermek için şifreyi girin."));
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setTextValue(QString());
+    if (ExecModalDialog(box) != QDialog::Accepted)
         return;
+    const QString code = ReportUploadAccessCode();
+    // An installation that emptied the code uploads nothing: an empty answer is no code.
+    if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
+        ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
+        return;
+    }
     TZenkoraDB* const savedCnn = m_cnn;
     const QString savedDbName = m_dbName;
     const bool savedNew = m_new;

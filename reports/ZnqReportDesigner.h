@@ -82,9 +82,6 @@ QString CloneReportRow(TZenkoraDB& db, const QString& dbName, const QString& sou
 // The upload access code of the central store: setting Sistem/"Rapor Sunucu Gonderme
 // Sifresi" (default "8563").
 QString ReportUploadAccessCode();
-// Asks for the upload access code (hidden input) with the prompt; a wrong or empty answer
-// shows "Hatalı şifre girildi!". True when the code was given.
-bool AskReportUploadAccessCode(const QString& prompt);
 
 class TZnqReportDesigner : public QObject {
     Q_OBJECT

@@ -39,7 +39,7 @@ QString pdfText(const QString& path)
 }
 
 // A sink that records the dialogs run modally and answers them with Cancel.
-class TDialogSink : public TPromptAnsweringSink {
+class TPreviewDialogSink : public TPromptAnsweringSink {
 public:
     int AnswerDialog(QDialog& dialog) override
     {
@@ -407,6 +407,13 @@ TEST_F(ReportingToolPreviewTest, RunReportByIdRefusals)
     }
     EXPECT_TRUE(filterAsked.isEmpty());
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM RT_REPORTS"), 3);
+    // The logged-in user's group is the one asked by default.
+    FSDM->UserG = "KASA";
+    {
+        TRecordingMessageSink sink;
+        EXPECT_EQ(RunReportById(hidden, nullptr, nullptr), nullptr);
+        EXPECT_TRUE(sink.lastText().contains("yetkiniz yok"));
+    }
     // Visible: the criteria dialog with the output kinds, then the preview.
     std::unique_ptr<TFReportingToolPreview> w(RunReportById(shown, nullptr, nullptr, "KASA"));
     ASSERT_NE(w, nullptr);
@@ -420,7 +427,7 @@ TEST_F(ReportingToolPreviewTest, GridPrintPreviewOutputNeverShowsTheWindow)
     const QString guid = store.saveNew("Önizleme", "SELECT NAME FROM SATIS");
     auto d = store.designer();
     ASSERT_TRUE(d->LoadReport(guid, true));
-    TDialogSink sink;
+    TPreviewDialogSink sink;
     EXPECT_EQ(TFReportingToolPreview::ShowReport(d.release(), nullptr, TZnqReportTypes::tznqRTGridPre, false), nullptr);
     EXPECT_EQ(sink.dialogs, QStringList{"QPrintPreviewDialog"});
 }
@@ -552,4 +559,15 @@ TEST_F(ReportingToolPreviewTest, AWindowOnACopyWritesViewsIntoTheOriginalWhileIt
     EXPECT_EQ(w->OrgDesigner(), nullptr);
     w->SaveView(3);
     EXPECT_EQ(store.value("SELECT VIEW3_TITLE FROM RT_REPORTS WHERE GUID = ?", {guid}).toString(), "Görünüm 3");
+}
+
+TEST_F(ReportingToolPreviewTest, StyleSheetColoursReadAsStoredBgr)
+{
+    EXPECT_EQ(PreviewGridStyle("Content").Color, QColor(0xD9, 0xEA, 0xF7));
+    EXPECT_EQ(PreviewGridStyle("selection").Color, QColor(0x31, 0x6A, 0xC5));
+    EXPECT_EQ(PreviewGridStyle("Selection").TextColor, QColor(Qt::white));
+    EXPECT_TRUE(PreviewGridStyle("Header").Bold);
+    EXPECT_EQ(PreviewGridStyle("NoSuchStyle").Name, "Background");
+    open();
+    EXPECT_EQ(window->cxGrid1->View()->palette().color(QPalette::AlternateBase), QColor(0xF2, 0xF2, 0xF2));
 }
