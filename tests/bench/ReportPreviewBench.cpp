@@ -1,0 +1,92 @@
+// The reporting tool's preview over a large report: a fresh embedded database with N rows,
+// a saved report definition of them opened in the preview window (the grid's first page
+// on screen), then the whole grid written as PDF. Reports the time to the first page, the
+// total time to the PDF and the process's peak memory.
+// Run: QT_QPA_PLATFORM=offscreen ./tests/bench/bench_reportpreview
+#include "DDSet.h"
+#include "FSDM.h"
+#include "RecordingMessageSink.h"
+#include "ReportingToolPreview.h"
+#include "SchemaTables.h"
+#include "SchemaUpkeep.h"
+#include "TestFSDM.h"
+#include "ZenkoraDB.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+void fillSales(TZenkoraDB& db, int rows)
+{
+    db.ExecSql("CREATE TABLE SATIS (SATISID INTEGER, KODU NVARCHAR(10), ADI NVARCHAR(40), TUTAR FLOAT, "
+               "TARIH DATETIME, ACIKLAMA NVARCHAR(60))");
+    db.BeginTrans();
+    for (int i = 1; i <= rows; ++i)
+        db.ExecSql("INSERT INTO SATIS VALUES (?,?,?,?,?,?)",
+                   {i, QString("K%1").arg(i), QString("Ürün %1").arg(i), i * 0.25, "2020-08-01 10:00:00",
+                    "Uzun bir açıklama metni " + QString::number(i)});
+    db.CommitTrans();
+}
+
+void BM_PreviewReport(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TRecordingMessageSink sink;
+    TTestFSDM t;
+    MaintainTable(*FindTableDef("CONFIG"), FSDM->DB);
+    TZnqReportDesigner::DBBakim(FSDM->DB);
+    fillSales(*FSDM->DB, rows);
+    auto d = TZnqReportDesigner::CreateNewReport(8, "Satışlar", QString());
+    d->SetCnn(FSDM->DB);
+    d->SetCnnList(FSDM->DB);
+    d->SetReportSql("SELECT SATISID, KODU, ADI, TUTAR, TARIH, ACIKLAMA FROM SATIS");
+    d->SaveReport();
+    const QString guid = d->ReportIdText();
+    QTemporaryDir dir;
+    double firstPageMs = 0, totalMs = 0;
+    qint64 pdfBytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto loaded = std::make_unique<TZnqReportDesigner>();
+        loaded->SetCnn(FSDM->DB);
+        loaded->SetCnnList(FSDM->DB);
+        loaded->LoadReport(guid, true);
+        TFReportingToolPreview* w =
+            TFReportingToolPreview::ShowReport(loaded.release(), nullptr, TZnqReportTypes::tznqRTGrid, false);
+        QApplication::processEvents();
+        if (!w || w->Query()->ViewRowCount() != rows)
+            throw std::runtime_error("not every row is in the report");
+        firstPageMs = double(timer.nsecsElapsed()) / 1e6;
+        const QString pdf = w->ExportPdf(dir.filePath("rapor.pdf"));
+        totalMs = double(timer.nsecsElapsed()) / 1e6;
+        pdfBytes = QFile(pdf).size();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete w;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["first_page_ms"] = firstPageMs;
+    state.counters["to_pdf_ms"] = totalMs;
+    state.counters["pdf_MB"] = double(pdfBytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_PreviewReport)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

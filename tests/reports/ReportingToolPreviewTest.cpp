@@ -1,0 +1,573 @@
+// The reporting tool's preview window over a real SQLite company database: the grid's
+// filter and sort sent to the database, outputs read back (pdftotext, the workbook's
+// sheet XML), printing through a private CUPS server, mail to a loopback SMTP server,
+// saved views, and the entry points with their refusals.
+#include "ReportStoreFixture.h"
+
+#include "DDSet.h"
+#include "FrmFilter.h"
+#include "FrxPreview.h"
+#include "GridView.h"
+#include "LocalSmtpServer.h"
+#include "MailSender.h"
+#include "PrivateCups.h"
+#include "ReportingToolPreview.h"
+#include "Settings.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString& path)
+{
+    return run("pdftotext", {"-layout", path, "-"});
+}
+
+// A sink that records the dialogs run modally and answers them with Cancel.
+class TPreviewDialogSink : public TPromptAnsweringSink {
+public:
+    int AnswerDialog(QDialog& dialog) override
+    {
+        dialogs << dialog.metaObject()->className();
+        return QDialog::Rejected;
+    }
+};
+
+class ReportingToolPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db().ExecSql("CREATE TABLE SATIS (NAME NVARCHAR(50), TUTAR FLOAT, TARIH DATETIME, AKTIF BIT)");
+        const QList<QVariantList> rows{{"Ali", 12.5, "2024-01-05 00:00:00", 1},
+                                       {"FalseStart", 7.0, "2024-01-06 00:00:00", 0},
+                                       {"O'Brien", 100.0, "2024-02-01 00:00:00", 1},
+                                       {"Ayşe", 30.25, "2024-02-02 00:00:00", 0}};
+        for (const QVariantList& r : rows)
+            db().ExecSql("INSERT INTO SATIS (NAME, TUTAR, TARIH, AKTIF) VALUES (?, ?, ?, ?)", r);
+        ReportPreviewHooks() = TReportPreviewHooks();
+        ReportPreviewHooks().ShowFilterForm = [this](TfrmFilter&, bool showFormats) {
+            filterAsked << showFormats;
+            return true;
+        };
+    }
+    void TearDown() override { ReportPreviewHooks() = TReportPreviewHooks(); }
+
+    TZenkoraDB& db() { return store.db(); }
+
+    // A saved definition of SATIS; the window takes the loaded copy over.
+    TFReportingToolPreview* open(const QString& sql = "SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS",
+                                 const QByteArray& gridDesign = QByteArray(), const QByteArray& frDesign = QByteArray())
+    {
+        auto d = TZnqReportDesigner::CreateNewReport(7, "Satış Raporu", QString());
+        d->SetCnn(&db());
+        d->SetCnnList(&db());
+        d->SetReportSql(sql);
+        d->GridDesign() = gridDesign;
+        d->FastReportDesign() = frDesign;
+        d->SaveReport();
+        auto loaded = store.designer();
+        EXPECT_TRUE(loaded->LoadReport(d->ReportIdText(), true));
+        window.reset(TFReportingToolPreview::ShowReport(loaded.release(), nullptr, TZnqReportTypes::tznqRTExcel, false));
+        return window.get();
+    }
+    QStringList names()
+    {
+        QStringList out;
+        TDDSet* q = window->Query();
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->FieldByName("NAME")->AsString();
+        return out;
+    }
+    void filter(const QString& field, const QString& text)
+    {
+        window->cxGrid1->FilterBar()->Clear();
+        window->cxGrid1->FilterBar()->Box(field)->setText(text);
+        window->GridFilterChanged();
+    }
+
+    TReportStoreFixture store;
+    std::unique_ptr<TFReportingToolPreview> window;
+    QList<bool> filterAsked;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ReportingToolPreviewTest, FinalSqlAndGridSqlComposition)
+{
+    EXPECT_EQ(PreviewFinalSql("SELECT * FROM F WHERE TARIH>=BUGUN"),
+              "SELECT * FROM F WHERE TARIH>=(SELECT MAX(P.TARIH) FROM PTARIH AS P)");
+    EXPECT_EQ(PreviewFinalSql("SELECT * FROM F WHERE TARIH = BUGUN"), "SELECT * FROM F WHERE TARIH = BUGUN");
+    EXPECT_EQ(PreviewFinalSql(PreviewFinalSql("X=BUGUN")), PreviewFinalSql("X=BUGUN"));
+    EXPECT_EQ(PreviewGridSql("S", " ([NAME] LIKE 'ABC%')", ""),
+              "SELECT TOP 100 PERCENT * FROM (S) T WHERE 1=1 AND  ([NAME] LIKE 'ABC%') ");
+    EXPECT_EQ(PreviewGridSql("S", "", "[A],[B] DESC"), "SELECT TOP 100 PERCENT * FROM (S) T  ORDER BY [A],[B] DESC");
+    EXPECT_EQ(PreviewGridSql("S", "", ""), "S ");
+}
+
+TEST_F(ReportingToolPreviewTest, FilterRendererTable)
+{
+    auto field = [](const QString& name, TFieldType type, bool timeOfDay = false) {
+        TFilterField f;
+        f.name = name;
+        f.type = type;
+        f.timeOfDay = timeOfDay;
+        return f;
+    };
+    const QList<TFilterField> fields{field("NAME", TFieldType::ftString), field("TUTAR", TFieldType::ftFloat),
+                                     field("SAAT", TFieldType::ftDateTime, true), field("AKTIF", TFieldType::ftBoolean)};
+    struct Case {
+        TFilterNode node;
+        QString sql;
+    };
+    const QList<Case> cases{
+        {TFilterNode::Cond("NAME", TFilterOp::Equal, "ABC"), " ([NAME] LIKE 'ABC%')"},
+        {TFilterNode::Cond("NAME", TFilterOp::Equal, "AB%"), " ([NAME] LIKE 'AB%')"},
+        {TFilterNode::Cond("NAME", TFilterOp::Equal, "FalseStart"), " ([NAME] LIKE 'FalseStart%')"},
+        {TFilterNode::Cond("NAME", TFilterOp::Equal, "x' OR '1'='1"), " ([NAME] LIKE 'x'' OR ''1''=''1%')"},
+        {TFilterNode::Cond("TUTAR", TFilterOp::Equal, "12,5"), " ([TUTAR] = 12.5)"},
+        {TFilterNode::Cond("SAAT", TFilterOp::Equal, "00:00"), ""},
+        {TFilterNode::Cond("NAME", TFilterOp::IsNull), " ([NAME] IS NULL)"},
+        {TFilterNode::Cond("AKTIF", TFilterOp::Equal, "True"), " ([AKTIF] <> 0)"},
+        {TFilterNode::Group(TFilterGroup::Or,
+                            {TFilterNode::Cond("TUTAR", TFilterOp::Greater, "5"),
+                             TFilterNode::Group(TFilterGroup::NotAnd,
+                                                {TFilterNode::Cond("NAME", TFilterOp::Equal, "A"),
+                                                 TFilterNode::Cond("AKTIF", TFilterOp::Equal, "False")})}),
+         " (([TUTAR] > 5) OR NOT (([NAME] LIKE 'A%') AND ([AKTIF] = 0)))"},
+        {TFilterNode::Group(TFilterGroup::And,
+                            {TFilterNode::Cond("NAME", TFilterOp::Equal, "A"), TFilterNode::Cond("TUTAR", TFilterOp::Less, "1.5")}),
+         " ([NAME] LIKE 'A%') AND ([TUTAR] < 1.5)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewGridFilterSql(c.node, fields, SqlDialect::Sqlite), c.sql) << c.sql.toStdString();
+    // Text typed into a number column never reaches the SQL.
+    for (const QString bad : {"1; DELETE FROM SATIS", "12) OR (1=1", "0x10"})
+        EXPECT_THROW(PreviewGridFilterSql(TFilterNode::Cond("TUTAR", TFilterOp::Equal, bad), fields, SqlDialect::Sqlite),
+                     EFilterError)
+            << bad.toStdString();
+}
+
+TEST_F(ReportingToolPreviewTest, GridFilterRowWithHostileValuesRunsOnTheDatabase)
+{
+    open();
+    ASSERT_EQ(names().size(), 4);
+    struct Case {
+        QString field, text;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"NAME", "O'Br", {"O'Brien"}},
+        {"NAME", "FalseSt", {"FalseStart"}},
+        {"NAME", "x') OR 1=1 --", {}},
+        {"NAME", "'; DROP TABLE SATIS; --", {}},
+        {"TUTAR", "12,5", {"Ali"}},
+        {"AKTIF", "false", {"FalseStart", "Ayşe"}},
+    };
+    for (const Case& c : cases) {
+        filter(c.field, c.text);
+        EXPECT_EQ(names(), c.rows) << c.text.toStdString() << " -> " << window->GridSql().toStdString();
+        EXPECT_TRUE(window->GridSql().contains(") T WHERE 1=1 AND  ([" + c.field + "]"));
+    }
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM SATIS"), 4);
+    // A value that does not fit refuses the filter and keeps the list as it was.
+    filter("NAME", "Ali");
+    const QString before = window->GridSql();
+    {
+        TRecordingMessageSink sink;
+        filter("TUTAR", "5 OR 1=1");
+        EXPECT_EQ(sink.count(), 1);
+    }
+    EXPECT_EQ(window->GridSql(), before);
+    EXPECT_EQ(names(), QStringList{"Ali"});
+}
+
+TEST_F(ReportingToolPreviewTest, SortingGoesToTheDatabaseAndStoredLayoutSorts)
+{
+    const QByteArray design = "\xEF\xBB\xBF[TUTAR]\r\nIndex=0\r\nCaption=Tutar\r\nSortOrder=2\r\nSortIndex=0\r\n"
+                              "Summary.FooterKind=1\r\nSummary.FooterFormat=,0.00\r\n";
+    open("SELECT NAME, TUTAR FROM SATIS", design);
+    EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe", "Ali", "FalseStart"}));
+    EXPECT_TRUE(window->GridSql().endsWith("ORDER BY [TUTAR] DESC"));
+    // Summaries: grid mode off so that the footer sums every row.
+    EXPECT_FALSE(window->cxGrid1->GridMode());
+    EXPECT_TRUE(window->cxGrid1->FooterText(window->cxGrid1->Model()->ColumnOfField("TUTAR")).contains("149"));
+    window->cxGrid1->SortByColumn(window->cxGrid1->Model()->ColumnOfField("NAME"), false);
+    EXPECT_EQ(names(), (QStringList{"Ali", "Ayşe", "FalseStart", "O'Brien"}));
+}
+
+TEST_F(ReportingToolPreviewTest, DownloadedDefinitionIsGuardedAndConfirmedBeforeItsFirstLocalSave)
+{
+    auto central = [&](const QString& rpr, const QString& sql, const QByteArray& fr = QByteArray()) {
+        store.central->ExecSql("INSERT INTO RT_REPORTS ([GUID], TITLE, SQL, RPRNAME, MODULEID, FRDESIGN) VALUES (?, ?, ?, ?, 8, ?)",
+                               {ReportGuidText(NewReportGuid()), "Merkez " + rpr, sql, rpr,
+                                fr.isEmpty() ? QVariant() : QVariant(DesignBytesToText(fr))});
+    };
+    central("SIL.RPR", "SELECT NAME FROM SATIS DELETE FROM SATIS");
+    central("TASARIM.RPR", "SELECT NAME FROM SATIS",
+            FrxLayout("", "", "<TfrxADOQuery Name=\"Q1\" SQL.Text=\"UPDATE SATIS SET TUTAR = 0\"/>"));
+    central("IYI.RPR", "SELECT NAME FROM SATIS");
+    const int local = store.count("SELECT COUNT(*) FROM RT_REPORTS");
+
+    for (const QString rpr : {"SIL.RPR", "TASARIM.RPR"}) {
+        TRecordingMessageSink sink;
+        EXPECT_EQ(FindReportByRprName(rpr, true), nullptr);
+        ASSERT_EQ(sink.count(), 1) << rpr.toStdString();
+        EXPECT_TRUE(sink.lastText().contains("reddedildi")) << sink.lastText().toStdString();
+        EXPECT_EQ(sink.count(TMsgKind::Confirmation), 0);
+    }
+    {
+        TRecordingMessageSink sink;
+        sink.answers << TMsgAnswer::No;
+        EXPECT_EQ(FindReportByRprName("IYI.RPR", true), nullptr);
+        ASSERT_EQ(sink.count(TMsgKind::Confirmation), 1);
+        EXPECT_TRUE(sink.lastText().contains("Merkez IYI.RPR"));
+        EXPECT_TRUE(sink.lastText().contains("SELECT NAME FROM SATIS"));
+    }
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM RT_REPORTS"), local);
+    {
+        TRecordingMessageSink sink;
+        auto d = FindReportByRprName("IYI.RPR", true);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(sink.count(TMsgKind::Confirmation), 1);
+    }
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM RT_REPORTS WHERE RPRNAME = 'IYI.RPR'"), 1);
+    // Found locally now: no question and no second copy.
+    TRecordingMessageSink sink;
+    EXPECT_NE(FindReportByRprName("IYI.RPR", true), nullptr);
+    EXPECT_EQ(sink.count(), 0);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM RT_REPORTS WHERE RPRNAME = 'IYI.RPR'"), 1);
+    EXPECT_EQ(FindReportByRprName("YOK.RPR", false), nullptr);
+}
+
+TEST_F(ReportingToolPreviewTest, ReportRunsEndToEndToPdfXlsxAndHtml)
+{
+    open();
+    filter("NAME", "A");
+    const QString pdf = window->ExportPdf(dir.filePath("rapor.pdf"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Satış Raporu")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Ali") && text.contains("Ayşe")) << text.toStdString();
+    EXPECT_FALSE(text.contains("O'Brien"));
+
+    const QString xlsx = window->ExportXlsx(dir.filePath("rapor.xls"));
+    EXPECT_TRUE(xlsx.endsWith("rapor.xlsx"));
+    const QString sheet = run("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"}) +
+                          run("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
+    EXPECT_TRUE(sheet.contains("Ayşe") && sheet.contains("<v>12.5</v>")) << sheet.toStdString();
+
+    filter("NAME", "O'");
+    const QString html = window->ExportHtml(dir.filePath("rapor.html"));
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(page.contains("O&#x27;Brien") || page.contains("O'Brien")) << page.toStdString();
+    EXPECT_FALSE(page.contains("Ali"));
+}
+
+TEST_F(ReportingToolPreviewTest, CustomAndDynamicLayoutsPrepareOverTheReportsRows)
+{
+    const QByteArray fr = FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" Width=\"700\" "
+                                    "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"M1\" Width=\"300\" Height=\"18\" "
+                                    "Text=\"[MasterDataSet.&#34;NAME&#34;] / [MasterDataSet.&#34;TUTAR&#34;]\"/>"
+                                    "</TfrxMasterData>");
+    open("SELECT NAME, TUTAR FROM SATIS", QByteArray(), fr);
+    window->Pages->setCurrentIndex(2);
+    EXPECT_GT(window->frxPreview1->PageCount(), 0);
+    const QString text = pdfText(window->ExportPdf(dir.filePath("ozel.pdf")));
+    EXPECT_TRUE(text.contains("O'Brien / 100")) << text.toStdString();
+
+    // The generated layout comes from its builder; the window binds the rows and
+    // translates the fixed texts.
+    ReportPreviewHooks().BuildGridLayout = [&](TZnqReportDesigner&, TDataGrid& grid, int type) {
+        EXPECT_EQ(type, 1);
+        EXPECT_EQ(&grid, window->cxGrid1);
+        return FrxLayout("<TfrxReportTitle Name=\"T\" Height=\"30\" Width=\"700\"><TfrxMemoView Name=\"B\" "
+                         "Width=\"300\" Height=\"18\" Text=\"  Başlık&#13;&#10;\"/></TfrxReportTitle>"
+                         "<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" Width=\"700\" "
+                         "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"M1\" Width=\"300\" Height=\"18\" "
+                         "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/></TfrxMasterData>");
+    };
+    window->ShowDynamicDesign(1);
+    EXPECT_EQ(window->FastReport()->FindObject<TFrxMemoView>("B")->Text(), "Başlık");
+    const QString dyn = pdfText(window->ExportPdf(dir.filePath("dinamik.pdf")));
+    EXPECT_TRUE(dyn.contains("Başlık") && dyn.contains("FalseStart")) << dyn.toStdString();
+}
+
+TEST_F(ReportingToolPreviewTest, EmptyLayoutBuilderSaysSo)
+{
+    open();
+    TRecordingMessageSink sink;
+    window->ShowDynamicDesign(0);
+    EXPECT_EQ(sink.count(), 1);
+    EXPECT_TRUE(sink.lastText().contains("yok")) << sink.lastText().toStdString();
+}
+
+TEST_F(ReportingToolPreviewTest, GridPrintsThroughCups)
+{
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue("RAPOR"));
+    open();
+    window->PrintTo("RAPOR");
+    ASSERT_TRUE(cups.waitForJobs("RAPOR", 1));
+    const QByteArray job = cups.jobs("RAPOR").first();
+    EXPECT_TRUE(job.startsWith("%PDF"));
+    QFile f(dir.filePath("job.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(job);
+    f.close();
+    EXPECT_TRUE(pdfText(f.fileName()).contains("FalseStart"));
+    EXPECT_THROW(window->PrintTo("YOK"), std::runtime_error);
+}
+
+TEST_F(ReportingToolPreviewTest, MailSendsTheExportedPdf)
+{
+    SetSmtpCaFile(TLocalSmtpServer::caFile());
+    TLocalSmtpServer server(TLocalSmtpServer::TMode::Plain);
+    WriteSetting("MailServer", "Mail Server Host", server.host());
+    WriteSetting("MailServer", "Mail Server Port", QString::number(server.port()));
+    WriteSetting("MailServer", "Mail Server UserName", server.user());
+    WriteSetting("MailServer", "Mail Server Password", server.password());
+    WriteSetting("MailServer", "Standart GÖnderen Email Adresi", "rapor@example.org");
+    WriteSetting("MailServer", "Mail Server SSL Aktif", "0");
+    open();
+    window->MailExport("mudur@example.org");
+    SmtpClient().Disconnect();
+    SetSmtpCaFile(QString());
+    const auto mails = server.received();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].RcptTo, QStringList{"mudur@example.org"});
+    EXPECT_TRUE(mails[0].Content.contains("application/pdf"));
+}
+
+TEST_F(ReportingToolPreviewTest, ViewsAreSavedIntoTheDefinitionAndRestored)
+{
+    open();
+    TDataGrid* g = window->cxGrid1;
+    g->SetColumnVisible(g->Model()->ColumnOfField("TARIH"), false);
+    g->SortByColumn(g->Model()->ColumnOfField("TUTAR"), false);
+    filter("NAME", "A");
+    window->SaveView(2);
+    const QString guid = window->Designer()->ReportIdText();
+    EXPECT_EQ(store.value("SELECT VIEW2_TITLE FROM RT_REPORTS WHERE GUID = ?", {guid}).toString(), "Görünüm 2");
+    EXPECT_TRUE(store.value("SELECT VIEW1 FROM RT_REPORTS WHERE GUID = ?", {guid}).isNull());
+    EXPECT_TRUE(window->AView[1]->isEnabled());
+    EXPECT_FALSE(window->AView[0]->isEnabled());
+
+    // Reopened from the database: the view gives back columns, order and filter.
+    auto d = store.designer();
+    ASSERT_TRUE(d->LoadReport(guid, true));
+    d->Preview(4) = QByteArray("\x01\x02\x03 bytes another program wrote, no view of ours");
+    window.reset(TFReportingToolPreview::ShowReport(d.release(), nullptr, TZnqReportTypes::tznqRTExcel, false));
+    EXPECT_EQ(names().size(), 4);
+    EXPECT_FALSE(window->RestoreView(4));
+    EXPECT_FALSE(window->AView[3]->isEnabled());
+    ASSERT_TRUE(window->RestoreView(2));
+    EXPECT_EQ(names(), (QStringList{"Ali", "Ayşe"}));
+    EXPECT_TRUE(window->cxGrid1->View()->horizontalHeader()->isSectionHidden(
+        window->cxGrid1->Model()->ColumnOfField("TARIH")));
+    EXPECT_EQ(window->cxGrid1->FilterBar()->Box("NAME")->text(), "A");
+}
+
+TEST_F(ReportingToolPreviewTest, RunReportByIdRefusals)
+{
+    const QString empty = store.saveNew("Boş", "   ");
+    const QString hidden = store.saveNew("Gizli", "SELECT NAME FROM SATIS");
+    const QString shown = store.saveNew("Açık", "SELECT NAME FROM SATIS");
+    const int hiddenId = store.count("SELECT REPORTID FROM RT_REPORTS WHERE GUID = ?", {hidden});
+    db().ExecSql("INSERT INTO RT_USERRIGHTS (USERCODE, RIGHTS, REPORTID) VALUES ('KASA', 0, ?)", {hiddenId});
+    struct Case {
+        QString guid, message;
+    };
+    for (const Case& c : QList<Case>{{"'; DELETE FROM RT_REPORTS; --", "GUID"},
+                                     {hidden, "yetkiniz yok"},
+                                     {empty, "Raporun Sql i yok!"}}) {
+        TRecordingMessageSink sink;
+        EXPECT_EQ(RunReportById(c.guid, nullptr, nullptr, "KASA"), nullptr);
+        ASSERT_EQ(sink.count(), 1) << c.guid.toStdString();
+        EXPECT_TRUE(sink.lastText().contains(c.message)) << sink.lastText().toStdString();
+    }
+    EXPECT_TRUE(filterAsked.isEmpty());
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM RT_REPORTS"), 3);
+    // The logged-in user's group is the one asked by default.
+    FSDM->UserG = "KASA";
+    {
+        TRecordingMessageSink sink;
+        EXPECT_EQ(RunReportById(hidden, nullptr, nullptr), nullptr);
+        EXPECT_TRUE(sink.lastText().contains("yetkiniz yok"));
+    }
+    // Visible: the criteria dialog with the output kinds, then the preview.
+    std::unique_ptr<TFReportingToolPreview> w(RunReportById(shown, nullptr, nullptr, "KASA"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(filterAsked, QList<bool>{true});
+    EXPECT_EQ(w->Query()->ViewRowCount(), 4);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(ReportingToolPreviewTest, GridPrintPreviewOutputNeverShowsTheWindow)
+{
+    const QString guid = store.saveNew("Önizleme", "SELECT NAME FROM SATIS");
+    auto d = store.designer();
+    ASSERT_TRUE(d->LoadReport(guid, true));
+    TPreviewDialogSink sink;
+    EXPECT_EQ(TFReportingToolPreview::ShowReport(d.release(), nullptr, TZnqReportTypes::tznqRTGridPre, false), nullptr);
+    EXPECT_EQ(sink.dialogs, QStringList{"QPrintPreviewDialog"});
+}
+
+TEST_F(ReportingToolPreviewTest, SheetIsReusedUntilReloadedAndSavedAsXlsx)
+{
+    open();
+    window->LoadSheet(false);
+    const QString file = window->SheetFile();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QDateTime written = QFileInfo(file).lastModified();
+    EXPECT_EQ(window->Sheet->model()->rowCount(), 4);
+    QThread::msleep(20);
+    window->LoadSheet(false);
+    EXPECT_EQ(QFileInfo(file).lastModified(), written);
+    filter("NAME", "A");
+    window->LoadSheet(true);
+    EXPECT_EQ(window->Sheet->model()->rowCount(), 2);
+    EXPECT_EQ(window->SaveSheet(dir.filePath("report.xls")), dir.filePath("report.xlsx"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("report.xlsx")));
+    TRecordingMessageSink sink;
+    EXPECT_TRUE(window->SaveSheet(dir.filePath("report.bin")).isEmpty());
+    EXPECT_EQ(sink.count(), 1);
+}
+
+TEST_F(ReportingToolPreviewTest, ViewAndPageFormatsRoundTripAndRejectForeignBytes)
+{
+    TPreviewView v;
+    v.Name = "Görünüm 1";
+    v.Columns << TPreviewViewColumn{"A", "Ä", 80, false, 1, 0, true, -1, 1};
+    v.Filter << qMakePair(QString("A"), QString("x'"));
+    v.Page = DefaultPreviewPage();
+    TPreviewView back;
+    ASSERT_TRUE(DecodePreviewView(EncodePreviewView(v), &back));
+    EXPECT_EQ(back.Columns, v.Columns);
+    EXPECT_EQ(back.Filter, v.Filter);
+    EXPECT_TRUE(back.Page.isEquivalentTo(v.Page));
+    EXPECT_FALSE(DecodePreviewView(QByteArray(200, '\x07'), nullptr));
+    EXPECT_FALSE(DecodePreviewView(EncodePreviewView(v).left(12), nullptr));
+    EXPECT_TRUE(DecodePageDesign(EncodePageDesign(DefaultPreviewPage())).isEquivalentTo(DefaultPreviewPage()));
+    EXPECT_FALSE(DecodePageDesign("<foreign page design>").isValid());
+}
+
+TEST_F(ReportingToolPreviewTest, ServerModeOfTheToolAsksTheUploadAccessCodeFirst)
+{
+    QStringList opened;
+    ReportPreviewHooks().ShowReports = [&](TZenkoraDB* cnn, int, const QString& dbName, TZenkoraDB* list,
+                                           const QString&) {
+        EXPECT_EQ(cnn, &db());
+        EXPECT_NE(list, &db());
+        opened << dbName;
+    };
+    WriteSetting("Sistem", "Rapor Sunucu Gonderme Sifresi", "7731");
+    for (const QStringList& answers : {QStringList{}, QStringList{"8563"}, QStringList{""}}) {
+        TPromptAnsweringSink sink;
+        sink.texts = answers;
+        ShowReportingTool();
+        EXPECT_EQ(sink.echo, QList<QLineEdit::EchoMode>(answers.size(), QLineEdit::Password));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    TPromptAnsweringSink sink;
+    sink.texts << "7731";
+    ShowReportingTool();
+    EXPECT_EQ(opened, QStringList{"STD_REPORTS"});
+}
+
+TEST_F(ReportingToolPreviewTest, RefreshNarrowsTheReportByTheConfirmedCriteria)
+{
+    open();
+    QString condition = "TUTAR > 20";
+    bool confirm = true;
+    ReportPreviewHooks().ShowFilterForm = [&](TfrmFilter& frame, bool showFormats) {
+        EXPECT_FALSE(showFormats);
+        frame.txtEkKosul->setText(condition);
+        return confirm;
+    };
+    ASSERT_TRUE(window->Refresh());
+    EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe"}));
+    // A free condition is read by the criteria grammar: SQL of its own is refused whole.
+    condition = "1=1; DELETE FROM SATIS";
+    const QString before = window->GridSql();
+    EXPECT_THROW(window->Refresh(), ECriteriaError);
+    EXPECT_EQ(window->GridSql(), before);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM SATIS"), 4);
+    confirm = false;
+    condition = "TUTAR < 0";
+    EXPECT_FALSE(window->Refresh());
+    EXPECT_EQ(names(), (QStringList{"O'Brien", "Ayşe"}));
+}
+
+TEST_F(ReportingToolPreviewTest, StopCancelsTheLayoutPreparationBetweenPages)
+{
+    // One row a page: four pages, and "Durdur" is heard after the first.
+    const QByteArray fr = FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"900\" Width=\"700\" "
+                                    "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"M1\" Width=\"300\" Height=\"18\" "
+                                    "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/></TfrxMasterData>");
+    open("SELECT NAME FROM SATIS", QByteArray(), fr);
+    window->Pages->blockSignals(true);
+    window->Pages->setCurrentIndex(2);
+    window->Pages->blockSignals(false);
+    QTimer::singleShot(0, window.get(), [this] {
+        EXPECT_TRUE(window->Busy());
+        window->AFRStop->trigger();
+    });
+    window->ShowCustomDesign();
+    EXPECT_EQ(window->frxPreview1->PageCount(), 0);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(window->AFRStop->isEnabled());
+    // Not stopped: every page.
+    window->ShowCustomDesign();
+    EXPECT_EQ(window->frxPreview1->PageCount(), 4);
+}
+
+TEST_F(ReportingToolPreviewTest, AWindowOnACopyWritesViewsIntoTheOriginalWhileItLives)
+{
+    const QString guid = store.saveNew("Kopya", "SELECT NAME, TUTAR FROM SATIS");
+    auto original = store.designer();
+    ASSERT_TRUE(original->LoadReport(guid, true));
+    std::unique_ptr<TFReportingToolPreview> w(
+        TFReportingToolPreview::ShowReport(original.get(), nullptr, TZnqReportTypes::tznqRTExcel, true));
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->Designer(), original.get());
+    EXPECT_EQ(w->OrgDesigner(), original.get());
+    w->SaveView(1);
+    EXPECT_EQ(original->Preview(1), w->Designer()->Preview(1));
+    EXPECT_EQ(original->PreviewCaption(1), "Görünüm 1");
+    // The opener freed its definition: the window saves into its own copy only.
+    original.reset();
+    EXPECT_EQ(w->OrgDesigner(), nullptr);
+    w->SaveView(3);
+    EXPECT_EQ(store.value("SELECT VIEW3_TITLE FROM RT_REPORTS WHERE GUID = ?", {guid}).toString(), "Görünüm 3");
+}
+
+TEST_F(ReportingToolPreviewTest, StyleSheetColoursReadAsStoredBgr)
+{
+    EXPECT_EQ(PreviewGridStyle("Content").Color, QColor(0xD9, 0xEA, 0xF7));
+    EXPECT_EQ(PreviewGridStyle("selection").Color, QColor(0x31, 0x6A, 0xC5));
+    EXPECT_EQ(PreviewGridStyle("Selection").TextColor, QColor(Qt::white));
+    EXPECT_TRUE(PreviewGridStyle("Header").Bold);
+    EXPECT_EQ(PreviewGridStyle("NoSuchStyle").Name, "Background");
+    open();
+    EXPECT_EQ(window->cxGrid1->View()->palette().color(QPalette::AlternateBase), QColor(0xF2, 0xF2, 0xF2));
+}
