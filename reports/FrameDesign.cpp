@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
@@ -289,17 +291,6 @@ public:
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
-};
-
-// Marks the frame while it runs a part that must not fire focus and value events.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
 };
 
 } // namespace
@@ -590,8 +581,9 @@ void TfrmDesign::buildLayout()
         UpdateActions();
     });
     connect(btnReportId, &QToolButton::clicked, this, [this] { RunGuarded([this] { copyReportId(); }); });
+    cxGrid1->viewport()->installEventFilter(this);
     connect(cxGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        const bool ctrl = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+        const bool ctrl = m_pressModifiers.testFlag(Qt::ControlModifier);
         RunGuarded([&] { ClickColumn(index.column(), ctrl); });
     });
     connect(cxGrid1, &QWidget::customContextMenuRequested, this, &TfrmDesign::cellMenu);
@@ -763,7 +755,7 @@ void TfrmDesign::ExecuteQuery()
     // The field list first: an SQL that fails leaves the grid as it was.
     const QStringList fields = GetSqlFieldList(sql, *cnn);
     {
-        TFlagScope quiet(FLoading);
+        QScopedValueRollback<bool> quiet(FLoading, true);
         cbKeyFields->clear();
         cbKeyFields->addItems(fields);
         const QString key = FDesigner->KeyFields();
@@ -826,7 +818,7 @@ void TfrmDesign::refreshGrid()
             cols << g;
         }
     {
-        TFlagScope quiet(FLoading);
+        QScopedValueRollback<bool> quiet(FLoading, true);
         m_model->SetColumns(cols);
         m_model->Refresh();
         for (int i = 0; i < cols.size(); ++i) {
@@ -840,7 +832,7 @@ void TfrmDesign::refreshGrid()
 
 void TfrmDesign::FreeAll()
 {
-    TFlagScope destroying(FDestroying);
+    QScopedValueRollback<bool> destroying(FDestroying, true);
     m_model->SetColumns({});
     Q->Close();
     FreeGridView(FGridView);
@@ -873,6 +865,8 @@ void TfrmDesign::CustomizationPopupShow(QObject*)
 
 bool TfrmDesign::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressModifiers = static_cast<QMouseEvent*>(event)->modifiers();
     if (watched == cxGrid1 && event->type() == QEvent::FocusIn && FDesigner && !FLoading && !FDestroying) {
         FDesigner->SetDesigned(true);
         UpdateActions();
@@ -919,7 +913,7 @@ void TfrmDesign::setFocused(int column)
     m_focused = column;
     if (cxGrid1->model()->columnCount() > column) {
         const QModelIndex cur = cxGrid1->currentIndex();
-        TFlagScope quiet(FLoading);
+        QScopedValueRollback<bool> quiet(FLoading, true);
         cxGrid1->setCurrentIndex(m_model->index(cur.isValid() ? cur.row() : 0, column));
     }
     if (changed && !FLoading && !FDestroying && OnFocusedColumnChanged)
@@ -1027,7 +1021,7 @@ void TfrmDesign::doBestFit()
 
 void TfrmDesign::showRows(const QList<PropRow>& rows)
 {
-    TFlagScope filling(m_fillingProps);
+    QScopedValueRollback<bool> filling(m_fillingProps, true);
     cxVerticalGrid1->setRowCount(0);
     cxVerticalGrid1->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -1061,9 +1055,9 @@ void TfrmDesign::showColumnProperties()
     const QStringList yesNo{kYes, kNo};
     QList<PropRow> rows;
     rows << PropRow{QStringLiteral("Alan Adı"), c->FieldName, {}, true};
-    rows << PropRow{QStringLiteral("Başlık"), c->Caption};
-    rows << PropRow{QStringLiteral("VarsayılanDeğer1"), m_design.DefaultValues.value(c->Name)};
-    rows << PropRow{QStringLiteral("VarsayılanDeğer2"), m_design.DefaultValues2.value(c->Name)};
+    rows << PropRow{QStringLiteral("Başlık"), c->Caption, {}};
+    rows << PropRow{QStringLiteral("VarsayılanDeğer1"), m_design.DefaultValues.value(c->Name), {}};
+    rows << PropRow{QStringLiteral("VarsayılanDeğer2"), m_design.DefaultValues2.value(c->Name), {}};
     rows << PropRow{QStringLiteral("Görünürlük"), c->Visible ? kYes : kNo, yesNo};
     rows << PropRow{QStringLiteral("FiltredeOtomatikGörünür"), c->Tag == 1 ? kYes : kNo, yesNo};
     QStringList types;
@@ -1072,9 +1066,9 @@ void TfrmDesign::showColumnProperties()
     rows << PropRow{QStringLiteral("Tip"), editorDescription(c->Properties), types};
     if (!c->Properties.isEmpty()) {
         if (c->Properties == LookupComboBoxProperties) {
-            rows << PropRow{QStringLiteral("Sorgu"), c->HeaderHint};
-            rows << PropRow{QStringLiteral("AnahtarAlan"), c->KeyFieldNames};
-            rows << PropRow{QStringLiteral("ListelenecekAlan"), c->ListFieldNames};
+            rows << PropRow{QStringLiteral("Sorgu"), c->HeaderHint, {}};
+            rows << PropRow{QStringLiteral("AnahtarAlan"), c->KeyFieldNames, {}};
+            rows << PropRow{QStringLiteral("ListelenecekAlan"), c->ListFieldNames, {}};
         }
         QStringList aligns;
         QString align;
@@ -1137,7 +1131,7 @@ void TfrmDesign::SetPropertyValue(const QString& row, const QString& value)
             return;
         bool rebuild = false;
         {
-            TFlagScope filling(m_fillingProps);
+            QScopedValueRollback<bool> filling(m_fillingProps, true);
             item->setText(value);
         }
         applyProperty(row, value, rebuild);

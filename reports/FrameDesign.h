@@ -251,6 +251,7 @@ private:
     bool FLoading = false;
     bool FDestroying = false;
     bool m_fillingProps = false;
+    Qt::KeyboardModifiers m_pressModifiers;   // of the last press on the grid's cells
     QString FDatabaseName = QString::fromLatin1(kLocalReportDb);
     QString m_userGroup;
     QString m_gridKey;

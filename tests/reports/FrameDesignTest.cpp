@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -388,6 +390,17 @@ TEST_F(FrameDesign, CloneMakesANewRowAndKeepsShowingTheOriginal)
     // Cancelled: no row.
     frame.ACloneReport->trigger();
     EXPECT_EQ(fx.count("SELECT COUNT(*) FROM ZOZIDEDORE..RT_REPORTS"), 2);
+
+    // A group whose rights row refuses design work clones nothing and reaches no store.
+    frame.SetUserGroup("KASA");
+    fx.db().ExecSql("INSERT INTO ZOZIDEDORE..RT_USERRIGHTS (USERCODE, RIGHTS, REPORTID) VALUES ('KASA', 1, ?)",
+                    {rowValue("REPORTID", guid)});
+    sink.texts << "Yine Kopya";
+    for (QAction* a : {frame.ACloneReport, frame.AUpdateFromServer}) {
+        a->trigger();
+        EXPECT_EQ(sink.lastText(), "Bu İşlemi Yapmak İçin Yetkiniz Yok !") << a->objectName().toStdString();
+    }
+    EXPECT_EQ(fx.count("SELECT COUNT(*) FROM ZOZIDEDORE..RT_REPORTS"), 2);
 }
 
 TEST_F(FrameDesign, UpdateFromServerChecksTheCentralCopyAndAsksBeforeItsFirstSave)
@@ -626,6 +639,54 @@ TEST(FrameDesignChecks, CellsShowTheirEditorsFormat)
     EXPECT_FALSE(DesignCellChecked("False"));
     EXPECT_TRUE(DesignCellChecked(1));
     EXPECT_TRUE(DesignCellChecked(true));
+}
+
+} // namespace
+
+namespace {
+
+void clickCell(QTableView* view, int row, int column, Qt::KeyboardModifiers mods)
+{
+    const QPoint at = view->visualRect(view->model()->index(row, column)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        mods);
+    QApplication::sendEvent(view->viewport(), &press);
+    QApplication::sendEvent(view->viewport(), &release);
+}
+
+TEST_F(FrameDesign, MouseAndListEditorsReachTheColumns)
+{
+    load();
+    frame.resize(1000, 700);
+    frame.show();
+    QApplication::processEvents();
+    clickCell(frame.cxGrid1, 0, 0, Qt::NoModifier);
+    clickCell(frame.cxGrid1, 1, 2, Qt::ControlModifier);
+    EXPECT_EQ(frame.SelectedColumnNames(), (QStringList{col("KODU").Name, col("TUTAR").Name}));
+    EXPECT_EQ(frame.PropertyValue("Alan Adı"), "TUTAR");
+    clickCell(frame.cxGrid1, 0, 2, Qt::ControlModifier);
+    EXPECT_EQ(frame.SelectedColumnNames(), QStringList{col("KODU").Name});
+
+    // An edit posted by the list's editor: "Tip" remakes the rows once the editor let go.
+    clickCell(frame.cxGrid1, 0, 2, Qt::NoModifier);
+    QTableWidget* list = frame.cxVerticalGrid1;
+    const int tip = int(frame.PropertyRows().indexOf("Tip"));
+    list->item(tip, 1)->setText("Açılan Liste");
+    EXPECT_EQ(col("TUTAR").Properties, LookupComboBoxProperties);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.PropertyRows().contains("Sorgu"));
+    auto set = [&](const QString& row, const QString& v) {
+        list->item(int(frame.PropertyRows().indexOf(row)), 1)->setText(v);
+    };
+    set("Sorgu", "CARI");
+    set("AnahtarAlan", "KODU");
+    set("ListelenecekAlan", "ADI");
+    frame.FillLookupOfFocused();
+    ASSERT_TRUE(col("TUTAR").LookupRows);
+    EXPECT_EQ(col("TUTAR").LookupRows->rowCount(), 2);
+    EXPECT_EQ(col("TUTAR").LookupRows->columnCount(), 2);
+    frame.hide();
 }
 
 } // namespace
