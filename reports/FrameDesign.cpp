@@ -241,8 +241,10 @@ public:
         const TZnqGridView* view = m_frame->GridView();
         if (!view)
             return;
-        const QString field = index.model()->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
-        const int at = view->ColumnByField(field);
+        const auto* model = qobject_cast<const TDatasetTableModel*>(index.model());
+        if (!model || index.column() >= model->Columns().size())
+            return;
+        const int at = view->ColumnByField(model->Columns()[index.column()].field);
         if (at < 0)
             return;
         const TZnqGridColumn& c = view->Columns[at];
@@ -683,8 +685,10 @@ void TfrmDesign::Load(TZnqReportDesigner* ADesigner)
     FLoading = true;
     FSelectedCells.clear();
     m_focused = -1;
+    // Another definition has nothing of a central copy waiting for its first save.
+    if (ADesigner != FDesigner)
+        m_confirmBeforeSave = false;
     FDesigner = ADesigner;
-    m_confirmBeforeSave = false;
     m_columnsEdited = false;
     m_model->SetColumns({});
     FreeGridView(FGridView);
@@ -1546,9 +1550,10 @@ void TfrmDesign::doOpenRpr()
     // Saving needs the list connection and the store as well.
     made->SetCnnList(FDesigner->CnnList());
     made->SetDBName(FDesigner->DBName());
-    TZnqReportDesigner* shown = made.get();
-    Load(shown);
+    // The previous file's definition goes once the new one is shown.
+    std::unique_ptr<TZnqReportDesigner> previous = std::move(m_rprDesigner);
     m_rprDesigner = std::move(made);
+    Load(m_rprDesigner.get());
 }
 
 void TfrmDesign::doShowReport()
@@ -1600,9 +1605,9 @@ void TfrmDesign::doUpdateFromServer()
     if (loaded) {
         FDesigner->SetNew(false);
         FDesigner->SetDesigned(true);
+        m_confirmBeforeSave = true;
     }
     Load(FDesigner);
-    m_confirmBeforeSave = loaded;
 }
 
 void TfrmDesign::doClone()

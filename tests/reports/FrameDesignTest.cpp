@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -686,6 +687,31 @@ TEST_F(FrameDesign, MouseAndListEditorsReachTheColumns)
     ASSERT_TRUE(col("TUTAR").LookupRows);
     EXPECT_EQ(col("TUTAR").LookupRows->rowCount(), 2);
     EXPECT_EQ(col("TUTAR").LookupRows->columnCount(), 2);
+    frame.hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameDesign, PickedColumnsArePaintedSelected)
+{
+    load();
+    frame.resize(1000, 700);
+    frame.show();
+    QApplication::processEvents();
+    frame.ClickColumn(2, false);
+    frame.cxGrid1->clearSelection();
+    frame.cxGrid1->setCurrentIndex(QModelIndex());
+    QApplication::processEvents();
+    const QImage shot = frame.cxGrid1->viewport()->grab().toImage();
+    auto corner = [&](int row, int column) {
+        const QRect r = frame.cxGrid1->visualRect(frame.cxGrid1->model()->index(row, column));
+        return shot.pixelColor(r.topLeft() + QPoint(2, 2));
+    };
+    const QColor highlight = frame.cxGrid1->palette().color(QPalette::Highlight);
+    EXPECT_EQ(corner(1, 2), highlight);
+    EXPECT_NE(corner(1, 0), highlight);
     frame.hide();
 }
 
