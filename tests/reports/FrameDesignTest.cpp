@@ -337,8 +337,10 @@ TEST_F(FrameDesign, AStoredViewThisProgramCannotReadIsKeptUntilColumnsChange)
     TRecordingMessageSink sink;
     QByteArray foreign("\x01\x00\x02VIEWSTREAM", 13);
     foreign += QByteArray(40, '\x7f');
-    fx.db().ExecSql("UPDATE ZOZIDEDORE..RT_REPORTS SET GRIDDESIGN = ? WHERE GUID = ?",
-                    {DesignBytesToText(foreign), guid});
+    // A cross-tab design is carried the same way: never shown, saved back as it came.
+    const QByteArray pivot = QByteArray("\x02PIVOT\x00\x01STREAM-BYTES", 19);
+    fx.db().ExecSql("UPDATE ZOZIDEDORE..RT_REPORTS SET GRIDDESIGN = ?, PIVOTDESIGN = ? WHERE GUID = ?",
+                    {DesignBytesToText(foreign), DesignBytesToText(pivot), guid});
     ASSERT_TRUE(dsg->LoadReport(guid, false));
     load();
     EXPECT_TRUE(frame.KeepsForeignLayout());
@@ -353,6 +355,7 @@ TEST_F(FrameDesign, AStoredViewThisProgramCannotReadIsKeptUntilColumnsChange)
     frame.ASaveReport->trigger();
     EXPECT_TRUE(rowValue("GRIDDESIGN", guid).toString().contains("Caption=Ad\r"));
     EXPECT_FALSE(frame.KeepsForeignLayout());
+    EXPECT_EQ(DesignTextToBytes(rowValue("PIVOTDESIGN", guid).toString()), pivot);
 }
 
 TEST_F(FrameDesign, ResetColumnsForgetsTheLayoutAndDefaults)
