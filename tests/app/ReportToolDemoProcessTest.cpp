@@ -1,0 +1,42 @@
+// The reporting tool demo as a process, off screen, over a freshly built demo company:
+// the window opens over the store and the tree shows the example reports, once.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(ReportToolDemoProcess, OpensOverTheDemoStore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess setup;
+    setup.start(QStringLiteral(DEMO_SETUP_BIN), {dir.path()});
+    ASSERT_TRUE(setup.waitForFinished(120000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    const QString exe = dir.path() + "/ordivex-report-tool";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(REPORT_TOOL_BIN), exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    auto run = [&] {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(exe, {"--level", "5"});
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0);
+        return QString::fromUtf8(tool.readAll());
+    };
+    const QString first = run();
+    EXPECT_TRUE(first.contains(QString::fromUtf8("Raporlama Aracı"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QString::fromUtf8("  Stok Raporları\n    Ürün Listesi\n"))) << first.toStdString();
+    EXPECT_FALSE(QImage(dir.path() + "/report-tool.png").isNull());
+    // The examples are made once: a second start finds the store as it was left.
+    EXPECT_EQ(run(), first);
+}
