@@ -313,8 +313,12 @@ void TFReportingToolMain::buildRibbon()
     g->addActions({frmTree1->ATreeMoveUp, frmTree1->ATreeMoveDown, frmTree1->ATreeReorderAll, frmTree1->ATreeRename,
                    frmTree1->ATreeCloneReport});
     addGroup(rTabTreeMain, QStringLiteral("Dorsa"))->addAction(mnuDownload);
-    for (QWidget* t : {rTabTree, rTabDesign, rTabGridTasarim, rTabServis, rTabTreeDesign, rTabTreeMain})
+    for (QWidget* t : {rTabTree, rTabDesign, rTabGridTasarim, rTabServis, rTabTreeDesign, rTabTreeMain}) {
         static_cast<QHBoxLayout*>(t->layout())->addStretch(1);
+        // A group shows all its commands, as a ribbon group does.
+        for (QToolBar* bar : t->findChildren<QToolBar*>())
+            bar->setMinimumWidth(bar->sizeHint().width());
+    }
 }
 
 bool TFReportingToolMain::TabShown(QWidget* tab) const
@@ -407,6 +411,7 @@ void TFReportingToolMain::hookEvents()
         if (!frmDesign1.Load)
             throw EReportError(QStringLiteral("Rapor tasarım çerçevesi bu programda yok."));
         frmDesign1.Load(d);
+        showDefaultReportType();
         PC->setCurrentIndex(1);
     };
     frmTree1->PrepareCriteria = [this](TZnqReportDesigner* d) { prepareCriteria(d); };
@@ -533,6 +538,7 @@ void TFReportingToolMain::DesignReport(TZnqReportDesigner* definition, const QSt
         if (!w.frmDesign1.Load)
             throw EReportError(QStringLiteral("Rapor tasarım çerçevesi bu programda yok."));
         w.frmDesign1.Load(definition);
+        w.showDefaultReportType();
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -618,6 +624,11 @@ void TFReportingToolMain::ReportTypeChosen(int index)
 {
     if (frmDesign1.SetDefaultReportType)
         frmDesign1.SetDefaultReportType(index);
+    showDefaultReportType();
+}
+
+void TFReportingToolMain::showDefaultReportType()
+{
     if (frmDesign1.GetDefaultReportType)
         cbReportType->setCurrentIndex(frmDesign1.GetDefaultReportType());
 }

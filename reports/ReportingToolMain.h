@@ -162,6 +162,7 @@ private:
     bool allowTabChange(QWidget* from, QWidget* to);
     void prepareCriteria(TZnqReportDesigner* d);
     void setDatabaseName(const QString& name);
+    void showDefaultReportType();
     void freeFrames();
 
     TZenkoraDB* m_db = nullptr;

@@ -16,6 +16,7 @@
 #include "ZnqReportTree.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <cstdio>
 #include <functional>
 
@@ -69,9 +70,6 @@ int main(int argc, char** argv)
     p.AccessSection = QStringLiteral("Hotel");
     p.ProgName = QStringLiteral("ZEZA");
     p.ModuleCode = 8;
-    const int levelArg = QCoreApplication::arguments().indexOf(QStringLiteral("--level"));
-    if (levelArg > 0 && levelArg + 1 < QCoreApplication::arguments().size())
-        p.UserLevel = QCoreApplication::arguments().at(levelArg + 1).toInt();
     InstallFormOpenerHooks();
     InstallFormsHooks();
     InstallSqlReportForms();
@@ -79,6 +77,10 @@ int main(int argc, char** argv)
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();
+        // The start-up logs nobody in; the level stands for the user's.
+        const int levelArg = QCoreApplication::arguments().indexOf(QStringLiteral("--level"));
+        if (levelArg > 0 && levelArg + 1 < QCoreApplication::arguments().size())
+            p.UserLevel = QCoreApplication::arguments().at(levelArg + 1).toInt();
         addExampleReports(p.ModuleCode);
         TFReportingToolMain::ShowReports(FSDM->DB, p.ModuleCode, FSDM->UserG, nullptr,
                                          QString::fromLatin1(kLocalReportDb));
@@ -95,6 +97,11 @@ int main(int argc, char** argv)
         return app.exec();
     QApplication::processEvents();
     std::printf("%s\n", qPrintable(w->windowTitle()));
+    QStringList tabs;
+    for (int i = 0; i < w->Ribbon->count(); ++i)
+        if (w->Ribbon->isTabVisible(i))
+            tabs << w->Ribbon->tabText(i);
+    std::printf("Sekmeler: %s\n", qPrintable(tabs.isEmpty() ? QStringLiteral("-") : tabs.join(QStringLiteral(", "))));
     printTree(w->frmTree1->Model->invisibleRootItem(), 0);
     const QString picture = QCoreApplication::applicationDirPath() + QStringLiteral("/report-tool.png");
     w->grab().save(picture);

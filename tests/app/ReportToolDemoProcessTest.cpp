@@ -20,7 +20,7 @@ TEST(ReportToolDemoProcess, OpensOverTheDemoStore)
     ASSERT_TRUE(QFile::copy(QStringLiteral(REPORT_TOOL_BIN), exe));
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    auto run = [&] {
+    auto run = [&](const QString& level) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
@@ -28,15 +28,17 @@ TEST(ReportToolDemoProcess, OpensOverTheDemoStore)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(exe, {"--level", "5"});
+        tool.start(exe, {"--level", level});
         EXPECT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0);
         return QString::fromUtf8(tool.readAll());
     };
-    const QString first = run();
+    const QString first = run("0");
     EXPECT_TRUE(first.contains(QString::fromUtf8("Raporlama Aracı"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QString::fromUtf8("  Stok Raporları\n    Ürün Listesi\n"))) << first.toStdString();
     EXPECT_FALSE(QImage(dir.path() + "/report-tool.png").isNull());
     // The examples are made once: a second start finds the store as it was left.
-    EXPECT_EQ(run(), first);
+    EXPECT_EQ(run("0"), first);
+    EXPECT_TRUE(first.contains("Sekmeler: -")) << "level 0 sees no tab";
+    EXPECT_TRUE(run("5").contains(QString::fromUtf8("Sekmeler: Tasarım"))) << "level 5 designs the tree";
 }

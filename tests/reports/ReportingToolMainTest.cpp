@@ -69,11 +69,15 @@ protected:
                                  "DataSetName=\"MasterDataSet\""));
     }
 
-    // The users and what a list form reads and writes.
+    // The users, and the form rows of a list on the setup connection.
     void listTables()
     {
-        for (const char* t : {"USER", "FORMLAR", "FORMDETAY", "SAYACLAR"})
-            store.env.env->db().schemaTable(QString::fromLatin1(t));
+        TTestDatabase& db = store.env.env->db();
+        db.schemaTable("USER");
+        for (const char* t : {"FORMLAR", "FORMDETAY", "SAYACLAR"}) {
+            const TTableDef* def = FindTableDef(QString::fromLatin1(t));
+            db.table(def->name, def->columns, {}, true);
+        }
     }
 
     TReportStoreFixture store;
@@ -138,6 +142,36 @@ TEST_F(ReportingToolTest, DesignWindowWithoutItsFrameSaysSoAfterClosing)
     EXPECT_TRUE(w.DesignMissing->text().contains("bu programda yok"));
 }
 
+TEST_F(ReportingToolTest, RibbonEditsGoToTheDesignFrame)
+{
+    TReportingDesignFrameEvents events;
+    QStringList captions;
+    int type = 2;
+    ReportingToolHooks().CreateDesignFrame = [&](QWidget* parent, const TReportingDesignFrameEvents& e) {
+        events = e;
+        TReportingDesignFrame f;
+        f.Widget = new QWidget(parent);
+        f.SetFocusedColumnCaption = [&](const QString& c) {
+            captions << c;
+            return true;
+        };
+        f.SetDefaultReportType = [&](int t) { type = t; };
+        f.GetDefaultReportType = [&] { return type; };
+        return f;
+    };
+    TFReportingToolMain w;
+    EXPECT_EQ(w.DesignMissing, nullptr);
+    events.OnFocusedColumnChanged(true, "Ürün Adı");
+    EXPECT_EQ(w.edColumnCaption->text(), QString::fromUtf8("Ürün Adı"));
+    events.OnFocusedColumnChanged(false, QString());
+    EXPECT_EQ(w.edColumnCaption->text(), QString::fromUtf8("Ürün Adı")) << "no column: the text stays";
+    emit w.edColumnCaption->textEdited("Ürün");
+    EXPECT_EQ(captions, QStringList{QString::fromUtf8("Ürün")});
+    emit w.cbReportType->activated(5);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(w.cbReportType->currentText(), "Excel");
+}
+
 // --- Download from the central store ---------------------------------------------------------
 
 class ReportDownloadTest : public ReportingToolTest {
@@ -188,9 +222,9 @@ TEST_F(ReportDownloadTest, NewReportsAreCopiedAndKnownOnesOnlyMove)
     const QString design = QString::fromLatin1(listLayout());
     serverRow(500, fresh, folder, "Yeni Rapor", 7, QVariant(), QString(""));
     serverRow(501, known, folder, "Sunucu Başlık", 7, design, design);
-    serverRow(502, same, QVariant(), "Sunucuda Değişti", 7, design, QVariant());
     serverRow(503, other, QVariant(), "Başka Modül", 8, design, design);
     const QVariantList sameBefore = localRow(same);
+    serverRow(502, same, sameBefore[2], "Sunucuda Değişti", 7, design, QVariant());
 
     ASSERT_TRUE(DownloadReportsFromServer(*server, store.db(), 7));
     EXPECT_EQ(sink.count(TMsgKind::Confirmation), 1);
@@ -317,6 +351,7 @@ TEST_F(ReportingToolTest, BrowsingWindowRunsTheSelectedReportToPdf)
     EXPECT_EQ(TFReportingToolMain::BrowsingWindow(), w);
 
     // Nothing selected: nothing runs.
+    w->frmTree1->FocusNode(nullptr);
     w->btnRaporla->click();
     EXPECT_TRUE(runs.isEmpty());
     QStandardItem* node = w->frmTree1->FindNodeByGuid(guid);
