@@ -4,8 +4,11 @@
 #include "FSDM.h"
 #include "GridModel.h"
 #include "SqlHelpers.h"
+#include "ZenkoraDB.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTableView>
 #include <QMenu>
 
 QPointer<TFReportUserRights> FReportUserRights;
@@ -23,6 +26,31 @@ QString ReportGroupRightsInsertSql(int reportId)
            QStringLiteral(" FROM [USER] WHERE ISNULL(YGRUBU,0)=1 ") +
            QStringLiteral(" AND KODU NOT IN(SELECT DISTINCT ISNULL(USERCODE,'') FROM ZOZIDEDORE..RT_USERRIGHTS WHERE REPORTID=") +
            id + QStringLiteral(")");
+}
+
+QWidget* TReportGroupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cbUserGroup"));
+    const TQueryResult groups =
+        FSDM->DB->OpenQuery(QStringLiteral("SELECT KODU, ADI FROM [USER] WHERE YGRUBU=1 ORDER BY ADI"));
+    for (int r = 0; r < groups.rowCount(); ++r)
+        box->addItem(groups.value(r, 1).toString() + QStringLiteral(" (") + groups.value(r, 0).toString() + u')',
+                     groups.value(r, 0));
+    return box;
+}
+
+void TReportGroupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* box = static_cast<QComboBox*>(editor);
+    box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+}
+
+void TReportGroupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* box = static_cast<QComboBox*>(editor);
+    if (box->currentIndex() >= 0)
+        model->setData(index, box->currentData(), Qt::EditRole);
 }
 
 int TFReportUserRights::CurrentReportId()
@@ -54,22 +82,19 @@ TFReportUserRights::TFReportUserRights(QWidget* parent) : TFStdDev(parent)
     id.ReadOnly = true;
     tDBG->AddField(id);
     tDBG->AddField(LabelledField(QStringLiteral("USERCODE"), TFieldType::ftString, 15, QStringLiteral("Kullanıcı Grubu")));
-    TFieldDef group(QStringLiteral("USERGNAME"), TFieldType::ftString, 30);
-    group.FieldKind = TFieldKind::fkLookup;
-    group.DisplayLabel = QStringLiteral("Kullanıcı Grup Adı");
-    group.LookupDataSet = tUser;
-    group.KeyFields = QStringLiteral("USERCODE");
-    group.LookupKeyFields = QStringLiteral("KODU");
-    group.LookupResultField = QStringLiteral("ADI");
-    tDBG->AddField(group);
-    TFieldDef title(QStringLiteral("RAPORADI"), TFieldType::ftString, 100);
-    title.FieldKind = TFieldKind::fkLookup;
-    title.DisplayLabel = QStringLiteral("Rapor Adı");
-    title.LookupDataSet = TRT_REPORTS;
-    title.KeyFields = QStringLiteral("REPORTID");
-    title.LookupKeyFields = QStringLiteral("REPORTID");
-    title.LookupResultField = QStringLiteral("TITLE");
-    tDBG->AddField(title);
+    auto lookup = [this](const char* name, int size, const QString& label, TDDSet* list, const char* key,
+                         const char* listKey, const char* result) {
+        TFieldDef f(QString::fromLatin1(name), TFieldType::ftString, size);
+        f.FieldKind = TFieldKind::fkLookup;
+        f.DisplayLabel = label;
+        f.LookupDataSet = list;
+        f.KeyFields = QString::fromLatin1(key);
+        f.LookupKeyFields = QString::fromLatin1(listKey);
+        f.LookupResultField = QString::fromLatin1(result);
+        tDBG->AddField(f);
+    };
+    lookup("USERGNAME", 30, QStringLiteral("Kullanıcı Grup Adı"), tUser, "USERCODE", "KODU", "ADI");
+    lookup("RAPORADI", 100, QStringLiteral("Rapor Adı"), TRT_REPORTS, "REPORTID", "REPORTID", "TITLE");
     // Ticked is 1, not ticked 0.
     tDBG->AddField(LabelledField(QStringLiteral("RIGHTS"), TFieldType::ftBoolean, 0, QStringLiteral("Raporu Görsün")));
     tDBG->AddField(TFieldDef(QStringLiteral("REPORTID"), TFieldType::ftInteger));
@@ -79,6 +104,9 @@ TFReportUserRights::TFReportUserRights(QWidget* parent) : TFStdDev(parent)
                                     ListColumn(QStringLiteral("RAPORADI"), QStringLiteral("Rapor Adı"), 220),
                                     ListColumn(QStringLiteral("RIGHTS"), QStringLiteral("Raporu Görsün"), 90),
                                     ListColumn(QStringLiteral("REPORTID"), QStringLiteral("REPORTID"), 50, false)});
+
+    cxStdGrid->View()->setItemDelegateForColumn(cxStdGrid->Model()->ColumnOfField(QStringLiteral("USERCODE")),
+                                                new TReportGroupDelegate(this));
 
     KullaniciGruplariniEkle = AddFormAction("KullaniciGruplariniEkle", QStringLiteral("Kullanıcı Gruplarını Ekle"),
                                             [this] { KullaniciGruplariniEkleClick(); });

@@ -5,10 +5,22 @@
 #include "StdDev.h"
 
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 // The statement that gives every user group without a row for the report a row with
 // RIGHTS 1.
 QString ReportGroupRightsInsertSql(int reportId);
+
+// The editor of the list's group code: a box of the user groups only (name and code),
+// read when it opens.
+class TReportGroupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
 
 class TFReportUserRights : public TFStdDev {
     Q_OBJECT

@@ -645,7 +645,9 @@ void TFReportingToolMain::FormClose(TCloseAction& Action)
     if (frmDesign1.FreeAll)
         frmDesign1.FreeAll();
     // Moves made with the tree's buttons are numbered once, when the tree design closes.
-    if (frmTree1->MovedSinceReorder() && ActiveTab() == rTabTreeDesign && !isCentralStore(m_databaseName))
+    QWidget* const active = ActiveTab();
+    if (frmTree1->MovedSinceReorder() && (active == rTabTreeDesign || active == rTabTreeMain) &&
+        !isCentralStore(m_databaseName))
         frmTree1->Reorder();
     if (m_browsing) {
         if (g_browsing == this)

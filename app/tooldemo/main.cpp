@@ -4,6 +4,7 @@
 // for the module gets two examples over the demo's products first.
 // "--level N": the user level the window is opened for (the tree design tab needs more
 // than the setting "Sistem"/"Yetki Seviyesinin Altında Kurulusu Gosterme", 4 by default).
+#include "../DemoProgram.h"
 #include "Abort.h"
 #include "FSDM.h"
 #include "FormOpener.h"
@@ -62,14 +63,9 @@ void printTree(const QStandardItem* parent, int depth)
 
 int main(int argc, char** argv)
 {
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    TProgramValues& p = Program();
-    p.AccessSection = QStringLiteral("Hotel");
-    p.ProgName = QStringLiteral("ZEZA");
-    p.ModuleCode = 8;
+    TProgramValues& p = SetDemoProgramValues();
     InstallFormOpenerHooks();
     InstallFormsHooks();
     InstallSqlReportForms();

@@ -1,5 +1,7 @@
 // The reporting tool demo as a process, off screen, over a freshly built demo company:
 // the window opens over the store and the tree shows the example reports, once.
+#include "DemoFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,13 +14,8 @@ TEST(ReportToolDemoProcess, OpensOverTheDemoStore)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess setup;
-    setup.start(QStringLiteral(DEMO_SETUP_BIN), {dir.path()});
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     const QString exe = dir.path() + "/ordivex-report-tool";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(REPORT_TOOL_BIN), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(MakeDemoFolder(dir.path(), QStringLiteral(REPORT_TOOL_BIN), exe));
 
     auto run = [&](const QString& level) {
         QProcess tool;

@@ -279,6 +279,21 @@ TEST_F(ReportingToolTest, GroupRowsAreAddedOnceForTheFilteredReport)
         EXPECT_EQ(TFReportUserRights::CurrentReportId(), 12);
         form.KullaniciGruplariniEkleClick();
         form.KullaniciGruplariniEkleClick();
+
+        // The group code is chosen among the groups only.
+        const int col = form.cxStdGrid->Model()->ColumnOfField("USERCODE");
+        const QModelIndex cell = form.cxStdGrid->Model()->index(0, col);
+        QAbstractItemDelegate* delegate = form.cxStdGrid->View()->itemDelegateForColumn(col);
+        ASSERT_NE(qobject_cast<TReportGroupDelegate*>(delegate), nullptr);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(&form, QStyleOptionViewItem(), cell));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_NE(box, nullptr);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_EQ(items, QStringList({"Kasiyerler (KASA)", QString::fromUtf8("Müdürler (MUDUR)")}));
+        delegate->setEditorData(box, cell);
+        EXPECT_EQ(box->currentData().toString(), cell.data(Qt::EditRole).toString());
         form.close();
     }
     EXPECT_EQ(count("MUDUR", 12), 1);
