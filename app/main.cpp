@@ -21,6 +21,7 @@
 #include "ProgramValues.h"
 #include "RaporTas.h"
 #include "Rehber.h"
+#include "ReportingToolMain.h"
 #include "RpfRunner.h"
 #include "SiparisMain.h"
 #include "SqliteFileCheck.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     // The change-log list the list forms open for a record's history, and the phone book
     // they open with Ctrl+Shift+F11.
     InstallSqlReportForms();
+    // The criteria form's "Yeni Rapor Formatı" and the reporting tool's rights list.
+    InstallReportingTool();
     FormClassOf<TFRehber>();
     // The list forms' text-layout report runs through the scanner's layout runner.
     SetListReportRunner([](const QString& layout, TDDSet* header, TDDSet* detail) {

@@ -566,7 +566,7 @@ void TZnqReportDesigner::SaveReport()
     m_designed = false;
 }
 
-void TZnqReportDesigner::SaveReportToDorsaServer()
+bool AskReportUploadAccessCode()
 {
     QInputDialog box;
     box.setWindowTitle(QStringLiteral("Rapor Şifresi"));
@@ -574,13 +574,20 @@ void TZnqReportDesigner::SaveReportToDorsaServer()
     box.setTextEchoMode(QLineEdit::Password);
     box.setTextValue(QString());
     if (ExecModalDialog(box) != QDialog::Accepted)
-        return;
+        return false;
     const QString code = ReportUploadAccessCode();
-    // An installation that emptied the code uploads nothing: an empty answer is no code.
+    // An installation that emptied the code gets nothing: an empty answer is no code.
     if (code.isEmpty() || !SecretEquals(box.textValue(), code)) {
         ShowMsg(QStringLiteral("Hatalı şifre girildi!"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TZnqReportDesigner::SaveReportToDorsaServer()
+{
+    if (!AskReportUploadAccessCode())
+        return;
     TZenkoraDB* const savedCnn = m_cnn;
     const QString savedDbName = m_dbName;
     const bool savedNew = m_new;

@@ -82,6 +82,9 @@ QString CloneReportRow(TZenkoraDB& db, const QString& dbName, const QString& sou
 // The upload access code of the central store: setting Sistem/"Rapor Sunucu Gonderme
 // Sifresi" (default "8563").
 QString ReportUploadAccessCode();
+// Asks for that code (masked) and compares it in constant time; a wrong code is told.
+// True only for the right code.
+bool AskReportUploadAccessCode();
 
 class TZnqReportDesigner : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // a picture of the window is saved as "grid-demo.png" beside the program.
 // "--picture FILE": the window is shown, its picture taken from the screen (or drawn,
 // off screen) into FILE, and the program ends.
+#include "../DemoProgram.h"
 #include "Abort.h"
 #include "DDSet.h"
 #include "FSDM.h"
@@ -35,14 +36,9 @@ public:
 
 int main(int argc, char** argv)
 {
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    TProgramValues& p = Program();
-    p.AccessSection = QStringLiteral("Hotel");
-    p.ProgName = QStringLiteral("ZEZA");
-    p.ModuleCode = 8;
+    SetDemoProgramValues();
     InstallFormOpenerHooks();
     auto* sdm = new TFSDM(&app);
     try {

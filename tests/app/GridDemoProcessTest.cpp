@@ -1,5 +1,7 @@
 // The grid demo as a process on a real X server (Xvfb): the standard list form over the
 // demo company's products is shown and its window, taken from the screen, is drawn.
+#include "DemoFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,13 +46,8 @@ TEST(GridDemoProcess, TheFormIsDrawnOnARealDisplay)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess setup;
-    setup.start(QStringLiteral(DEMO_SETUP_BIN), {dir.path()});
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     const QString exe = dir.path() + "/ordivex-grid-demo";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(GRID_DEMO_BIN), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(MakeDemoFolder(dir.path(), QStringLiteral(GRID_DEMO_BIN), exe));
 
     QProcess demo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
