@@ -902,6 +902,22 @@ bool TfrmDesign::columnSelected(int column) const
            FSelectedCells.contains(FGridView->Columns[column].Name);
 }
 
+void TfrmDesign::cxGrid1Enter()
+{
+    if (FDesigner && !FLoading)
+        FDesigner->SetDesigned(true);
+}
+
+bool TfrmDesign::SetFocusedColumnCaption(const QString& caption)
+{
+    TZnqGridColumn* column = focusedColumn();
+    if (!column)
+        return false;
+    column->Caption = caption;
+    setupView();
+    return true;
+}
+
 TZnqGridColumn* TfrmDesign::focusedColumn()
 {
     if (!FGridView || m_focused < 0 || m_focused >= FGridView->Columns.size())

@@ -114,6 +114,11 @@ public:
     void ClickColumn(int column, bool ctrl);
     void FocusColumn(int column);
     int FocusedColumn() const { return m_focused; }
+    // Entering the grid marks the definition changed.
+    void cxGrid1Enter();
+    // The caption of the focused column (the tool window's "Sütun Başlığı"); false when
+    // no column has the focus.
+    bool SetFocusedColumnCaption(const QString& caption);
     QStringList SelectedColumnNames() const { return FSelectedCells; }
     // The property rows now shown (captions in order) and a row's shown value.
     QStringList PropertyRows() const;

@@ -1,4 +1,5 @@
 #include "ReportingToolMain.h"
+#include "ReportingToolParts.h"
 
 #include "FSDM.h"
 #include "Filitre.h"
@@ -682,6 +683,7 @@ void NewReportStyleFromRprFile(const QString& rprPath)
 
 void InstallReportingTool()
 {
+    InstallReportingToolParts();
     FormClassOf<TFReportUserRights>();
     FilitreHooks().NewReportStyle = NewReportStyleFromRprFile;
 }

@@ -1,6 +1,12 @@
 // ".fr3" layouts built from a report's grid view: geometry of the columns, totals of
 // groups and of the whole list read back from a PDF, the dot-matrix variant, the
 // title's logo or company line, names of the objects and the designer's saves.
+#include "GridView.h"
+#include "ReportingDialogs.h"
+#include "FrameDesign.h"
+#include "ReportingToolMain.h"
+#include "ReportingToolPreview.h"
+#include "ReportingToolParts.h"
 #include "ReportsTestSupport.h"
 
 #include "DDSet.h"
@@ -430,6 +436,36 @@ TEST_F(ReportToolLayout, DesignBuildBecomesTheDefinitionsDesignAndOpensTheDesign
     EXPECT_EQ(sink.count(), 1);
     dm.DBG = nullptr;
     dm.FDesigner = nullptr;
+}
+
+TEST_F(ReportToolLayout, TheToolsPartsAreJoinedAtStartUp)
+{
+    InstallReportingToolParts();
+    // The preview's dynamic output: the layout follows the grid as the user left it,
+    // a column hidden on screen makes no cells.
+    designer.AdoQuery()->Open();
+    TDataGrid grid;
+    grid.SetDataSet(designer.AdoQuery());
+    grid.Model()->CreateColumnsFromFields();
+    grid.ApplyColumns();
+    grid.SetColumnVisible(grid.Model()->ColumnOfField("GRUP"), false);
+    ASSERT_TRUE(ReportPreviewHooks().BuildGridLayout);
+    TFrxReport built;
+    built.LoadFromBytes(ReportPreviewHooks().BuildGridLayout(designer, grid, 0));
+    QStringList data;
+    for (TFrxMemoView* m : memos(built, "MasterData1"))
+        data << m->Text();
+    EXPECT_EQ(data, QStringList({"[MasterDataSet.\"AD\"]", "[MasterDataSet.\"TUTAR\"]"}));
+
+    // The tool window's design page holds the column designer frame.
+    ASSERT_TRUE(ReportingToolHooks().CreateDesignFrame);
+    QWidget host;
+    const TReportingDesignFrame frame = ReportingToolHooks().CreateDesignFrame(&host, {});
+    auto* design = qobject_cast<TfrmDesign*>(frame.Widget);
+    ASSERT_NE(design, nullptr);
+    frame.Load(&designer);
+    EXPECT_EQ(design->Designer(), &designer);
+    EXPECT_TRUE(FrameDesignHooks().SqlWizard && FrameDesignHooks().RunReportById && ReportingDialogsHooks().ShowReport);
 }
 
 } // namespace

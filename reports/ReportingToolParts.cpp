@@ -1,0 +1,184 @@
+#include "ReportingToolParts.h"
+
+#include "FrameDesign.h"
+#include "FrxReport.h"
+#include "GridView.h"
+#include "PromptDialogs.h"
+#include "ReportSqlHelper.h"
+#include "ReportToolDM.h"
+#include "ReportingDialogs.h"
+#include "ReportingToolMain.h"
+#include "ReportingToolPreview.h"
+#include "ZnqReportDesigner.h"
+
+#include <QDialog>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QTableWidget>
+
+namespace {
+
+// The grid print link's page as the preview stores it in a definition, and back.
+QPageLayout PageLayoutOf(const TReportPrintPage& p)
+{
+    const QMarginsF margins(p.MarginLeft / 1000.0, p.MarginTop / 1000.0, p.MarginRight / 1000.0,
+                            p.MarginBottom / 1000.0);
+    return QPageLayout(QPageSize(QSizeF(p.PaperWidthMm, p.PaperHeightMm), QPageSize::Millimeter),
+                       p.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins, QPageLayout::Millimeter);
+}
+
+void SetPage(TReportPrintPage& p, const QPageLayout& layout)
+{
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    p.PaperWidthMm = qMin(size.width(), size.height());
+    p.PaperHeightMm = qMax(size.width(), size.height());
+    p.Landscape = layout.orientation() == QPageLayout::Landscape;
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    p.MarginLeft = qRound(m.left() * 1000);
+    p.MarginTop = qRound(m.top() * 1000);
+    p.MarginRight = qRound(m.right() * 1000);
+    p.MarginBottom = qRound(m.bottom() * 1000);
+}
+
+// The layout built from a view, kept in the tool's data module's report.
+TFrxReport& BuildFromView(TZnqReportDesigner& designer, TZnqGridView& view, int type, bool forDesign)
+{
+    TfReportToolDM& dm = fReportToolDM();
+    dm.DBG = &view;
+    dm.ACreateFRDesingExecute(&designer, type, forDesign);
+    return dm.frx;
+}
+
+void ShowLayoutPreview(TFrxReport& frx)
+{
+    if (!frx.Prepare())
+        return;
+    std::unique_ptr<QDialog> preview = frx.CreatePreviewDialog();
+    ExecModalDialog(*preview);
+}
+
+// The preview grid's view: the definition's stored columns over the grid's rows, as
+// the user left them on screen (order, widths, hidden columns).
+void ViewOfGrid(TZnqReportDesigner& designer, TDataGrid& grid, TZnqGridView& view)
+{
+    view.SetDataSet(grid.DataSet());
+    SyncGridColumns(view);
+    TZnqGridDesign design;
+    design.GridDesign = designer.GridDesign();
+    LoadGridLayout(&view, design);
+    ApplySummaryItems(view, design);
+    SyncGridColumns(view);
+    grid.SyncColumnsFromView();
+    const QList<TGridColumn>& shown = grid.Model()->Columns();
+    for (int i = 0; i < shown.size(); ++i) {
+        const int c = view.ColumnByField(shown[i].field);
+        if (c < 0)
+            continue;
+        view.Columns[c].Visible = shown[i].visible;
+        view.Columns[c].Width = shown[i].width;
+        view.MoveColumn(c, qMin(i, int(view.Columns.size()) - 1));
+    }
+}
+
+} // namespace
+
+void InstallReportingToolParts()
+{
+    // The column designer frame.
+    TFrameDesignHooks& frame = FrameDesignHooks();
+    frame.SqlWizard = [](TZenkoraDB* cnn) { return TFReportingTableWizard::ShowWizard(cnn); };
+    frame.CreateFRDesign = [](TZnqReportDesigner& designer, TZnqGridView& view, int type, bool forDesign) {
+        TFrxReport& frx = BuildFromView(designer, view, type, forDesign);
+        if (!forDesign)
+            ShowLayoutPreview(frx);
+    };
+    frame.LoadPageDesign = [](const QByteArray& bytes) {
+        const QPageLayout stored = DecodePageDesign(bytes);
+        if (stored.isValid())
+            SetPage(fReportToolDM().GridPrintPage, stored);
+    };
+    frame.SavePageDesign = [] { return EncodePageDesign(PageLayoutOf(fReportToolDM().GridPrintPage)); };
+    frame.PageSetup = [] {
+        QPrinter printer;
+        printer.setPageLayout(PageLayoutOf(fReportToolDM().GridPrintPage));
+        QPageSetupDialog dialog(&printer);
+        if (ExecModalDialog(dialog) != QDialog::Accepted)
+            return false;
+        SetPage(fReportToolDM().GridPrintPage, printer.pageLayout());
+        return true;
+    };
+    frame.ShowGridPreview = [](TZnqGridView& view, TDDSet&, const QString& title) {
+        TZnqReportDesigner* designer = fReportToolDM().FDesigner;
+        if (!designer)
+            return;
+        (void)title;   // the layout's title is the definition's caption
+        ShowLayoutPreview(BuildFromView(*designer, view, 0, false));
+    };
+    frame.RunReportById = [](const QString& guid, TZenkoraDB* cnn, TZenkoraDB* cnnList) {
+        RunReportById(guid, cnn, cnnList);
+    };
+
+    // The dialogs.
+    TReportingDialogsHooks& dialogs = ReportingDialogsHooks();
+    dialogs.ShowReport = [](TZnqReportDesigner* d, TfrmFilter* f, TZnqReportTypes type, bool reload) {
+        TFReportingToolPreview::ShowReport(d, f, type, reload);
+    };
+    dialogs.DesignReport = [](TZnqReportDesigner* d, const QString& dbName) {
+        TFReportingToolMain::DesignReport(d, dbName);
+    };
+    dialogs.RunReportById = [](const QString& guid) { RunReportById(guid, nullptr, nullptr); };
+
+    // The preview.
+    TReportPreviewHooks& preview = ReportPreviewHooks();
+    preview.BuildGridLayout = [](TZnqReportDesigner& designer, TDataGrid& grid, int type) {
+        TZnqGridView view(nullptr, false);
+        ViewOfGrid(designer, grid, view);
+        return BuildFromView(designer, view, type, false).SaveToBytes();
+    };
+    preview.ShowFilterForm = [](TfrmFilter& frame, bool showFormats) {
+        return TFReportingToolFilter::ShowFilterForm(nullptr, frame, showFormats);
+    };
+    preview.ChooseView = [](const QStringList& captions, const QList<bool>& filled, int focused) {
+        TFReportingViews views;
+        for (int i = 0; i < captions.size(); ++i)
+            views.SetView(i, captions[i], filled.value(i));
+        if (focused >= 0)
+            views.Grid->selectRow(focused);
+        if (ExecModalDialog(views) != QDialog::Accepted)
+            return -1;
+        return views.Grid->currentRow();
+    };
+    preview.DesignReport = [](TZnqReportDesigner& d) { TFReportingToolMain::DesignReport(&d, d.DBName()); };
+    preview.ShowReports = [](TZenkoraDB* cnn, int module, const QString& dbName, TZenkoraDB* listCnn,
+                             const QString& group) { TFReportingToolMain::ShowReports(cnn, module, group, listCnn, dbName); };
+
+    // The main window.
+    TReportingToolHooks& tool = ReportingToolHooks();
+    tool.CreateDesignFrame = [](QWidget* parent, const TReportingDesignFrameEvents& events) {
+        auto* f = new TfrmDesign(parent);
+        f->OnReportSaved = events.OnReportSaved;
+        if (events.OnFocusedColumnChanged)
+            f->OnFocusedColumnChanged = [changed = events.OnFocusedColumnChanged](const TZnqGridColumn* c) {
+                changed(c != nullptr, c ? c->Caption : QString());
+            };
+        TReportingDesignFrame r;
+        r.Widget = f;
+        r.Grid = f->cxGrid1;
+        r.Load = [f](TZnqReportDesigner* d) { f->Load(d); };
+        r.FreeAll = [f] { f->FreeAll(); };
+        r.IsLoading = [f] { return f->isLoading(); };
+        r.SetDatabaseName = [f](const QString& name) { f->SetDatabaseName(name); };
+        r.SetDefaultReportType = [f](int type) { f->SetDefaultReportType(ReportTypeFromOrdinal(type)); };
+        r.GetDefaultReportType = [f] { return int(f->GetDefatulReportType()); };
+        r.SetFocusedColumnCaption = [f](const QString& caption) { return f->SetFocusedColumnCaption(caption); };
+        r.GridEnter = [f] { f->cxGrid1Enter(); };
+        return r;
+    };
+    tool.RunReportById = [](const QString& guid, TZenkoraDB* db, TZenkoraDB* listDb) { RunReportById(guid, db, listDb); };
+    tool.ShowReport = [](TZnqReportDesigner* d, TZnqReportTypes type) {
+        TFReportingToolPreview::ShowReport(d, nullptr, type, false);
+    };
+    tool.EnsureToolDataModule = [] { fReportToolDM(); };
+    tool.FindReportByRprName = [](const QString& name, bool searchStd) { return FindReportByRprName(name, searchStd); };
+}
