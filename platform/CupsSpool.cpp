@@ -308,25 +308,20 @@ bool TCupsRawJob::Finish()
     m_documentOpen = false;
     m_finished = true;
     const QByteArray name = m_destName.toUtf8();
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) {
-        noteError();
-        return false;
-    }
-    // A job cancelled while its document was on the way is accepted all the same and
-    // never prints: only a job still alive counts as handed over.
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 QByteArray("ipp://localhost/printers/" + name).constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    static const char* const wanted[] = {"job-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    // The server's answer to the document carries the job's state: a job cancelled while
+    // its document was on the way is accepted all the same and never prints, so only a
+    // job still alive counts as handed over. (cupsFinishDocument would throw the answer
+    // away and leave a question of its own to the server for every ticket.)
+    ipp_t* response = cupsGetResponse(CUPS_HTTP_DEFAULT, QByteArray("/printers/" + name).constData());
     int state = 0;
     if (response) {
         if (ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
             state = ippGetInteger(attr, 0);
         ippDelete(response);
+    }
+    if (cupsLastError() != IPP_STATUS_OK) {
+        noteError();
+        return false;
     }
     if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
         m_error = QStringLiteral("The job was cancelled before it was complete");
