@@ -38,13 +38,15 @@ struct CloseOnExit {
 
 // Takes the write lock on the rows a print is about to mark, before anything prints:
 // a database that cannot take the marks refuses here, and nothing comes out that would
-// print again on the next tick. Given back unless committed.
+// print again on the next tick. Given back unless committed. Where the transaction
+// holds the write lock from its begin (the embedded engine), the touch is not needed.
 class TClaim {
 public:
     explicit TClaim(const QString& touch)
         : m_db(FSDM->DB)
     {
-        m_db->BeginTrans();
+        if (m_db->BeginWriteTrans())
+            return;
         try {
             m_db->ExecSql(touch);
         } catch (...) {
@@ -575,12 +577,9 @@ void TOrderScanner::applyMarks(const QJsonObject& marks)
     TZenkoraDB* db = FSDM->DB;
     // A bill gone or printed already (marks that went in before a crash) is left as it
     // stands: a till may have moved on since.
-    const TQueryResult state = db->OpenQuery("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=" + num);
-    if (state.isEmpty() || state.value(0, 0).toInt() != 0)
+    if (db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1, DIRTY=1 WHERE FISCOUNTER=" + num + " AND ISNULL(DIRTY,0)=0") == 0)
         return;
-    db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
     db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
-    db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
     db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(marks.value("table").toString()) +
                 " AND DEPART = " + SqlQuote(marks.value("department").toString()));
 }
@@ -631,28 +630,19 @@ void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QSt
     const bool hasTime = FDM->qAdsSatir->FindField("SIPSAAT") != nullptr;
     const QDateTime timeOfDay(QDate(1899, 12, 30), Now().time());
     QString sql = QStringLiteral("UPDATE FSSTRARV SET SIP=1");
-    if (hasTime)
+    QVariantList params;
+    if (hasTime) {
         sql += QStringLiteral(", SIPSAAT=?");
-    if (!printer.isEmpty())
-        sql += QStringLiteral(", SIPPRINT=?");
-    sql += markSetClause() + QStringLiteral(" WHERE COUNTER=? AND ISNULL(SIP,0)=0");
-    db->BeginTrans();
-    try {
-        for (qlonglong c : counters) {
-            QVariantList params;
-            if (hasTime)
-                params << timeOfDay;
-            if (!printer.isEmpty())
-                params << printer;
-            params << c;
-            // A line changed or deleted by a till meanwhile affects no row; that is no error.
-            db->ExecSql(sql, params);
-        }
-        db->CommitTrans();
-    } catch (...) {
-        db->RollbackTrans();
-        throw;
+        params << timeOfDay;
     }
+    if (!printer.isEmpty()) {
+        sql += QStringLiteral(", SIPPRINT=?");
+        params << printer;
+    }
+    // One statement for all the lines: they are marked together or not at all. A line
+    // changed or deleted by a till meanwhile is left out; that is no error.
+    sql += markSetClause() + " WHERE COUNTER IN (" + joinCounters(counters) + ") AND ISNULL(SIP,0)=0";
+    db->ExecSql(sql, params);
 }
 
 void TOrderScanner::ScanBills()

@@ -97,7 +97,7 @@ private:
     // Runs a scan with the journal open; closes it afterwards, whatever happened.
     void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);
-    // Marks the lines sent, in one transaction; printer is stamped into SIPPRINT when given.
+    // Marks the lines sent, in one statement; printer is stamped into SIPPRINT when given.
     void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
     QString markSetClause();
     void failure(const QString& what, const QString& why);
