@@ -130,7 +130,7 @@ TTicketJob prepareText(const QString& layout, TDDSet* header, TDDSet* detail, co
     job.Ready = runRpf(layout, header, detail, printer);
     if (OutcomeDone(job.Ready) && capture.Pieces > 0)
         job.Send = [bytes = capture.Bytes, queue = capture.Printer](const TJobHandover& handover) {
-            return SpoolJob(bytes, queue, handover);
+            return SpoolCaptured(bytes, queue, handover);
         };
     return job;
 }
@@ -498,13 +498,14 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
         lines.append(c);
     const TPrintOutcome o =
         printAndMark(job, num + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")",
-                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}});
+                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}}, !fr3);
     if (OutcomeDone(o) && fr3)
         paperCut(printer);
     return o;
 }
 
-TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks)
+TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
+                                          bool numberFirst)
 {
     if (!OutcomeDone(job.Ready))
         return job.Ready;
@@ -516,7 +517,7 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         return job.Ready;
     }
     TPrintJournal& j = journal();
-    TPrintJournal::TEntry entry = j.Begin(what, marks);
+    TPrintJournal::TEntry entry = j.Begin(what, marks, numberFirst);
     std::optional<TClaim> claim;
     try {
         claim.emplace(claimOf(marks));
@@ -718,7 +719,8 @@ void TOrderScanner::scanBills()
                 printAndMark(job, n + " Nolu Adisyon (" + printer + ")",
                              {{QStringLiteral("bill"), SqlNumber(n)},
                               {QStringLiteral("table"), table},
-                              {QStringLiteral("department"), department}});
+                              {QStringLiteral("department"), department}},
+                             !fr3);
             if (!OutcomeDone(o)) {
                 failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
                 continue;

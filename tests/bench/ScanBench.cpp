@@ -72,7 +72,6 @@ struct TStatementCounter {
         const char* text = static_cast<const char*>(sqlText);
         if (!(text && text[0] == '-' && text[1] == '-'))
             ++static_cast<TStatementCounter*>(self)->count;
-        if (qEnvironmentVariableIsSet("TRACEX")) fprintf(stderr, "STMT %s\n", text);
         return 0;
     }
     void attach(TZenkoraDB& db)
