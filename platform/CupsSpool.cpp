@@ -17,10 +17,38 @@ TDestinationCache::TDestinationCache()
         g_cache = this;
 }
 
+struct TDestinationCache::TQueue {
+    QString Name;
+    cups_dest_t* Dest = nullptr;
+    cups_dinfo_t* Info = nullptr;
+};
+
 TDestinationCache::~TDestinationCache()
 {
     if (g_cache == this)
         g_cache = m_outer;
+    for (TQueue* q : m_queues) {
+        cupsFreeDestInfo(q->Info);
+        cupsFreeDests(1, q->Dest);
+        delete q;
+    }
+}
+
+TDestinationCache::TQueue* TDestinationCache::queue(const QString& name)
+{
+    for (TQueue* q : m_queues)
+        if (q->Name == name)
+            return q;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.toUtf8().constData(), nullptr);
+    if (!dest)
+        return nullptr;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info) {
+        cupsFreeDests(1, dest);
+        return nullptr;
+    }
+    m_queues.append(new TQueue{name, dest, info});
+    return m_queues.last();
 }
 
 TDestinationCache* TDestinationCache::Current()
@@ -271,7 +299,14 @@ bool TCupsRawJob::Start(const QString& title)
         return false;
     const QByteArray name = m_destName.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
-    m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+    CupsSpool::TDestinationCache* cache = CupsSpool::TDestinationCache::Current();
+    if (CupsSpool::TDestinationCache::TQueue* q = cache ? cache->queue(m_destName) : nullptr) {
+        if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, q->Dest, q->Info, &m_jobId, jobTitle.constData(), 0, nullptr)
+            > IPP_STATUS_OK_CONFLICTING)
+            m_jobId = 0;
+    } else {
+        m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+    }
     if (m_jobId <= 0) {
         m_jobId = 0;
         noteError();

@@ -668,11 +668,14 @@ void TOrderScanner::scanBills()
         "GARSON.GKODU=ADISYON.GARSONKODU) GADI,(SELECT TOP 1 MASAGRUP FROM MASALAR AS M WHERE "
         "M.MASANO=ADISYON.MASANO AND M.DEPART=ADISYON.DEPKODU) AS MASAGRUP  FROM ADISYON,DEPART WHERE "
         "DEPART.KODU=DEPKODU AND DIRTY = 0 ";
-    header->CommandText = select + f + " ORDER BY ADISYON.FISCOUNTER";
-    header->Open();
+    // The list holds the bills' numbers only: each bill's header is read when its turn
+    // comes, so what a tick holds does not grow with the bills waiting.
+    const TQueryResult list = FSDM->DB->OpenQuery(
+        "SELECT ADISYON.FISCOUNTER FROM ADISYON,DEPART WHERE DEPART.KODU=DEPKODU AND DIRTY = 0 " + f +
+        " ORDER BY ADISYON.FISCOUNTER");
     QStringList bills;
-    for (header->First(); !header->Eof(); header->Next())
-        bills << header->FieldByName("FISCOUNTER")->AsString();
+    for (int i = 0; i < list.rowCount(); ++i)
+        bills << list.value(i, 0).toString();
 
     for (const QString& n : bills) {
         try {

@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -61,6 +62,14 @@ qint64 statusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// The processor time this process has used (all its threads).
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Every statement the embedded engine starts, the bodies of triggers left out.
@@ -116,6 +125,10 @@ int runOne(int bills)
     f.product(3, "Baklava", "TATLI", 3);
     fill(f, bills);
 
+    // The printers keep what they receive on disk: the memory measured is the scanner's.
+    if (!f.cups()->keepJobsOnDisk())
+        std::fprintf(stderr, "the printers cannot keep their jobs on disk\n");
+
     // The scanner window as the program shows it; its timer is not waited for.
     TFSiparisMain window;
     window.tSipAd->stop();
@@ -138,10 +151,12 @@ int runOne(int bills)
         clear.write("5");   // the peak resident size starts again from here
     clear.close();
     const qint64 rssBefore = statusKb("VmRSS");
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer tick;
     tick.start();
     window.tSipAdTimer();
     const double tickSeconds = tick.nsecsElapsed() / 1e9;
+    const double tickCpu = cpuSeconds() - cpuBefore;
     const qint64 peakKb = statusKb("VmHWM");
     const qint64 statements = counter.count;
     if (orderStatements < 0)
@@ -159,15 +174,26 @@ int runOne(int bills)
         for (const QByteArray& bytes : f.cups()->jobs(q))
             jobs.append({q, bytes});
     const int tickets = int(jobs.size());
+    // The floor starts where the tick started: a server with no job history to search.
+    QString why;
+    if (!f.cups()->runTool(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x")}, &why))
+        std::fprintf(stderr, "the job history was not emptied: %s\n", qPrintable(why));
+    const double floorCpuBefore = cpuSeconds();
     QElapsedTimer floor;
     floor.start();
     const bool floorOk = submitFloor(jobs);
     const double floorSeconds = floor.nsecsElapsed() / 1e9;
+    const double floorCpu = cpuSeconds() - floorCpuBefore;
     // The floor's jobs come out too before the server goes away.
-    for (const QString& q : kitchen)
-        f.cups()->waitForJobs(q, 2 * bills, 3600000);
-    f.cups()->waitForJobs(till, 2 * (bills / 2), 3600000);
-    f.cups()->waitUntilIdle(3600000);
+    if (floorOk) {
+        // The printers' listeners count every job they ever received.
+        for (const QString& q : kitchen)
+            f.cups()->waitForJobs(q, 2 * bills, 3600000);
+        f.cups()->waitForJobs(till, 2 * (bills / 2), 3600000);
+        f.cups()->waitUntilIdle(3600000);
+    } else {
+        std::fprintf(stderr, "the floor's job was refused: %s\n", cupsLastErrorString());
+    }
 
     const QJsonObject out{{"bills", bills},
                           {"tickets", tickets},
@@ -176,7 +202,9 @@ int runOne(int bills)
                           {"unbilled", f.value("SELECT COUNT(*) FROM ADISYON WHERE DIRTY=0").toInt()},
                           {"failures", int(window.Scanner.Failures.size())},
                           {"tickSeconds", tickSeconds},
+                          {"tickCpuSeconds", tickCpu},
                           {"floorSeconds", floorOk ? floorSeconds : -1.0},
+                          {"floorCpuSeconds", floorCpu},
                           {"orderStatements", double(orderStatements)},
                           {"billStatements", double(statements - orderStatements)},
                           {"rssBeforeKb", double(rssBefore)},
