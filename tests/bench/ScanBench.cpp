@@ -5,10 +5,11 @@
 // half of them on "Z" tables ready to be billed) and the scanner window's real tick (the
 // order scan and the bill scan) printing through a private CUPS server. Then the very
 // bytes the tick sent are submitted again to the same queues from this process through
-// libcups alone (create the job, start its document, write, finish): the floor no
-// scanner can beat. Printed per size: tickets, wall time per bill and per ticket beside
-// the floor's, statements per bill of each scan (every statement the embedded engine
-// ran, transaction statements included) and the peak resident memory of the tick.
+// libcups alone (create the job, start its document, write, finish): the floor the
+// scanner is held against. Printed per size: tickets, wall and processor time per bill
+// and per ticket beside the floor's, statements per bill of each scan (every statement
+// the embedded engine ran, transaction statements included) and the peak resident
+// memory of the tick; each size's raw figures follow as one JSON line.
 //
 // Run:  ./build/tests/bench/bench_scan [BILLS ...]      (default: 1000 10000)
 #include "FSDM.h"
@@ -251,12 +252,12 @@ int main(int argc, char** argv)
     }
 
     auto ms = [](double seconds, double n) { return QString::number(1000.0 * seconds / n, 'f', 2); };
-    out << "bills   tickets  tick s   ms/bill  ms/ticket  floor ms/ticket  ticket/floor  stmts/bill (orders, bills)"
-           "  peak MB\n";
+    out << "bills   tickets  tick s   ms/bill  ms/ticket  floor ms/ticket  ticket/floor  cpu ms/ticket (tick, floor)"
+           "  stmts/bill (orders, bills)  peak MB\n";
     for (const QJsonObject& r : results) {
         const double bills = r["bills"].toDouble(), tickets = r["tickets"].toDouble();
         const double tick = r["tickSeconds"].toDouble(), floor = r["floorSeconds"].toDouble();
-        out << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+        out << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                    .arg(int(bills), -7)
                    .arg(int(tickets), -8)
                    .arg(QString::number(tick, 'f', 1), -8)
@@ -264,6 +265,9 @@ int main(int argc, char** argv)
                    .arg(ms(tick, tickets), -10)
                    .arg(ms(floor, tickets), -16)
                    .arg(QString::number(tick / floor, 'f', 2), -13)
+                   .arg(QString("%1, %2").arg(ms(r["tickCpuSeconds"].toDouble(), tickets),
+                                              ms(r["floorCpuSeconds"].toDouble(), tickets)),
+                        -28)
                    .arg(QString("%1 (%2, %3)")
                             .arg(QString::number((r["orderStatements"].toDouble() + r["billStatements"].toDouble()) / bills, 'f', 2),
                                  QString::number(r["orderStatements"].toDouble() / bills, 'f', 2),
@@ -286,5 +290,7 @@ int main(int argc, char** argv)
                         QString::number(b["peakKb"].toDouble() / a["peakKb"].toDouble(), 'f', 2));
     }
     out << "orders: statements per bill against 3 + 4 per printed place (3 places here); bills: one place\n";
+    for (const QJsonObject& r : results)
+        out << QJsonDocument(r).toJson(QJsonDocument::Compact) << "\n";
     return 0;
 }
