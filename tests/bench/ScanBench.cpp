@@ -185,16 +185,9 @@ int runOne(int bills)
     const bool floorOk = submitFloor(jobs);
     const double floorSeconds = floor.nsecsElapsed() / 1e9;
     const double floorCpu = cpuSeconds() - floorCpuBefore;
-    // The floor's jobs come out too before the server goes away.
-    if (floorOk) {
-        // The printers' listeners count every job they ever received.
-        for (const QString& q : kitchen)
-            f.cups()->waitForJobs(q, 2 * bills, 3600000);
-        f.cups()->waitForJobs(till, 2 * (bills / 2), 3600000);
-        f.cups()->waitUntilIdle(3600000);
-    } else {
+    // The floor's jobs are not waited for: the server goes away with them.
+    if (!floorOk)
         std::fprintf(stderr, "the floor's job was refused: %s\n", cupsLastErrorString());
-    }
 
     const QJsonObject out{{"bills", bills},
                           {"tickets", tickets},
