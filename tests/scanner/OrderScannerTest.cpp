@@ -458,6 +458,7 @@ TEST(ScannerLogList, KeepsTheNewestLinesAtAConstantCostPerLine)
     EXPECT_TRUE(lines.first().contains(QString(" %1 Nolu").arg(kLines - 1))) << lines.first().toStdString();
     EXPECT_TRUE(lines.last().contains(QString(" %1 Nolu").arg(kLines - TFSiparisMain::kMaxLogLines)))
         << lines.last().toStdString();
+    EXPECT_FALSE(w.mmLog->document()->isUndoAvailable()) << "an undo stack keeps every line added and trimmed";
 }
 
 namespace {
