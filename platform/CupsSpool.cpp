@@ -17,10 +17,38 @@ TDestinationCache::TDestinationCache()
         g_cache = this;
 }
 
+struct TDestinationCache::TQueue {
+    QString Name;
+    cups_dest_t* Dest = nullptr;
+    cups_dinfo_t* Info = nullptr;
+};
+
 TDestinationCache::~TDestinationCache()
 {
     if (g_cache == this)
         g_cache = m_outer;
+    for (TQueue* q : m_queues) {
+        cupsFreeDestInfo(q->Info);
+        cupsFreeDests(1, q->Dest);
+        delete q;
+    }
+}
+
+TDestinationCache::TQueue* TDestinationCache::queue(const QString& name)
+{
+    for (TQueue* q : m_queues)
+        if (q->Name == name)
+            return q;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.toUtf8().constData(), nullptr);
+    if (!dest)
+        return nullptr;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info) {
+        cupsFreeDests(1, dest);
+        return nullptr;
+    }
+    m_queues.append(new TQueue{name, dest, info});
+    return m_queues.last();
 }
 
 TDestinationCache* TDestinationCache::Current()
@@ -271,7 +299,14 @@ bool TCupsRawJob::Start(const QString& title)
         return false;
     const QByteArray name = m_destName.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
-    m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+    CupsSpool::TDestinationCache* cache = CupsSpool::TDestinationCache::Current();
+    if (CupsSpool::TDestinationCache::TQueue* q = cache ? cache->queue(m_destName) : nullptr) {
+        if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, q->Dest, q->Info, &m_jobId, jobTitle.constData(), 0, nullptr)
+            > IPP_STATUS_OK_CONFLICTING)
+            m_jobId = 0;
+    } else {
+        m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+    }
     if (m_jobId <= 0) {
         m_jobId = 0;
         noteError();
@@ -308,25 +343,20 @@ bool TCupsRawJob::Finish()
     m_documentOpen = false;
     m_finished = true;
     const QByteArray name = m_destName.toUtf8();
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) {
-        noteError();
-        return false;
-    }
-    // A job cancelled while its document was on the way is accepted all the same and
-    // never prints: only a job still alive counts as handed over.
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 QByteArray("ipp://localhost/printers/" + name).constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    static const char* const wanted[] = {"job-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    // The server's answer to the document carries the job's state: a job cancelled while
+    // its document was on the way is accepted all the same and never prints, so only a
+    // job still alive counts as handed over. (cupsFinishDocument would throw the answer
+    // away and leave a question of its own to the server for every ticket.)
+    ipp_t* response = cupsGetResponse(CUPS_HTTP_DEFAULT, QByteArray("/printers/" + name).constData());
     int state = 0;
     if (response) {
         if (ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
             state = ippGetInteger(attr, 0);
         ippDelete(response);
+    }
+    if (cupsLastError() != IPP_STATUS_OK) {
+        noteError();
+        return false;
     }
     if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
         m_error = QStringLiteral("The job was cancelled before it was complete");

@@ -42,7 +42,9 @@ bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error 
 // While one lives, the destination list is asked of the server once and kept: a scan
 // prints ticket after ticket to the same queues, and each would otherwise fetch the
 // list again (twice, for the names and the default) and look its queue up once more.
-// Scopes nest; the outermost one owns the list.
+// What a job is made with (the queue and what the server says it takes) is kept too, per
+// queue, so that making a job is one request instead of three. Scopes nest; the
+// outermost one owns the list.
 class TDestinationCache {
 public:
     TDestinationCache();
@@ -54,10 +56,15 @@ private:
     friend QList<TDestination> Destinations();
     friend class ::TCupsRawJob;
     static TDestinationCache* Current();
+    struct TQueue;
+    // The kept queue of that name, asked of the server on first use; nullptr when the
+    // server does not know it (asked again next time).
+    TQueue* queue(const QString& name);
 
     TDestinationCache* m_outer;
     bool m_filled = false;
     QList<TDestination> m_list;
+    QList<TQueue*> m_queues;
 };
 
 } // namespace CupsSpool

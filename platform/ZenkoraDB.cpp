@@ -698,6 +698,27 @@ void TZenkoraDB::BeginTrans()
     ++m_transLevel;
 }
 
+bool TZenkoraDB::BeginWriteTrans()
+{
+    ensureOpen();
+    if (m_transLevel > 0 || Dialect() != SqlDialect::Sqlite) {
+        BeginTrans();
+        return false;
+    }
+    sqlite3* lite = sqliteHandle(m_db);
+    QSqlQuery q(m_db);
+    bool ok;
+    {
+        TSqliteTimeoutScope liteTimeout(lite, CommandTimeout);
+        ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    if (!ok)
+        fail(q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+    m_transLevel = 1;
+    emit beginTransComplete();
+    return true;
+}
+
 void TZenkoraDB::CommitTrans()
 {
     if (m_transLevel <= 0)

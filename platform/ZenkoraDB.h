@@ -62,6 +62,11 @@ public:
     // Transactions. A nested begin is a savepoint; its commit releases it and its
     // rollback rolls back to it. Events fire for the outermost level only.
     void BeginTrans();
+    // Begins a transaction about to write. True when the write lock is held from here on
+    // (the embedded engine locks its file for writing at the begin, waiting no longer than
+    // the command time-out); false when the first write takes its locks (the server, or a
+    // begin nested in an open transaction).
+    bool BeginWriteTrans();
     void CommitTrans();
     void RollbackTrans();
     int StartTrans();   // begins unless a transaction is open; the result carries no meaning

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -196,15 +197,11 @@ bool TSpoolCapture::Add(const QByteArray& bytes, const QString& printer)
     return true;
 }
 
-TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover)
+namespace {
+// Hands one job to the raw spooler, named and watched as the handover says; send runs it.
+bool spool(const QString& printer, const TJobHandover& handover, const std::function<bool(TTranPrn&)>& send)
 {
-    const QString folder = PrintFileFolder();
-    TPrintFile file;
-    if (!file.create(folder) || !file.write(bytes))
-        return TPrintOutcome::Failed(QStringLiteral("Yazdırma dosyası oluşturulamadı: ") + QDir::toNativeSeparators(folder));
-
     TTranPrn& spooler = TranPrn1();
-    spooler.FileName = file.path();
     spooler.PrinterName = printer;
     spooler.DocumentName = handover.Name;
     spooler.OnJobCreated = handover.Created;
@@ -216,16 +213,34 @@ TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJ
             s.OnJobCreated = nullptr;
         }
     } forget{spooler};
-    bool printed;
-    {
+    return send(spooler);
+}
+} // namespace
+
+TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover)
+{
+    const QString folder = PrintFileFolder();
+    TPrintFile file;
+    if (!file.create(folder) || !file.write(bytes))
+        return TPrintOutcome::Failed(QStringLiteral("Yazdırma dosyası oluşturulamadı: ") + QDir::toNativeSeparators(folder));
+
+    const bool printed = spool(printer, handover, [&](TTranPrn& spooler) {
+        spooler.FileName = file.path();
         TWaitCursor wait;
-        printed = spooler.Print();
-    }
+        return spooler.Print();
+    });
     if (!printed)
-        return TPrintOutcome::Failed(spooler.LastError());
+        return TPrintOutcome::Failed(TranPrn1().LastError());
     // The spooler holds the job now; the copy here would only keep the ticket readable.
     QFile::remove(file.path());
     return TPrintOutcome::Printed(file.path());
+}
+
+TPrintOutcome SpoolCaptured(const QByteArray& bytes, const QString& printer, const TJobHandover& handover)
+{
+    if (!spool(printer, handover, [&](TTranPrn& spooler) { return spooler.PrintData(bytes); }))
+        return TPrintOutcome::Failed(TranPrn1().LastError());
+    return TPrintOutcome::Printed();
 }
 
 const QString BillPaperCommand = QString(QChar(27)) + QChar(99) + QChar(48) + QChar(4);

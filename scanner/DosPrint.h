@@ -55,7 +55,7 @@ TPrintOutcome DosPrintBill(const QStringList& lines, const QString& header1, con
 // While a capture lives, raw prints are kept instead of sent: the bytes of every print
 // file, in order, as one stream for the chosen printer. The pieces of a long bill then
 // make one stream, with no prompt between them. The caller sends the stream later as
-// one job (SpoolJob), so that a ticket comes out whole or not at all.
+// one job (SpoolCaptured), so that a ticket comes out whole or not at all.
 class TSpoolCapture {
 public:
     TSpoolCapture();
@@ -78,3 +78,7 @@ private:
 // Writes the bytes into a print file and spools it to the printer as one raw job, named
 // and watched as the handover says.
 TPrintOutcome SpoolJob(const QByteArray& bytes, const QString& printer, const TJobHandover& handover = {});
+// Spools a capture's stream to the printer as one raw job straight from memory, named and
+// watched as the handover says: a ticket sent while nobody waits at the screen needs no
+// print file on disk, nor a wait cursor.
+TPrintOutcome SpoolCaptured(const QByteArray& bytes, const QString& printer, const TJobHandover& handover);

@@ -38,13 +38,15 @@ struct CloseOnExit {
 
 // Takes the write lock on the rows a print is about to mark, before anything prints:
 // a database that cannot take the marks refuses here, and nothing comes out that would
-// print again on the next tick. Given back unless committed.
+// print again on the next tick. Given back unless committed. Where the transaction
+// holds the write lock from its begin (the embedded engine), the touch is not needed.
 class TClaim {
 public:
     explicit TClaim(const QString& touch)
         : m_db(FSDM->DB)
     {
-        m_db->BeginTrans();
+        if (m_db->BeginWriteTrans())
+            return;
         try {
             m_db->ExecSql(touch);
         } catch (...) {
@@ -128,7 +130,7 @@ TTicketJob prepareText(const QString& layout, TDDSet* header, TDDSet* detail, co
     job.Ready = runRpf(layout, header, detail, printer);
     if (OutcomeDone(job.Ready) && capture.Pieces > 0)
         job.Send = [bytes = capture.Bytes, queue = capture.Printer](const TJobHandover& handover) {
-            return SpoolJob(bytes, queue, handover);
+            return SpoolCaptured(bytes, queue, handover);
         };
     return job;
 }
@@ -496,13 +498,14 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
         lines.append(c);
     const TPrintOutcome o =
         printAndMark(job, num + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")",
-                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}});
+                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}}, !fr3);
     if (OutcomeDone(o) && fr3)
         paperCut(printer);
     return o;
 }
 
-TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks)
+TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
+                                          bool numberFirst)
 {
     if (!OutcomeDone(job.Ready))
         return job.Ready;
@@ -514,7 +517,7 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         return job.Ready;
     }
     TPrintJournal& j = journal();
-    TPrintJournal::TEntry entry = j.Begin(what, marks);
+    TPrintJournal::TEntry entry = j.Begin(what, marks, numberFirst);
     std::optional<TClaim> claim;
     try {
         claim.emplace(claimOf(marks));
@@ -575,12 +578,9 @@ void TOrderScanner::applyMarks(const QJsonObject& marks)
     TZenkoraDB* db = FSDM->DB;
     // A bill gone or printed already (marks that went in before a crash) is left as it
     // stands: a till may have moved on since.
-    const TQueryResult state = db->OpenQuery("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=" + num);
-    if (state.isEmpty() || state.value(0, 0).toInt() != 0)
+    if (db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1, DIRTY=1 WHERE FISCOUNTER=" + num + " AND ISNULL(DIRTY,0)=0") == 0)
         return;
-    db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1 WHERE FISCOUNTER=" + num);
     db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
-    db->ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=" + num);
     db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(marks.value("table").toString()) +
                 " AND DEPART = " + SqlQuote(marks.value("department").toString()));
 }
@@ -631,28 +631,19 @@ void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QSt
     const bool hasTime = FDM->qAdsSatir->FindField("SIPSAAT") != nullptr;
     const QDateTime timeOfDay(QDate(1899, 12, 30), Now().time());
     QString sql = QStringLiteral("UPDATE FSSTRARV SET SIP=1");
-    if (hasTime)
+    QVariantList params;
+    if (hasTime) {
         sql += QStringLiteral(", SIPSAAT=?");
-    if (!printer.isEmpty())
-        sql += QStringLiteral(", SIPPRINT=?");
-    sql += markSetClause() + QStringLiteral(" WHERE COUNTER=? AND ISNULL(SIP,0)=0");
-    db->BeginTrans();
-    try {
-        for (qlonglong c : counters) {
-            QVariantList params;
-            if (hasTime)
-                params << timeOfDay;
-            if (!printer.isEmpty())
-                params << printer;
-            params << c;
-            // A line changed or deleted by a till meanwhile affects no row; that is no error.
-            db->ExecSql(sql, params);
-        }
-        db->CommitTrans();
-    } catch (...) {
-        db->RollbackTrans();
-        throw;
+        params << timeOfDay;
     }
+    if (!printer.isEmpty()) {
+        sql += QStringLiteral(", SIPPRINT=?");
+        params << printer;
+    }
+    // One statement for all the lines: they are marked together or not at all. A line
+    // changed or deleted by a till meanwhile is left out; that is no error.
+    sql += markSetClause() + " WHERE COUNTER IN (" + joinCounters(counters) + ") AND ISNULL(SIP,0)=0";
+    db->ExecSql(sql, params);
 }
 
 void TOrderScanner::ScanBills()
@@ -677,11 +668,14 @@ void TOrderScanner::scanBills()
         "GARSON.GKODU=ADISYON.GARSONKODU) GADI,(SELECT TOP 1 MASAGRUP FROM MASALAR AS M WHERE "
         "M.MASANO=ADISYON.MASANO AND M.DEPART=ADISYON.DEPKODU) AS MASAGRUP  FROM ADISYON,DEPART WHERE "
         "DEPART.KODU=DEPKODU AND DIRTY = 0 ";
-    header->CommandText = select + f + " ORDER BY ADISYON.FISCOUNTER";
-    header->Open();
+    // The list holds the bills' numbers only: each bill's header is read when its turn
+    // comes, so what a tick holds does not grow with the bills waiting.
+    const TQueryResult list = FSDM->DB->OpenQuery(
+        "SELECT ADISYON.FISCOUNTER FROM ADISYON,DEPART WHERE DEPART.KODU=DEPKODU AND DIRTY = 0 " + f +
+        " ORDER BY ADISYON.FISCOUNTER");
     QStringList bills;
-    for (header->First(); !header->Eof(); header->Next())
-        bills << header->FieldByName("FISCOUNTER")->AsString();
+    for (int i = 0; i < list.rowCount(); ++i)
+        bills << list.value(i, 0).toString();
 
     for (const QString& n : bills) {
         try {
@@ -728,7 +722,8 @@ void TOrderScanner::scanBills()
                 printAndMark(job, n + " Nolu Adisyon (" + printer + ")",
                              {{QStringLiteral("bill"), SqlNumber(n)},
                               {QStringLiteral("table"), table},
-                              {QStringLiteral("department"), department}});
+                              {QStringLiteral("department"), department}},
+                             !fr3);
             if (!OutcomeDone(o)) {
                 failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
                 continue;

@@ -81,8 +81,10 @@ private:
     // The one rule from a ready ticket to the database: the ticket is journalled, then in
     // one short transaction the rows are claimed, the job goes to the printer whole, and
     // the marks are written; a job that does not come out gives the claim back and
-    // marks nothing. what names the ticket for the log.
-    TPrintOutcome printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks);
+    // marks nothing. what names the ticket for the log. numberFirst: the job's route
+    // reports the server's job number before any of the ticket goes (the raw route).
+    TPrintOutcome printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
+                               bool numberFirst);
     // The claim (a write that takes the rows' lock) and the marks of a ticket; the marks
     // change nothing when they are in already.
     static QString claimOf(const QJsonObject& marks);
@@ -97,7 +99,7 @@ private:
     // Runs a scan with the journal open; closes it afterwards, whatever happened.
     void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);
-    // Marks the lines sent, in one transaction; printer is stamped into SIPPRINT when given.
+    // Marks the lines sent, in one statement; printer is stamped into SIPPRINT when given.
     void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
     QString markSetClause();
     void failure(const QString& what, const QString& why);

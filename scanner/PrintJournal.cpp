@@ -137,10 +137,11 @@ bool TPrintJournal::append(const QJsonObject& record, bool sync)
     return false;
 }
 
-TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks)
+TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks, bool syncWithCreated)
 {
     TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, 0, false};
-    if (!append({{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}}, true))
+    if (!append({{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}},
+                !syncWithCreated))
         throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
                                    .arg(QDir::toNativeSeparators(m_path), systemError(), what));
     m_entries.append(e);

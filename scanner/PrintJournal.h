@@ -1,10 +1,11 @@
 #pragma once
 // A durable record of each ticket on its way from the scanner to the printer, kept
 // beside the company database. Before a job is handed over, its entry (what the ticket
-// marks once printed) is written and synced; the job's number at the printer server is
-// written and synced as soon as the server made the job, before any of the ticket goes
-// to it; once the server took the whole job that is noted; once the marks are in, the
-// entry is settled. Whatever stops the program in
+// marks once printed) is written; the job's number at the printer server is written as
+// soon as the server made the job; both are synced before any of the ticket goes to it
+// (the entry on its own before the job is made, on a route that learns no number); once
+// the server took the whole job that is noted; once the marks are in, the entry is
+// settled. Whatever stops the program in
 // between (killed, a full disk, a database that refuses the marks, a server restarting),
 // the next scan finds the entry and settles it first: a job the server took gets its
 // marks without printing again, a job it never took is forgotten and its lines, still
@@ -54,10 +55,14 @@ public:
     QList<TEntry> Unsettled() const { return m_entries; }
 
     // Records a ticket about to be printed and syncs it to disk. Raises EPrintingStopped
-    // when it cannot be written: the ticket must not print.
-    TEntry Begin(const QString& what, const QJsonObject& marks);
-    // The server made the job: its number is synced before any of the ticket is sent.
-    // Raises EPrintingStopped when it cannot be written: the job must not go on.
+    // when it cannot be written: the ticket must not print. syncWithCreated: the route
+    // reports the job's number (Created) before any of the ticket is sent, and that one
+    // sync makes both records durable in time; a job made meanwhile and never given its
+    // document cannot print.
+    TEntry Begin(const QString& what, const QJsonObject& marks, bool syncWithCreated = false);
+    // The server made the job: its number (and a begin waiting for it) is synced before
+    // any of the ticket is sent. Raises EPrintingStopped when it cannot be written: the
+    // job must not go on.
     void Created(const QString& id, int jobId);
     // The server took the job. A record that cannot be written is not fatal: the
     // server is asked again.

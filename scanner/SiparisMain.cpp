@@ -76,6 +76,9 @@ TFSiparisMain::TFSiparisMain(QWidget* parent)
     mmLog = new QPlainTextEdit(this);
     mmLog->setObjectName("mmLog");
     mmLog->setReadOnly(true);
+    // Nothing in the list is ever undone: an undo stack would keep every line added and
+    // trimmed for as long as the scanner runs.
+    mmLog->setUndoRedoEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

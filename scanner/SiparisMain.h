@@ -45,7 +45,9 @@ public:
     // The warning about the last failing tick while it is open (nullptr otherwise).
     TFConfirmMsgForm* FailureBox() const { return m_failureBox; }
 
-    static constexpr int kMaxLogLines = 10000;
+    // A line in the list costs some kilobytes (its block and layout): the newest thousand
+    // are what a person reads; the program's log has them all.
+    static constexpr int kMaxLogLines = 1000;
 
 protected:
     void showEvent(QShowEvent* e) override;

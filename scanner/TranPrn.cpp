@@ -3,6 +3,7 @@
 #include "CupsSpool.h"
 #include "Messages.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
@@ -39,6 +40,19 @@ bool TTranPrn::fail(const QString& text, const TNotifyEvent& event)
 
 bool TTranPrn::Print()
 {
+    QFile file(FileName);
+    return send(file, true);
+}
+
+bool TTranPrn::PrintData(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    return send(buffer, false);
+}
+
+bool TTranPrn::send(QIODevice& source, bool isFile)
+{
     // The event loop runs while the job is written; a second print on this component
     // started from there would interleave two jobs.
     if (m_printing) {
@@ -63,10 +77,11 @@ bool TTranPrn::Print()
         return fail(OpenPrinterError, OnOpenPrinterError);
     }
     m_printedTo = job.DestinationName();
-    const QString title = DocumentName.isEmpty() ? FileName : DocumentName;
+    QString title = DocumentName;
+    if (title.isEmpty())
+        title = isFile ? FileName : QStringLiteral("Yazdirma");
 
-    QFile file(FileName);
-    if (FileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if ((isFile && FileName.isEmpty()) || !source.open(QIODevice::ReadOnly))
         return fail(OpenFileError, OnOpenFileError);
 
     if (!job.Start(title)) {
@@ -78,9 +93,9 @@ bool TTranPrn::Print()
         OnJobCreated(m_jobId);   // a job left unfinished is cancelled when it goes away
 
     for (;;) {
-        const QByteArray chunk = file.read(ChunkSize);
+        const QByteArray chunk = source.read(ChunkSize);
         if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
+            if (isFile && static_cast<QFile&>(source).error() != QFileDevice::NoError) {
                 job.Abort();
                 return fail(WritePrinterError, OnWritePrinterError);
             }
@@ -95,11 +110,11 @@ bool TTranPrn::Print()
             return fail(WritePrinterError, OnWritePrinterError);
         }
         // Between pieces, repaints and timers only: a click must not start another print
-        // meanwhile. A file sent whole in one piece has nothing to wait between.
-        if (!file.atEnd())
+        // meanwhile. A job sent whole in one piece has nothing to wait between.
+        if (!source.atEnd())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    file.close();
+    source.close();
 
     if (!job.Finish()) {
         qCWarning(lcSpool) << "ending the job on" << m_printedTo << "failed:" << job.ErrorText();

@@ -1,10 +1,13 @@
 #pragma once
 // Copies a file to a printer as one raw spool job. The bytes reach the printer as
 // they are in the file (printer commands, code page), never through a driver.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+class QIODevice;
 
 class TTranPrn : public QObject {
     Q_OBJECT
@@ -36,6 +39,9 @@ public:
     // accepted the job; otherwise LastError holds the failure text, which was also
     // reported through its event or the message box.
     bool Print();
+    // The same for bytes already in memory instead of the file: no file is written and
+    // read back. FileName is not used; the title is DocumentName.
+    bool PrintData(const QByteArray& data);
 
     // The failure text of the last Print ("Error:OpenPrinter!", ...); empty after success.
     QString LastError() const { return m_lastError; }
@@ -46,6 +52,8 @@ public:
 
 private:
     bool fail(const QString& text, const TNotifyEvent& event);
+    // Sends what source gives; isFile: source is the file FileName names.
+    bool send(QIODevice& source, bool isFile);
 
     QString m_lastError;
     QString m_printedTo;

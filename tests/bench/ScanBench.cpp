@@ -1,18 +1,44 @@
-// The scanner under load: a fresh embedded database with N new bills (8 lines over 3
-// preparation places each, half of them on "Z" tables ready to be billed), one order
-// scan and one bill scan printing through a private CUPS server.
-// Run: ./tests/bench/bench_scan   (reports bills/s, statements per bill; measure peak
-// memory with /usr/bin/time -v).
-#include "OrderScanner.h"
+// The scanner under load, against the floor of its printer server.
+//
+// For each size, in a process of its own (so that each size's peak memory is its own):
+// a fresh embedded database with N new bills (8 lines over 3 preparation places each,
+// half of them on "Z" tables ready to be billed) and the scanner window's real tick (the
+// order scan and the bill scan) printing through a private CUPS server. Then the very
+// bytes the tick sent are submitted again to the same queues from this process through
+// libcups alone (create the job, start its document, write, finish): the floor the
+// scanner is held against. Printed per size: tickets, wall and processor time per bill
+// and per ticket beside the floor's, statements per bill of each scan (every statement
+// the embedded engine ran, transaction statements included) and the peak resident
+// memory of the tick; each size's raw figures follow as one JSON line.
+//
+// Run:  ./build/tests/bench/bench_scan [BILLS ...]      (default: 1000 10000)
+#include "FSDM.h"
 #include "RecordingMessageSink.h"
 #include "ScannerFixture.h"
 #include "Settings.h"
-#include "StatementRecorder.h"
+#include "SiparisMain.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cups/cups.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
+
+const QStringList kitchen{"SICAK", "SOGUK", "TATLI"};
+const QString till = QStringLiteral("KASA");
 
 void fill(TScannerFixture& f, int bills)
 {
@@ -27,51 +53,237 @@ void fill(TScannerFixture& f, int bills)
     f.db().CommitTrans();
 }
 
-void BM_ScanOrdersAndBills(benchmark::State& state)
+// Kilobytes of a /proc/self/status line ("VmHWM", "VmRSS").
+qint64 statusKb(const char* key)
 {
-    const int bills = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        TRecordingMessageSink sink;
-        TScannerFixture f({"SICAK", "SOGUK", "TATLI", "KASA"});
-        WriteSetting("POCKET", "Tarama Islemini Butun Departmanlarda Yap", "1");
-        WriteSetting("POCKET", "Zlenmis Siparisleride Gonder", "1");
-        WriteSetting("Yazici Ayarlari", "01 Nolu Departman 1.GrupYazicisi", "SICAK");
-        WriteSetting("Yazici Ayarlari", "01 Nolu Departman 2.GrupYazicisi", "SOGUK");
-        WriteSetting("Yazici Ayarlari", "01 Nolu Departman 3.GrupYazicisi", "TATLI");
-        WriteSetting("Yazici Ayarlari", "01 Nolu Departman Adisyon Yazicisi", "KASA");
-        f.product(1, "Köfte", "ANA", 1);
-        f.product(2, "Salata", "SOGUK", 2);
-        f.product(3, "Baklava", "TATLI", 3);
-        fill(f, bills);
-        TOrderScanner scanner;
-        TStatementRecorder rec(f.db());
-        state.ResumeTiming();
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
 
-        scanner.ScanOrders();
-        scanner.ScanBills();
-        f.cups()->waitForJobs("KASA", bills / 2, 600000);
-        f.cups()->waitUntilIdle(600000);
+// The processor time this process has used (all its threads).
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
-        state.PauseTiming();
-        state.counters["bills"] = bills;
-        state.counters["statements_per_bill"] = double(rec.count()) / bills;
-        state.counters["unsent_lines"] = f.unsent();
-        state.counters["failures"] = scanner.Failures.size();
-        state.counters["bills_per_s"] = benchmark::Counter(bills, benchmark::Counter::kIsRate);
-        state.ResumeTiming();
+// Every statement the embedded engine starts, the bodies of triggers left out.
+struct TStatementCounter {
+    qint64 count = 0;
+
+    static int onStatement(unsigned, void* self, void*, void* sqlText)
+    {
+        const char* text = static_cast<const char*>(sqlText);
+        if (!(text && text[0] == '-' && text[1] == '-'))
+            ++static_cast<TStatementCounter*>(self)->count;
+        return 0;
     }
+    void attach(TZenkoraDB& db)
+    {
+        const QVariant h = db.Handle().driver()->handle();
+        sqlite3* lite = *static_cast<sqlite3* const*>(h.constData());
+        sqlite3_trace_v2(lite, SQLITE_TRACE_STMT, &TStatementCounter::onStatement, this);
+    }
+};
+
+// Sends each job whole, as a small program on libcups alone would; true when all went.
+bool submitFloor(const QList<QPair<QString, QByteArray>>& jobs)
+{
+    for (const auto& [queue, bytes] : jobs) {
+        const QByteArray name = queue.toUtf8();
+        const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "floor", 0, nullptr);
+        if (id <= 0)
+            return false;
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, "floor", CUPS_FORMAT_RAW, 1)
+            != HTTP_STATUS_CONTINUE)
+            return false;
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE)
+            return false;
+        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
+            return false;
+    }
+    return true;
+}
+
+// One size, in this process; its figures go to stdout as one JSON line.
+int runOne(int bills)
+{
+    TRecordingMessageSink sink;
+    TScannerFixture f(kitchen + QStringList{till});
+    WriteSetting("POCKET", "Tarama Islemini Butun Departmanlarda Yap", "1");
+    WriteSetting("POCKET", "Zlenmis Siparisleride Gonder", "1");
+    for (int p = 0; p < kitchen.size(); ++p)
+        WriteSetting("Yazici Ayarlari", QString("01 Nolu Departman %1.GrupYazicisi").arg(p + 1), kitchen[p]);
+    WriteSetting("Yazici Ayarlari", "01 Nolu Departman Adisyon Yazicisi", till);
+    f.product(1, "Köfte", "ANA", 1);
+    f.product(2, "Salata", "SOGUK", 2);
+    f.product(3, "Baklava", "TATLI", 3);
+    fill(f, bills);
+
+    // The printers keep what they receive on disk: the memory measured is the scanner's.
+    if (!f.cups()->keepJobsOnDisk())
+        std::fprintf(stderr, "the printers cannot keep their jobs on disk\n");
+
+    // The scanner window as the program shows it; its timer is not waited for.
+    TFSiparisMain window;
+    window.tSipAd->stop();
+    window.show();
+    QCoreApplication::processEvents();
+
+    // Statements of each scan: the bill scan's first log line ends the order scan's share.
+    TStatementCounter counter;
+    counter.attach(f.db());
+    qint64 orderStatements = -1;
+    const auto log = window.Scanner.Log;
+    window.Scanner.Log = [&](const QString& line) {
+        if (orderStatements < 0 && line.contains(QStringLiteral("Nolu Adisyon yazdırılıyor")))
+            orderStatements = counter.count;
+        log(line);
+    };
+
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");   // the peak resident size starts again from here
+    clear.close();
+    const qint64 rssBefore = statusKb("VmRSS");
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer tick;
+    tick.start();
+    window.tSipAdTimer();
+    const double tickSeconds = tick.nsecsElapsed() / 1e9;
+    const double tickCpu = cpuSeconds() - cpuBefore;
+    const qint64 peakKb = statusKb("VmHWM");
+    const qint64 statements = counter.count;
+    if (orderStatements < 0)
+        orderStatements = statements;
+
+    const int expected = bills * int(kitchen.size()) + bills / 2;
+    for (const QString& q : kitchen)
+        f.cups()->waitForJobs(q, bills, 3600000);
+    f.cups()->waitForJobs(till, bills / 2, 3600000);
+    f.cups()->waitUntilIdle(3600000);
+
+    // The same bytes to the same queues, in the order they came out.
+    QList<QPair<QString, QByteArray>> jobs;
+    for (const QString& q : kitchen + QStringList{till})
+        for (const QByteArray& bytes : f.cups()->jobs(q))
+            jobs.append({q, bytes});
+    const int tickets = int(jobs.size());
+    // The floor starts where the tick started: a server with no job history to search.
+    QString why;
+    if (!f.cups()->runTool(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x")}, &why))
+        std::fprintf(stderr, "the job history was not emptied: %s\n", qPrintable(why));
+    const double floorCpuBefore = cpuSeconds();
+    QElapsedTimer floor;
+    floor.start();
+    const bool floorOk = submitFloor(jobs);
+    const double floorSeconds = floor.nsecsElapsed() / 1e9;
+    const double floorCpu = cpuSeconds() - floorCpuBefore;
+    // The floor's jobs are not waited for: the server goes away with them.
+    if (!floorOk)
+        std::fprintf(stderr, "the floor's job was refused: %s\n", cupsLastErrorString());
+
+    const QJsonObject out{{"bills", bills},
+                          {"tickets", tickets},
+                          {"expectedTickets", expected},
+                          {"unsent", f.unsent()},
+                          {"unbilled", f.value("SELECT COUNT(*) FROM ADISYON WHERE DIRTY=0").toInt()},
+                          {"failures", int(window.Scanner.Failures.size())},
+                          {"tickSeconds", tickSeconds},
+                          {"tickCpuSeconds", tickCpu},
+                          {"floorSeconds", floorOk ? floorSeconds : -1.0},
+                          {"floorCpuSeconds", floorCpu},
+                          {"orderStatements", double(orderStatements)},
+                          {"billStatements", double(statements - orderStatements)},
+                          {"rssBeforeKb", double(rssBefore)},
+                          {"peakKb", double(peakKb)}};
+    std::printf("RESULT %s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
-
-BENCHMARK(BM_ScanOrdersAndBills)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--one"))
+        return runOne(args[1].toInt());
+    if (args.isEmpty())
+        args = {"1000", "10000"};
+
+    QTextStream out(stdout);
+    QList<QJsonObject> results;
+    for (const QString& a : args) {
+        bool ok = false;
+        const int bills = a.toInt(&ok);
+        if (!ok || bills < 2) {
+            out << "not a number of bills: " << a << Qt::endl;
+            return 2;
+        }
+        QProcess child;
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {"--one", QString::number(bills)});
+        child.waitForFinished(-1);
+        QJsonObject r;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (line.startsWith("RESULT "))
+                r = QJsonDocument::fromJson(line.mid(7)).object();
+        if (r.isEmpty()) {
+            out << bills << " bills: the run failed (exit " << child.exitCode() << ")" << Qt::endl;
+            return 1;
+        }
+        results << r;
+    }
+
+    auto ms = [](double seconds, double n) { return QString::number(1000.0 * seconds / n, 'f', 2); };
+    out << "bills   tickets  tick s   ms/bill  ms/ticket  floor ms/ticket  ticket/floor  cpu ms/ticket (tick, floor)"
+           "  stmts/bill (orders, bills)  peak MB\n";
+    for (const QJsonObject& r : results) {
+        const double bills = r["bills"].toDouble(), tickets = r["tickets"].toDouble();
+        const double tick = r["tickSeconds"].toDouble(), floor = r["floorSeconds"].toDouble();
+        out << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+                   .arg(int(bills), -7)
+                   .arg(int(tickets), -8)
+                   .arg(QString::number(tick, 'f', 1), -8)
+                   .arg(ms(tick, bills), -8)
+                   .arg(ms(tick, tickets), -10)
+                   .arg(ms(floor, tickets), -16)
+                   .arg(QString::number(tick / floor, 'f', 2), -13)
+                   .arg(QString("%1, %2").arg(ms(r["tickCpuSeconds"].toDouble(), tickets),
+                                              ms(r["floorCpuSeconds"].toDouble(), tickets)),
+                        -28)
+                   .arg(QString("%1 (%2, %3)")
+                            .arg(QString::number((r["orderStatements"].toDouble() + r["billStatements"].toDouble()) / bills, 'f', 2),
+                                 QString::number(r["orderStatements"].toDouble() / bills, 'f', 2),
+                                 QString::number(r["billStatements"].toDouble() / (bills / 2), 'f', 2)),
+                        -27)
+                   .arg(QString::number(r["peakKb"].toDouble() / 1024, 'f', 1));
+        if (r["tickets"] != r["expectedTickets"] || r["unsent"].toInt() != 0 || r["unbilled"].toInt() != 0
+            || r["failures"].toInt() != 0)
+            out << "    (not all printed: " << QJsonDocument(r).toJson(QJsonDocument::Compact) << ")\n";
+    }
+    if (results.size() >= 2) {
+        const QJsonObject& a = results.first();
+        const QJsonObject& b = results.last();
+        out << QString("per bill %1 vs %2 bills: %3x; peak memory: %4x\n")
+                   .arg(b["bills"].toInt())
+                   .arg(a["bills"].toInt())
+                   .arg(QString::number((b["tickSeconds"].toDouble() / b["bills"].toDouble())
+                                            / (a["tickSeconds"].toDouble() / a["bills"].toDouble()),
+                                        'f', 2),
+                        QString::number(b["peakKb"].toDouble() / a["peakKb"].toDouble(), 'f', 2));
+    }
+    out << "orders: statements per bill against 3 + 4 per printed place (3 places here); bills: one place\n";
+    for (const QJsonObject& r : results)
+        out << QJsonDocument(r).toJson(QJsonDocument::Compact) << "\n";
     return 0;
 }

@@ -151,6 +151,33 @@ TEST_F(CupsSpoolTest, AbortedJobReachesNoPrinter)
     EXPECT_EQ(jobState("BAR", jobId), IPP_JSTATE_CANCELED);
 }
 
+// A job someone cancels while its document is still on the way never prints: the end
+// of the document must not report it handed over.
+TEST_F(CupsSpoolTest, AJobCancelledOnItsWayIsNotHandedOver)
+{
+    const int before = s_cups->jobs("BAR").size();
+    TCupsRawJob job;
+    ASSERT_TRUE(job.Open(QStringLiteral("BAR")));
+    ASSERT_TRUE(job.Start(QStringLiteral("cancelled")));
+    ASSERT_TRUE(job.Write(QByteArray("a whole ticket")));
+    http_t* other = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(cupsCancelJob2(other, "BAR", job.JobId(), 0), IPP_STATUS_OK) << cupsLastErrorString();
+    httpClose(other);
+    EXPECT_FALSE(job.Finish());
+    EXPECT_FALSE(job.ErrorText().isEmpty());
+    ASSERT_TRUE(s_cups->waitUntilIdle());
+    EXPECT_EQ(s_cups->jobs("BAR").size(), before);
+
+    // A job nobody touches is handed over, and its end says so.
+    TCupsRawJob kept;
+    ASSERT_TRUE(kept.Open(QStringLiteral("BAR")));
+    ASSERT_TRUE(kept.Start(QStringLiteral("kept")));
+    ASSERT_TRUE(kept.Write(QByteArray("another ticket")));
+    EXPECT_TRUE(kept.Finish()) << kept.ErrorText().toStdString();
+    ASSERT_TRUE(s_cups->waitForJobs("BAR", before + 1));
+}
+
 // After a crash the scanner asks the server whether a ticket got there, by the job's
 // number when it had one, else by its name.
 TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)

@@ -152,6 +152,57 @@ TEST_F(OrderScannerTest, OneTicketPerPlaceAndEveryLoadedLineMarked)
     EXPECT_EQ(f->cups()->jobs("SOGUK").size(), 1);
 }
 
+// A ticket's lines are marked by one statement, so a bill costs the same statements
+// whatever the number of its lines; the marks still write what posting each line wrote
+// (0 into empty numbers, nothing into empty texts) and keep what is there.
+TEST_F(OrderScannerTest, ATicketsLinesAreMarkedTogetherWithThePostRules)
+{
+    f->bill(99, "01", "B2");   // the first scan reads what every later one keeps
+    f->line(99, 1, 1);
+    scanner.ScanOrders();
+
+    // The bill's first line of each place is there already.
+    auto scanBill = [&](int bill, int linesPerPlace) {
+        for (int i = 1; i < linesPerPlace; ++i) {
+            f->line(bill, 1, 1 + i);
+            f->line(bill, 2, 1 + i);
+        }
+        TStatementRecorder rec(f->db());
+        scanner.ScanOrders();
+        EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+        EXPECT_EQ(rec.countMatching(R"(^UPDATE FSSTRARV SET SIP=1)"), 2) << rec.statements().join("\n").toStdString();
+        return rec.count();
+    };
+    f->bill(100, "01", "A'1");
+    f->line(100, 1, 1);
+    f->line(100, 2, 1);
+    const int few = scanBill(100, 1);
+    f->bill(101, "01", "A'1");
+    const qlonglong empty = f->line(101, 1, 1);
+    const qlonglong kept = f->line(101, 2, 1);
+    f->db().ExecSql("UPDATE FSSTRARV SET ACIKLAMA='', INDORAN=NULL, BEKLET=NULL, GGRUP='' WHERE COUNTER=?", {empty});
+    f->db().ExecSql("UPDATE FSSTRARV SET ACIKLAMA='az pişmiş', INDORAN=5, GGRUP='G' WHERE COUNTER=?", {kept});
+    const int many = scanBill(101, 6);
+    EXPECT_EQ(many, few);
+
+    EXPECT_EQ(f->unsent(), 0);
+    const TQueryResult r = f->db().OpenQuery(
+        "SELECT COUNTER, ACIKLAMA, INDORAN, BEKLET, GGRUP, SIPSAAT FROM FSSTRARV WHERE COUNTER IN (?, ?) ORDER BY COUNTER",
+        {empty, kept});
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_TRUE(r.value(0, 1).isNull());
+    EXPECT_EQ(r.value(0, 2).toDouble(), 0.0);
+    EXPECT_FALSE(r.value(0, 2).isNull());
+    EXPECT_EQ(r.value(0, 3).toInt(), 0);
+    EXPECT_FALSE(r.value(0, 3).isNull());
+    EXPECT_TRUE(r.value(0, 4).isNull());
+    EXPECT_EQ(r.value(1, 1).toString(), "az pişmiş");
+    EXPECT_EQ(r.value(1, 2).toDouble(), 5.0);
+    EXPECT_EQ(r.value(1, 4).toString(), "G");
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(r.value(row, 5).toDateTime().date(), QDate(1899, 12, 30)) << row;
+}
+
 TEST_F(OrderScannerTest, ARefusingPrinterLosesNoTicketAndDoublesNone)
 {
     f->bill(100, "01", "A'1");
@@ -407,6 +458,7 @@ TEST(ScannerLogList, KeepsTheNewestLinesAtAConstantCostPerLine)
     EXPECT_TRUE(lines.first().contains(QString(" %1 Nolu").arg(kLines - 1))) << lines.first().toStdString();
     EXPECT_TRUE(lines.last().contains(QString(" %1 Nolu").arg(kLines - TFSiparisMain::kMaxLogLines)))
         << lines.last().toStdString();
+    EXPECT_FALSE(w.mmLog->document()->isUndoAvailable()) << "an undo stack keeps every line added and trimmed";
 }
 
 namespace {

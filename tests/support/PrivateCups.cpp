@@ -93,7 +93,35 @@ public:
     QList<QByteArray> jobs() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_jobs;
+        if (!m_disk.isOpen())
+            return m_jobs;
+        // Each job on disk is its length and its bytes.
+        m_disk.flush();
+        QFile in(m_disk.fileName());
+        QList<QByteArray> out;
+        if (!in.open(QIODevice::ReadOnly))
+            return out;
+        for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+            quint32 size = 0;
+            if (in.read(reinterpret_cast<char*>(&size), sizeof size) != sizeof size)
+                break;
+            out.append(in.read(size));
+        }
+        return out;
+    }
+
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_jobs.size());
+    }
+
+    // Every job from now on goes to the file instead of memory.
+    bool keepOnDisk(const QString& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_disk.setFileName(path);
+        return m_disk.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
 
 private:
@@ -137,6 +165,12 @@ private:
             ::close(conn);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_disk.isOpen()) {
+                    const quint32 size = quint32(job.size());
+                    m_disk.write(reinterpret_cast<const char*>(&size), sizeof size);
+                    m_disk.write(job);
+                    job.clear();
+                }
                 m_jobs.append(job);
             }
             if (stopping)
@@ -149,7 +183,8 @@ private:
     int m_port = 0;
     std::thread m_thread;
     mutable std::mutex m_mutex;
-    QList<QByteArray> m_jobs;
+    QList<QByteArray> m_jobs;   // empty placeholders while the jobs are kept on disk
+    mutable QFile m_disk;
 };
 
 QString TPrivateCups::UnavailableReason()
@@ -224,6 +259,9 @@ bool TPrivateCups::start()
                                            "Browsing No\n"
                                            "WebInterface No\n"
                                            "LogLevel warn\n"
+                                           // A load test may hand over jobs faster than
+                                           // the printers take them: no cap on waiting jobs.
+                                           "MaxJobs 0\n"
                                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                            "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
                                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
@@ -377,11 +415,20 @@ QList<QByteArray> TPrivateCups::jobs(const QString& name) const
     return it == m_listeners.end() ? QList<QByteArray>() : it.value()->jobs();
 }
 
+bool TPrivateCups::keepJobsOnDisk()
+{
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it)
+        if (!it.value()->keepOnDisk(m_dir.path() + QStringLiteral("/received-") + it.key()))
+            return false;
+    return true;
+}
+
 bool TPrivateCups::waitForJobs(const QString& name, int count, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (jobs(name).size() >= count)
+        const auto it = m_listeners.find(name.toUpper());
+        if (it != m_listeners.end() && it.value()->count() >= count)
             return true;
         if (deadline.hasExpired())
             return false;

@@ -68,6 +68,9 @@ public:
     int port(const QString& name) const;
     // The jobs the queue's printer has received so far, each as its bytes.
     QList<QByteArray> jobs(const QString& name) const;
+    // From now on the printers of the queues there are keep the jobs they receive in files
+    // instead of memory (a load test measures its own memory); jobs() reads them back.
+    bool keepJobsOnDisk();
     // Waits (pumping the event loop) until the queue's printer has at least count jobs.
     bool waitForJobs(const QString& name, int count, int timeoutMs = 20000) const;
     // Waits until the queue has no pending jobs, so that nothing more can arrive.
