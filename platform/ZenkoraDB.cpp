@@ -430,6 +430,7 @@ void TZenkoraDB::openOdbc(const TConnectionTarget& t)
 
 void TZenkoraDB::Close()
 {
+    m_userVersion = -1;
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_transLevel > 0)
             m_db.rollback();
@@ -706,14 +707,27 @@ bool TZenkoraDB::BeginWriteTrans()
         return false;
     }
     sqlite3* lite = sqliteHandle(m_db);
+    // The write lock is taken on this connection's own file only: BEGIN IMMEDIATE would
+    // lock every attached file too (the setup database), and the setup connection's own
+    // writes (the transaction log) would then wait for this transaction to end. A write
+    // as the transaction's first statement waits for another program's lock as BEGIN
+    // IMMEDIATE does; it stores the file's own user version back unchanged.
+    if (m_userVersion < 0)
+        m_userVersion = run(QStringLiteral("PRAGMA main.user_version"), {}, true, CommandTimeout).value(0, 0).toInt();
+    const QString take = QStringLiteral("PRAGMA main.user_version = %1").arg(m_userVersion);
     QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("BEGIN")))
+        fail(q.lastError(), QStringLiteral("BEGIN"));
     bool ok;
     {
         TSqliteTimeoutScope liteTimeout(lite, CommandTimeout);
-        ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ok = q.exec(take);
     }
-    if (!ok)
-        fail(q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+    if (!ok) {
+        const QSqlError error = q.lastError();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        fail(error, take);
+    }
     m_transLevel = 1;
     emit beginTransComplete();
     return true;

@@ -121,6 +121,7 @@ private:
     QSqlDatabase m_db;
     bool m_connecting = false;
     int m_transLevel = 0;
+    int m_userVersion = -1;   // the embedded file's own, read once; stored back by BeginWriteTrans
     int m_lastRowsAffected = -1;
     std::unique_ptr<TSqlDialectOps> m_ops;
 };

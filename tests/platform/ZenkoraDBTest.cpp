@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlField>
 #include <QFile>
 #include <QFileInfo>
@@ -379,4 +380,33 @@ TEST(ZenkoraDB, EmbeddedStatementsStopAtTheirTimeOutWhetherTheyRunOrWaitForALock
     EXPECT_LT(clock.elapsed(), 8000);
     other.ExecSql("ROLLBACK");
     EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
+}
+
+TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLock)
+{
+    TTestDatabase t;
+    t.table("SAYAC", {Col("ID", TColumnDef::Integer)});
+    t.table("GUNLUK", {Col("ID", TColumnDef::Integer)}, {}, true);
+    TZenkoraDB& db = t.company();
+    db.CommandTimeout = 10;
+    t.setup().CommandTimeout = 1;
+    // Another program writes the company file for a moment, then lets go.
+    QProcess other;
+    other.start("python3", {"-c", "import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
+                                  "time.sleep(1.5); c.execute('ROLLBACK')",
+                            t.companyFile()});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(db.BeginWriteTrans());
+    EXPECT_GE(clock.elapsed(), 1000) << "the begin waited for the other program's lock";
+    // The setup file, attached to this connection, stays writable for the setup
+    // connection (the transaction log writes there while a transaction runs).
+    EXPECT_EQ(t.setup().ExecSql("INSERT INTO GUNLUK (ID) VALUES (1)"), 1);
+    EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
+    db.CommitTrans();
+    EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 1);
+    other.waitForFinished(10000);
 }
