@@ -248,9 +248,9 @@ void TOrderScanner::SettleJournal()
 
 QString TOrderScanner::JournalPath()
 {
-    const TConnectionTarget t = ResolveConnectionString(FSDM->DB->ConnectionString());
-    return TPrintJournal::PathFor(t.kind == TConnectionTarget::SqliteFile ? t.sqliteFile : QString(),
-                                  FSDM->DB->DatabaseName(), AppPaths::AppDir());
+    // The database file of an embedded installation (empty for a server).
+    const QString file = ResolveConnectionString(FSDM->DB->ConnectionString()).sqliteFile;
+    return TPrintJournal::PathFor(file, FSDM->DB->DatabaseName(), AppPaths::AppDir());
 }
 
 void TOrderScanner::withJournal(const std::function<void()>& scan)
