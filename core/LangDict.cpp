@@ -18,11 +18,7 @@ namespace {
 // The letters a to z upper-cased, nothing else: how the caches compare keys.
 QString CacheKey(const QString& key)
 {
-    QString k = key;
-    for (QChar& c : k)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return k;
+    return UpperAsciiLetters(key);
 }
 
 // Key -> text, keys compared without regard to the case of a to z, entries kept in the

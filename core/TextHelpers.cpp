@@ -45,3 +45,12 @@ QString FoldTurkish(const QString& text)
     }
     return key;
 }
+
+QString UpperAsciiLetters(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}

@@ -8,3 +8,7 @@
 // upper-cased (no other letter changes case). Dictionary keys, message keys, rights
 // captions and relabel keys all use it, so existing rows depend on its exact result.
 QString FoldTurkish(const QString& text);
+
+// The letters a to z upper-cased, no other letter (as the Windows programs' upper case
+// of report texts does it): keys compared without regard to the case of a to z.
+QString UpperAsciiLetters(const QString& text);

@@ -243,7 +243,6 @@ void TFStdAdo::FormCreate()
     SBar->setTextInteractionFlags(Qt::TextSelectableByMouse);
     root->addWidget(SBar);
 
-    auto guarded = [](auto f) { return [f] { RunGuarded(f); }; };
     connect(NewRec, &QPushButton::clicked, this, guarded([this] { NewRecClick(); }));
     connect(EditRec, &QPushButton::clicked, this, guarded([this] { EditRecClick(); }));
     connect(DeleteRec, &QPushButton::clicked, this, guarded([this] { KayitSil(); }));

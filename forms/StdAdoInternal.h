@@ -2,6 +2,7 @@
 // Small helpers the standard ADO form's source files share.
 #include "DDSet.h"
 #include "DDTransaction.h"
+#include "Messages.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -14,6 +15,13 @@ inline QPushButton* button(QWidget* parent, QLayout* layout, const char* name, c
     b->setObjectName(QString::fromLatin1(name));
     layout->addWidget(b);
     return b;
+}
+
+// A slot that runs f with its errors shown to the user instead of escaping into the event loop.
+template <typename F>
+auto guarded(F f)
+{
+    return [f] { RunGuarded(f); };
 }
 
 inline bool batch(const TDDSet* ds)

@@ -179,7 +179,6 @@ void TFStdAdo::buildRecordPage()
     page->addLayout(buttons);
     PC->addTab(TSR, QStringLiteral("Kayit"));
 
-    auto guarded = [](auto f) { return [f] { RunGuarded(f); }; };
     connect(BtnKaydet, &QPushButton::clicked, this, guarded([this] { BtnKaydetClick(); }));
     connect(BtnVazgec, &QPushButton::clicked, this, guarded([this] { BtnVazgecClick(); }));
     connect(BitBtn10, &QPushButton::clicked, this, guarded([this] { KaydetVeYeni(); }));
@@ -229,7 +228,6 @@ void TFStdAdo::buildDetailPage()
     page->addWidget(Panel8);
     PC->addTab(TSD, QStringLiteral("Detay"));
 
-    auto guarded = [](auto f) { return [f] { RunGuarded(f); }; };
     connect(BtnAdd, &QPushButton::clicked, this, guarded([this] { BtnAddClick(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(DBD->View(), &QAbstractItemView::doubleClicked, this, guarded([this] { BitBtn3Click(); }));

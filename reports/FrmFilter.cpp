@@ -43,7 +43,7 @@ QString valueText(const QVariant& v)
 
 [[noreturn]] void refuse(const TPanelCriteriaRow& row, const QVariant& v, const QString& what)
 {
-    throw ECriteriaError(QStringLiteral("%1 alanı için \"%2\" kullanılamaz: %3").arg(row.field, valueText(v), what));
+    throw EPanelCriteriaError(QStringLiteral("%1 alanı için \"%2\" kullanılamaz: %3").arg(row.field, valueText(v), what));
 }
 
 QString numberOf(const TPanelCriteriaRow& row, const QVariant& v)
@@ -134,8 +134,8 @@ QString CriteriaWhere(const TPanelCriteriaInput& input)
         QString condition;
         try {
             condition = CriteriaCondition(row, input.dialect);
-        } catch (const ECriteriaError& e) {
-            throw ECriteriaError(QStringLiteral("%1. satır: ").arg(i + 1) + e.message());
+        } catch (const EPanelCriteriaError& e) {
+            throw EPanelCriteriaError(QStringLiteral("%1. satır: ").arg(i + 1) + e.message());
         }
         if (condition.isEmpty())
             continue;
@@ -152,9 +152,9 @@ QString CriteriaWhere(const TPanelCriteriaInput& input)
                 options.castFloatToInt = false;
                 text = TFilterRenderer(input.fields, options).Render(ParseExtraFilter(free, input.fields));
             } catch (const EExtraFilterError& e) {
-                throw ECriteriaError(e.message(), e.position());
+                throw EPanelCriteriaError(e.message(), e.position());
             } catch (const EFilterError& e) {
-                throw ECriteriaError(e.message());
+                throw EPanelCriteriaError(e.message());
             }
         }
         w = (w.trimmed().isEmpty() ? QStringLiteral(" AND ") : w + QLatin1Char(' ') + input.freeOp) +
@@ -357,7 +357,7 @@ void TfrmFilter::SetRowField(int row, const QString& caption)
 {
     const int at = caption.isEmpty() ? 0 : TableCB[row]->findText(caption);
     if (at < 0)
-        throw ECriteriaError(QStringLiteral("Raporda \"%1\" alanı yok").arg(caption));
+        throw EPanelCriteriaError(QStringLiteral("Raporda \"%1\" alanı yok").arg(caption));
     m_settingField = true;
     TableCB[row]->setCurrentIndex(at);
     m_settingField = false;

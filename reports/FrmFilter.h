@@ -9,7 +9,7 @@
 // quoted. The free condition is read by the extra-condition grammar of the list forms
 // (comparisons, LIKE, IN, BETWEEN, IS [NOT] NULL, AND/OR/NOT, parentheses over the
 // report's fields and literals); only a user with the design right may give it as raw
-// SQL. A value that does not fit refuses the whole WHERE text with ECriteriaError,
+// SQL. A value that does not fit refuses the whole WHERE text with EPanelCriteriaError,
 // so a report never runs with part of what the user asked for.
 #include "DDField.h"
 #include "DbTypes.h"
@@ -35,9 +35,11 @@ class TZnqGridView;
 struct TZnqGridDesign;
 struct TZnqGridColumn;
 
-class ECriteriaError : public std::runtime_error {
+// A condition row or free condition of the criteria panel that cannot be used; the text is
+// what the user is told.
+class EPanelCriteriaError : public std::runtime_error {
 public:
-    ECriteriaError(const QString& text, int position = 0)
+    EPanelCriteriaError(const QString& text, int position = 0)
         : std::runtime_error(text.toStdString()), m_position(position) {}
     QString message() const { return QString::fromStdString(what()); }
     // For a refused free condition: the 1-based character where reading stopped.
@@ -66,10 +68,10 @@ struct TPanelCriteriaInput {
 };
 
 // The condition of one row without its parentheses; empty for a field type that has
-// no condition. Throws ECriteriaError for a value that does not fit the field.
+// no condition. Throws EPanelCriteriaError for a value that does not fit the field.
 QString CriteriaCondition(const TPanelCriteriaRow& row, SqlDialect dialect);
 // The WHERE text: "  ( 1=1  and (<row 0>)AND (<row 1>) ... AND  (<free>) AND ( OTEL IN(..) ) )",
-// empty when nothing is set. Throws ECriteriaError.
+// empty when nothing is set. Throws EPanelCriteriaError.
 QString CriteriaWhere(const TPanelCriteriaInput& input);
 
 // What a criteria panel is prepared for: the report's title, its final SQL, the
@@ -118,7 +120,7 @@ public:
     // their captions and editors from the grid layout, and the columns tagged 1 preset
     // in the first rows. A report SQL that fails is shown and leaves no fields.
     void PrepareFilter(const TZnqCriteriaReport& report);
-    // The WHERE text; empty when nothing is set. Throws ECriteriaError.
+    // The WHERE text; empty when nothing is set. Throws EPanelCriteriaError.
     QString GetWhere() const;
     // Copies the user's entries (fields, values, free condition, hotels; not the operators).
     void AssingSettings(const TfrmFilter& master);

@@ -135,17 +135,21 @@ void SyncGridColumns(TZnqGridView& view)
             view.Columns.removeAt(i);
 }
 
-QString GetOrderByClause(const TZnqGridView& view)
+QList<const TZnqGridColumn*> SortedColumns(const TZnqGridView& view)
 {
     QList<const TZnqGridColumn*> sorted;
     for (const TZnqGridColumn& c : view.Columns)
         if (c.SortOrder != 0)
             sorted << &c;
-    // By the sort index as a number: the tenth sorted column comes after the ninth.
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TZnqGridColumn* a, const TZnqGridColumn* b) { return a->SortIndex < b->SortIndex; });
+    return sorted;
+}
+
+QString GetOrderByClause(const TZnqGridView& view)
+{
     QStringList items;
-    for (const TZnqGridColumn* c : sorted)
+    for (const TZnqGridColumn* c : SortedColumns(view))
         items << FilterIdent(c->FieldName) + (c->SortOrder != 1 ? QStringLiteral(" DESC ") : QString());
     return items.join(QLatin1Char(','));
 }

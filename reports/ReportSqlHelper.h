@@ -115,6 +115,10 @@ void FreeGridView(TZnqGridView*& view);
 // is open, removes the columns whose field it does not have.
 void SyncGridColumns(TZnqGridView& view);
 
+// The columns that sort (a non-zero sort order), in the order of their sort indexes as
+// numbers: the tenth sorted column comes after the ninth.
+QList<const TZnqGridColumn*> SortedColumns(const TZnqGridView& view);
+
 // The ORDER BY list of the sorted columns, in the order of their sort indexes (as
 // numbers), each name bracketed, descending ones followed by " DESC ": "[A],[B] DESC ".
 // Empty when no column sorts.

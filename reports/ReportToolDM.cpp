@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
+#include "TextHelpers.h"
 #include "ZnqReportDesigner.h"
 
 #include <QFileDialog>
@@ -486,10 +487,7 @@ void TfReportToolDM::ACreateFRDesingExecute(TZnqReportDesigner* ADesigner, int A
 
 bool TfReportToolDM::frxGetValue(const QString& name, QVariant& value)
 {
-    QString upper = name;
-    for (QChar& ch : upper)
-        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            ch = QChar(ch.unicode() - 32);
+    const QString upper = UpperAsciiLetters(name);
     if (upper == QLatin1String("REPORTFILTERTEXT") || upper == QStringLiteral("FIRMAUNVANı")) {
         value = QString();
         return true;

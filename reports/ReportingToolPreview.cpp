@@ -592,12 +592,7 @@ void TFReportingToolPreview::applyDesignToGrid()
     QList<TGridColumn> cols;
     bool groupFooters = false;
     bool footer = false;
-    QList<const TZnqGridColumn*> sorted;
-    for (const TZnqGridColumn& c : view.Columns)
-        if (c.SortOrder != 0)
-            sorted << &c;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TZnqGridColumn* a, const TZnqGridColumn* b) { return a->SortIndex < b->SortIndex; });
+    const QList<const TZnqGridColumn*> sorted = SortedColumns(view);
     for (int i = 0; i < view.Columns.size(); ++i) {
         const TZnqGridColumn& c = view.Columns[i];
         if (c.DisplayFormat.toUpper() == QLatin1String("HH:MM"))
@@ -867,7 +862,7 @@ void TFReportingToolPreview::ShowDynamicDesign(int reportType)
 
 void TFReportingToolPreview::PrintTo(const QString& printerName)
 {
-    const QString title = m_designer ? m_designer->ReportCaption() : QString();
+    const QString title = reportTitle();
     StatusText->setText(QStringLiteral("Yazdırılıyor..."));
     if (currentPage() == 2) {
         FrxPrint(preparedPages(), printerName, title);
@@ -882,6 +877,11 @@ void TFReportingToolPreview::PrintTo(const QString& printerName)
     StatusText->setText(QStringLiteral("Hazır"));
 }
 
+QString TFReportingToolPreview::reportTitle() const
+{
+    return m_designer ? m_designer->ReportCaption() : QString();
+}
+
 const TFrxPreparedPages& TFReportingToolPreview::preparedPages() const
 {
     if (!m_frx || m_frx->PageCount() == 0)
@@ -891,7 +891,7 @@ const TFrxPreparedPages& TFReportingToolPreview::preparedPages() const
 
 QString TFReportingToolPreview::ExportPdf(const QString& path)
 {
-    const QString title = m_designer ? m_designer->ReportCaption() : QString();
+    const QString title = reportTitle();
     StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
     if (currentPage() == 2) {
         FrxExportPdf(preparedPages(), path, title);
@@ -925,7 +925,7 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
 
 QString TFReportingToolPreview::ExportHtml(const QString& path)
 {
-    const QString title = m_designer ? m_designer->ReportCaption() : QString();
+    const QString title = reportTitle();
     if (currentPage() == 2) {
         FrxExportHtml(preparedPages(), path, title);
     } else {
@@ -947,7 +947,7 @@ void TFReportingToolPreview::runExport(const std::function<QString(const QString
 
 void TFReportingToolPreview::MailExport(const QString& to)
 {
-    const QString title = m_designer ? m_designer->ReportCaption() : QString();
+    const QString title = reportTitle();
     const QString dir = QDir::tempPath() + QStringLiteral("/ordivex-mail-") + QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + ExportFileBase(title) + QStringLiteral(".pdf");

@@ -236,6 +236,8 @@ private:
     void runExport(const std::function<QString(const QString&)>& exporter, const QString& title,
                    const QString& filter, const QString& suffix);
     int currentPage() const;
+    // The designer's report caption: the title of printouts, exports and mails.
+    QString reportTitle() const;
     // The ".fr3" pages shown; throws when none were prepared.
     const TFrxPreparedPages& preparedPages() const;
 

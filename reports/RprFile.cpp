@@ -29,14 +29,6 @@ QString firstUnencodable(const QString& text)
 
 } // namespace
 
-QString UpperAsciiLetters(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
 
 TRprText DecodeRprText(const QByteArray& bytes)
 {

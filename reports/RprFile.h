@@ -6,6 +6,8 @@
 // and a file is written back in the encoding it was read in.
 //
 // The same text-file reading and writing serves the reports menu file.
+#include "TextHelpers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -54,9 +56,6 @@ struct TRprReport {
 // ERprError for fewer than two lines. formLetter: a ".SBL" report.
 TRprReport ParseRprLines(const QStringList& lines, bool formLetter);
 
-// The letters a to z upper-cased, no other letter (as the Windows programs' upper case
-// of report texts does it).
-QString UpperAsciiLetters(const QString& text);
 
 // Line 1 without its blanks as a whole number.
 bool ParseRprOutputType(const QString& line, int& type);

@@ -156,7 +156,7 @@ TEST(CriteriaWhere, RefusedValuesAndConditions)
         try {
             CriteriaWhere(in);
             ADD_FAILURE() << name << " was accepted";
-        } catch (const ECriteriaError& e) {
+        } catch (const EPanelCriteriaError& e) {
             EXPECT_TRUE(e.message().startsWith("2. satır: " + r.field)) << e.message().toStdString();
         }
     }
@@ -178,7 +178,7 @@ TEST(CriteriaWhere, RefusedValuesAndConditions)
         try {
             CriteriaWhere(in);
             ADD_FAILURE() << text << " was accepted";
-        } catch (const ECriteriaError& e) {
+        } catch (const EPanelCriteriaError& e) {
             EXPECT_EQ(e.position(), position) << text;
             EXPECT_TRUE(e.message().contains(QString::number(position))) << e.message().toStdString();
         }
@@ -282,7 +282,7 @@ TEST_F(FrmFilterRun, WhereTextNarrowsTheReport)
     // A typed number that is no number refuses the whole text.
     frame.SetRowField(5, "ID");
     static_cast<QLineEdit*>(frame.Editor(5, false))->setText("1) OR (1=1");
-    EXPECT_THROW(frame.GetWhere(), ECriteriaError);
+    EXPECT_THROW(frame.GetWhere(), EPanelCriteriaError);
     static_cast<QLineEdit*>(frame.Editor(5, false))->setText("4");
     EXPECT_EQ(ids(frame.GetWhere()), (QList<int>{4}));
 
@@ -292,9 +292,9 @@ TEST_F(FrmFilterRun, WhereTextNarrowsTheReport)
     frame.txtEkKosul->setText("TUTAR > 150 or ADI = 'O''Neil'");
     EXPECT_EQ(ids(frame.GetWhere()), (QList<int>{2, 3, 4}));
     frame.txtEkKosul->setText("TUTAR > 150; DELETE FROM SATIS");
-    EXPECT_THROW(frame.GetWhere(), ECriteriaError);
+    EXPECT_THROW(frame.GetWhere(), EPanelCriteriaError);
     frame.txtEkKosul->setText("abs(TUTAR - 150) < 1");
-    EXPECT_THROW(frame.GetWhere(), ECriteriaError);
+    EXPECT_THROW(frame.GetWhere(), EPanelCriteriaError);
     frame.SetDesignRight(true);
     EXPECT_EQ(ids(frame.GetWhere()), (QList<int>{1}));
 }

@@ -509,7 +509,7 @@ TEST_F(ReportingToolPreviewTest, RefreshNarrowsTheReportByTheConfirmedCriteria)
     // A free condition is read by the criteria grammar: SQL of its own is refused whole.
     condition = "1=1; DELETE FROM SATIS";
     const QString before = window->GridSql();
-    EXPECT_THROW(window->Refresh(), ECriteriaError);
+    EXPECT_THROW(window->Refresh(), EPanelCriteriaError);
     EXPECT_EQ(window->GridSql(), before);
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM SATIS"), 4);
     confirm = false;
