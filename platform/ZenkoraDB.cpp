@@ -687,6 +687,13 @@ void TZenkoraDB::runTransactionStatement(const QString& sqlServerText, const QSt
 void TZenkoraDB::BeginTrans()
 {
     ensureOpen();
+    // On the embedded engine every transaction takes its file's write lock at the
+    // begin: one that read first would fail at once, without waiting, when another
+    // program holds that lock by the time it writes.
+    if (m_transLevel == 0 && Dialect() == SqlDialect::Sqlite) {
+        BeginWriteTrans();
+        return;
+    }
     if (m_transLevel == 0) {
         if (!m_db.transaction())
             fail(m_db.lastError(), QStringLiteral("BEGIN TRANSACTION"));

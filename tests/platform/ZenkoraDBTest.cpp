@@ -410,3 +410,24 @@ TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLo
     EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 1);
     other.waitForFinished(10000);
 }
+
+TEST(ZenkoraDB, ATransactionThatReadsBeforeItWritesWaitsForAnotherProgramsLock)
+{
+    TTestDatabase t;
+    t.table("SAYAC", {Col("ID", TColumnDef::Integer)});
+    TZenkoraDB& db = t.company();
+    db.CommandTimeout = 10;
+    QProcess other;
+    other.start("python3", {"-c", "import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
+                                  "time.sleep(1.5); c.execute('ROLLBACK')",
+                            t.companyFile()});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    db.BeginTrans();
+    const int before = db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt();
+    EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
+    db.CommitTrans();
+    EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), before + 1);
+    other.waitForFinished(10000);
+}
