@@ -382,6 +382,18 @@ TEST(ZenkoraDB, EmbeddedStatementsStopAtTheirTimeOutWhetherTheyRunOrWaitForALock
     EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
 }
 
+// Another program takes the file's write lock, holds it for a moment and lets go; true
+// once it holds it.
+static bool HoldWriteLockFromAnotherProgram(QProcess& other, const QString& file)
+{
+    other.start("python3", {"-c", "import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
+                                  "time.sleep(1.5); c.execute('ROLLBACK')",
+                            file});
+    return other.waitForReadyRead(10000);
+}
+
 TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLock)
 {
     TTestDatabase t;
@@ -392,12 +404,7 @@ TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLo
     t.setup().CommandTimeout = 1;
     // Another program writes the company file for a moment, then lets go.
     QProcess other;
-    other.start("python3", {"-c", "import sqlite3,sys,time\n"
-                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                  "c.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
-                                  "time.sleep(1.5); c.execute('ROLLBACK')",
-                            t.companyFile()});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(HoldWriteLockFromAnotherProgram(other, t.companyFile()));
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(db.BeginWriteTrans());
@@ -418,12 +425,7 @@ TEST(ZenkoraDB, ATransactionThatReadsBeforeItWritesWaitsForAnotherProgramsLock)
     TZenkoraDB& db = t.company();
     db.CommandTimeout = 10;
     QProcess other;
-    other.start("python3", {"-c", "import sqlite3,sys,time\n"
-                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                  "c.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
-                                  "time.sleep(1.5); c.execute('ROLLBACK')",
-                            t.companyFile()});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(HoldWriteLockFromAnotherProgram(other, t.companyFile()));
     db.BeginTrans();
     const int before = db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt();
     EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
