@@ -70,6 +70,11 @@ void FillDemoData(const QString& dir)
     db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
                "VALUES (1004, 2, 2, 250, 1, 0, 'G2', 1), (1004, 7, 2, 60, 1, 0, 'G2', 1), (1006, 5, 1, 120, 1, 0, 'G2', 1), "
                "(1001, 1, 1, 180, 1, 0, 'G1', 1)");
+    // The closed tables' bills carry their sums as a till leaves them: lines, service and total.
+    db.ExecSql("UPDATE ADISYON SET STOPLAM=(SELECT SUM(ADET*BIRIMFIYAT) FROM FSSTRARV AS L "
+               "WHERE L.FISCOUNTER=ADISYON.FISCOUNTER) WHERE MASANO LIKE 'Z%'");
+    db.ExecSql("UPDATE ADISYON SET SERVISTUTAR=ROUND(STOPLAM*SERVISORAN/100, 2), "
+               "TOPLAM=STOPLAM+ROUND(STOPLAM*SERVISORAN/100, 2) WHERE MASANO LIKE 'Z%'");
     db.CommitTrans();
 
     WritePcSetting("POCKET", "Siparis Yazdiracagi Departman Kodlari", "01,02");
@@ -81,17 +86,33 @@ void FillDemoData(const QString& dir)
         WriteSetting("Yazici Ayarlari", d + " Nolu Departman Adisyon Yazicisi", "KASA");
     }
     WriteSetting("Yazici Ayarlari", "01 Nolu Departman TERAS MASAGRUP Adisyon Yazicisi", "BAR");
+    // The paper is cut after every ticket: the text layouts end with the cut code, and the
+    // cut layout follows the ".fr3" tickets when those are switched on.
+    WriteSetting("Kesme", " Kesme Komutu Gonder", "1");
 
     QDir().mkpath(dir + "/Tsr");
+    // 40 characters a line, the width of an 80 mm receipt printer's small font; the
+    // paper is cut at the end of each.
     const QList<QPair<QString, QString>> layouts{
-        {"SIPARIS.RPF", "<027033000>SIPARIS   MASA: [MASANO  ]\n"
-                        "Garson: [GADI          ]  [BUSAAT]\n"
-                        "------------------------------------\n"
-                        "{[URUNADI                   ][>A   ]}\n"},
-        {"ADISYON.RPF", "ADISYON   MASA: [MASANO  ]  [DEPADI      ]\n"
-                        "Garson: [GADI          ]\n"
-                        "------------------------------------\n"
-                        "{[URUNADI              ][>ADET][$STUTAR     ]}\n"},
+        {"SIPARIS.RPF", "<027033000>\n"
+                        "SIPARIS   MASA: [MASANO  ]\n"
+                        "Sipariş No: [FISCOUNTER]  [DEPADI      ]\n"
+                        "Tarih: [GTARIH    ]  Saat: [BUSAAT  ]\n"
+                        "Garson: [GADI               ]\n"
+                        " =======================================\n"
+                        "{[URUNADI                       ][>A  ]}\n"
+                        "\n"
+                        "<027105>\n"},
+        {"ADISYON.RPF", "ADISYON   MASA: [MASANO  ]\n"
+                        "Adisyon No: [FISCOUNTER]  [DEPADI      ]\n"
+                        "Tarih: [GTARIH    ]  Saat: [BUSAAT  ]\n"
+                        "Garson: [GADI               ]\n"
+                        " =======================================\n"
+                        "{[URUNADI        ][>ADET][$STUTAR     ]}\n"
+                        "Servis                   [$SERVISTUTAR]\n"
+                        "TOPLAM                  [$TOPLAM      ]\n"
+                        "\n"
+                        "<027105>\n"},
         {"SayfaKes.RPF", "<027105>\n"}};
     for (const auto& [name, text] : layouts) {
         QFile f(dir + "/Tsr/" + name);

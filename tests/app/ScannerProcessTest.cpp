@@ -479,12 +479,14 @@ TEST_F(ScannerProcess, APrinterServerRestartMidTickPrintsEveryTicketOnce)
 namespace {
 
 // The bytes of a job with every control character the layouts and the paging put there
-// taken out: the order ticket's "<027033000>" at its start, the condensed-print and
-// page-end characters, and the CR LF ending each line.
+// taken out: the order ticket's "<027033000>" at its start, the paper cut of the layout's
+// last line, the condensed-print and page-end characters, and the CR LF ending each line.
 QByteArray withoutLayoutCodes(QByteArray job)
 {
     if (job.startsWith(QByteArray("\x1b!\0", 3)))
         job.remove(0, 3);
+    if (const qsizetype cut = job.lastIndexOf("\x1bi"); cut >= 0)
+        job.remove(cut, 2);
     job.replace("\r\n", "");
     job.replace("\x0f", "");
     job.replace("\x0c", "");

@@ -217,6 +217,14 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("--one"))
         return runOne(args[1].toInt());
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::printf("usage: bench_scan [BILLS ...]\n"
+                    "  Fills a fresh embedded database with BILLS bills (8 lines over 3 preparation places\n"
+                    "  each, half of them on \"Z\" tables) for each size given (default: 1000 10000), runs\n"
+                    "  one tick of the scanner window against a private CUPS server and sends the same\n"
+                    "  bytes again from a plain libcups loop. Run as root from the build folder.\n");
+        return 0;
+    }
     if (args.isEmpty())
         args = {"1000", "10000"};
 
