@@ -78,6 +78,7 @@ bool IsReadOnlySelect(const QString& sql, QString* reason)
     const int n = int(sql.size());
     int i = 0;
     bool first = true;
+    bool endedBySemicolon = false;
     bool startsWithWith = false;
     bool mainSelectSeen = false;
     int depth = 0;
@@ -118,6 +119,8 @@ bool IsReadOnlySelect(const QString& sql, QString* reason)
                 return refuse(reason, QStringLiteral("Kapanmamış açıklama (konum %1).").arg(start + 1));
             continue;
         }
+        if (endedBySemicolon)
+            return refuse(reason, QStringLiteral("Sorguda \";\" sonrasında ikinci bir deyim var (konum %1).").arg(start + 1));
         if (first && !isWordChar(c))
             return refuse(reason, QStringLiteral("Sorgu SELECT veya WITH ile başlamalı."));
         if (c == u'\'' || c == u'[' || c == u'"') {
@@ -141,8 +144,13 @@ bool IsReadOnlySelect(const QString& sql, QString* reason)
             previous.clear();
             continue;
         }
-        if (c == u';')
-            return refuse(reason, QStringLiteral("Sorguda \";\" kullanılamaz (konum %1).").arg(start + 1));
+        if (c == u';') {
+            // One ";" may end the statement; anything after it but blanks and comments is
+            // a second statement (refused above).
+            endedBySemicolon = true;
+            ++i;
+            continue;
+        }
         if (c.isDigit()) {
             // A number ends where its digits end: "1DELETE" is a number and a word to the
             // server, so the word is read on its own.

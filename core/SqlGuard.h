@@ -9,8 +9,8 @@
 // written one after another without a ";", so any word that begins a statement refuses
 // the text wherever it stands (SELECT only where a query may continue: after UNION,
 // EXCEPT, INTERSECT, inside parentheses, or as the main query after WITH's common table
-// expressions; END only closing a CASE), and so do INTO, ";" and the rowset functions
-// that reach other servers or files.
+// expressions; END only closing a CASE), and so do INTO, anything after a ";" but blanks
+// and comments, and the rowset functions that reach other servers or files.
 #include <QString>
 
 class TZenkoraDB;
