@@ -231,9 +231,10 @@ bool embeddedStatementReads(sqlite3* handle, const QString& text, QString* reaso
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &statement, &tail) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        // A text the engine cannot prepare runs nothing: the run itself fails with the
+        // engine's own message, which says more than a refusal would.
         sqlite3_finalize(statement);
-        return refuse(reason, QStringLiteral("Sorgu hazırlanamadı: %1").arg(message));
+        return true;
     }
     if (!statement)
         return refuse(reason, QStringLiteral("Sorgu boş."));

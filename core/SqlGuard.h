@@ -22,5 +22,6 @@ bool IsReadOnlySelect(const QString& sql, QString* reason = nullptr);
 
 // The gate for a text about to run on db: IsReadOnlySelect, and on the embedded engine
 // also every statement of the translated batch prepared on the open file, which must be
-// a single statement the engine itself says only reads.
+// a single statement the engine itself says only reads. A statement the engine cannot
+// prepare passes: it cannot run either, and its run gives the engine's own error.
 bool IsReadOnlyQuery(TZenkoraDB& db, const QString& sql, QString* reason = nullptr);

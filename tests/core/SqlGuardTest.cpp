@@ -141,9 +141,14 @@ TEST(SqlGuardEmbedded, ReadingQueriesArePreparedOnTheFile)
         << why.toStdString();
     EXPECT_TRUE(IsReadOnlyQuery(t.company(), "WITH X AS (SELECT KODU FROM CARI) SELECT * FROM X", &why))
         << why.toStdString();
-    // A table the file does not have: the engine cannot prepare it, so it does not run.
-    EXPECT_FALSE(IsReadOnlyQuery(t.company(), "SELECT * FROM YOKTABLO", &why));
-    EXPECT_TRUE(why.contains("YOKTABLO")) << why.toStdString();
+    // A table the file does not have: the engine cannot prepare the text, so running it
+    // fails with the engine's own error.
+    EXPECT_TRUE(IsReadOnlyQuery(t.company(), "SELECT * FROM YOKTABLO", &why));
+    EXPECT_THROW(t.company().OpenQuery("SELECT * FROM YOKTABLO"), EDatabaseError);
+    // Nested comments read as the server reads them leave, to the engine, a second
+    // statement behind the first: the engine's own reading refuses it.
+    EXPECT_TRUE(IsReadOnlySelect("SELECT 1 /* a /* b */ ; DELETE FROM CARI; -- */"));
+    EXPECT_FALSE(IsReadOnlyQuery(t.company(), "SELECT 1 /* a /* b */ ; DELETE FROM CARI; -- */", &why));
 }
 
 } // namespace
