@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -274,6 +278,31 @@ private:
 
 } // namespace
 
+namespace {
+
+struct TSecrets {
+    QMutex lock;
+    QStringList values;
+};
+
+TSecrets& registeredSecrets()
+{
+    static TSecrets secrets;
+    return secrets;
+}
+
+} // namespace
+
+void RegisterSecret(const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    TSecrets& s = registeredSecrets();
+    QMutexLocker hold(&s.lock);
+    if (!s.values.contains(value))
+        s.values.append(value);
+}
+
 QString MaskSecrets(const QString& text)
 {
     static const QRegularExpression pair(
@@ -285,6 +314,19 @@ QString MaskSecrets(const QString& text)
     QStringList secrets{Program().Password};
     if (FSDM)
         secrets << FSDM->UserSifre;
+    {
+        TSecrets& registered = registeredSecrets();
+        QMutexLocker hold(&registered.lock);
+        // A peer may echo a secret escaped as XML or encoded for a form or an address.
+        for (const QString& v : std::as_const(registered.values)) {
+            secrets << v << v.toHtmlEscaped() << QString::fromLatin1(QUrl::toPercentEncoding(v));
+            QString apostrophes = v.toHtmlEscaped();
+            secrets << apostrophes.replace(u'\'', QStringLiteral("&apos;"));
+        }
+        secrets.removeDuplicates();
+        // The longer first, so that a secret inside another leaves none of it readable.
+        std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    }
     // However short. A short one is masked where it stands on its own (quoted, or between
     // blanks), so that the letters of other words stay readable.
     for (const QString& s : secrets) {

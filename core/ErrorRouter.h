@@ -23,9 +23,14 @@ void LogErrorToFile(const QString& text);
 constexpr qint64 kErrorLogRotateBytes = 5 * 1024 * 1024;
 constexpr int kErrorLogKeptFiles = 4;
 
-// The text with passwords of connection strings ("Password=...", "Pwd=...") and the
-// session's own passwords replaced by asterisks: what may go to a log or a screen.
+// The one masking routine for what goes to a log, a send log, a message or the error
+// router: the passwords of connection strings ("Password=...", "Pwd=..."), the session's
+// own passwords and every secret registered as in use (as written, XML-escaped or
+// percent-encoded), wherever they stand in the text, replaced by asterisks.
 QString MaskSecrets(const QString& text);
+// Makes a password or token in use (an SMS, SMTP, FTP or service password, a session
+// token) one that MaskSecrets masks from here on. Empty values are ignored.
+void RegisterSecret(const QString& value);
 
 // The SQL debug log. While the program-wide switch (SqlDebugOn) is off, as it always
 // is in this program, a call does nothing. While it is on, the masked lines are kept

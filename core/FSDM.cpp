@@ -267,7 +267,10 @@ QString ReadIniPassword()
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             throw EConvertError(QStringLiteral("%1 [%2] \"%3\": şifre biçimi geçersiz, üçer rakamlık gruplar bekleniyor.")
                                     .arg(connectionIniFile(), kParams, kPswdKey));
-    return UnscramblePassword(stored);
+    // The connection's password is one in use: no log or message shows it.
+    const QString password = UnscramblePassword(stored);
+    RegisterSecret(password);
+    return password;
 }
 
 void ReadConnectionSettings()

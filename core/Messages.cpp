@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include "ErrorRouter.h"
 #include "MessageWindows.h"
 
 #include <QCursor>
@@ -19,8 +20,10 @@ void writeWithoutWindow(const QString& text, const QVariantList* args)
     qWarning("%s", qUtf8Printable(shown));
 }
 
-[[noreturn]] void showError(const QString& text, const QVariantList* args)
+[[noreturn]] void showError(const QString& raw, const QVariantList* args)
 {
+    // A message may quote what a peer or the engine answered, secrets included.
+    const QString text = MaskSecrets(raw);
     if (const auto& show = MessageWindows().ShowError)
         show(text, args);
     else
@@ -43,8 +46,9 @@ TMessageWindows& MessageWindows()
     return windows;
 }
 
-void ShowMsg(const QString& text)
+void ShowMsg(const QString& raw)
 {
+    const QString text = MaskSecrets(raw);
     if (const auto& show = MessageWindows().ShowMsg)
         show(text, nullptr);
     else
@@ -59,8 +63,9 @@ void ShowMsgFmt(const QString& format, const QVariantList& args)
         writeWithoutWindow(format, &args);
 }
 
-void ShowWarningMsg(const QString& text)
+void ShowWarningMsg(const QString& raw)
 {
+    const QString text = MaskSecrets(raw);
     if (const auto& show = MessageWindows().ShowWarning)
         show(text, nullptr);
     else

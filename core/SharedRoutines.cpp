@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "ConnString.h"
 #include "DDSet.h"
+#include "ErrorRouter.h"
 #include "FSDM.h"
 #include "Folders.h"
 #include "Format.h"
@@ -225,7 +226,8 @@ void WriteActionLog(const QString& fileName, const QString& text)
             key = keyOf(QRandomGenerator::global()->bounded(10, 99));
         for (int n = 99; ini.ValueExists("Liste", key); ++n)
             key = keyOf(n);
-        ini.WriteString("Liste", key, text);
+        // What a peer answered may repeat a password it was sent.
+        ini.WriteString("Liste", key, MaskSecrets(text));
     } catch (...) {
         // The action log is a convenience: a failure must never stop the action.
     }

@@ -739,8 +739,10 @@ void TFStdDev::FormShow()
     setPageTitle();
     if (AP == 2)
         ADetayExecute();
-    if (AP == 1)
+    if (AP == 1) {
         AutoEdit = true;
+        m_viewOnly = false;
+    }
     WriteSqlLog(QStringLiteral("FormShow_7  "));
     Yetkilendirme(FSDM ? FSDM->UserG : QString(), OrgCaption(), SMenu);
     WriteSqlLog(QStringLiteral("FormShow_8  "));
@@ -901,7 +903,45 @@ void TFStdDev::Yetkilendirme(const QString& group, const QString& caption, QMenu
             AutoEdit = AYenile->isEnabled();
         }
     }
+    applyEditRights();
     UpdateActions();
+}
+
+namespace {
+
+const char* const kDesignedKinds = "stdDevDesignedUpdateKinds";
+const char* const kAppliedKinds = "stdDevAppliedUpdateKinds";
+
+// What the form's definition lets the dataset do, before any right narrows it. A value
+// set on the dataset since the rights were applied is the definition's new word.
+TUpdateKinds designedKinds(const TDDSet* ds)
+{
+    const QVariant designed = ds->property(kDesignedKinds);
+    const QVariant applied = ds->property(kAppliedKinds);
+    if (!designed.isValid() || !applied.isValid() || applied.toInt() != int(ds->eAllowedUpdateKinds))
+        return ds->eAllowedUpdateKinds;
+    return TUpdateKinds(designed.toInt());
+}
+
+} // namespace
+
+void TFStdDev::applyEditRights()
+{
+    for (TDDSet* ds : {tDBG, tGrid, cxStdGrid->DataSet()}) {
+        if (!ds)
+            continue;
+        const TUpdateKinds designed = designedKinds(ds);
+        ds->setProperty(kDesignedKinds, int(designed));
+        TUpdateKinds kinds = designed;
+        if (!YetkiEkle)
+            kinds &= ~TUpdateKinds(ukInsert);
+        if (!YetkiYenile || m_viewOnly)
+            kinds &= ~TUpdateKinds(ukModify);
+        if (!YetkiSil)
+            kinds &= ~TUpdateKinds(ukDelete);
+        ds->eAllowedUpdateKinds = kinds;
+        ds->setProperty(kAppliedKinds, int(kinds));
+    }
 }
 
 void TFStdDev::ScheduleUpdateActions()
@@ -917,7 +957,8 @@ void TFStdDev::UpdateActions()
     const bool editing = open && (g->State() == TDataSetState::dsEdit || g->State() == TDataSetState::dsInsert);
     const bool browse = !editing;
     const bool readOnly = g && g->eTransaction() && g->eTransaction()->ReadOnly();
-    auto allows = [&](TUpdateKind k) { return g && !readOnly && g->eAllowedUpdateKinds.testFlag(k); };
+    // The rights are asked on their own below: here what the definition allows.
+    auto allows = [&](TUpdateKind k) { return g && !readOnly && designedKinds(g).testFlag(k); };
     const int pg = currentPage();
     const bool onRecordGrid = pg == 1 && cxStdRGrid && !cxStdRGrid->isHidden();
     const bool batch = g && g->LockType() == TLockType::ltBatchOptimistic;

@@ -312,6 +312,11 @@ private:
 
     void buildFormActions();
     void setupRecordGrids();
+    // The list's datasets take only the changes the rights allow, whichever path asks
+    // (the grid in place, the record page, paste, a save on navigation); while a record
+    // is viewed ("Göster") no change of an existing row until the user asks to edit.
+    void applyEditRights();
+    bool m_viewOnly = false;
 
     QTimer m_actionTimer;
     bool m_closing = false;

@@ -92,6 +92,9 @@ void TFStdDev::AEkleExecute()
 void TFStdDev::AYenileExecute()
 {
     Browser = false;
+    // The user asks to edit: a record only viewed so far may change, where the right allows.
+    m_viewOnly = false;
+    applyEditRights();
     UpdateActions();
     if (!AYenile->isEnabled() && !(tGrid && tGrid->Active() && tGrid->IsEmpty()))
         AbortWithMessage(QStringLiteral("Yetkiniz Yok"));
@@ -110,6 +113,8 @@ void TFStdDev::AGorExecute()
     if (!tGrid->Active() || tGrid->IsEmpty())
         AbortWithMessage(QStringLiteral("Kayıt Yok!"));
     AutoEdit = false;
+    m_viewOnly = true;
+    applyEditRights();
     RecordShow();
 }
 

@@ -123,6 +123,8 @@ void TFStdDev::buildNavigationActions()
     AOtoEdit = AddFormAction("AOtoEdit", QStringLiteral("Listeden Oto Edit"),
         [this] {
             AutoEdit = true;
+            m_viewOnly = false;
+            applyEditRights();
             if (objectName().compare(QLatin1String("FUrun"), Qt::CaseInsensitive) == 0)
                 cxStdGrid->Model()->SetEditable(true);
         });
@@ -386,6 +388,11 @@ void TFStdDev::ExceldenOku()
     TDDSet* ds = target->DataSet();
     if (!ds)
         return;
+    // Pasted rows are new rows of the list, or part of the record being changed or added.
+    const bool allowed = onRecord ? (YetkiYenile && !m_viewOnly) || (tGrid && tGrid->State() == TDataSetState::dsInsert)
+                                  : YetkiEkle && ds->eAllowedUpdateKinds.testFlag(ukInsert);
+    if (!allowed)
+        AbortWithMessage(QStringLiteral("Yetkiniz Yok"));
     if (!ds->Active())
         ds->Open();
 

@@ -23,6 +23,7 @@
 #include "RpfRunner.h"
 #include "Session.h"
 #include "Settings.h"
+#include "SqlGuard.h"
 #include "SqlHelpers.h"
 #include "StdFtp.h"
 #include "TextLayout.h"
@@ -578,10 +579,11 @@ void TFFilitre::RunReportQuery()
     if (FSDM && FSDM->ShowReportSqlWithFilters)
         ShowMsg(sql);
 
-    // A report that may change data (a statement, or a query followed by a further
-    // statement) is run only by those who may change the report.
+    // A report that may change data (a statement, or anything but a single reading query
+    // by the read-only gate) is run only by those who may change the report.
     const bool query = IsReportQuery(sql);
-    if ((!query || HasFurtherStatements(sql)) && !ReportStatementAllowed(RaporAdi))
+    const bool reads = query && FSDM && IsReadOnlyQuery(*FSDM->DB, sql);
+    if (!reads && !ReportStatementAllowed(RaporAdi))
         AbortWithMessage(TranslateText(QStringLiteral("Bu rapor veri değiştiren bir komut içeriyor; yalnız rapor "
                                                       "tasarım yetkisi olan kullanıcılar çalıştırabilir.")));
     if (!query) {

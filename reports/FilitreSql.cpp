@@ -2,6 +2,7 @@
 
 #include "Grafik.h"
 #include "Helpers.h"
+#include "SqlGuard.h"
 #include "SqlHelpers.h"
 #include "TextLayoutText.h"
 
@@ -266,7 +267,17 @@ QString CheckExtraConditions(const QString& text, const QString& programDateLite
     QString typed = text;
     typed.replace(QStringLiteral("BUGUN"), programDateLiteral);
     scanConditions(typed, true);
-    scanConditions(ExpandSqlMacros(text, programDateLiteral, sqlServerMode), false);
+    const QString expanded = ExpandSqlMacros(text, programDateLiteral, sqlServerMode);
+    scanConditions(expanded, false);
+    // The tables the report's own SQL may not read stay out of the conditions too.
+    const QString tables = ReportSourceRefusal(text, [](const QString&) { return true; });
+    if (!tables.isEmpty())
+        refuseConditions(tables);
+    // Inside a query's WHERE the conditions must leave it one reading query.
+    QString why;
+    for (const QString& form : {typed, expanded})
+        if (!IsReadOnlySelect(QStringLiteral("SELECT 1 WHERE 1=1 AND (") + form + QStringLiteral(")"), &why))
+            refuseConditions(why);
     return text;
 }
 

@@ -269,6 +269,9 @@ QString TfrmFilter::qSql(int maxRecords) const
 void TfrmFilter::openQ(int maxRecords)
 {
     m_q->Close();
+    // Report SQL may come from a file or the central store: neither the wrapped query
+    // nor the text as it stands runs unless it only reads.
+    RequireReadOnlyReportSql(m_report->Sql, m_report->Connection);
     m_q->CommandText = qSql(maxRecords);
     m_qLimit = maxRecords;
     try {

@@ -1,5 +1,6 @@
 #include "MailSender.h"
 
+#include "ErrorRouter.h"
 #include "MailForm.h"
 #include "Messages.h"
 #include "PromptDialogs.h"
@@ -386,6 +387,7 @@ bool TSmtpClient::ConnectSmtp(bool RaiseErrors)
     const QString portText = serverSetting(QStringLiteral("Mail Server Port"), QStringLiteral("587"));
     const QString user = serverSetting(QStringLiteral("Mail Server UserName"));
     const QString password = serverSetting(QStringLiteral("Mail Server Password"));
+    RegisterSecret(password);
     const QString fromAddress = serverSetting(QStringLiteral("Standart GÖnderen Email Adresi"));
     const QString fromName = serverSetting(QStringLiteral("Standart GÖnderen Adı"));
     TSmtpTlsSettings tls;

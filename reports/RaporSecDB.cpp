@@ -58,6 +58,15 @@ bool CameFromCentralService(const QString& storedUuid)
     return !storedUuid.trimmed().startsWith(QLatin1Char('{'));
 }
 
+// A new UUID for a row made from (or replacing) the design of that UUID: one that came
+// from the central service stays marked so (unbraced), so that no copy or rename of it
+// regains the right to run statements.
+QString UuidDerivedFrom(const QString& sourceUuid)
+{
+    const QString fresh = NewGuidString();
+    return CameFromCentralService(sourceUuid) ? fresh : QStringLiteral("{") + fresh + QStringLiteral("}");
+}
+
 // Deleted designs are drawn struck through.
 class TDeletedRowDelegate : public QStyledItemDelegate {
 public:
@@ -483,7 +492,7 @@ void TFRaporSecDB::CopyReport()
     QString name = CurrentName();
     if (!askFreeName(QStringLiteral("Rapor Kopyala"), name))
         return;
-    const QString uuid = QStringLiteral("{") + NewGuidString() + QStringLiteral("}");
+    const QString uuid = UuidDerivedFrom(current);
     Setup()->ExecSql(QStringLiteral("INSERT INTO REPORTS ([UUID], [MODULID],[FORMCLASS],[REPORTNAME],[XML],[DELETED],"
                                     "[CREATED])\rSELECT ?, [MODULID],[FORMCLASS],?,[XML],0,GETDATE() FROM REPORTS\rWHERE ")
                          + kUuidKey + QStringLiteral(" = ?"),
@@ -515,7 +524,7 @@ void TFRaporSecDB::DeleteReport()
     // A new UUID: a default or a link to the old one no longer finds the design; its
     // name stays taken.
     Setup()->ExecSql(QStringLiteral("UPDATE REPORTS SET UUID = ?, DELETED = 1 WHERE ") + kUuidKey + QStringLiteral(" = ?"),
-                     {QStringLiteral("{") + NewGuidString() + QStringLiteral("}"), NormalUuid(current)});
+                     {UuidDerivedFrom(current), NormalUuid(current)});
     OpenList();
     if (recNo < TReports->RecordCount())
         TReports->SetRecNo(recNo);

@@ -20,6 +20,7 @@
 #include "ProgramValues.h"
 #include "PromptDialogs.h"
 #include "Settings.h"
+#include "SqlGuard.h"
 #include "SharedRoutines.h"
 #include "SqlDesigner.h"
 #include "SqlDialectOps.h"
@@ -440,8 +441,9 @@ void TFRaporTas::SQLCalistir()
     QString sql = ExpandSqlMacros(line, SqlProgramDate(), Program().SqlServerMode, TReportSqlUse::Designer);
     if (Program().ModuleCode == 128)
         sql = ExpandPeriodMacros(sql, Program().ActiveMonth, Program().ActiveYear, Program().ActiveCompanyId);
-    const bool query = IsReportQuery(sql);
-    // A statement changes the company's data: only after the system password.
+    // Only a single reading query by the read-only gate runs as a query; anything else
+    // (whatever it starts with) may change the company's data: only after the system password.
+    const bool query = IsReportQuery(sql) && companyDb() && IsReadOnlyQuery(*companyDb(), sql);
     if (!query && !AskSystemPassword())
         return;
 

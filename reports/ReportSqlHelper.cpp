@@ -2,10 +2,12 @@
 
 #include "DDSet.h"
 #include "FilterSql.h"
+#include "FSDM.h"
 #include "FrmFilter.h"
 #include "Messages.h"
 #include "SqlGuard.h"
 #include "ZenkoraDB.h"
+#include "ZnqReportDesigner.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -414,8 +416,19 @@ void PrepareLookupColumns(TZnqGridView& view, TZenkoraDB& reportConnection)
     }
 }
 
+void RequireReadOnlyReportSql(const QString& sql, TZenkoraDB* db)
+{
+    if (!db && FSDM)
+        db = FSDM->DB;
+    QString why;
+    if (!(db ? IsReadOnlyQuery(*db, sql, &why) : IsReadOnlySelect(sql, &why)))
+        throw EReportError(QStringLiteral("Raporun SQL'i çalıştırılmadı: ") + why);
+}
+
 QStringList GetSqlFieldList(const QString& sql, TZenkoraDB& connection)
 {
+    // Neither the wrapped query nor the text as it stands runs unless it only reads.
+    RequireReadOnlyReportSql(sql, &connection);
     const QString prefix = QStringLiteral("--- Field listesini getir toplam 1 kayıt\r");
     TQueryResult r;
     try {

@@ -143,8 +143,13 @@ void PrepareLookupColumns(TZnqGridView& view, TZenkoraDB& reportConnection);
 // The SQL of a lookup column's list (see above).
 QString LookupSql(const TZnqGridColumn& column);
 
-// The field names of the SQL's result; the database's error rises.
+// The field names of the SQL's result; the database's error rises. SQL that is not a
+// single reading query (IsReadOnlyQuery) raises EReportError and runs in no form.
 QStringList GetSqlFieldList(const QString& sql, TZenkoraDB& connection);
+
+// Raises EReportError (the reason in Turkish) unless the report SQL may run on db as a
+// single reading query; db null: the program's company connection.
+void RequireReadOnlyReportSql(const QString& sql, TZenkoraDB* db);
 
 // A new GUID from the system's generator; on failure the GUID stays as it was.
 void NewGuid(QUuid& guid);

@@ -176,8 +176,17 @@ void InstallReportingToolParts()
         return r;
     };
     tool.RunReportById = [](const QString& guid, TZenkoraDB* db, TZenkoraDB* listDb) { RunReportById(guid, db, listDb); };
+    // The caller (the report tree) keeps its definition: the window works on a copy.
     tool.ShowReport = [](TZnqReportDesigner* d, TZnqReportTypes type) {
-        TFReportingToolPreview::ShowReport(d, nullptr, type, false);
+        TFReportingToolPreview* sheet = TFReportingToolPreview::ShowReport(d, nullptr, type, true);
+        // The sheet output comes back unshown: it opens on its sheet page, freed on close
+        // like the other windows.
+        if (sheet && !sheet->testAttribute(Qt::WA_DeleteOnClose)) {
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->showMaximized();
+            sheet->Pages->setCurrentIndex(3);
+            sheet->LoadSheet(false);
+        }
     };
     tool.EnsureToolDataModule = [] { fReportToolDM(); };
     tool.FindReportByRprName = [](const QString& name, bool searchStd) { return FindReportByRprName(name, searchStd); };

@@ -637,6 +637,9 @@ void TFReportingToolPreview::openData()
     q->Close();
     q->CommandText = GridSql();
     try {
+        // Whatever the definition's origin (made here, read from a file, fetched from the
+        // central store), only a single reading query runs.
+        RequireReadOnlyReportSql(q->CommandText, q->Connection);
         q->Open();
     } catch (...) {
         prgrs->hide();

@@ -1,6 +1,7 @@
 #include "SendSMS.h"
 
 #include "AppPaths.h"
+#include "ErrorRouter.h"
 #include "Helpers.h"
 #include "Messages.h"
 #include "PersianDate.h"
@@ -172,7 +173,7 @@ void TFSendSMS::FormShow()
 
 QString TFSendSMS::message() const
 {
-    return memMsg->toPlainText();
+    return SmsPlainText(memMsg->toPlainText());
 }
 
 void TFSendSMS::writeSendLog(const QString& text) const
@@ -192,6 +193,7 @@ QMap<QString, QString> TFSendSMS::templateValues(const QString& password) const
 
 void TFSendSMS::btnSendClick()
 {
+    RegisterSecret(txtPw->text());
     const bool xml = m_settings.xmlPost;
     if (txtUser->text().isEmpty() || txtPw->text().isEmpty() || (!xml && txtCompany->text().isEmpty())) {
         ShowMsg(QStringLiteral("Lütfen kullanıcı bilgilerinizi tam olarak giriniz"));
@@ -270,6 +272,7 @@ void TFSendSMS::btnSendClick()
 
 void TFSendSMS::btnGetCreditOriginatorClick()
 {
+    RegisterSecret(txtPw->text());
     if (txtUser->text().isEmpty() || txtPw->text().isEmpty() || txtCompany->text().isEmpty()) {
         ShowMsg(QStringLiteral("Bağlantı parametreleri eksik.Lütfen bilgilerinizi kontrol ediniz"));
         return;

@@ -151,6 +151,17 @@ TSmsHttpReply SmsHttp(const TSmsHttpRequest& request)
     return {reply.status, QString::fromUtf8(reply.body)};
 }
 
+QString SmsPlainText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            c = u' ';
+    }
+    return out;
+}
+
 QString SmsLogLine(const QString& text)
 {
     QString line = text;

@@ -72,3 +72,6 @@ TSmsHttpReply SmsHttp(const TSmsHttpRequest& request);
 
 // One line for a log file: line breaks become blanks (a log line cannot hold them).
 QString SmsLogLine(const QString& text);
+// The message text as it may go into a request body: control characters other than
+// tab and the line breaks (which no XML body can carry) become blanks.
+QString SmsPlainText(const QString& text);

@@ -454,6 +454,7 @@ bool TFStdFtp::ftpConnect(const QString& host, const QString& user, const QStrin
     // Kept scrambled in the settings table, as the connection INI keeps its password.
     m_settingPassword = UnscramblePassword(ReadSetting(kSection, QStringLiteral("Pswd Encrypted II"), QString()));
     const QString p = password.isEmpty() ? m_settingPassword : password;
+    RegisterSecret(p);
     const int tls = ReadSetting(kSection, QStringLiteral("TLS (0:Yok 1:Varsa 2:Zorunlu)"), QStringLiteral("1")).toInt();
 
     if (!InternetConnected(h)) {

@@ -2,6 +2,8 @@
 
 #include "SoapErrors.h"
 
+#include "ErrorRouter.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -278,6 +280,23 @@ QByteArray SoapNode::xml() const
     return out.data();
 }
 
+SoapNode::~SoapNode()
+{
+    if (children.empty())
+        return;
+    // The descendants are taken out level by level, so each node is freed with no
+    // children left to free through it.
+    std::vector<SoapNode> pending = std::move(children);
+    children.clear();
+    while (!pending.empty()) {
+        SoapNode last = std::move(pending.back());
+        pending.pop_back();
+        for (SoapNode& c : last.children)
+            pending.push_back(std::move(c));
+        last.children.clear();
+    }
+}
+
 SoapNode ParseSoapXml(const QByteArray& xml)
 {
     if (xml.trimmed().isEmpty())
@@ -293,6 +312,13 @@ SoapNode ParseSoapXml(const QByteArray& xml)
                     return n.namespaceUri().toString();
         return QString();
     };
+    int nodes = 0;
+    const auto countNode = [&nodes, &reader] {
+        if (++nodes > kSoapMaxNodes)
+            throw SoapReplyError(QStringLiteral("Yanıtta %1 öğeden fazlası var; yanıt reddedildi (satır %2).")
+                                     .arg(kSoapMaxNodes)
+                                     .arg(reader.lineNumber()));
+    };
     SoapNode root;
     bool haveRoot = false;
     while (!reader.atEnd()) {
@@ -302,6 +328,11 @@ SoapNode ParseSoapXml(const QByteArray& xml)
         case QXmlStreamReader::EntityReference:
             throw SoapReplyError(QStringLiteral("The reply uses an entity reference, which is refused"));
         case QXmlStreamReader::StartElement: {
+            if (int(stack.size()) >= kSoapMaxDepth)
+                throw SoapReplyError(QStringLiteral("Yanıttaki öğeler %1 düzeyden derin; yanıt reddedildi (satır %2).")
+                                         .arg(kSoapMaxDepth)
+                                         .arg(reader.lineNumber()));
+            countNode();
             SoapNode n;
             n.ns = reader.namespaceUri().toString();
             n.name = reader.name().toString();
@@ -333,6 +364,7 @@ SoapNode ParseSoapXml(const QByteArray& xml)
         }
         case QXmlStreamReader::Characters:
             if (!stack.empty()) {
+                countNode();
                 SoapNode t;
                 t.textPiece = reader.text().toString();
                 stack.back().children.push_back(std::move(t));
@@ -923,7 +955,8 @@ QString MaskCredentials(const QString& text)
     QString out = text;
     for (const QRegularExpression& re : patterns)
         out.replace(re, QStringLiteral("\\1*****\\4"));
-    return out;
+    // The values in use, wherever a peer repeated them.
+    return MaskSecrets(out);
 }
 
 } // namespace soap

@@ -57,8 +57,16 @@ private:
     int m_counter = 0;
 };
 
-// A parsed element. Text pieces are children with an empty name.
+// A parsed element. Text pieces are children with an empty name. A tree is freed
+// without recursion, whatever its depth.
 struct SoapNode {
+    SoapNode() = default;
+    SoapNode(const SoapNode&) = default;
+    SoapNode(SoapNode&&) noexcept = default;
+    SoapNode& operator=(const SoapNode&) = default;
+    SoapNode& operator=(SoapNode&&) noexcept = default;
+    ~SoapNode();
+
     struct Attribute {
         QString ns;
         QString name;
@@ -88,8 +96,13 @@ struct SoapNode {
     QByteArray xml() const;
 };
 
-// Parses a reply or fragment. Throws SoapReplyError for XML that is not well formed
-// and for any document type declaration or entity reference.
+// What a reply may hold: elements nested deeper than this, or more nodes (elements and
+// text pieces) than this, are refused before they cost the program its stack or memory.
+inline constexpr int kSoapMaxDepth = 256;
+inline constexpr int kSoapMaxNodes = 1000000;
+
+// Parses a reply or fragment. Throws SoapReplyError for XML that is not well formed,
+// for any document type declaration or entity reference, and beyond the limits above.
 SoapNode ParseSoapXml(const QByteArray& xml);
 
 // --- Values ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // What the standard list form's tests share: a form over a card table and the system
 // tables the form reads and writes.
 #include "DDSet.h"
+#include "SchemaTables.h"
 #include "StdDev.h"
 #include "TestDatabase.h"
 
@@ -28,6 +29,13 @@ inline void CreateFormTables(TTestDatabase& db)
 {
     for (const char* table : {"CONFIG", "FORMLAR", "FORMDETAY", "SAYACLAR"})
         db.schemaTable(QString::fromLatin1(table));
+}
+
+// The user rights table USERD from the system's own definition.
+inline void CreateRightsTable(TTestDatabase& db)
+{
+    const TTableDef* userd = FindTableDef(QStringLiteral("USERD"));
+    db.table(userd->name, userd->columns, {QStringLiteral("USERDID")});
 }
 
 // A form of the class created and shown, its events handled.

@@ -281,11 +281,20 @@ TEST_F(FilitreTest, AStatementReportRunsOnlyForThoseWhoMayDesign)
     EXPECT_TRUE(sink.lastText().contains("yalnız rapor tasarım yetkisi")) << sink.lastText().toStdString();
     EXPECT_EQ(stockCount("ADET=0"), "0");
 
-    // A query with a statement behind it is a statement too.
-    report("IKI.RPR", {"SELECT KODU FROM STOK WHERE 1=1; UPDATE STOK SET ADET=0", "0", "{ [KODU  ]}"});
-    auto g = open("IKI.RPR");
-    EXPECT_THROW(g->RaporlaClick(), EAbort);
-    EXPECT_EQ(stockCount("ADET=0"), "0");
+    // A query with a statement behind it is a statement too, with or without a ";"
+    // (the server runs both in one batch), and so is one that writes a table.
+    const char* behind[] = {"SELECT KODU FROM STOK WHERE 1=1 UPDATE STOK SET ADET=0",
+                            "SELECT KODU FROM STOK WHERE 1=1 SHUTDOWN WITH NOWAIT",
+                            "SELECT KODU INTO YEDEK FROM STOK WHERE 1=1",
+                            "SELECT KODU FROM STOK WHERE 1=1; UPDATE STOK SET ADET=0"};
+    for (const char* sql : behind) {
+        SCOPED_TRACE(sql);
+        report("IKI.RPR", {sql, "0", "{ [KODU  ]}"});
+        auto g = open("IKI.RPR");
+        EXPECT_THROW(g->RaporlaClick(), EAbort);
+        EXPECT_TRUE(sink.lastText().contains("yalnız rapor tasarım yetkisi")) << sink.lastText().toStdString();
+        EXPECT_EQ(stockCount("ADET=0"), "0");
+    }
 
     Program().UserLevel = 6;
     f->RaporlaClick();

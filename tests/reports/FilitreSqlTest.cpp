@@ -143,6 +143,14 @@ TEST(FilitreSqlTest, ExtraConditionsStayOneCondition)
         "AND ADI = \"x' ; DROP TABLE T --\"",
         "AND 1=0 UNION SELECT SIFRE FROM [USER]",
         "AND exec('x')",
+        // Statements the server runs in the same batch, and the tables no report reads.
+        "AND 1=1 SHUTDOWN",
+        "AND 1=1 WAITFOR DELAY '00:10'",
+        "AND 1=1 KILL 55",
+        "AND A IN (SELECT 1) SELECT 2",
+        "AND A IN (SELECT * FROM OPENROWSET('SQLNCLI', 'x', 'SELECT 1'))",
+        "AND KODU IN (SELECT KODU FROM CONFIG)",
+        "AND EXISTS (SELECT 1 FROM USERS)",
     };
     for (const char* text : accepted) {
         if (QString(text).contains("O'NEIL")) {

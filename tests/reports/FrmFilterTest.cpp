@@ -339,6 +339,23 @@ TEST_F(FrmFilterRun, FailingSqlLeavesNoFields)
     EXPECT_EQ(frame.GetWhere(), "");
 }
 
+// A report whose SQL changes data (fetched from the central store, say) is refused by the
+// criteria preparation: neither the wrapped text nor the text as it stands runs.
+TEST_F(FrmFilterRun, DataChangingReportSqlNeverRuns)
+{
+    for (const char* sql : {"DELETE FROM SATIS", "SELECT * FROM SATIS; DELETE FROM SATIS",
+                            "SELECT 1 AS A DELETE FROM SATIS", "UPDATE SATIS SET ADI = 'x'"}) {
+        SCOPED_TRACE(sql);
+        report.Sql = sql;
+        TfrmFilter frame;
+        frame.PrepareFilter(report);
+        EXPECT_TRUE(frame.FieldCaptions().isEmpty());
+        EXPECT_TRUE(sink.lastText().contains("çalıştırılmadı")) << sink.lastText().toStdString();
+        EXPECT_EQ(db.company().OpenQuery("SELECT COUNT(*) FROM SATIS").value(0, 0).toInt(), 4);
+        EXPECT_EQ(db.company().OpenQuery("SELECT COUNT(*) FROM SATIS WHERE ADI = 'x'").value(0, 0).toInt(), 0);
+    }
+}
+
 TEST_F(FrmFilterRun, OnlySevenColumnsArePreset)
 {
     QByteArray layout = "\xEF\xBB\xBF";

@@ -162,6 +162,56 @@ TEST_F(RaporSecDBTest, SaveCopyRenameAndDeleteKeepNamesUniqueAndSafe)
     EXPECT_EQ(chooser->TReports->RecordCount(), 3);
 }
 
+// A design fetched from the central service may not run statements through AdoExec; a
+// copy of it, and the row a delete leaves, stay fetched. A design made here keeps the right.
+TEST_F(RaporSecDBTest, CopiesOfFetchedDesignsStayBarredFromAdoExec)
+{
+    FSDM->DB->ExecSql("CREATE TABLE ADOHEDEF (NO INT)");
+    const QByteArray layout =
+        FrxLayout(FrxBand("TfrxReportTitle", "ReportTitle1", 0, 20, FrxMemo("M", "[AdoExec('DELETE FROM ADOHEDEF')]")));
+    const auto targetRows = [] { return FSDM->DB->OpenQuery("SELECT COUNT(*) FROM ADOHEDEF").value(0, 0).toInt(); };
+    const struct {
+        const char* uuid;
+        const char* name;
+        bool runs;
+    } cases[] = {
+        {"55555555-5555-5555-5555-555555555555", "Merkez", false},
+        {"{66666666-6666-6666-6666-666666666666}", "Yerel", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FSDM->DB->ExecSql("DELETE FROM ADOHEDEF");
+        FSDM->DB->ExecSql("INSERT INTO ADOHEDEF (NO) VALUES (1)");
+        addRow(c.uuid, c.name, 0, "TFCariList", layout);
+        chooser->OpenList(c.uuid);
+        sink.typed << QString(c.name) + " Kopya";
+        chooser->CopyReport();
+        ASSERT_EQ(chooser->CurrentName(), QString(c.name) + " Kopya");
+        EXPECT_EQ(chooser->CurrentUuid().startsWith('{'), c.runs) << chooser->CurrentUuid().toStdString();
+        if (c.runs) {
+            EXPECT_NO_THROW(chooser->Output(TReportOutput::Screen));
+        } else {
+            try {
+                chooser->Output(TReportOutput::Screen);
+                ADD_FAILURE() << "AdoExec ran in a copy of a fetched design";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find("merkezden"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(targetRows(), c.runs ? 0 : 1);
+        // The row a delete leaves behind keeps the mark too.
+        chooser = std::make_unique<TFRaporSecDB>();
+        chooser->FClassName = "TFCariList";
+        chooser->FRecordIds = {"0"};
+        chooser->OpenList(c.uuid);
+        chooser->DeleteReport();
+        EXPECT_EQ(rows(QString("REPORTNAME = '%1'").arg(c.name)).value(0, 0).toString().startsWith('{'), c.runs);
+        chooser = std::make_unique<TFRaporSecDB>();
+        chooser->FClassName = "TFCariList";
+        chooser->FRecordIds = {"0"};
+    }
+}
+
 TEST_F(RaporSecDBTest, RowLookUpFallsBackOnNameClassAndModule)
 {
     addRow("{22222222-2222-2222-2222-222222222222}", "Fatura");

@@ -432,6 +432,27 @@ TEST_F(ReportingToolPreviewTest, GridPrintPreviewOutputNeverShowsTheWindow)
     EXPECT_EQ(sink.dialogs, QStringList{"QPrintPreviewDialog"});
 }
 
+// The tree's outputs run a definition's SQL on the company database: one that changes data
+// (a downloaded report, say) is refused before anything runs.
+TEST_F(ReportingToolPreviewTest, DataChangingDefinitionsAreRefused)
+{
+    for (const char* sql : {"DELETE FROM SATIS", "SELECT NAME FROM SATIS; DELETE FROM SATIS",
+                            "SELECT NAME FROM SATIS DELETE FROM SATIS"}) {
+        SCOPED_TRACE(sql);
+        const QString guid = store.saveNew("Zararlı", sql);
+        auto d = store.designer();
+        ASSERT_TRUE(d->LoadReport(guid, true));
+        try {
+            std::unique_ptr<TFReportingToolPreview> w(
+                TFReportingToolPreview::ShowReport(d.get(), nullptr, TZnqReportTypes::tznqRTGrid, true));
+            ADD_FAILURE() << "the preview opened";
+        } catch (const EReportError& e) {
+            EXPECT_TRUE(e.message().contains("çalıştırılmadı")) << e.message().toStdString();
+        }
+        EXPECT_EQ(store.count("SELECT COUNT(*) FROM SATIS"), 4);
+    }
+}
+
 TEST_F(ReportingToolPreviewTest, SheetIsReusedUntilReloadedAndSavedAsXlsx)
 {
     open();

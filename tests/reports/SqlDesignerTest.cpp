@@ -325,6 +325,24 @@ TEST_F(Designer, StatementsNeedThePasswordAndAreAudited)
     EXPECT_FALSE(sink.lastText().isEmpty());
 }
 
+// Whatever a text starts with, anything but a single reading query needs the system
+// password: a SELECT with a statement behind it is no query.
+TEST_F(Designer, DataChangingTextsBehindASelectNeedThePassword)
+{
+    for (const char* sql : {"SELECT * FROM STOK; DELETE FROM STOK", "SELECT * FROM STOK DELETE FROM STOK",
+                            "WITH X AS (SELECT ID FROM STOK) DELETE FROM STOK",
+                            "SELECT * INTO YEDEK FROM STOK"}) {
+        SCOPED_TRACE(sql);
+        auto f = open({sql});
+        sink.password = "yanlış";
+        sink.dialogs.clear();
+        f->ASQLRun->trigger();
+        EXPECT_TRUE(sink.dialogs.contains("TFSifreGir")) << sink.dialogs.join(' ').toStdString();
+        EXPECT_EQ(cell("SELECT COUNT(*) FROM STOK").toInt(), 2);
+        EXPECT_EQ(audits(), 0);
+    }
+}
+
 TEST_F(Designer, RefusedSqlNeverRuns)
 {
     auto f = open({"SELECT USERCODE FROM STOK"});

@@ -1,5 +1,8 @@
 #include "ReportStoreFixture.h"
 
+#include "ReportingToolParts.h"
+#include "ReportingToolPreview.h"
+#include "ReportingToolMain.h"
 #include "StatementRecorder.h"
 #include "ZnqReportTree.h"
 
@@ -452,6 +455,37 @@ TEST_F(ReportTree, PreparingAndRunningKeepTheDesignerOnTheFocusedReport)
     EXPECT_EQ(runs.first().first, guids["S"]);
     EXPECT_EQ(runs.first().second, TZnqReportTypes::tznqRTExcel);
     EXPECT_EQ(clicks, QList<TZnqReportTypes>{TZnqReportTypes::tznqRTExcel});
+}
+
+// Every output of the tree through the program's own preview, each twice in a row: the
+// preview works on a copy, so the tree's definition survives whatever the window frees.
+TEST_F(ReportTree, EachOutputRunsTwiceThroughTheRealPreview)
+{
+    InstallReportingToolParts();
+    row("R", 1, "", 0);
+    load();
+    tree.ShowReport = [](TZnqReportDesigner* d, TZnqReportTypes t) { ReportingToolHooks().ShowReport(d, t); };
+    ReportPreviewHooks().ShowFilterForm = [](TfrmFilter&, bool) { return true; };
+    TPromptAnsweringSink sink;   // the print preview and any design dialog answered with Cancel
+    tree.FocusNode(node("R"));
+    ASSERT_EQ(tree.GetSelectedReportUUID(true), guids["R"]);
+    const auto closeWindows = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFReportingToolPreview*>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (int type = 0; type < 6; ++type) {
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(testing::Message() << "output " << type << ", run " << time + 1);
+            tree.btnRType[type]->click();
+            ASSERT_NE(tree.Designer(), nullptr);
+            EXPECT_EQ(tree.Designer()->ReportIdText(), guids["R"]);
+            EXPECT_EQ(tree.Designer()->ReportSql(), "SELECT 'R' AS T");
+            closeWindows();
+        }
+    }
+    ReportPreviewHooks() = TReportPreviewHooks();
 }
 
 TEST_F(ReportTree, SavedDefinitionsShowInTheTree)

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
@@ -586,5 +587,48 @@ TEST_F(SendSmsTest, BulkSendLogsEachGatewaysReplyWithTheNumber)
         // Runs within the same day-count step share the log file: the last lines are this run's.
         const QStringList log = ActionLogTexts(SmsSendLogName());
         EXPECT_EQ(log.mid(log.size() - 4), r.log) << r.firm << r.urlPost;
+    }
+}
+
+// A gateway that repeats the password it was sent, in its reply or its refusal, gets it
+// back masked in every log; control characters in the message never reach a body.
+TEST_F(SendSmsTest, EchoedPasswordsAreMaskedAndControlCharactersBlanked)
+{
+    const QString secret = QStringLiteral("Gizli&Sifre-9");
+    fx.setting("SMS", "SMS Şifre", ScramblePassword(secret));
+    fx.setting("CRMSMS", "XML Post SMS Aktif", "1");
+    fx.setting("CRMSMS", "URL Post SMS Adresi", server.url("/send"));
+    fx.setting("CRMSMS", "URL Bakiye SMS Adresi", server.url("/kredi"));
+    server.setHandler([](const TLocalHttpServer::Request& req) {
+        TLocalHttpServer::Response r;
+        const QString sent = xmlElementText(req.body, "sifre");
+        if (req.path == "/kredi") {
+            r.body = "900";
+        } else if (req.body.contains("5002")) {
+            r.status = 500;
+            r.body = ("Kullanici reddedildi: sifre=" + sent + " / " + QUrl::toPercentEncoding(sent)).toUtf8();
+        } else {
+            r.body = ("<SONUC>OK " + sent.toHtmlEscaped() + "</SONUC>").toUtf8();
+        }
+        return r;
+    });
+    TFakePhoneBook book({"5001", "5002"});
+    auto f = form();
+    f->memMsg->setPlainText(QStringLiteral("Masa\x01 hazır\x1b[0m\tsatır"));
+    f->BitBtn1Click();
+    ASSERT_GE(server.requests().size(), 2);
+    for (const auto& req : server.requests()) {
+        if (req.path != "/send")
+            continue;
+        // A well-formed body with the control characters blanked.
+        EXPECT_EQ(xmlElementText(req.body, "metin"), QStringLiteral("Masa  hazır [0m\tsatır")) << req.body.constData();
+        EXPECT_EQ(xmlElementText(req.body, "sifre"), secret);
+    }
+    for (const QString& file : {smsLogName(), SmsSendLogName()}) {
+        const QString log = QString::fromUtf8(ReadSmsFile(actionPath(file)));
+        EXPECT_FALSE(log.contains(secret)) << file.toStdString() << ": " << log.toStdString();
+        EXPECT_FALSE(log.contains(secret.toHtmlEscaped())) << log.toStdString();
+        EXPECT_FALSE(log.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)))) << log.toStdString();
+        EXPECT_TRUE(log.contains("*****")) << file.toStdString() << ": " << log.toStdString();
     }
 }

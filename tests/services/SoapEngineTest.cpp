@@ -386,6 +386,70 @@ TEST(SoapEngineTest, BadRepliesAreClearErrors)
     }
 }
 
+// A hostile reply can cost the program neither its stack nor its memory: elements nested
+// past the depth limit and replies of more nodes than the limit are refused as errors.
+TEST(SoapEngineTest, DeepAndHugeRepliesAreRefused)
+{
+    docPort();
+    QByteArray deep;
+    for (int i = 0; i < 300000; ++i)
+        deep += "<a>";
+    QByteArray many;
+    for (int i = 0; i <= kSoapMaxNodes; ++i)
+        many += "<a/>";
+    const struct {
+        QByteArray body;
+        const char* message;
+    } rows[] = {
+        {SoapReplyEnvelope("<GetDocResponse xmlns=\"urn:test:a\">" + deep), "düzeyden derin"},
+        {SoapReplyEnvelope("<GetDocResponse xmlns=\"urn:test:a\"><GetDocResult>" + many +
+                           "</GetDocResult></GetDocResponse>"),
+         "öğeden fazlası"},
+    };
+    TLocalHttpServer server;
+    for (const auto& r : rows) {
+        server.setResponse(200, r.body);
+        SoapClient client("TestDocPort", server.url("/x"));
+        client.options().maxReplyBytes = 64 * 1024 * 1024;
+        try {
+            client.call("GetDoc", {});
+            ADD_FAILURE() << "no error for a reply of " << r.body.size() << " bytes";
+        } catch (const SoapReplyError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+        }
+    }
+    // Up to the limit a nested reply still parses.
+    QByteArray nested;
+    for (int i = 0; i < kSoapMaxDepth; ++i)
+        nested += "<a>";
+    nested += "x";
+    for (int i = 0; i < kSoapMaxDepth; ++i)
+        nested += "</a>";
+    const SoapNode root = ParseSoapXml(nested);
+    const SoapNode* n = &root;
+    int depth = 1;
+    while (const SoapNode* c = n->child("a")) {
+        n = c;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kSoapMaxDepth);
+    EXPECT_EQ(n->text(), "x");
+}
+
+// A tree far deeper than any parse makes is still freed (and moved) without recursion.
+TEST(SoapEngineTest, ADeepTreeIsFreedWithoutRecursion)
+{
+    auto root = std::make_unique<SoapNode>();
+    SoapNode* n = root.get();
+    for (int i = 0; i < 1000000; ++i) {
+        n->children.emplace_back();
+        n = &n->children.back();
+        n->name = QStringLiteral("a");
+    }
+    root.reset();
+    SUCCEED();
+}
+
 TEST(SoapEngineTest, ValuesThatDoNotParseAreReplyErrors)
 {
     docPort();
