@@ -327,15 +327,16 @@ QString MaskSecrets(const QString& text)
         // The longer first, so that a secret inside another leaves none of it readable.
         std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     }
-    // However short. A short one is masked where it stands on its own (quoted, or between
-    // blanks), so that the letters of other words stay readable.
+    // However short. A short one is masked only where it stands quoted, as a server or a
+    // peer quotes what it was given: between blanks it would take every "1" and "ab" of
+    // the program's own messages ("1 satır kaydedildi") along with it.
     for (const QString& s : secrets) {
         if (s.size() >= 4) {
             out.replace(s, QStringLiteral("*****"));
         } else if (!s.isEmpty()) {
-            const QRegularExpression alone(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(s) +
-                                           QStringLiteral("(?![\\p{L}\\p{N}])"));
-            out.replace(alone, QStringLiteral("*****"));
+            const QRegularExpression quoted(QStringLiteral("(['\"])") + QRegularExpression::escape(s) +
+                                            QStringLiteral("\\1"));
+            out.replace(quoted, QStringLiteral("\\1*****\\1"));
         }
     }
     return out;

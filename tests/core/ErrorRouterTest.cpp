@@ -272,6 +272,10 @@ TEST_F(ErrorRouterTest, ShortPasswordsAreMaskedToo)
         const QString masked = MaskSecrets(QString("Login failed for user 'SA' with the password '%1'.").arg(password));
         EXPECT_EQ(masked, "Login failed for user 'SA' with the password '*****'.");
     }
+    // Where it is not quoted it is not known to be the password: the message stays whole.
+    Program().Password = "1";
+    EXPECT_EQ(MaskSecrets("1 satır kaydedildi, 1 Nolu Sipariş"), "1 satır kaydedildi, 1 Nolu Sipariş");
+    Program().Password.clear();
 }
 
 TEST_F(ErrorRouterTest, SqlLogIsSilentWhileItsSwitchIsOff)
