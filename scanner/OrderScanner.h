@@ -65,6 +65,10 @@ public:
     void SettleJournal();
     // The print journal of the company database the scanner works on.
     static QString JournalPath();
+    // A person settles a journal that could not be trusted (damaged, or missing where
+    // one was in use): printed = the tickets it held came out (they are marked without
+    // printing), else they print again. Gives what was done, for the person.
+    static QString ReleaseJournalHold(bool printed);
 
     // The department condition both scans share (" AND DEPKODU IN (...)" or nothing). A
     // failed settings read raises ESettingReadError.
@@ -85,22 +89,30 @@ private:
     // reports the server's job number before any of the ticket goes (the raw route).
     TPrintOutcome printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
                                bool numberFirst);
-    // The claim (a write that takes the rows' lock) and the marks of a ticket; the marks
-    // change nothing when they are in already.
-    static QString claimOf(const QJsonObject& marks);
-    void applyMarks(const QJsonObject& marks);
+    // The marks of a ticket, written only where its rows are still unsent; false when
+    // some of them are not (sent meanwhile, or gone): nothing of it may print then.
+    bool applyMarks(const QJsonObject& marks);
+    // A ticket another scanner took first: logged, not printed.
+    TPrintOutcome claimedElsewhere(const QString& what);
     // Opens the journal and settles what earlier scans left: a job the server took is
     // marked, one it never took is forgotten.
     TPrintJournal& journal();
     void settle();
+    // A job the server lost before it completed: its marks are taken back, so that it
+    // prints again.
+    void reprintLost(const TPrintJournal::TEntry& e);
+    // Records the journal's identity in the database, or holds a journal that is new
+    // where the database knows another was in use.
+    static void checkIdentity(TPrintJournal& j);
     // Whether the server took the job of a journal entry; raises EPrintingStopped when
     // it cannot be asked.
     bool jobTaken(const TPrintJournal::TEntry& entry);
     // Runs a scan with the journal open; closes it afterwards, whatever happened.
     void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);
-    // Marks the lines sent, in one statement; printer is stamped into SIPPRINT when given.
-    void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
+    // Marks the lines still unsent, in one statement; printer is stamped into SIPPRINT
+    // when given. Returns how many it marked.
+    int markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
     QString markSetClause();
     void failure(const QString& what, const QString& why);
     void scanOrders();
@@ -109,6 +121,7 @@ private:
     void unattended(const std::function<void()>& scan);
     QString stamp() const;
 
+    bool m_claimedElsewhere = false;   // the last ticket was left to the scanner that took it
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan
     std::unique_ptr<TPrintJournal> m_journal;   // open during a scan
     // The places the loaded lines' products name, from the products' places read once

@@ -252,7 +252,13 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
     ASSERT_GT(statements.size(), 50);
     EXPECT_FALSE(statements.filter(QRegularExpression("^UPDATE FSSTRARV SET SIP=1.*WHERE")).isEmpty())
         << "the scan marked the bill's line";
-    EXPECT_TRUE(statements.contains("UPDATE MASALAR SET STATU=1 WHERE MASANO='A''1' AND DEPART='01'"));
+    // The table's name and department go as bound parameters, never as text.
+    QStringList statusParams;
+    for (const QJsonValue& r : server.requestsOf("rpc"))
+        if (r.toObject().value("text").toString().startsWith("UPDATE MASALAR SET STATU=1 WHERE MASANO="))
+            for (const QJsonValue& p : r.toObject().value("params").toArray())
+                statusParams << p.toObject().value("value").toString();
+    EXPECT_EQ(statusParams, QStringList({"A'1", "01"})) << statements.filter("MASALAR").join("\n").toStdString();
     EXPECT_FALSE(
         statements.filter(QRegularExpression("^UPDATE TRANSACTION_LOG SET BITIS = '\\d{8} \\d\\d:\\d\\d:\\d\\d'"))
             .isEmpty())
