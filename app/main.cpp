@@ -161,6 +161,10 @@ int main(int argc, char** argv)
     const TConnectionIniState ini = ConnectionIniState(&problem);
     if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
+    if (ini == TConnectionIniState::Usable)
+        if (const QString refused = EmbeddedDatabaseProblem(args.contains(QStringLiteral("--ilk-kurulum")));
+            !refused.isEmpty())
+            return StopStart(refused);
     auto* sdm = new TFSDM(&app);
     if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
         return *stop;

@@ -11,8 +11,11 @@
 #include "ZenkoraDB.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -871,3 +874,137 @@ TEST_P(FailedStart, StopsWithAMessageNamingTheFileAndNoTick)
 
 INSTANTIATE_TEST_SUITE_P(ScannerProcess, FailedStart, ::testing::ValuesIn(kBadInis),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A start that would have to invent what is not there: each stops before anything is
+// made or written.
+struct TRefusedStart {
+    const char* name;
+    bool (*spoil)(const QString& dir);
+    const char* named;   // the file the message names, under the folder
+    const char* says;
+};
+
+void PrintTo(const TRefusedStart& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool setDatabaseKey(const QString& dir, const QString& value)
+{
+    QByteArray ini = ReadFileBytes(dir + "/Database.Ini");
+    const qsizetype at = ini.indexOf("DB\\ZENKORA.db");
+    if (at < 0)
+        return false;
+    ini.replace(at, qsizetype(strlen("DB\\ZENKORA.db")), value.toUtf8());
+    return WriteFileBytes(dir + "/Database.Ini", ini);
+}
+
+const TRefusedStart kRefusedStarts[] = {
+    {"MissingSetupDatabase",
+     [](const QString& dir) {
+         const bool was = QFileInfo::exists(dir + "/DB/ZOZIDEDORE.db");
+         for (const char* suffix : {"", "-wal", "-shm"})
+             QFile::remove(dir + "/DB/ZOZIDEDORE.db" + suffix);
+         return was && !QFileInfo::exists(dir + "/DB/ZOZIDEDORE.db");
+     },
+     "DB/ZOZIDEDORE.db", "Kurulum veri tabanı bulunamadı"},
+    {"MistypedRelativeFolder", [](const QString& dir) { return setDatabaseKey(dir, "DBX\\ZENKORA.db"); },
+     "DBX/ZENKORA.db", "klasör yok"},
+    {"EmptyAbsoluteFolder",
+     [](const QString& dir) { return QDir().mkdir(dir + "/PAYLASIM") && setDatabaseKey(dir, dir + "/PAYLASIM/ZENKORA.db"); },
+     "PAYLASIM/ZENKORA.db", "başka bir veri tabanı da yok"},
+    {"MistypedSection",
+     [](const QString& dir) {
+         QByteArray ini = ReadFileBytes(dir + "/Database.Ini");
+         return ini.contains("[Hotel]") && WriteFileBytes(dir + "/Database.Ini", ini.replace("[Hotel]", "[Hotell]"));
+     },
+     "Database.Ini", "[Hotell] bölümünde"},
+};
+
+class RefusedStart : public ::testing::TestWithParam<TRefusedStart> {};
+
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("/Errors"))
+            files.insert(path, QFileInfo(path).isDir() ? QByteArray("<klasör>") : ReadFileBytes(path));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_P(RefusedStart, StopsNamingTheFileAndMakesNothing)
+{
+    const TRefusedStart& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString made = makeDemo(dir.path());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    ASSERT_TRUE(c.spoil(dir.path()));
+    const QMap<QString, QByteArray> before = filesUnder(dir.path());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORDIVEX_TEST_TICK_MS", "500");
+    program.setProcessEnvironment(env);
+    program.start(dir.path() + "/ordivex", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    TStopAtEnd stop{program};
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program goes on instead of stopping";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no crash";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(dir.path() + "/" + c.named))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+    EXPECT_FALSE(err.contains("Taranıyor")) << "no scan ran";
+    const QMap<QString, QByteArray> after = filesUnder(dir.path());
+    EXPECT_EQ(after.keys(), before.keys()) << "nothing made";
+    EXPECT_TRUE(after == before) << "nothing written, Database.Ini byte for byte as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScannerProcess, RefusedStart, ::testing::ValuesIn(kRefusedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The installation's first start, asked for by name, makes the databases the
+// connection INI names.
+TEST(FirstStart, MakesTheDatabasesOnlyWhenAskedFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + "/ordivex";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORDIVEX_BIN), exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteFileBytes(dir.path() + "/Database.Ini",
+                               "[Database]\r\nSQL Server 2000=0\r\n\r\n[Hotel]\r\nVeri Tabanı Dosyası=DB\\ZENKORA.db\r\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    {
+        QProcess plain;
+        plain.setProcessEnvironment(env);
+        plain.start(exe, {});
+        TStopAtEnd stop{plain};
+        ASSERT_TRUE(plain.waitForFinished(30000));
+        EXPECT_EQ(plain.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(plain.readAllStandardError()).contains("--ilk-kurulum"));
+        EXPECT_FALSE(QDir(dir.path() + "/DB").exists()) << "a plain start makes nothing";
+    }
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {"--ilk-kurulum"});
+    TStopAtEnd stop{first};
+    QElapsedTimer t;
+    t.start();
+    while (!(QFileInfo::exists(dir.path() + "/DB/ZENKORA.db") && QFileInfo::exists(dir.path() + "/DB/ZOZIDEDORE.db")) &&
+           t.elapsed() < 60000 && first.state() != QProcess::NotRunning)
+        first.waitForFinished(200);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/DB/ZENKORA.db"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/DB/ZOZIDEDORE.db"));
+}
