@@ -71,6 +71,21 @@ private:
     bool m_done = false;
 };
 
+// Opens one of the scan's datasets for one bill, its number bound (":FISNO"). A query of
+// the shared runners' datasets (q2, q3) keeps their time-out on the company connection.
+void openForBill(TDDSet* ds, const QString& sql, qlonglong bill, bool runner = false)
+{
+    ds->Close();
+    if (runner) {
+        ds->Connection = FSDM->DB;
+        ds->CommandTimeout = QueryTimeoutSeconds();
+    }
+    ds->ParamCheck = true;
+    ds->CommandText = sql;
+    ds->ParamByName(QStringLiteral("FISNO")).Value = bill;
+    ds->Open();
+}
+
 // The order lines a ticket's marks name.
 QList<qlonglong> markedLines(const QJsonObject& marks)
 {
@@ -407,10 +422,15 @@ void TOrderScanner::settle()
             continue;
         }
         if (!e.Sent && !taken.contains(e.Id)) {
-            // It never reached the printer: its lines are still unmarked and print as usual.
+            // Not taken: its lines are still unmarked and print as usual. A job looked for
+            // by its name only may also have printed and left the server's list.
             m_journal->Settle(e.Id);
             if (Log)
-                Log(stamp() + ": " + e.What + ": yazıcıya ulaşmamıştı; yeniden yazdırılacak");
+                Log(stamp() + ": " + e.What +
+                    (e.ByName && e.JobId <= 0
+                         ? QStringLiteral(": yazıcı sunucusunda adıyla bulunamadı (yazıcıya ulaşmamış ya da yazdırılıp "
+                                          "listeden düşmüş olabilir); yeniden yazdırılacak")
+                         : QStringLiteral(": yazıcıya ulaşmamıştı; yeniden yazdırılacak")));
             continue;
         }
         m_journal->Sent(e.Id);
@@ -504,28 +524,27 @@ void TOrderScanner::scanOrders()
 
 void TOrderScanner::PrintOrder(const QString& billNo)
 {
-    const QString num = QString::number(SqlNumber(billNo));
+    const qlonglong bill = SqlNumber(billNo);
+    const QString num = QString::number(bill);
     if (Log)
         Log(stamp() + ": " + billNo + " Nolu Sipariş yazdırılıyor");
 
     TDDSet* header = FDM->qAdisyon;
-    header->Close();
-    header->CommandText = "SELECT *, (SELECT TOP 1 GARSON.GADI FROM GARSON WHERE GARSON.GKODU=ADISYON.GARSONKODU) "
-                          "GADI,(SELECT TOP 1 ADI FROM DEPART WHERE DEPART.KODU=ADISYON.DEPKODU) AS DEPADI  FROM "
-                          "ADISYON  WHERE FISCOUNTER=0" +
-                          num;
-    header->Open();
+    openForBill(header,
+                "SELECT *, (SELECT TOP 1 GARSON.GADI FROM GARSON WHERE GARSON.GKODU=ADISYON.GARSONKODU) "
+                "GADI,(SELECT TOP 1 ADI FROM DEPART WHERE DEPART.KODU=ADISYON.DEPKODU) AS DEPADI  FROM "
+                "ADISYON  WHERE FISCOUNTER=:FISNO",
+                bill);
     if (header->IsEmpty())
         return;   // the bill was closed meanwhile
     const QString department = fieldText(header, "DEPKODU");
     const QString table = fieldText(header, "MASANO");
 
     TDDSet* lines = FDM->qAdsSatir;
-    lines->Close();
-    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
-                         "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
-                         num;
-    lines->Open();
+    openForBill(lines,
+                "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
+                "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=:FISNO",
+                bill);
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
     // A place none of the loaded lines names has no ticket: its query is not run.
@@ -617,13 +636,15 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
                                                 : " AND ADSSATIR.COUNTER IN (" + loaded + ") ";
     TDDSet* q3 = FSDM->q3;
     CloseOnExit closeQ3{q3};
-    OpenQueryQ3("SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
+    // The place and the loaded lines' numbers are the scan's own integers.
+    openForBill(q3,
+                "SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
                 "WHERE GARSON.GKODU=ADSSATIR.GARSONKODU) GADI,ADSSATIR.SERVIS AS S,ADSSATIR.ADET AS "
                 "A,ADSSATIR.*, (ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT) AS TUTAR  FROM ADSSATIR,STOK AS URUN, STOKGRUP "
                 "AS UG  WHERE ADSSATIR.STOKID=URUN.STOKID AND UG.KODU=URUN.GRUP AND UG.TURU='URUN' AND "
                 "ISNULL(SIP,0)=0 " +
-                placeCond + loadedCond + " AND FISCOUNTER=" + num + " ORDER BY S,UG.ADI,URUN.ADI");
-    // A failed query left q3 closed: counting its rows raises and the bill fails.
+                    placeCond + loadedCond + " AND FISCOUNTER=:FISNO ORDER BY S,UG.ADI,URUN.ADI",
+                num.toLongLong(), true);
     if (q3->RecordCount() == 0)
         return TPrintOutcome::Printed();
     placeCounters = countersOf(q3);
@@ -830,20 +851,19 @@ void TOrderScanner::scanBills()
 
     for (const QString& n : bills) {
         try {
-            const QString num = QString::number(SqlNumber(n));
+            const qlonglong bill = SqlNumber(n);
             if (Log)
                 Log(stamp() + ": " + n + " Nolu Adisyon yazdırılıyor");
-            OpenQueryQ2("SELECT URUN.SATISKDV AS KDVORAN, SUM( (100+ADISYON.SERVISORAN)/100 * (100-ADISYON.INDORAN)/100 "
+            openForBill(FSDM->q2,
+                        "SELECT URUN.SATISKDV AS KDVORAN, SUM( (100+ADISYON.SERVISORAN)/100 * (100-ADISYON.INDORAN)/100 "
                         "* (URUN.SATISKDV * ADSSATIR.BIRIMFIYAT* ADSSATIR.ADET) / (100+URUN.SATISKDV) ) AS KDVTUTAR "
                         "FROM (ADISYON INNER JOIN  ADSSATIR ON  ADISYON.FISCOUNTER =  ADSSATIR.FISCOUNTER)  INNER "
                         "JOIN STOK AS URUN ON  ADSSATIR.STOKID =  URUN.STOKID AND TURU='MAMUL'  WHERE "
-                        "ADISYON.FISCOUNTER=0" +
-                        num + " GROUP BY  URUN.SATISKDV ");
+                        "ADISYON.FISCOUNTER=:FISNO GROUP BY  URUN.SATISKDV ",
+                        bill, true);
             // The layouts get this bill alone as their header; its table, department and
             // table group are taken before anything prints.
-            header->Close();
-            header->CommandText = select + " AND ADISYON.FISCOUNTER=0" + num;
-            header->Open();
+            openForBill(header, select + " AND ADISYON.FISCOUNTER=:FISNO", bill);
             if (header->IsEmpty())
                 continue;   // printed or closed meanwhile
             const QString table = fieldText(header, "MASANO");
@@ -851,11 +871,10 @@ void TOrderScanner::scanBills()
             const QString group = fieldText(header, "MASAGRUP");
 
             TDDSet* lines = FDM->qAdsSatir;
-            lines->Close();
-            lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT AS STUTAR,ADSSATIR.*  "
-                                 "FROM ADSSATIR,STOK AS URUN  WHERE ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
-                                 num;
-            lines->Open();
+            openForBill(lines,
+                        "SELECT URUN.ADI AS URUNADI,ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT AS STUTAR,ADSSATIR.*  "
+                        "FROM ADSSATIR,STOK AS URUN  WHERE ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=:FISNO",
+                        bill);
 
             QString printer = ReadSettingChecked(
                 "Yazici Ayarlari", department + " Nolu Departman " + group + " MASAGRUP Adisyon Yazicisi", QString());

@@ -100,14 +100,16 @@ QJsonObject entryRecord(const TPrintJournal::TEntry& e)
             {QStringLiteral("marks"), e.Marks},
             {QStringLiteral("job"), e.JobId},
             {QStringLiteral("sent"), e.Sent},
-            {QStringLiteral("marked"), e.Marked}};
+            {QStringLiteral("marked"), e.Marked},
+            {QStringLiteral("byName"), e.ByName}};
 }
 
 TPrintJournal::TEntry entryOf(const QJsonObject& r)
 {
-    return {r.value(QLatin1String("id")).toString(), r.value(QLatin1String("what")).toString(),
-            r.value(QLatin1String("marks")).toObject(), r.value(QLatin1String("job")).toInt(),
-            r.value(QLatin1String("sent")).toBool(), r.value(QLatin1String("marked")).toBool()};
+    return {r.value(QLatin1String("id")).toString(),          r.value(QLatin1String("what")).toString(),
+            r.value(QLatin1String("marks")).toObject(),       r.value(QLatin1String("job")).toInt(),
+            r.value(QLatin1String("sent")).toBool(),          r.value(QLatin1String("marked")).toBool(),
+            r.value(QLatin1String("byName")).toBool()};
 }
 
 void syncFolderOf(const QString& path)
@@ -387,8 +389,11 @@ bool TPrintJournal::append(const QJsonObject& record, bool sync)
 TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks, bool syncWithCreated)
 {
     TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, 0, false};
-    if (!append({{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}},
-                !syncWithCreated))
+    e.ByName = !syncWithCreated;
+    QJsonObject record{{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}};
+    if (e.ByName)
+        record.insert(QStringLiteral("byName"), true);
+    if (!append(record, !syncWithCreated))
         throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
                                    .arg(QDir::toNativeSeparators(m_path), systemError(), what));
     m_entries.append(e);

@@ -49,6 +49,7 @@ public:
         int JobId = 0;      // the server's job number; 0 before the job was made
         bool Sent = false;  // the server took the job
         bool Marked = false;   // its marks are in; waiting for the server to finish the job
+        bool ByName = false;   // its route learns no job number before the job is whole
     };
     // A journal that could not be trusted, waiting for a person.
     struct THold {

@@ -360,9 +360,11 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
     const qlonglong took = f->line(100, 1, 2);
     f->bill(101, "01", "B2");
     const qlonglong never = f->line(101, 1, 1);
+    f->bill(102, "01", "B2");
+    const qlonglong byName = f->line(102, 2, 1);
     {
         // What a scanner killed in the middle of a tick left: one ticket the server had
-        // whole (its number kept, its marks not in), and one whose job never got there.
+        // whole (its number kept, its marks not in), and two whose jobs never got there.
         TPrintJournal j(TOrderScanner::JournalPath());
         const TPrintJournal::TEntry e =
             j.Begin("100 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{took}}, {"printer", ""}});
@@ -370,7 +372,12 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
         ASSERT_TRUE(job.Open("SICAK") && job.Start(e.Id) && job.Write(QByteArray("SIPARIS MASA:A'1\r\n")));
         j.Created(e.Id, job.JobId());
         ASSERT_TRUE(job.Finish()) << job.ErrorText().toStdString();
-        j.Begin("101 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{never}}, {"printer", ""}});
+        // On the raw route the job's number is kept before any of it is sent: without one,
+        // it is known that the server never got it.
+        j.Begin("101 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{never}}, {"printer", ""}}, true);
+        // A route that learns no number: the server's list is asked by name, which a job
+        // that printed may have left; the log does not claim to know.
+        j.Begin("102 Nolu Sipariş, 2. hazırlık yeri (SOGUK)", {{"lines", QJsonArray{byName}}, {"printer", "SOGUK"}});
     }
     QStringList log;
     scanner.Log = [&](const QString& line) { log << line; };
@@ -384,7 +391,7 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("(CUPS) sorulamadı")) << e.what();
     }
     cupsSetServer(QFile::encodeName(f->cups()->socketPath()).constData());
-    EXPECT_EQ(f->unsent(), 2);
+    EXPECT_EQ(f->unsent(), 3);
 
     scanner.ScanOrders();
     EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
@@ -396,6 +403,10 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
     EXPECT_EQ(f->unsent(), 0);
     EXPECT_TRUE(log.join('\n').contains("100 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazdırılmıştı")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.join('\n').contains("101 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazıcıya ulaşmamıştı"));
+    EXPECT_TRUE(log.join('\n').contains("102 Nolu Sipariş, 2. hazırlık yeri (SOGUK): yazıcı sunucusunda adıyla bulunamadı"))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("(SOGUK): yazıcıya ulaşmamıştı"));
+    ASSERT_TRUE(f->cups()->waitForJobs("SOGUK", 1));
     // The ticket marked now is followed until the server reports it completed.
     scanner.SettleJournal();
     TPrintJournal j(TOrderScanner::JournalPath());
