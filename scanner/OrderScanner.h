@@ -9,10 +9,14 @@
 // ticket is made ready (layout filled, printer chosen) before its transaction begins;
 // the transaction holds only the claim, the job going to the printer and the marks.
 //
-// Every ticket prints once: each job sent goes through the print journal
-// (PrintJournal.h), and each scan first settles what an earlier one left open. While a
-// ticket that printed cannot be marked, or the printer server cannot say whether it
-// took one, the scan prints nothing (EPrintingStopped) and says why.
+// Every ticket prints once: its claim is checked in the database (its rows are marked
+// only where still unsent, before anything is sent, so another scanner with another
+// journal never prints it again), each job sent goes through the print journal
+// (PrintJournal.h), and each scan first settles what an earlier one left open. A ticket
+// whose marks the database refuses for a reason of its own fails alone, before it
+// prints. While a ticket that printed cannot be marked, the printer server cannot say
+// whether it took one, or the journal waits for a person, the scan prints nothing
+// (EPrintingStopped) and says why.
 #include "PrintJournal.h"
 #include "PrintOutcome.h"
 

@@ -4,20 +4,21 @@
 // marks once printed) is written; the job's number at the printer server is written as
 // soon as the server made the job; both are synced before any of the ticket goes to it
 // (the entry on its own before the job is made, on a route that learns no number); once
-// the server took the whole job that is noted; once the marks are in, the entry is
-// settled. Whatever stops the program in
-// between (killed, a full disk, a database that refuses the marks, a server restarting),
-// the next scan finds the entry and settles it first: a job the server took gets its
-// marks without printing again, a job it never took is forgotten and its lines, still
-// unmarked, print as usual.
+// the server took the whole job that is noted; once the marks are in that is noted, and
+// the entry is settled when the server reports the job completed. Whatever stops the
+// program in between (killed, a full disk, a database that refuses the marks, a server
+// restarting or dying), the next scan finds the entry and settles it first: a job the
+// server took gets its marks without printing again, a job it never took is forgotten
+// and its lines, still unmarked, print as usual, and a job the server lost before it
+// completed has its marks taken back and prints again.
 //
 // One line per record, each a JSON object behind its checksum ("<md5, 8 hex> <json>"):
 // {"journal"} names the journal (its identity, first line), {"id","what","marks"} a
 // ticket about to print, {"id","job"} the server's job number, {"id","sent":true} the
-// server took it, {"id","marked":true} its marks are in, {"id","done":true} settled; {"hold"} and {"release"} below. When
-// nothing is left unsettled the file is cut back to its first line. The file is the
-// owner's only (0600) and locked while open, so that two scanners never settle each
-// other's jobs.
+// server took it, {"id","marked":true} its marks are in, {"id","done":true} settled;
+// {"hold"} and {"release"} below. When nothing is left unsettled the file is cut back to
+// its first line. The file is the owner's only (0600) and locked while open, so that two
+// scanners never settle each other's jobs.
 //
 // A journal that cannot be read whole (a record cut short or spoilt, a file that is not
 // a journal, a folder in its place, a read error) is never taken for an empty one: it
