@@ -724,7 +724,8 @@ TEST_F(ScannerProcess, APrinterServerKilledRightAfterTakingAJobLosesNoTicket)
         60000))
         << notable();
     cups->killServer();
-    ASSERT_TRUE(waitForLog("sunucusuna (CUPS)", 1, 60000)) << "the scan says the server is away\n" << notable();
+    // A tick or two without the server (the scan may have handed it every ticket already).
+    ASSERT_TRUE(waitForLog("Taranıyor", int(log.count("Taranıyor")) + 2, 60000)) << notable();
     ASSERT_TRUE(cups->startServer()) << cups->error().toStdString();
     for (const QString& q : kQueues)
         ASSERT_TRUE(cups->resume(q)) << cups->error().toStdString();
