@@ -1,8 +1,11 @@
 // The program block of the kitchen-order scanner: sets the program-wide values, creates
 // the shared data module (whose start-up opens the company database named by
 // "Database.Ini" beside the executable), the order data module and the scanner window,
-// and runs the message loop. No command line is read, and no login is shown unless the
-// connection INI names no database and a person chooses one at the start.
+// and runs the message loop. No login is shown unless the connection INI names no
+// database and a person chooses one at the start. The one command line it reads is a
+// person's decision on a print journal the scanner could not trust
+// ("--yazdirma-gunlugu-coz yazdirildi|yazdirilmadi"): that is done, and the program
+// ends without scanning.
 #include "Abort.h"
 #include "ConnectionIniCheck.h"
 #include "EFatura.h"
@@ -17,6 +20,7 @@
 #include "Fr3Runners.h"
 #include "LangDict.h"
 #include "ListPrintChoosers.h"
+#include "OrderScanner.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
@@ -147,10 +151,20 @@ int main(int argc, char** argv)
     // Before any setting is read: reading one writes defaults into the file. A person at
     // a screen chooses the database of a missing or incomplete file in the
     // database-selection dialog of the start-up.
+    const QStringList args = app.arguments();
+    const qsizetype releaseAt = args.indexOf(QStringLiteral("--yazdirma-gunlugu-coz"));
+    const QString decision = releaseAt >= 0 ? args.value(releaseAt + 1) : QString();
+    if (releaseAt >= 0 && decision != QLatin1String("yazdirildi") && decision != QLatin1String("yazdirilmadi"))
+        return StopStart(QStringLiteral("Kullanım: ordivex --yazdirma-gunlugu-coz yazdirildi|yazdirilmadi"));
+
     QString problem;
     const TConnectionIniState ini = ConnectionIniState(&problem);
     if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
+    if (ini == TConnectionIniState::Usable)
+        if (const QString refused = EmbeddedDatabaseProblem(args.contains(QStringLiteral("--ilk-kurulum")));
+            !refused.isEmpty())
+            return StopStart(refused);
     auto* sdm = new TFSDM(&app);
     if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
         return *stop;
@@ -161,6 +175,17 @@ int main(int argc, char** argv)
     // The ".fr3" tickets and bills, and the report routes of the text layouts; set before
     // the window, whose scanner takes the runner installed at its creation.
     InstallReportEngine();
+
+    if (releaseAt >= 0) {
+        try {
+            const QString done = TOrderScanner::ReleaseJournalHold(decision == QLatin1String("yazdirildi"));
+            LogErrorToFile(done);
+            std::printf("%s\n", done.toUtf8().constData());
+            return 0;
+        } catch (const std::exception& e) {
+            return StopStart(QString::fromUtf8(e.what()));
+        }
+    }
 
     TFSiparisMain window;
     window.show();
