@@ -1,6 +1,7 @@
 #include "FastReport3.h"
 
 #include "AppPaths.h"
+#include "CodePage.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Folders.h"
@@ -292,6 +293,10 @@ bool TFFastReport3::PrepareReport()
 
 void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int copies, const QString& jobName)
 {
+    // Dot-matrix layouts print as text in the code page the text layouts use on this PC.
+    fr.SetDotMatrixCodePage(ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Kod Sayfası"),
+                                          QString::fromLatin1(DefaultOemCodePage))
+                                .trimmed());
     fr.Print(printerName, range, copies, jobName);
     frPrintReport();
 }

@@ -11,9 +11,19 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
                   TFrxPageRange range = TFrxPageRange::All());
 
 // Prints through the printer's queue ("" or "Default": the system's default printer).
-// Copies below 1 count as 1.
+// Copies below 1 count as 1. Dot-matrix pages go to the queue raw, as the printer's
+// text in `codePage` (FrxDotMatrixJob); other pages as one PDF document.
 void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title,
-              TFrxPageRange range = TFrxPageRange::All(), int copies = 1);
+              TFrxPageRange range = TFrxPageRange::All(), int copies = 1, const QString& codePage = QStringLiteral("CP857"));
+
+// Dot-matrix pages as the printer's own text: each line of the character grid in the
+// code page, one byte a character, ESC/P codes around bold (ESC E/F), italic (ESC 4/5),
+// underlined (ESC - 1/0), condensed (SI/DC2) and wide (ESC W 1/0) text, CR LF after
+// each line and a form feed after each page. Rules become dashes and bars; pictures
+// and shapes have no characters and are left out. Throws EFrxError when the code page
+// cannot be used.
+QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const QString& codePage, TFrxPageRange range = TFrxPageRange::All(),
+                           int copies = 1);
 
 // One worksheet; the texts of each page laid on a grid by their positions, a page
 // after the other. Cells that came from one numeric expression stay numbers.

@@ -616,6 +616,18 @@ QVariant Arg(const TFrxExpr& call, int i, IFrxEvalContext& ctx)
     return FrxEvaluate(*call.Args[i], ctx);
 }
 
+// A date argument formatted as text. A NULL (an empty date field) prints as nothing and
+// the report goes on; the layout's warnings say so once.
+QVariant FormatDateArg(const TFrxExpr& call, int i, IFrxEvalContext& ctx, const QString& mask)
+{
+    const QVariant v = Arg(call, i, ctx);
+    if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
+        ctx.Note(QStringLiteral("%1 was given an empty (NULL) date; it prints empty.").arg(call.Name));
+        return QString();
+    }
+    return FrxFormatDateTime(mask, ToDateTime(v), ctx.FormatSettings());
+}
+
 const QHash<QString, TBuiltin>& Builtins()
 {
     static const QHash<QString, TBuiltin> table = [] {
@@ -627,7 +639,7 @@ const QHash<QString, TBuiltin>& Builtins()
             return FrxFormatFloat(Arg(c, 0, x).toString(), FrxToDouble(Arg(c, 1, x)), x.FormatSettings());
         };
         t[QStringLiteral("FORMATDATETIME")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(Arg(c, 0, x).toString(), ToDateTime(Arg(c, 1, x)), x.FormatSettings());
+            return FormatDateArg(c, 1, x, Arg(c, 0, x).toString());
         };
         t[QStringLiteral("FORMAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             QVariant v = Arg(c, 1, x);
@@ -658,13 +670,13 @@ const QHash<QString, TBuiltin>& Builtins()
             return d;
         };
         t[QStringLiteral("DATETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(x.FormatSettings().ShortDateFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, x.FormatSettings().ShortDateFormat);
         };
         t[QStringLiteral("TIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(x.FormatSettings().LongTimeFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, x.FormatSettings().LongTimeFormat);
         };
         t[QStringLiteral("DATETIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(QStringLiteral("c"), ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, QStringLiteral("c"));
         };
         t[QStringLiteral("COPY")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             const QString s = Str(Arg(c, 0, x), x);

@@ -34,6 +34,9 @@ struct TFrxDrawStyle {
     bool Diagonal = false;           // lines
     int Rotation = 0;                // degrees, texts
     bool Monospace = false;          // dot-matrix text on a character grid
+    // Dot-matrix printer pitches: condensed (17 characters an inch) and wide (double
+    // width); the grid's cells are as wide as the pitch's characters.
+    bool Condensed = false, Wide = false;
     // The character grid of dot-matrix text (layout pixels): each character takes one
     // cell, each line of the text (lines split by the engine) one line of the grid,
     // with the baseline `GridAscent` below the line's top. Zero: no grid.
@@ -60,6 +63,7 @@ struct TFrxPreparedObject {
 struct TFrxPreparedPage {
     double WidthMm = 210, HeightMm = 297;
     bool Landscape = false;
+    bool DotMatrix = false;          // laid out on the character grid of a dot-matrix printer
     std::vector<TFrxPreparedObject> Objects;
 
     double WidthPx() const;
@@ -86,6 +90,12 @@ struct TFrxGridMetrics {
     double Ascent = 13;     // from a line's top to its baseline
 };
 const TFrxGridMetrics& FrxGridMetrics();
+// The width of one character of a dot-matrix style in layout pixels: 10 an inch, 17 an
+// inch condensed, half as many wide.
+double FrxGridCharWidth(bool condensed, bool wide);
+// Where `used` cells of the grid start among `cells` under an alignment: at the start,
+// at the end (`atEnd`) or in the middle (`centred`).
+int FrxGridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred);
 
 // Paints one page; the painter's transform maps layout pixels to the device (e.g. a
 // scale of dpi/96).

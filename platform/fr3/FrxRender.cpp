@@ -2,6 +2,8 @@
 #include "FrxExport.h"
 #include "FrxObjects.h"
 
+#include "CupsSpool.h"
+
 #include <QDir>
 #include <QFontMetricsF>
 #include <QFile>
@@ -65,16 +67,6 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
         throw EFrxError(QStringLiteral("The output could not be finished."));
 }
 
-// Where `used` cells start among `cells` under an alignment: at the start, at the end
-// or in the middle.
-int GridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
-{
-    if (align & atEnd)
-        return cells - used;
-    if (align & centred)
-        return (cells - used) / 2;
-    return 0;
-}
 
 // Dot-matrix text: every character in its cell of the grid and every line on its line
 // of the grid, as the printer's own character generator would put them. What lies
@@ -85,11 +77,11 @@ void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s
     const int rows = qMax(1, int(std::floor(rect.height() / s.GridLineHeight + 0.01)));
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int shown = qMin(rows, int(lines.size()));
-    const int firstRow = GridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
+    const int firstRow = FrxGridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
     for (int i = 0; i < shown; ++i) {
         const QList<uint> chars = lines[i].toUcs4();
         const int n = qMin(cols, int(chars.size()));
-        const int firstCol = GridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
+        const int firstCol = FrxGridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
         const double baseline = rect.top() + (firstRow + i) * s.GridLineHeight + s.GridAscent;
         for (int c = 0; c < n; ++c) {
             const char32_t ch = chars[c];
@@ -109,6 +101,8 @@ QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
     const double dpi = device ? device->logicalDpiY() : 96.0;
     // Under a painter scaled by dpi/96 this comes out at the point size on paper.
     f.setPointSizeF(qMax(1.0, FontSizePt) * 96.0 / dpi);
+    if (Monospace && (Condensed || Wide))
+        f.setStretch(qBound(1, qRound(100 * FrxGridCharWidth(Condensed, Wide) / FrxGridCharWidth(false, false)), 4000));
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
@@ -135,6 +129,22 @@ QPaintDevice* FrxMeasureDevice()
         return img;
     }();
     return device;
+}
+
+int FrxGridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
+{
+    if (align & atEnd)
+        return cells - used;
+    if (align & centred)
+        return (cells - used) / 2;
+    return 0;
+}
+
+double FrxGridCharWidth(bool condensed, bool wide)
+{
+    // In 1/120 inch: 12 at 10 characters an inch, 7 condensed (17.14 an inch), twice that wide.
+    const double units = (condensed ? 7.0 : 12.0) * (wide ? 2.0 : 1.0);
+    return units * 96.0 / 120.0;
 }
 
 const TFrxGridMetrics& FrxGridMetrics()
@@ -258,7 +268,8 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
     PaintPages(writer, pages, first, last, 1);
 }
 
-void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies)
+void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies,
+              const QString& codePage)
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
@@ -268,6 +279,19 @@ void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const 
         name = QPrinterInfo::defaultPrinterName();
         if (name.isEmpty())
             throw EFrxError(QStringLiteral("There is no default printer."));
+    }
+    bool dotMatrix = true;
+    for (int i = first; i <= last; ++i)
+        dotMatrix = dotMatrix && pages[size_t(i)].DotMatrix;
+    if (dotMatrix) {
+        // The printer's own text, untouched by the queue's filters.
+        const QByteArray bytes = FrxDotMatrixJob(pages, codePage, range, copies);
+        TCupsRawJob job;
+        if (!job.Open(name))
+            throw EFrxError(QStringLiteral("The printer \"%1\" was not found.").arg(name));
+        if (!job.Start(title) || !job.Write(bytes) || !job.Finish())
+            throw EFrxError(QStringLiteral("The printer \"%1\" did not take the job: %2").arg(name, job.ErrorText()));
+        return;
     }
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull())

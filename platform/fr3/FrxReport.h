@@ -77,6 +77,9 @@ public:
     bool RemoveObject(const QString& name);
 
     QString PrinterName() const { return m_layout.PrinterName(); }
+    // The code page dot-matrix pages are printed in (an iconv name; "CP857" unless set).
+    QString DotMatrixCodePage() const { return m_dotMatrixCodePage; }
+    void SetDotMatrixCodePage(const QString& codePage) { m_dotMatrixCodePage = codePage; }
     void SetPrinterName(const QString& name) { m_layout.SetPrinterName(name); }
 
     // --- data -----------------------------------------------------------------
@@ -161,6 +164,7 @@ private:
     QStringList m_warnings;
     QSet<QString> m_warned;
     TFrxFormatSettings m_format;
+    QString m_dotMatrixCodePage = QStringLiteral("CP857");
     std::shared_ptr<TFrxPreparedPages> m_pages;
     std::unique_ptr<TFrxEngine> m_engine;
 };

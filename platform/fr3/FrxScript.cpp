@@ -278,6 +278,7 @@ public:
     }
 
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
+    void Note(const QString& message) override { m_base.Note(message); }
 
     void Run(const TFrxRoutine& r, const QVariantList& args, QVariant* result)
     {

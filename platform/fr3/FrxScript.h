@@ -56,6 +56,8 @@ public:
     QVariant Global(const QString& name) const { return m_globals.value(name.toUpper()); }
     bool HasGlobal(const QString& name) const { return m_globals.contains(name.toUpper()); }
     void ClearGlobals() { m_globals.clear(); }
+    const QHash<QString, QVariant>& Globals() const { return m_globals; }
+    void SetGlobals(const QHash<QString, QVariant>& globals) { m_globals = globals; }
 
 private:
     friend class TFrxScriptScope;
