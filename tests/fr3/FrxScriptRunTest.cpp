@@ -161,4 +161,73 @@ TEST(FrxScriptRunTest, WhatCannotBePrintedIsNamedOnce)
     }
 }
 
+// The statements layout authors write, each run over the report's names.
+TEST(FrxScriptRunTest, LoopsCaseWithTryAndRoutinesRun)
+{
+    const char* const routines =
+        "function Fakt(N: Integer): Integer;\n"
+        "begin if N <= 1 then Result := 1 else Result := N * Fakt(N - 1); end;\n"
+        "function Sinif(X: Extended): String;\n"
+        "begin\n  case Round(X) of\n    0: Sinif := 'sıfır';\n    1, 2: Sinif := 'az';\n    3..9: Sinif := 'orta';\n"
+        "  else\n    Sinif := 'çok';\n  end;\nend;\n"
+        "procedure Ekle(var Hedef: String; Parca: String);\nbegin Hedef := Hedef + Parca; end;\n";
+    const struct {
+        const char* what;
+        const char* body;     // the main block's statements; the result in Sonuc
+        QVariant expected;
+    } cases[] = {
+        {"for to, with a local var block", "var i: Integer; begin Sonuc := 0; for i := 1 to 10 do Sonuc := Sonuc + i; end.", 55},
+        {"for downto, break and continue",
+         "var i: Integer; begin Sonuc := ''; for i := 9 downto 1 do begin if i mod 2 = 0 then continue; if i < 4 then break; "
+         "Sonuc := Sonuc + IntToStr(i); end; end.",
+         QStringLiteral("975")},
+        {"while", "var n: Integer; begin n := 1; while n < 1000 do n := n * 3; Sonuc := n; end.", 2187},
+        {"repeat until", "var n: Integer; begin n := 0; repeat Inc(n, 4); Dec(n); until n >= 10; Sonuc := n; end.", 12},
+        {"case with values, lists, ranges and else",
+         "begin Sonuc := Sinif(0) + ',' + Sinif(2) + ',' + Sinif(7.4) + ',' + Sinif(12); end.", QStringLiteral("sıfır,az,orta,çok")},
+        {"case over texts", "begin case 'b' of 'a': Sonuc := 1; 'b': Sonuc := 2; end; end.", 2},
+        {"recursive function with a parameter", "begin Sonuc := Fakt(6); end.", 720},
+        {"try except goes on after a fault", "begin try Sonuc := StrToInt('on'); except Sonuc := -1; end; end.", -1},
+        {"try finally", "begin Sonuc := 'a'; try Sonuc := Sonuc + 'b'; finally Sonuc := Sonuc + 'c'; end; end.", QStringLiteral("abc")},
+        {"Delete and Insert change the variable",
+         "var s: String; begin s := 'Çay bardağı'; Delete(s, 4, 8); Insert('lar', s, 4); Sonuc := s; end.", QStringLiteral("Çaylar")},
+        {"text routines",
+         "begin Sonuc := TrimRight(' a ') + '|' + StringReplace('a-b-c', '-', '/', [rfReplaceAll]) + '|' + IntToStr(CompareText('ışık', 'IŞIK')) "
+         "+ '|' + UpperCase(Copy('istanbul', 1, 3)); end.",
+         QStringLiteral(" a|a/b/c|0|İST")},
+        {"date routines",
+         "var d: TDateTime; begin d := EncodeDate(2024, 1, 31); Sonuc := FormatDateTime('dd.mm.yyyy', IncMonth(d, 1)) + ' ' + "
+         "IntToStr(DayOfWeek(d)) + ' ' + IntToStr(DaysInMonth(2024, 2)) + ' ' + IntToStr(YearOf(StrToDate('05.03.2023'))); end.",
+         QStringLiteral("29.02.2024 4 29 2023")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrxReport fr;
+        QStringList told;
+        fr.SetOnWarning([&](const QString& m) { told << m; });
+        fr.LoadFromBytes(FrxLayout(QString(), QString(), QString(),
+                                   QStringLiteral("ScriptText.Text=\"%1\"").arg(QString::fromUtf8(routines).toHtmlEscaped())));
+        ASSERT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        const QVariant got = fr.RunScript(QString::fromUtf8(routines) + QString::fromUtf8(c.body), QStringLiteral("Sonuc"));
+        EXPECT_EQ(got.toString().toStdString(), c.expected.toString().toStdString());
+    }
+}
+
+TEST(FrxScriptRunTest, WithReachesTheObjectsProperties)
+{
+    const QByteArray layout = FrxLayout(Band("TfrxReportTitle", "Baslik", 0, 40, Memo("Yetkili", QStringLiteral("?")) + Memo("Diger", QStringLiteral("kalır"), QString(), 20)),
+                                        QString(), QString(),
+                                        QStringLiteral("ScriptText.Text=\"%1\"")
+                                            .arg(QStringLiteral("procedure BaslikOnBeforePrint(Sender: TfrxComponent);\n"
+                                                                "begin\n  with Yetkili do\n  begin\n    Text := 'Ayşe ' + Text;\n"
+                                                                "    Font.Color := clRed;\n  end;\nend;\nbegin\nend.")
+                                                     .toHtmlEscaped()));
+    TFrxReport fr;
+    fr.LoadFromBytes(QString::fromUtf8(layout).replace(QStringLiteral("Name=\"Baslik\""), QStringLiteral("Name=\"Baslik\" OnBeforePrint=\"BaslikOnBeforePrint\"")).toUtf8());
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Ayşe ?|kalır");
+    EXPECT_EQ(fr.FindObject(QStringLiteral("Yetkili"))->Prop(QStringLiteral("Font.Color")), QStringLiteral("255"));
+}
+
 } // namespace
