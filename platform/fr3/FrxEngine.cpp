@@ -888,6 +888,8 @@ void TFrxEngine::NextColumnOrPage()
 
 double TFrxEngine::KeptBelow(TFrxBand* band) const
 {
+    if (!m_keepBands.contains(band))
+        return 0;
     double below = 0;
     if (band->BoolProp(QStringLiteral("KeepChild"), false) && band->HasProp(QStringLiteral("Child")))
         if (TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child"))); child && child != band && child->Visible())
@@ -955,6 +957,9 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             for (const auto& inner : b->Children())
                 if (!inner->IsView() && !IsSubreport(inner.get()) && !IsTable(inner.get()))
                     WarnNotPrinted(inner.get());
+            for (const char* keep : {"KeepChild", "KeepHeader", "KeepFooter"})
+                if (b->BoolProp(QLatin1String(keep), false))
+                    m_keepBands.insert(b);
             if (b->BoolProp(QStringLiteral("KeepTogether"), false))
                 Warn(QStringLiteral("%1: KeepTogether is not supported; a page break may part the band from its detail rows.")
                          .arg(b->Name()));
@@ -1239,6 +1244,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_aggsByContainer.clear();
     m_linked.clear();
     m_bandsByName.clear();
+    m_keepBands.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
@@ -1768,7 +1774,7 @@ void TFrxEngine::RunNode(TDataNode& node)
         first = false;
         ++m_runs.back().Line;
         ++m_runs.back().LineThrough;
-        m_lastRowOf = (ds ? row + 1 >= ds->RecordCount() : row + 1 >= rowCount) ? band : nullptr;
+        m_lastRowOf = m_keepBands.contains(band) && (ds ? row + 1 >= ds->RecordCount() : row + 1 >= rowCount) ? band : nullptr;
         const bool visible = PrintBand(band);
         m_lastRowOf = nullptr;
         Accumulate(band, visible);

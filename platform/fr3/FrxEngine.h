@@ -199,6 +199,7 @@ private:
     QHash<const TFrxBand*, QList<int>> m_aggsByData, m_aggsByContainer;
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
+    QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
