@@ -11,6 +11,7 @@
 #include "PromptDialogs.h"
 #include "Settings.h"
 #include "SharedRoutines.h"
+#include "SqlGuard.h"
 #include "SqlHelpers.h"
 #include "TextLayoutText.h"
 #include "Translate.h"
@@ -150,6 +151,19 @@ TDuzenleState& DuzenleState()
     return state;
 }
 
+namespace {
+
+// A query of the layout itself; the report's binding owns it.
+class TLayoutQuery : public TFrxDDSetAdapter {
+public:
+    explicit TLayoutQuery(std::unique_ptr<TDDSet> query) : TFrxDDSetAdapter(query.get()), m_query(std::move(query)) {}
+
+private:
+    std::unique_ptr<TDDSet> m_query;
+};
+
+} // namespace
+
 TFFastReport3::TFFastReport3(QObject* parent)
     : QObject(parent)
 {
@@ -168,6 +182,22 @@ TFFastReport3::TFFastReport3(QObject* parent)
     LoadStartingLayout();
     fr.SetOnGetValue([this](const QString& name, QVariant& value) { return frGetValue(name, value); });
     fr.SetOnWarning([](const QString& message) { qCWarning(lcHost).noquote() << message; });
+    // A layout's own queries run on the program's connection, and only when they read.
+    fr.SetQueryRunner([](const QString& name, const QString& sql, QString& error) -> std::shared_ptr<IFrxDataset> {
+        if (!IsReadOnlySelect(sql, &error))
+            return nullptr;
+        auto query = std::make_unique<TDDSet>();
+        query->setObjectName(name);
+        query->ParamCheck = false;  // layout SQL may hold ':' in literals
+        query->CommandText = sql;
+        try {
+            query->Open();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return nullptr;
+        }
+        return std::make_shared<TLayoutQuery>(std::move(query));
+    });
     registerFunctions();
 }
 

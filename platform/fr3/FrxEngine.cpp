@@ -1234,6 +1234,39 @@ int TFrxEngine::AggregateIndex(const TFrxExpr& call) const
 // ---------------------------------------------------------------------------------
 // Layout
 
+// The layout's own data objects: a query with its SQL is run by the caller's runner
+// (the program's connection and its check that the text only reads) and bound under its
+// names; one the caller bound itself keeps that binding. What cannot run is said, with
+// why, and its bands print no rows.
+void TFrxEngine::OpenLayoutQueries()
+{
+    m_report.m_queries.clear();
+    TFrxObject* dataPage = m_report.m_layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"));
+    if (!dataPage)
+        return;
+    for (TFrxObject* o : dataPage->AllObjects()) {
+        const QString name = o->Name();
+        if (name.isEmpty() || o->Parent() != dataPage)
+            continue;
+        const QString userName = o->Prop(QStringLiteral("UserName"), name);
+        if (m_report.Dataset(name) || m_report.Dataset(userName))
+            continue;
+        const QString sql = o->HasProp(QStringLiteral("SQL.Text")) ? o->Prop(QStringLiteral("SQL.Text")) : o->Prop(QStringLiteral("SQL"));
+        if (sql.trimmed().isEmpty() || !m_report.m_queryRunner) {
+            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.").arg(name, o->ClassName()));
+            continue;
+        }
+        QString error;
+        std::shared_ptr<IFrxDataset> ds = m_report.m_queryRunner(userName, QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), error);
+        if (!ds) {
+            Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+            continue;
+        }
+        m_report.m_queries.insert(name.toUpper(), {name, ds});
+        m_report.m_queries.insert(userName.toUpper(), {userName, ds});
+    }
+}
+
 bool TFrxEngine::Run(TFrxPreparedPages& pages)
 {
     m_views.clear();
@@ -1296,12 +1329,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_subPlans.insert(o, &plan);
     for (const TPagePlan& plan : m_plans)
         RegisterAggregates(plan);
-    for (TFrxObject* o : layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))
-                             ? layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))->AllObjects()
-                             : QList<TFrxObject*>())
-        if (!o->Name().isEmpty() && !m_report.Dataset(o->Name()))
-            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.")
-                     .arg(o->Name(), o->ClassName()));
+    OpenLayoutQueries();
 
     m_report.m_script.RunMain(*this);
     FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
@@ -1813,9 +1841,17 @@ QString TFrxEngine::UpperName(const QString& name) const
 
 bool TFrxEngine::Binding(const QString& name, TBindingRef& ref) const
 {
-    auto it = m_report.m_datasets.constFind(UpperName(name));
-    if (it == m_report.m_datasets.constEnd() || !it->Dataset)
-        return false;
+    const QString upper = UpperName(name);
+    auto it = m_report.m_datasets.constFind(upper);
+    if (it == m_report.m_datasets.constEnd() || !it->Dataset) {
+        auto q = m_report.m_queries.constFind(upper);
+        if (q == m_report.m_queries.constEnd())
+            return false;
+        ref.Dataset = q->second.get();
+        ref.MayOpen = true;
+        ref.Name = q->first;
+        return true;
+    }
     ref.Dataset = it->Dataset;
     ref.MayOpen = it->Open == TFrxDatasetOpen::OnNeed;
     ref.Name = it->Name;

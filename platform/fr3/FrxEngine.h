@@ -134,6 +134,7 @@ private:
 
     // Layout
     bool RunPass(TFrxPreparedPages& pages);
+    void OpenLayoutQueries();
     void RunNode(TDataNode& node);
     bool PrintBand(TFrxBand* band, bool allowNewPage = true);
     void PrintSplit(TFrxBand* band, TBandOutput& out);

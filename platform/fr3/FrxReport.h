@@ -43,6 +43,10 @@ class TFrxEngine;
 enum class TFrxDatasetOpen { OnNeed, Never };
 
 using TFrxFunction = std::function<QVariant(const QVariantList& args)>;
+// Runs a query object of the layout (its user name and SQL) for the report: the dataset
+// it reads, or null with `error` saying why it was not run. The caller decides which
+// connection it runs on and what SQL it accepts.
+using TFrxQueryRunner = std::function<std::shared_ptr<IFrxDataset>(const QString& name, const QString& sql, QString& error)>;
 
 struct TFrxDesignResult {
     QString Path;            // the layout file opened
@@ -87,6 +91,10 @@ public:
     // owns or closes it.
     void SetDataset(const QString& name, IFrxDataset* dataset, TFrxDatasetOpen open = TFrxDatasetOpen::OnNeed);
     IFrxDataset* Dataset(const QString& name) const;
+
+    // Runs the layout's own query objects at each Prepare (unless a dataset is bound
+    // under the query's name); without a runner they are reported and print no rows.
+    void SetQueryRunner(TFrxQueryRunner runner) { m_queryRunner = std::move(runner); }
 
     // A variable's value (not an expression); it hides the layout's own expression.
     void SetVariable(const QString& name, const QVariant& value);
@@ -157,6 +165,9 @@ private:
     QString m_fileName;
     QHash<QString, TBinding> m_datasets;          // by upper-cased name
     QHash<QString, QVariant> m_variables;         // by upper-cased name
+    TFrxQueryRunner m_queryRunner;
+    // The layout's queries of the last Prepare, by upper-cased name and user name.
+    QHash<QString, std::pair<QString, std::shared_ptr<IFrxDataset>>> m_queries;
     QHash<QString, TFrxFunction> m_functions;     // by upper-cased name
     std::function<bool(const QString&, QVariant&)> m_onGetValue;
     std::function<void(const QString&)> m_onWarning;
