@@ -963,8 +963,13 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             if (b->BoolProp(QStringLiteral("KeepTogether"), false))
                 Warn(QStringLiteral("%1: KeepTogether is not supported; a page break may part the band from its detail rows.")
                          .arg(b->Name()));
-            if (b->NumProp(QStringLiteral("Columns"), 1) > 1)
-                Warn(QStringLiteral("%1: columns of a band are not supported; the band is printed in one column.").arg(b->Name()));
+            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1 && b->IsDataBand()) {
+                const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
+                const double width = b->NumProp(QStringLiteral("ColumnWidth"), 0);
+                m_bandColumns.insert(b, TBandColumns{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)});
+            } else if (n > 1) {
+                Warn(QStringLiteral("%1: columns are only laid out for data bands; the band is printed in one column.").arg(b->Name()));
+            }
         }
     for (const auto& c : page->Children()) {
         if (auto* b = dynamic_cast<TFrxBand*>(c.get())) {
@@ -1278,6 +1283,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_linked.clear();
     m_bandsByName.clear();
     m_keepBands.clear();
+    m_bandColumns.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
@@ -1511,6 +1517,23 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         StartPage();
     }
     TBandOutput out = RenderBand(band);
+    // A data band in columns: its rows go across, each row of columns under the last.
+    TBandColumns* cols = nullptr;
+    double colShift = 0;
+    if (allowNewPage && !m_bandColumns.isEmpty())
+        if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
+            cols = &*it;
+    if (cols) {
+        if (cols->Col == 0 || cols->Page != m_pageNo) {
+            cols->Col = 0;
+            cols->Page = m_pageNo;
+            cols->RowTop = cols->RowBottom = m_curY;
+        } else {
+            m_curY = cols->RowTop;
+        }
+        colShift = cols->Col * cols->Width;
+        m_offsetX += colShift;
+    }
     // The keep rules: what must stand under the band on the same page counts as part of it.
     const double kept = allowNewPage ? KeptBelow(band) : 0;
     if (allowNewPage && m_pageHasContent && kept > 0 && m_curY + out.Height <= m_freeBottom + 0.01
@@ -1533,6 +1556,17 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
     m_curY += out.Height;
     if (allowNewPage)
         m_pageHasContent = true;
+    if (cols) {
+        m_offsetX -= colShift;
+        if (cols->Page != m_pageNo) {  // the row went on to a new page: it goes on there
+            cols->Page = m_pageNo;
+            cols->RowTop = bandTop;
+            cols->RowBottom = m_curY;
+        }
+        cols->RowBottom = qMax(cols->RowBottom, m_curY);
+        m_curY = cols->RowBottom;
+        cols->Col = (cols->Col + 1) % cols->Count;
+    }
     if (!m_subPlans.isEmpty())
         PrintSubreports(band, bandTop, m_curY);
     FireEvent(band, QStringLiteral("OnAfterPrint"));
@@ -1753,6 +1787,11 @@ void TFrxEngine::RunNode(TDataNode& node)
         return;  // an empty band prints neither its header nor its footer
 
     m_runs.push_back(TRunState{&node, ds, 0, 0, false});
+    auto restartColumns = [&] {
+        if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
+            it->Col = 0;
+    };
+    restartColumns();
     const size_t reprintBase = m_reprint.size();
     if (node.Header) {
         PrintBand(node.Header);
@@ -1796,6 +1835,7 @@ void TFrxEngine::RunNode(TDataNode& node)
                     m_reprint.push_back(gh->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? gh : nullptr);
                 }
                 m_runs.back().Line = 0;
+                restartColumns();
             }
             prev = std::move(cur);
         }
@@ -1813,6 +1853,7 @@ void TFrxEngine::RunNode(TDataNode& node)
         if (ds)
             ds->Next();
     }
+    restartColumns();
     printFooters(0);
     m_reprint.resize(reprintBase);
     if (node.Footer) {

@@ -201,6 +201,13 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
+    struct TBandColumns {
+        int Count = 1;
+        double Width = 0;                      // from one column's left to the next one's
+        int Col = 0, Page = 0;                 // where the next row goes
+        double RowTop = 0, RowBottom = 0;
+    };
+    QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;

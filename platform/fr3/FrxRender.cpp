@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -184,12 +185,19 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QPaintDevice* device = painter.device();
+    // Objects of a page share a few styles: each style's font is made once, and font
+    // and pen are handed to the painter only when they change.
+    QHash<const TFrxDrawStyle*, QFont> fonts;
+    const TFrxDrawStyle* fontOf = nullptr;
+    QColor penColor;
+    bool textPen = false;
     for (const TFrxPreparedObject& o : page.Objects) {
         const TFrxDrawStyle& s = *o.Style;
         QPen framePen(s.FrameColor, s.FrameWidth, s.FrameStyle);
         framePen.setCapStyle(Qt::FlatCap);
         switch (o.Kind) {
         case TFrxPreparedObject::TKind::Line:
+            textPen = false;
             painter.setPen(framePen);
             if (s.Diagonal || (o.Rect.width() != 0 && o.Rect.height() != 0))
                 painter.drawLine(o.Rect.topLeft(), o.Rect.bottomRight());
@@ -197,6 +205,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                 painter.drawLine(o.Rect.topLeft(), o.Rect.topLeft() + QPointF(o.Rect.width(), o.Rect.height()));
             continue;
         case TFrxPreparedObject::TKind::Shape:
+            textPen = false;
             painter.setPen(s.Frame ? framePen : QPen(Qt::NoPen));
             painter.setBrush(s.Fill.isValid() ? QBrush(s.Fill) : QBrush(Qt::NoBrush));
             if (s.Ellipse)
@@ -215,8 +224,19 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             if (s.Fill.isValid())
                 painter.fillRect(o.Rect, s.Fill);
             if (!o.Text.isEmpty()) {
-                painter.setFont(s.Font(device));
-                painter.setPen(s.FontColor);
+                if (fontOf != &s) {
+                    auto f = fonts.find(&s);
+                    if (f == fonts.end())
+                        f = fonts.insert(&s, s.Font(device));
+                    if (!fontOf || painter.font() != *f)
+                        painter.setFont(*f);
+                    fontOf = &s;
+                }
+                if (!textPen || penColor != s.FontColor) {
+                    painter.setPen(s.FontColor);
+                    penColor = s.FontColor;
+                    textPen = true;
+                }
                 const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
                 if (s.GridLineHeight > 0 && s.Rotation == 0) {
                     PaintGridText(painter, o.Rect, s, o.Text);
@@ -237,6 +257,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             break;
         }
         if (s.Frame) {
+            textPen = false;
             painter.setPen(framePen);
             const QRectF& r = o.Rect;
             if (s.Frame & 1)

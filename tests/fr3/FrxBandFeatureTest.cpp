@@ -219,4 +219,28 @@ TEST(FrxBandFeatureTest, PageColumnsFillOneAfterTheOther)
     }
 }
 
+TEST(FrxBandFeatureTest, BandColumnsLayRowsAcrossThenDown)
+{
+    const QByteArray layout = FrxLayout(
+        Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150),
+             kFrDB + QStringLiteral(" Columns=\"3\" ColumnWidth=\"200\" ColumnGap=\"20\""))
+        + Band("TfrxFooter", "Alt", 80, 20, Memo("Say", QStringLiteral("Toplam [COUNT(Ana)]"))));
+    TFrxTestDataset ds = Items(7);
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    for (int row = 1; row <= 7; ++row) {
+        SCOPED_TRACE(row);
+        const TFrxPreparedObject* o = Named(fr, 0, QStringLiteral("Kalem %1").arg(row));
+        ASSERT_TRUE(o);
+        EXPECT_NEAR(o->Rect.left(), kLeft + ((row - 1) % 3) * 220, 0.01);
+        EXPECT_NEAR(o->Rect.top(), kTop + ((row - 1) / 3) * 20, 0.01);
+    }
+    // The footer under the last line of columns, not beside it.
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Toplam 7"))->Rect.top(), kTop + 3 * 20, 0.01);
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Toplam 7"))->Rect.left(), kLeft, 0.01);
+}
+
 } // namespace
