@@ -42,6 +42,15 @@ int PageOf(const TFrxReport& fr, const QString& text)
     return -1;
 }
 
+// Prepares over frDB; the layouts here use nothing the engine would warn about.
+void PrepareQuietly(TFrxReport& fr, const QByteArray& layout, IFrxDataset& frDB)
+{
+    fr.LoadFromBytes(layout);
+    fr.SetDataset(QStringLiteral("frDB"), &frDB, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 QString PdfOf(const TFrxReport& fr, QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("r.pdf"));
@@ -65,10 +74,7 @@ TEST(FrxBandFeatureTest, ASubreportPrintsItsPageInPlaceInEveryRowOfItsBand)
         QString(), subPage);
     TFrxTestDataset ds = Items(3);
     TFrxReport fr;
-    fr.LoadFromBytes(layout);
-    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
-    ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
     ASSERT_EQ(fr.PageCount(), 1);  // not a page of its own
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Üst|Satır 1|Kalem 1|Kalem 2|Kalem 3|Satır 2|Kalem 1|Kalem 2|Kalem 3|Özet");
     // Inside the band, from the subreport's top and left; the band grows to hold it.
@@ -169,10 +175,7 @@ TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)
     const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 40, 60, table, kFrDB));
     TFrxTestDataset ds = Items(2);
     TFrxReport fr;
-    fr.LoadFromBytes(layout);
-    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
-    ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
     const struct {
         const char* text;
         double left, top, width, height;
@@ -201,10 +204,7 @@ TEST(FrxBandFeatureTest, PageColumnsFillOneAfterTheOther)
                                         QStringLiteral("Columns=\"2\" ColumnWidth=\"95\""));
     TFrxTestDataset ds = Items(110);  // 52 a column: two columns on page 1, the rest on page 2
     TFrxReport fr;
-    fr.LoadFromBytes(layout);
-    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
-    ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
     ASSERT_EQ(fr.PageCount(), 2);
     const double column = 95 * FrxPixelsPerMm;
     const struct {
@@ -227,10 +227,7 @@ TEST(FrxBandFeatureTest, BandColumnsLayRowsAcrossThenDown)
         + Band("TfrxFooter", "Alt", 80, 20, Memo("Say", QStringLiteral("Toplam [COUNT(Ana)]"))));
     TFrxTestDataset ds = Items(7);
     TFrxReport fr;
-    fr.LoadFromBytes(layout);
-    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
-    ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
     for (int row = 1; row <= 7; ++row) {
         SCOPED_TRACE(row);
         const TFrxPreparedObject* o = Named(fr, 0, QStringLiteral("Kalem %1").arg(row));
