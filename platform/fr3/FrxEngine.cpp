@@ -877,13 +877,37 @@ void TFrxEngine::PrintSubreports(TFrxBand* band, double bandTop, double bandBott
 void TFrxEngine::NextColumnOrPage()
 {
     if (m_plan->Columns > 1 && m_column + 1 < m_plan->Columns) {
+        PrintColumnFooter();
         ++m_column;
         m_offsetX = m_column * m_plan->ColumnWidth;
         m_curY = m_columnTop;
+        PrintColumnHeader();
         return;
     }
     EndPage(false);
     StartPage();
+}
+
+// The column header heads every column of a page, the column footer closes it at the
+// foot of the room the page leaves (which is kept for it).
+void TFrxEngine::PrintColumnHeader()
+{
+    if (m_plan->ColumnHeader)
+        PrintBand(m_plan->ColumnHeader, false);
+}
+
+void TFrxEngine::PrintColumnFooter()
+{
+    TFrxBand* footer = m_plan->ColumnFooter;
+    if (!footer)
+        return;
+    FireEvent(footer, QStringLiteral("OnBeforePrint"));
+    if (footer->Visible()) {
+        TBandOutput out = RenderBand(footer);
+        Place(out, m_leftPx + m_offsetX + footer->Left(), m_topPx + m_freeBottom);
+        FireEvent(footer, QStringLiteral("OnAfterPrint"));
+    }
+    ResetAggregates(footer);
 }
 
 double TFrxEngine::KeptBelow(TFrxBand* band) const
@@ -1003,6 +1027,8 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         case TFrxBand::PageHeader: plan.PageHeader = b; break;
         case TFrxBand::PageFooter: plan.PageFooter = b; break;
         case TFrxBand::Overlay: plan.Overlay = b; break;
+        case TFrxBand::ColumnHeader: plan.ColumnHeader = b; break;
+        case TFrxBand::ColumnFooter: plan.ColumnFooter = b; break;
         case TFrxBand::Header:
             if (pendingHeader)
                 Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
@@ -1395,6 +1421,7 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
         m_printableHeight = (p->PaperHeightMm() - p->TopMarginMm() - p->BottomMarginMm()) * FrxPixelsPerMm;
         // The title goes above the page header on the report's first page.
         const bool titleFirst = p->BoolProp(QStringLiteral("TitleBeforeHeader"), true) && plan.Title && plan.Title->Visible();
+        m_planStarting = true;  // the first page's columns begin under the title
         StartPage(titleFirst);
         const int firstPage = m_pageNo;
         PrintBand(plan.Title);
@@ -1403,6 +1430,8 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
             && (m_pageNo > 1 || plan.PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
             PrintBand(plan.PageHeader, false);
         m_columnTop = m_curY;  // columns begin under the title
+        m_planStarting = false;
+        PrintColumnHeader();
         for (auto& m : plan.Masters)
             RunNode(*m);
         PrintBand(plan.Summary);
@@ -1433,6 +1462,8 @@ void TFrxEngine::StartPage(bool withoutHeader)
     TFrxBand* footer = m_plan->PageFooter;
     if (footer && footer->Visible())
         m_freeBottom -= BandHeight(footer);
+    if (m_plan->ColumnFooter && m_plan->ColumnFooter->Visible())
+        m_freeBottom -= BandHeight(m_plan->ColumnFooter);
     TFrxBand* saved = m_currentBand;
     m_currentBand = nullptr;
     for (TFrxObject* o : m_plan->PageObjects) {
@@ -1452,6 +1483,8 @@ void TFrxEngine::StartPage(bool withoutHeader)
         if (b)
             PrintBand(b, false);
     m_columnTop = m_curY;
+    if (!m_planStarting)
+        PrintColumnHeader();
     // A subreport going on over the page goes on at its own left.
     if (m_plan->Columns <= 1)
         m_offsetX = savedX;
@@ -1459,6 +1492,7 @@ void TFrxEngine::StartPage(bool withoutHeader)
 
 void TFrxEngine::EndPage(bool last)
 {
+    PrintColumnFooter();
     PrintPageFooter(last);
     // The overlay band lies over what the page holds, from the top of its printable area.
     if (TFrxBand* overlay = m_plan->Overlay) {

@@ -104,6 +104,7 @@ private:
     struct TPagePlan {
         TFrxPage* Page = nullptr;
         TFrxBand *Title = nullptr, *Summary = nullptr, *PageHeader = nullptr, *PageFooter = nullptr, *Overlay = nullptr;
+        TFrxBand *ColumnHeader = nullptr, *ColumnFooter = nullptr;
         std::vector<std::unique_ptr<TDataNode>> Masters;
         QList<TFrxObject*> PageObjects;    // views outside bands
         bool Subreport = false;            // printed in place by a subreport object, not as pages of its own
@@ -149,6 +150,8 @@ private:
     void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
     // Goes on in the page's next column, or on a new page after the last one.
     void NextColumnOrPage();
+    void PrintColumnHeader();
+    void PrintColumnFooter();
     // Room the keep rules ask below a band: its child, the first row under a header,
     // the footer under a last row.
     double KeptBelow(TFrxBand* band) const;
@@ -225,6 +228,7 @@ private:
     double m_offsetX = 0;                      // a subreport's or a column's left, from the page's
     int m_column = 0;
     int m_subDepth = 0;
+    bool m_planStarting = false;               // a page's first page is being started
     double m_columnTop = 0;
     TFrxBand* m_lastRowOf = nullptr;           // the data band whose last row is being printed
     QHash<const TFrxObject*, TPagePlan*> m_subPlans;   // by the subreport object

@@ -219,6 +219,40 @@ TEST(FrxBandFeatureTest, PageColumnsFillOneAfterTheOther)
     }
 }
 
+TEST(FrxBandFeatureTest, ColumnHeadersAndFootersFrameEveryColumn)
+{
+    const QByteArray layout = FrxLayout(
+        Band("TfrxColumnHeader", "SutunBasi", 0, 20, Memo("Bas", QStringLiteral("Ürünler")))
+            + Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150), kFrDB)
+            + Band("TfrxColumnFooter", "SutunSonu", 80, 20, Memo("Son", QStringLiteral("Sütun [COUNT(Ana)]"))),
+        QStringLiteral("Columns=\"2\" ColumnWidth=\"95\""));
+    TFrxTestDataset ds = Items(110);  // 50 rows a column between header and footer
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    ASSERT_EQ(fr.PageCount(), 2);
+    const double column = 95 * FrxPixelsPerMm, foot = kTop + 277 * FrxPixelsPerMm - 20;
+    const struct {
+        int page, column;
+        const char* footer;
+        int firstRow;
+    } columns[] = {{0, 0, "Sütun 50", 1}, {0, 1, "Sütun 50", 51}, {1, 0, "Sütun 10", 101}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.firstRow);
+        const double left = kLeft + c.column * column;
+        bool header = false, footer = false;
+        for (const TFrxPreparedObject& o : fr.PreparedPages()[size_t(c.page)].Objects) {
+            header = header || (o.Text == QStringLiteral("Ürünler") && qAbs(o.Rect.left() - left) < 0.01 && qAbs(o.Rect.top() - kTop) < 0.01);
+            footer = footer || (o.Text == QString::fromUtf8(c.footer) && qAbs(o.Rect.left() - left) < 0.01 && qAbs(o.Rect.top() - foot) < 0.01);
+        }
+        EXPECT_TRUE(header);
+        EXPECT_TRUE(footer);
+        const TFrxPreparedObject* first = Named(fr, c.page, QStringLiteral("Kalem %1").arg(c.firstRow));
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(first->Rect.top(), kTop + 20, 0.01);
+        EXPECT_NEAR(first->Rect.left(), left, 0.01);
+    }
+}
+
 TEST(FrxBandFeatureTest, BandColumnsLayRowsAcrossThenDown)
 {
     const QByteArray layout = FrxLayout(
