@@ -650,8 +650,12 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         }
         const TFrxBarcodeImage bc = FrxDrawBarcode(spec);
         if (!bc.Error.isEmpty()) {
-            Warn(QStringLiteral("%1: the barcode for \"%2\" cannot be drawn (%3); nothing is printed in its place.")
-                     .arg(obj->Name(), spec.Data, bc.Error));
+            // Once an object and run: a column of bad codes must not flood the warnings.
+            if (!m_barcodesWarned.contains(obj)) {
+                m_barcodesWarned.insert(obj);
+                Warn(QStringLiteral("%1: the barcode for \"%2\" cannot be drawn (%3); nothing is printed in its place.")
+                         .arg(obj->Name(), spec.Data, bc.Error));
+            }
             return false;
         }
         out.Kind = TFrxPreparedObject::TKind::Picture;
@@ -687,21 +691,18 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         double Top0, Height0, Height, Shift = 0;
     };
     std::vector<TItem> items;
-    std::vector<std::pair<TFrxObject*, QRectF>> cells;
-    std::vector<std::pair<TFrxObject*, const QRectF*>> parts;
+    std::vector<std::pair<TFrxObject*, std::optional<QRectF>>> parts;
     for (const auto& child : band->Children()) {
         if (child->IsView()) {
-            parts.push_back({child.get(), nullptr});
+            parts.push_back({child.get(), std::nullopt});
         } else if (IsTable(child.get()) && child->Visible()) {
-            cells = TableCells(child.get());
-            parts.reserve(parts.size() + cells.size());
-            for (const auto& [cell, rect] : cells)
-                parts.push_back({cell, &rect});
+            for (const auto& [cell, rect] : TableCells(child.get()))
+                parts.push_back({cell, rect});
         }
     }
     for (const auto& [obj, place] : parts) {
         TFrxPreparedObject o;
-        if (!RenderView(obj, o, bandWidth, place))
+        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr))
             continue;
         std::shared_ptr<TView> vp = View(obj);
         TView& v = *vp;
@@ -1310,6 +1311,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_bandsByName.clear();
     m_keepBands.clear();
     m_bandColumns.clear();
+    m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();

@@ -204,6 +204,7 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
+    QSet<const TFrxObject*> m_barcodesWarned;
     struct TBandColumns {
         int Count = 1;
         double Width = 0;                      // from one column's left to the next one's

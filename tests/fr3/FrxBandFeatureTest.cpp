@@ -172,7 +172,11 @@ TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)
                        "<TfrxTableRow Name=\"R2\" Height=\"25\">%4%5%6</TfrxTableRow></TfrxTableObject>")
             .arg(cell("H1", "Ürün"), cell("H2", "Açıklama", QStringLiteral("ColSpan=\"2\"")), cell("H3", ""),
                  cell("C1", "[frDB.&quot;ADI&quot;]"), cell("C2", "çok güzel"), cell("C3", "[Line#]"));
-    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 40, 60, table, kFrDB));
+    // A second table in the same band keeps the first one's cells where they are.
+    const QString second = QStringLiteral("<TfrxTableObject Name=\"Tablo2\" Left=\"400\" Top=\"0\"><TfrxTableColumn Name=\"T2S\" Width=\"90\"/>"
+                                          "<TfrxTableRow Name=\"T2R\" Height=\"15\">%1</TfrxTableRow></TfrxTableObject>")
+                               .arg(cell("D1", "İkinci"));
+    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 40, 60, table + second, kFrDB));
     TFrxTestDataset ds = Items(2);
     TFrxReport fr;
     ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
@@ -182,7 +186,7 @@ TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)
     } expected[] = {
         {"Ürün", 20, 10, 100, 20},     {"Açıklama", 120, 10, 230, 20},  // spans the second and third column
         {"Kalem 1", 20, 30, 100, 25},  {"çok güzel", 120, 30, 150, 25}, {"1", 270, 30, 80, 25},
-        {"Kalem 2", 20, 90, 100, 25},  {"2", 270, 90, 80, 25},
+        {"Kalem 2", 20, 90, 100, 25},  {"2", 270, 90, 80, 25},          {"İkinci", 400, 0, 90, 15},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.text);
