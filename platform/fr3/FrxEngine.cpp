@@ -889,6 +889,45 @@ void TFrxEngine::NextColumnOrPage()
     StartPage();
 }
 
+TFrxEngine::TKeepPoint TFrxEngine::Mark() const
+{
+    TKeepPoint k;
+    k.Pages = m_pages->size();
+    k.Objects = m_page->Objects.size();
+    k.PageNo = m_pageNo;
+    k.Column = m_column;
+    k.CurY = m_curY;
+    k.OffsetX = m_offsetX;
+    k.ColumnTop = m_columnTop;
+    k.FreeBottom = m_freeBottom;
+    k.HasContent = m_pageHasContent;
+    k.Aggregates = m_aggs;
+    k.Globals = m_report.m_script.Globals();
+    k.Variables = m_report.m_variables;
+    k.Line = m_runs.back().Line;
+    k.LineThrough = m_runs.back().LineThrough;
+    return k;
+}
+
+void TFrxEngine::Rewind(const TKeepPoint& k)
+{
+    m_pages->resize(k.Pages);
+    m_page = &m_pages->back();
+    m_page->Objects.resize(k.Objects);
+    m_pageNo = k.PageNo;
+    m_column = k.Column;
+    m_curY = k.CurY;
+    m_offsetX = k.OffsetX;
+    m_columnTop = k.ColumnTop;
+    m_freeBottom = k.FreeBottom;
+    m_pageHasContent = k.HasContent;
+    m_aggs = k.Aggregates;
+    m_report.m_script.SetGlobals(k.Globals);
+    m_report.m_variables = k.Variables;
+    m_runs.back().Line = k.Line;
+    m_runs.back().LineThrough = k.LineThrough;
+}
+
 // The column header heads every column of a page, the column footer closes it at the
 // foot of the room the page leaves (which is kept for it).
 void TFrxEngine::PrintColumnHeader()
@@ -985,9 +1024,13 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             for (const char* keep : {"KeepChild", "KeepHeader", "KeepFooter"})
                 if (b->BoolProp(QLatin1String(keep), false))
                     m_keepBands.insert(b);
-            if (b->BoolProp(QStringLiteral("KeepTogether"), false))
-                Warn(QStringLiteral("%1: KeepTogether is not supported; a page break may part the band from its detail rows.")
-                         .arg(b->Name()));
+            if (b->BoolProp(QStringLiteral("KeepTogether"), false)) {
+                if (b->IsDataBand())
+                    m_keepTogether.insert(b);
+                else
+                    Warn(QStringLiteral("%1: KeepTogether is kept only for data bands; a page break may part this band from what follows it.")
+                             .arg(b->Name()));
+            }
             if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1 && b->IsDataBand()) {
                 const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
                 const double width = b->NumProp(QStringLiteral("ColumnWidth"), 0);
@@ -1310,6 +1353,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_linked.clear();
     m_bandsByName.clear();
     m_keepBands.clear();
+    m_keepTogether.clear();
     m_bandColumns.clear();
     m_barcodesWarned.clear();
     m_fieldNames.clear();
@@ -1878,12 +1922,29 @@ void TFrxEngine::RunNode(TDataNode& node)
         first = false;
         ++m_runs.back().Line;
         ++m_runs.back().LineThrough;
-        m_lastRowOf = m_keepBands.contains(band) && (ds ? row + 1 >= ds->RecordCount() : row + 1 >= rowCount) ? band : nullptr;
-        const bool visible = PrintBand(band);
-        m_lastRowOf = nullptr;
-        Accumulate(band, visible);
-        for (auto& d : node.Details)
-            RunNode(*d);
+        const bool lastRow = m_keepBands.contains(band) && (ds ? row + 1 >= ds->RecordCount() : row + 1 >= rowCount);
+        auto printRow = [&] {
+            m_lastRowOf = lastRow ? band : nullptr;
+            const bool visible = PrintBand(band);
+            m_lastRowOf = nullptr;
+            Accumulate(band, visible);
+            for (auto& d : node.Details)
+                RunNode(*d);
+        };
+        if (m_keepTogether.contains(band) && m_pageHasContent) {
+            // The row with its detail rows on one page: when they part, the page goes
+            // back to where the row began and the row is laid out again on the next one,
+            // from the same totals and script state.
+            const TKeepPoint mark = Mark();
+            printRow();
+            if (m_pageNo != mark.PageNo) {
+                Rewind(mark);
+                NextColumnOrPage();
+                printRow();
+            }
+        } else {
+            printRow();
+        }
         if (keepSnapshot)
             TakeSnapshot(ds);
         if (ds)

@@ -150,6 +150,18 @@ private:
     void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
     // Goes on in the page's next column, or on a new page after the last one.
     void NextColumnOrPage();
+    // Where the layout stood, to go back to when a row kept together parts over pages.
+    struct TKeepPoint {
+        size_t Pages = 0, Objects = 0;
+        int PageNo = 0, Column = 0;
+        double CurY = 0, OffsetX = 0, ColumnTop = 0, FreeBottom = 0;
+        bool HasContent = false;
+        std::vector<TAggregate> Aggregates;
+        QHash<QString, QVariant> Globals, Variables;
+        int Line = 0, LineThrough = 0;
+    };
+    TKeepPoint Mark() const;
+    void Rewind(const TKeepPoint& mark);
     void PrintColumnHeader();
     void PrintColumnFooter();
     // Room the keep rules ask below a band: its child, the first row under a header,
@@ -204,6 +216,7 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
+    QSet<const TFrxBand*> m_keepTogether;      // data bands kept on one page with their detail rows
     QSet<const TFrxObject*> m_barcodesWarned;
     struct TBandColumns {
         int Count = 1;

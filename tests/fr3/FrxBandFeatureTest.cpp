@@ -131,6 +131,12 @@ TEST(FrxBandFeatureTest, KeepRulesKeepWhatBelongsTogetherOnOnePage)
              + Band("TfrxHeader", "Basliklar", 1040, 10, Memo("Sutun", QStringLiteral("Ürün adı")), QStringLiteral("KeepHeader=\"True\""))
              + Band("TfrxMasterData", "Ana", 1060, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB),
          QStringLiteral("Ürün adı"), QStringLiteral("Kalem 1")},
+        {"KeepTogether",  // under a title of 30 px, master rows of 20 px with three detail rows of 20 px each
+         Band("TfrxReportTitle", "Baslik", 0, 30, Memo("Ust", QStringLiteral("Üst")))
+             + Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB + QStringLiteral(" KeepTogether=\"True\""))
+             + Band("TfrxDetailData", "Detay", 70, 20, Memo("DetayAd", QStringLiteral("[frDB.\"ADI\"] / [Detaylar.\"ADI\"]")),
+                    QStringLiteral("DataSet=\"Detaylar\" DataSetName=\"Detaylar\"")),
+         QStringLiteral("Kalem 13"), QStringLiteral("Kalem 13 / Kalem 3")},
         {"KeepFooter",
          Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB + QStringLiteral(" KeepFooter=\"True\""))
              + Band("TfrxFooter", "Toplam", 70, 20, Memo("Say", QStringLiteral("Toplam [COUNT(Ana)]"))),
@@ -142,10 +148,11 @@ TEST(FrxBandFeatureTest, KeepRulesKeepWhatBelongsTogetherOnOnePage)
             QString body = c.layout;
             if (!keep)
                 body.replace(QStringLiteral("%1=\"True\"").arg(QLatin1String(c.rule)), QString());
-            TFrxTestDataset ds = Items(QString(c.rule) == QLatin1String("KeepFooter") ? 52 : 21);
+            TFrxTestDataset ds = Items(QString(c.rule) == QLatin1String("KeepFooter") ? 52 : 21), details = Items(3);
             TFrxReport fr;
             fr.LoadFromBytes(FrxLayout(body));
             fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+            fr.SetDataset(QStringLiteral("Detaylar"), &details, TFrxDatasetOpen::Never);
             ASSERT_TRUE(fr.Prepare());
             EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
             const int upper = PageOf(fr, c.upper), lower = PageOf(fr, c.lower);
