@@ -17,13 +17,10 @@ namespace {
 // Positions along a line in 1/120 inch, the unit the three pitches share.
 constexpr int kUnitsPerInch = 120;
 
-int PitchUnits(const TFrxDrawStyle& s)
-{
-    return (s.Condensed ? 7 : 12) * (s.Wide ? 2 : 1);
-}
-
 struct TAttrs {
     bool Bold = false, Italic = false, Underline = false, Condensed = false, Wide = false;
+    int Cpi = 10;
+    bool Superscript = false, Subscript = false;
     bool operator==(const TAttrs&) const = default;
 };
 
@@ -48,6 +45,10 @@ QByteArray Switch(const TAttrs& from, const TAttrs& to)
         out += to.Condensed ? "\x0f" : "\x12";
     if (from.Wide != to.Wide)
         out += to.Wide ? QByteArray("\x1bW\x01", 3) : QByteArray("\x1bW\x00", 3);
+    if (from.Cpi != to.Cpi)
+        out += to.Cpi == 12 ? "\x1b" "M" : to.Cpi == 15 ? "\x1b" "g" : "\x1b" "P";
+    if (from.Superscript != to.Superscript || from.Subscript != to.Subscript)
+        out += to.Superscript ? QByteArray("\x1bS\x00", 3) : to.Subscript ? QByteArray("\x1bS\x01", 3) : QByteArray("\x1bT");
     return out;
 }
 
@@ -92,14 +93,14 @@ QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const QString& codePa
                 if (o.Kind != TFrxPreparedObject::TKind::Text || o.Text.isEmpty() || !o.Style)
                     continue;
                 const TFrxDrawStyle& s = *o.Style;
-                const int pitch = PitchUnits(s);
+                const int pitch = FrxGridPitchUnits(s.Condensed, s.Wide, s.Cpi);
                 const double cw = pitch * unitPx;
                 const int cols = qMax(1, int(std::floor(o.Rect.width() / cw + 0.01)));
                 const int rows = qMax(1, int(std::floor(o.Rect.height() / g.LineHeight + 0.01)));
                 const QStringList textLines = o.Text.split(QLatin1Char('\n'));
                 const int shown = qMin(rows, int(textLines.size()));
                 const int firstRow = FrxGridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
-                const TAttrs attrs{s.Bold, s.Italic, s.Underline, s.Condensed, s.Wide};
+                const TAttrs attrs{s.Bold, s.Italic, s.Underline, s.Condensed, s.Wide, s.Cpi, s.Superscript, s.Subscript};
                 for (int i = 0; i < shown; ++i) {
                     QString t = textLines[i];
                     while (t.endsWith(QLatin1Char(' ')))

@@ -469,11 +469,19 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
                 s->Condensed = true;
             else if (token.compare(QLatin1String("fsxWide"), Qt::CaseInsensitive) == 0)
                 s->Wide = true;
+            else if (token.compare(QLatin1String("fsx12cpi"), Qt::CaseInsensitive) == 0)
+                s->Cpi = 12;
+            else if (token.compare(QLatin1String("fsx15cpi"), Qt::CaseInsensitive) == 0)
+                s->Cpi = 15;
+            else if (token.compare(QLatin1String("fsxSuperScript"), Qt::CaseInsensitive) == 0)
+                s->Superscript = true;
+            else if (token.compare(QLatin1String("fsxSubScript"), Qt::CaseInsensitive) == 0)
+                s->Subscript = true;
             else
                 Warn(QStringLiteral("%1: the dot-matrix font style %2 is not supported; the text prints at 10 characters an inch.")
                          .arg(obj->Name(), token));
         }
-        s->GridCharWidth = FrxGridCharWidth(s->Condensed, s->Wide);
+        s->GridCharWidth = FrxGridCharWidth(s->Condensed, s->Wide, s->Cpi);
     }
     if (v.Kind == TView::Shape) {
         s->Ellipse = obj->Prop(QStringLiteral("Shape")) == QLatin1String("skEllipse");

@@ -18,7 +18,8 @@ void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const 
 
 // Dot-matrix pages as the printer's own text: each line of the character grid in the
 // code page, one byte a character, ESC/P codes around bold (ESC E/F), italic (ESC 4/5),
-// underlined (ESC - 1/0), condensed (SI/DC2) and wide (ESC W 1/0) text, CR LF after
+// underlined (ESC - 1/0), condensed (SI/DC2), wide (ESC W 1/0), 12 and 15 characters an
+// inch (ESC M, ESC g, back with ESC P) and super- and subscript (ESC S 0/1, ESC T) text, CR LF after
 // each line and a form feed after each page. Rules become dashes and bars; pictures
 // and shapes have no characters and are left out. Throws EFrxError when the code page
 // cannot be used.

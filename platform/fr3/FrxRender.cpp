@@ -102,8 +102,8 @@ QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
     const double dpi = device ? device->logicalDpiY() : 96.0;
     // Under a painter scaled by dpi/96 this comes out at the point size on paper.
     f.setPointSizeF(qMax(1.0, FontSizePt) * 96.0 / dpi);
-    if (Monospace && (Condensed || Wide))
-        f.setStretch(qBound(1, qRound(100 * FrxGridCharWidth(Condensed, Wide) / FrxGridCharWidth(false, false)), 4000));
+    if (Monospace && (Condensed || Wide || Cpi != 10))
+        f.setStretch(qBound(1, qRound(100 * FrxGridCharWidth(Condensed, Wide, Cpi) / FrxGridCharWidth(false, false)), 4000));
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
@@ -141,11 +141,15 @@ int FrxGridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd,
     return 0;
 }
 
-double FrxGridCharWidth(bool condensed, bool wide)
+int FrxGridPitchUnits(bool condensed, bool wide, int cpi)
 {
-    // In 1/120 inch: 12 at 10 characters an inch, 7 condensed (17.14 an inch), twice that wide.
-    const double units = (condensed ? 7.0 : 12.0) * (wide ? 2.0 : 1.0);
-    return units * 96.0 / 120.0;
+    const int units = condensed ? (cpi == 12 ? 6 : 7) : cpi == 15 ? 8 : cpi == 12 ? 10 : 12;
+    return units * (wide ? 2 : 1);
+}
+
+double FrxGridCharWidth(bool condensed, bool wide, int cpi)
+{
+    return FrxGridPitchUnits(condensed, wide, cpi) * 96.0 / 120.0;
 }
 
 const TFrxGridMetrics& FrxGridMetrics()

@@ -121,14 +121,14 @@ TEST(FrxDotMatrixTest, TextStandsOnTheCharacterGridWithLinesThatHoldEveryGlyph)
     QStringList warnings;
     fr.SetOnWarning([&](const QString& m) { warnings << m; });
     QByteArray condensed = TicketLayout();
-    condensed.replace("FontStyle=\"fsxBold\"", "FontStyle=\"[fsxBold, fsxSuperScript]\"");
+    condensed.replace("FontStyle=\"fsxBold\"", "FontStyle=\"[fsxBold, fsxDoubleStrike]\"");
     fr.LoadFromBytes(condensed);
     ASSERT_TRUE(fr.Prepare());
     ASSERT_TRUE(fr.Prepare());
     EXPECT_EQ(Find(fr, QStringLiteral("Tutar")).Text, QStringLiteral("12,50"));
     EXPECT_TRUE(Find(fr, QStringLiteral("Tutar")).Style->Bold);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QLatin1String("Tutar")) && warnings[0].contains(QLatin1String("fsxSuperScript")))
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("Tutar")) && warnings[0].contains(QLatin1String("fsxDoubleStrike")))
         << warnings[0].toStdString();
 }
 
@@ -224,25 +224,29 @@ TEST(FrxDotMatrixTest, ThePageImageShowsTheWholeOfEveryGlyph)
 }
 
 // A kitchen ticket in the printer's styles: bold, condensed with an amount at the
-// right, wide; Turkish letters in the printer's code page.
+// right, wide, a note at 12 characters an inch raised; Turkish letters in the printer's
+// code page.
 QByteArray StyledTicketLayout()
 {
     return DotMatrixLayout(
-        QStringLiteral("<TfrxReportTitle Name=\"R\" Left=\"0\" Top=\"0\" Width=\"302\" Height=\"51\">%1%2%3%4</TfrxReportTitle>")
+        QStringLiteral("<TfrxReportTitle Name=\"R\" Left=\"0\" Top=\"0\" Width=\"302\" Height=\"68\">%1%2%3%4%5</TfrxReportTitle>")
             .arg(DmpMemo(QStringLiteral("Ad"), QStringLiteral("Şişli Çiğ Köfte"), 0, 0, 288, 17, QStringLiteral("FontStyle=\"fsxBold\"")),
                  DmpMemo(QStringLiteral("Kalem"), QStringLiteral("2 x Ayran"), 0, 17, 96, 17, QStringLiteral("FontStyle=\"fsxCondensed\"")),
                  DmpMemo(QStringLiteral("Tutar"), QStringLiteral("12,50"), 192, 17, 96, 17, QStringLiteral("HAlign=\"haRight\"")),
-                 DmpMemo(QStringLiteral("Son"), QStringLiteral("AFİYET"), 0, 34, 288, 17, QStringLiteral("FontStyle=\"fsxWide\""))),
+                 DmpMemo(QStringLiteral("Son"), QStringLiteral("AFİYET"), 0, 34, 288, 17, QStringLiteral("FontStyle=\"fsxWide\"")),
+                 DmpMemo(QStringLiteral("Not"), QStringLiteral("Acı"), 0, 51, 96, 17, QStringLiteral("FontStyle=\"[fsx12cpi, fsxSuperScript]\""))),
         40);
 }
 
 // What the printer is sent for that ticket, byte for byte: CP857, ESC E/F around bold,
-// SI/DC2 around condensed, ESC W 1/0 around wide, CR LF lines, a form feed at the end.
+// SI/DC2 around condensed, ESC W 1/0 around wide, ESC M/P around 12 characters an inch
+// and ESC S 0/ESC T around superscript, CR LF lines, a form feed at the end.
 QByteArray StyledTicketBytes()
 {
     return QByteArray("\x1b" "E" "\x9e" "i" "\x9f" "li " "\x80" "i" "\xa7" " K" "\x94" "fte" "\x1b" "F" "\r\n")
            + QByteArray("\x0f" "2 x Ayran" "\x12") + QByteArray(20, ' ') + QByteArray("12,50\r\n")
-           + QByteArray("\x1bW\x01" "AF" "\x98" "YET", 9) + QByteArray("\x1bW\x00", 3) + QByteArray("\r\n\f");
+           + QByteArray("\x1bW\x01" "AF" "\x98" "YET", 9) + QByteArray("\x1bW\x00", 3) + QByteArray("\r\n")
+           + QByteArray("\x1bM\x1bS\x00" "Ac" "\x8d" "\x1bP\x1bT", 12) + QByteArray("\r\n\f");
 }
 
 TEST(FrxDotMatrixTest, TheTicketIsThePrintersOwnTextInItsCodePage)
@@ -257,6 +261,7 @@ TEST(FrxDotMatrixTest, TheTicketIsThePrintersOwnTextInItsCodePage)
     EXPECT_EQ(job.toHex(' ').toStdString(), StyledTicketBytes().toHex(' ').toStdString());
     // Condensed cells are narrower: the same 96 px hold 17 characters, not 10.
     EXPECT_NEAR(Find(fr, QStringLiteral("Kalem")).Rect.width(), 17 * FrxGridCharWidth(true, false), 0.01);
+    EXPECT_NEAR(Find(fr, QStringLiteral("Not")).Rect.width(), 12 * FrxGridCharWidth(false, false, 12), 0.01);
     // The code page is a setting; one iconv does not know is an error, not a garbled job.
     EXPECT_THROW(FrxDotMatrixJob(fr.PreparedPages(), QStringLiteral("NO-SUCH-CODEPAGE")), EFrxError);
 }
