@@ -285,4 +285,42 @@ TEST(FrxBandFeatureTest, BandColumnsLayRowsAcrossThenDown)
     EXPECT_NEAR(Named(fr, 0, QStringLiteral("Toplam 7"))->Rect.left(), kLeft, 0.01);
 }
 
+TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
+{
+    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 0, 20, Memo("Ad", QStringLiteral("[Urunler.\"ADI\"]")),
+                                             QStringLiteral("DataSet=\"Urunler\" DataSetName=\"Urunler\"")),
+                                        QString(),
+                                        QStringLiteral("<TfrxDataPage Name=\"Data\"><TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Urunler\" "
+                                                       "SQL.Text=\"SELECT ADI&#13;&#10;FROM URUNLER\"/></TfrxDataPage>"));
+    // Without a runner: said with the query's name, and the band prints no rows.
+    {
+        TFrxReport fr;
+        fr.LoadFromBytes(layout);
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_EQ(fr.PageCount(), 1);
+        EXPECT_TRUE(FrxPageTexts(fr)[0].isEmpty());
+        ASSERT_FALSE(fr.Warnings().isEmpty());
+        EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("ADOQuery1"))) << fr.Warnings()[0].toStdString();
+    }
+    // With one: asked once a preparation, under the user name, with the SQL's lines.
+    QStringList asked;
+    auto runner = [&](const QString& name, const QString& sql, QString&) -> std::shared_ptr<IFrxDataset> {
+        asked << name + QLatin1Char('|') + sql;
+        return std::make_shared<TFrxTestDataset>(Items(2));
+    };
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    fr.SetQueryRunner(runner);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1|Kalem 2");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Urunler|SELECT ADI\nFROM URUNLER")});
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    // A dataset the caller binds under the query's name takes its place.
+    TFrxTestDataset own = Items(1);
+    fr.SetDataset(QStringLiteral("Urunler"), &own, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1");
+    EXPECT_EQ(asked.size(), 1);
+}
+
 } // namespace
