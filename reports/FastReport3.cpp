@@ -323,10 +323,15 @@ bool TFFastReport3::PrepareReport()
 
 void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int copies, const QString& jobName)
 {
-    // Dot-matrix layouts print as text in the code page the text layouts use on this PC.
-    fr.SetDotMatrixCodePage(ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Kod Sayfası"),
-                                          QString::fromLatin1(DefaultOemCodePage))
-                                .trimmed());
+    // Dot-matrix layouts print as text as the text layouts do on this PC: in their code
+    // page, with a form feed at the end only when those send one.
+    TFrxDotMatrixOptions dotMatrix;
+    dotMatrix.CodePage = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Kod Sayfası"),
+                                       QString::fromLatin1(DefaultOemCodePage))
+                             .trimmed();
+    dotMatrix.FinalFormFeed = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("Sayfa Sonu Komutu Gonder"), QStringLiteral("1"))
+                              == QLatin1String("1");
+    fr.SetDotMatrixOptions(dotMatrix);
     fr.Print(printerName, range, copies, jobName);
     frPrintReport();
 }

@@ -54,8 +54,9 @@ QByteArray Switch(const TAttrs& from, const TAttrs& to)
 
 } // namespace
 
-QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const QString& codePage, TFrxPageRange range, int copies)
+QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const TFrxDotMatrixOptions& options, TFrxPageRange range, int copies)
 {
+    const QString& codePage = options.CodePage;
     const TFrxGridMetrics& g = FrxGridMetrics();
     const int n = int(pages.size());
     int first = 0, last = n - 1;
@@ -140,7 +141,8 @@ QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const QString& codePa
                 job += "\r\n";
                 ++line;
             }
-            job += '\f';
+            if (options.FinalFormFeed || p < last || copy + 1 < qMax(1, copies))
+                job += '\f';
         }
     return job;
 }

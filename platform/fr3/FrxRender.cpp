@@ -294,7 +294,7 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
 }
 
 void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies,
-              const QString& codePage)
+              const TFrxDotMatrixOptions& dotMatrixOptions)
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
@@ -310,7 +310,7 @@ void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const 
         dotMatrix = dotMatrix && pages[size_t(i)].DotMatrix;
     if (dotMatrix) {
         // The printer's own text, untouched by the queue's filters.
-        const QByteArray bytes = FrxDotMatrixJob(pages, codePage, range, copies);
+        const QByteArray bytes = FrxDotMatrixJob(pages, dotMatrixOptions, range, copies);
         TCupsRawJob job;
         if (!job.Open(name))
             throw EFrxError(QStringLiteral("The printer \"%1\" was not found.").arg(name));

@@ -243,7 +243,7 @@ void TFrxReport::Print(const QString& printerName, TFrxPageRange range, int copi
     const QString title = !jobName.isEmpty()
                               ? jobName
                               : m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
-    FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies(), m_dotMatrixCodePage);
+    FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies(), m_dotMatrix);
 }
 
 void TFrxReport::Export(TFrxExportKind kind, const QString& path, TFrxPageRange range) const

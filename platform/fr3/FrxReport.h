@@ -81,9 +81,10 @@ public:
     bool RemoveObject(const QString& name);
 
     QString PrinterName() const { return m_layout.PrinterName(); }
-    // The code page dot-matrix pages are printed in (an iconv name; "CP857" unless set).
-    QString DotMatrixCodePage() const { return m_dotMatrixCodePage; }
-    void SetDotMatrixCodePage(const QString& codePage) { m_dotMatrixCodePage = codePage; }
+    // How dot-matrix pages are printed: their code page (CP857 unless set) and the
+    // form feed after the last page.
+    const TFrxDotMatrixOptions& DotMatrixOptions() const { return m_dotMatrix; }
+    void SetDotMatrixOptions(const TFrxDotMatrixOptions& options) { m_dotMatrix = options; }
     void SetPrinterName(const QString& name) { m_layout.SetPrinterName(name); }
 
     // --- data -----------------------------------------------------------------
@@ -175,7 +176,7 @@ private:
     QStringList m_warnings;
     QSet<QString> m_warned;
     TFrxFormatSettings m_format;
-    QString m_dotMatrixCodePage = QStringLiteral("CP857");
+    TFrxDotMatrixOptions m_dotMatrix;
     std::shared_ptr<TFrxPreparedPages> m_pages;
     std::unique_ptr<TFrxEngine> m_engine;
 };

@@ -257,13 +257,16 @@ TEST(FrxDotMatrixTest, TheTicketIsThePrintersOwnTextInItsCodePage)
     fr.LoadFromBytes(StyledTicketLayout());
     ASSERT_TRUE(fr.Prepare());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-    const QByteArray job = FrxDotMatrixJob(fr.PreparedPages(), QStringLiteral("CP857"));
+    const QByteArray job = FrxDotMatrixJob(fr.PreparedPages(), {});
     EXPECT_EQ(job.toHex(' ').toStdString(), StyledTicketBytes().toHex(' ').toStdString());
     // Condensed cells are narrower: the same 96 px hold 17 characters, not 10.
     EXPECT_NEAR(Find(fr, QStringLiteral("Kalem")).Rect.width(), 17 * FrxGridCharWidth(true, false), 0.01);
     EXPECT_NEAR(Find(fr, QStringLiteral("Not")).Rect.width(), 12 * FrxGridCharWidth(false, false, 12), 0.01);
     // The code page is a setting; one iconv does not know is an error, not a garbled job.
-    EXPECT_THROW(FrxDotMatrixJob(fr.PreparedPages(), QStringLiteral("NO-SUCH-CODEPAGE")), EFrxError);
+    EXPECT_THROW(FrxDotMatrixJob(fr.PreparedPages(), {QStringLiteral("NO-SUCH-CODEPAGE")}), EFrxError);
+    // Roll paper: no form feed after the last page, between copies still one.
+    const QByteArray roll = FrxDotMatrixJob(fr.PreparedPages(), {QStringLiteral("CP857"), false}, TFrxPageRange::All(), 2);
+    EXPECT_EQ(roll, StyledTicketBytes() + StyledTicketBytes().chopped(1));
 }
 
 TEST(FrxDotMatrixTest, AColumnNeverCrossesThePapersRightEdge)
@@ -280,7 +283,7 @@ TEST(FrxDotMatrixTest, AColumnNeverCrossesThePapersRightEdge)
     const TFrxPreparedObject& o = Find(fr, QStringLiteral("Meyve"));
     EXPECT_LE(o.Rect.right(), fr.PreparedPages()[0].WidthPx() + 0.01);
     EXPECT_EQ(o.Text, QStringLiteral("Elma armut kiraz çilek muz\nlimon"));
-    EXPECT_TRUE(FrxDotMatrixJob(fr.PreparedPages(), QStringLiteral("CP857")).contains("\r\nlimon\r\n"));
+    EXPECT_TRUE(FrxDotMatrixJob(fr.PreparedPages(), {}).contains("\r\nlimon\r\n"));
 }
 
 TEST(FrxDotMatrixTest, TheTicketPrintedThroughCupsCarriesTheWholeText)
