@@ -5,6 +5,7 @@
 // connection INI names no database and a person chooses one at the start.
 #include "Abort.h"
 #include "ConnectionIniCheck.h"
+#include "DbTypes.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
 #include "ExcelExport.h"
@@ -95,7 +96,10 @@ std::optional<int> RunStartStep(const std::function<void()>& step, bool stopOnSc
             return StopStart(headed(QString()), true);
     } catch (const std::exception& e) {
         const QString text = headed(StartupFailureText(QString::fromUtf8(e.what())));
-        if (unattended || stopOnScreen)
+        // A server that cannot be reached is told once: going on would only try again
+        // behind the closed box.
+        const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+        if (unattended || stopOnScreen || (db && db->isConnectionFailure()))
             return StopStart(text);
         TellStartFailure(text, false);
     }

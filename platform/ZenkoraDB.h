@@ -94,6 +94,9 @@ public:
 
 signals:
     void beforeConnect();
+    // A connection attempt to a server begins; it runs while the event loop goes on, and
+    // a use of the connection meanwhile fails at once instead of starting another.
+    void connectionAttempt();
     void afterConnect();
     void willExecute(const QString& sql);
     void executeComplete(const QString& sql, int rowsAffected, const TDbError* error);
