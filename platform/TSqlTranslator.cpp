@@ -1729,6 +1729,107 @@ QString translate(const QString& tsql, const QString& ownDatabase, const TColumn
     return any ? out.trimmed() : QString();
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Which items of a SELECT list are date-time values on the server.
+
+// The call at from (a word and its parentheses) and where it ends, or -1.
+int callEnd(const Tokens& t, int from)
+{
+    const int open = nextSig(t, from);
+    return open < 0 || t[open].kind != Tk::LParen ? -1 : matchParen(t, open);
+}
+
+// An expression from..to (significant ends) that gives a date-time: GETDATE(), DATEADD(),
+// a conversion to DATETIME, each maybe with a number of days added or taken.
+bool isDateTimeExpression(const Tokens& t, int from, int to)
+{
+    if (from < 0 || from > to || t[from].kind != Tk::Word)
+        return false;
+    const QString name = t[from].text.toUpper();
+    const int close = callEnd(t, from);
+    if (close < 0 || close > to)
+        return false;
+    bool dateTime = name == u"GETDATE" || name == u"GETUTCDATE" || name == u"DATEADD";
+    if (name == u"CONVERT" || name == u"CAST") {
+        const int open = nextSig(t, from);
+        std::optional<TypeSpec> type;
+        if (name == u"CONVERT") {
+            const auto args = splitArgs(t, open, close);
+            type = args.isEmpty() ? std::nullopt : parseType(t, args[0].first, args[0].second);
+        } else {
+            for (int k = close - 1; k > open && !type; --k)
+                if (t[k].depth == t[open].depth + 1 && isWord(t[k], u"AS"))
+                    type = parseType(t, k + 1, close - 1);
+        }
+        dateTime = type && (type->base == u"DATETIME" || type->base == u"SMALLDATETIME" || type->base == u"DATETIME2");
+    }
+    if (!dateTime)
+        return false;
+    if (close == to)
+        return true;
+    // "+ 1", "- 0.5": days added to the date-time.
+    const int op = nextSig(t, close);
+    const int num = op < 0 ? -1 : nextSig(t, op);
+    return op >= 0 && t[op].kind == Tk::Op && (t[op].text == u"+" || t[op].text == u"-") && num == to &&
+           t[num].kind == Tk::Number;
+}
+
+QList<int> selectDateTimeColumns(const Tokens& t)
+{
+    QList<int> out;
+    int k = 0;
+    while (k < t.size() && !isSignificant(t[k]))
+        ++k;
+    if (k >= t.size() || !isWord(t[k], u"SELECT"))
+        return out;
+    const int depth = t[k].depth;
+    k = nextSig(t, k);
+    if (k >= 0 && (isWord(t[k], u"DISTINCT") || isWord(t[k], u"ALL")))
+        k = nextSig(t, k);
+    if (k >= 0 && isWord(t[k], u"TOP")) {
+        k = nextSig(t, k);
+        if (k >= 0 && t[k].kind == Tk::LParen)
+            k = matchParen(t, k);
+        k = k < 0 ? -1 : nextSig(t, k);
+        if (k >= 0 && isWord(t[k], u"PERCENT"))
+            k = nextSig(t, k);
+    }
+    int item = 0;
+    int first = k;
+    for (int i = k; i >= 0 && i <= t.size(); ++i) {
+        const bool end = i == t.size() || (t[i].depth == depth &&
+                                           (isWord(t[i], u"FROM") || isWord(t[i], u"INTO") || isWord(t[i], u"UNION") ||
+                                            isWord(t[i], u"WHERE") || isWord(t[i], u"ORDER") || t[i].kind == Tk::Semicolon));
+        if (!end && !(t[i].kind == Tk::Comma && t[i].depth == depth))
+            continue;
+        int last = i - 1;
+        while (last >= first && !isSignificant(t[last]))
+            --last;
+        int from = first;
+        while (from <= last && !isSignificant(t[from]))
+            ++from;
+        // "ALIAS = expression", "expression AS ALIAS", "expression ALIAS"
+        if (const int eq = nextSig(t, from); from <= last && eq >= 0 && eq < last && isIdentifier(t[from]) &&
+                                             t[eq].kind == Tk::Op && t[eq].text == u"=")
+            from = nextSig(t, eq);
+        if (from < last && isIdentifier(t[last])) {
+            const int before = prevSig(t, last);
+            if (before >= from && isWord(t[before], u"AS"))
+                last = prevSig(t, before);
+            else if (before >= from && (t[before].kind == Tk::RParen || t[before].kind == Tk::Number))
+                last = before;
+        }
+        if (isDateTimeExpression(t, from, last))
+            out << item;
+        ++item;
+        if (end)
+            break;
+        first = i + 1;
+    }
+    return out;
+}
+
 // Texts built with literal values change with every call (a bill number, a date); the
 // cache is emptied when it grows past this so that a long-running program stays small.
 constexpr int kMaxCachedTexts = 4096;
@@ -1792,6 +1893,11 @@ QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase
         c.clear();
     c.insert(key, result);
     return result;
+}
+
+QList<int> TSqlTranslator::dateTimeColumns(const QString& tsql)
+{
+    return selectDateTimeColumns(tokenize(tsql));
 }
 
 QStringList TSqlTranslator::splitBatch(const QString& sql)

@@ -30,6 +30,11 @@ public:
     // scale (T_FIXED).
     static QString toSqlite(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types);
 
+    // The positions (from 0) of the items of a SELECT's list that are date-time values on
+    // the server though the engine gives them as text: GETDATE(), DATEADD(...), a
+    // conversion to DATETIME, each maybe with days added.
+    static QList<int> dateTimeColumns(const QString& tsql);
+
     // Splits a batch into its statements at top-level ';' and at lines holding only "GO".
     // Strings, bracketed names and comments are respected. Empty statements are dropped.
     static QStringList splitBatch(const QString& sql);

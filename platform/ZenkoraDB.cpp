@@ -657,6 +657,10 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                     failure->description = timeoutText(timeoutSeconds) + QStringLiteral(": ") +
                                            statementHead(statements[s]) + QStringLiteral(" (") +
                                            o.error.message.simplified() + QLatin1Char(')');
+                else if (failure->connectionFailure)
+                    // The driver's text ("Unexpected EOF", "Unknown error") says little alone.
+                    failure->description = QStringLiteral("Sunucu bağlantısı koptu (%1): %2")
+                                               .arg(statementHead(statements[s]), o.error.message.simplified());
                 failedSql = statements[s];
                 break;
             }
@@ -705,6 +709,12 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             if (sqlite3_stmt* st = sqliteStatement(q))
                 for (int c = 0; c < cols; ++c)
                     classes[c] = classify(sqlite3_column_decltype(st, c));
+            // An expression has no declared type: one the server gives as a date-time
+            // comes back as one.
+            if (classes.contains(ColumnClass::Dynamic))
+                for (const int c : TSqlTranslator::dateTimeColumns(statements[s]))
+                    if (c < cols && classes[c] == ColumnClass::Dynamic)
+                        classes[c] = ColumnClass::DateTime;
             for (int c = 0; c < cols; ++c) {
                 QSqlField f = result.record.field(c);
                 f.setMetaType(metaTypeOf(classes[c], f.metaType()));

@@ -147,3 +147,15 @@ TEST(StartupStop, AConnectionIniNamingNoDatabaseFileStopsWithoutWaitingForTheDia
     });
     expectStoppedNaming(r, {"Database.Ini", "Veri Tabanı Dosyası"});
 }
+
+TEST(StartupStop, APasswordTheDriverCannotCarryIsToldReadablyBeforeAnyLogin)
+{
+    TTdsResponder responder;
+    const TStart r = runProgram([&](TIniFile& ini) {
+        serverIni(ini, responder.serverName());
+        ini.WriteString("SQL Server Params", "Pswd Encrypted", ScramblePassword("};"));
+    });
+    // Masking the password must leave the message saying what is wrong with it.
+    expectStoppedNaming(r, {"Password", QString::fromUtf8("\"}\" karakterinden hemen sonra \";\"")});
+    EXPECT_TRUE(responder.requestsOf("login").isEmpty());
+}

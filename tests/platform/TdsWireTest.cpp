@@ -233,13 +233,22 @@ TEST(TdsWire, AServerThatNeverAnswersTheLoginFailsWithinTheLoginTimeOutWhileEven
     struct Case {
         const char* name;
         const char* silence;
+        const char* dataSource;   // null: the responder's own
+        qint64 boundMs;
     };
-    for (const Case& c : {Case{"pre-login unanswered", "prelogin"}}) {
+    // The driver asks the browser service for an instance's port on its own terms (16
+    // tries a second apart) before the login time-out counts: still within the start's
+    // 30 seconds.
+    for (const Case& c : {Case{"pre-login unanswered", "prelogin", nullptr, 20000},
+                          Case{"named instance nobody knows", "prelogin", "127.0.0.1\\YOKBOYLE", 28000}}) {
         SCOPED_TRACE(c.name);
         TTdsResponder server;
         server.setSilence(c.silence);
+        TOleDbConnString cs = TOleDbConnString::Parse(server.connectionString("FIRMA"));
+        if (c.dataSource)
+            cs.set("Data Source", c.dataSource);
         TZenkoraDB db(nullptr, "DB");
-        db.SetConnectionString(server.connectionString("FIRMA"));
+        db.SetConnectionString(cs.toString());
         db.ConnectionTimeout = 3;
         // A timer of the user-interface thread keeps firing while the attempt waits.
         int ticks = 0;
@@ -255,10 +264,11 @@ TEST(TdsWire, AServerThatNeverAnswersTheLoginFailsWithinTheLoginTimeOutWhileEven
         } catch (const EDatabaseError& e) {
             EXPECT_TRUE(e.isConnectionFailure()) << e.what();
         }
-        EXPECT_LT(clock.elapsed(), 20000) << "the login time-out bounds the attempt";
+        EXPECT_LT(clock.elapsed(), c.boundMs) << "the login time-out bounds the attempt";
         EXPECT_FALSE(db.Connected());
         EXPECT_GE(ticks, 5) << "the event loop went on during the attempt";
-        EXPECT_FALSE(server.requestsOf("unanswered").isEmpty()) << "the attempt reached the server";
+        if (!c.dataSource)
+            EXPECT_FALSE(server.requestsOf("unanswered").isEmpty()) << "the attempt reached the server";
     }
 }
 
