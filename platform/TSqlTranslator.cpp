@@ -1608,7 +1608,8 @@ bool isLoneNumber(const Tokens& t, int i, bool* whole)
     return true;
 }
 
-void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup)
+// used: set when a rewrite depended on the catalogue.
+void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup, bool& used)
 {
     if (!lookup)
         return;
@@ -1627,6 +1628,7 @@ void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup)
             ref = columnRefStartingAt(t, nextSig(t, op));
         if (!ref || !isTextType(declaredType(*ref, tables, lookup)))
             continue;
+        used = true;
         t[ref->first].pre += u"T_NUM("_qs;
         t[ref->last].post.prepend(whole ? u", 1)"_qs : u", 0)"_qs);
     }
@@ -1656,6 +1658,7 @@ void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup)
         if (!ref || ref->first != first || replacement > args[1].second || nextSig(t, replacement) != close ||
             !isLoneNumber(t, replacement, &whole) || !isTextType(declaredType(*ref, tables, lookup)))
             continue;
+        used = true;
         t[replacement].kind = Tk::String;
         t[replacement].text = u"'"_qs + t[replacement].text + u"'"_qs;
     }
@@ -1697,12 +1700,13 @@ void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup)
         const auto scale = fixedScale(declaredType(*ref, tables, lookup));
         if (!scale)
             continue;
+        used = true;
         t[ref->first].pre += u"T_FIXED("_qs;
         t[ref->last].post.prepend(u", %1)"_qs.arg(*scale));
     }
 }
 
-QString translate(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types)
+QString translate(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types, bool& usedTypes)
 {
     Tokens t = tokenize(tsql);
     dropSessionOptions(t);
@@ -1713,7 +1717,7 @@ QString translate(const QString& tsql, const QString& ownDatabase, const TColumn
     rewriteDataChanges(t);
     rewriteIdentity(t);
     rewriteGetDateArithmetic(t);
-    rewriteTypedColumns(t, types);
+    rewriteTypedColumns(t, types, usedTypes);
     rewritePlus(t);
     rewriteFunctions(t);
     rewriteDateComparisons(t);
@@ -1880,7 +1884,8 @@ QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase
 
 QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types)
 {
-    // A text translated with the catalogue's types may differ from one without.
+    // A translation with the catalogue is kept apart from one without (which never
+    // rewrites by type).
     QString key = ownDatabase.toUpper();
     key += QChar(types ? 0x1E : 0x1F);
     key += tsql;
@@ -1888,7 +1893,12 @@ QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase
     const auto found = c.constFind(key);
     if (found != c.constEnd())
         return found.value();
-    const QString result = translate(tsql, ownDatabase, types);
+    bool usedTypes = false;
+    const QString result = translate(tsql, ownDatabase, types, usedTypes);
+    // A text rewritten by the catalogue's types is that database's own: not kept for
+    // another file of the same name.
+    if (usedTypes)
+        return result;
     if (c.size() >= kMaxCachedTexts)
         c.clear();
     c.insert(key, result);
