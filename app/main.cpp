@@ -155,6 +155,9 @@ int main(int argc, char** argv)
     const TConnectionIniState ini = ConnectionIniState(&problem);
     if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
+    // The windows of the start (the wait window, a message box) come and go before the
+    // scanner's: the last of them closing must not end the program.
+    app.setQuitOnLastWindowClosed(false);
     auto* sdm = new TFSDM(&app);
     if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
         return *stop;
@@ -168,6 +171,7 @@ int main(int argc, char** argv)
 
     TFSiparisMain window;
     window.show();
+    app.setQuitOnLastWindowClosed(true);
     const int rc = app.exec();
     return rc;
 }

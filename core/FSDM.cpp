@@ -692,7 +692,15 @@ void TFSDM::openServerAtStart()
         QObject::disconnect(shown);
         CloseWaitForm();
     });
-    DB->Open();
+    try {
+        DB->Open();
+    } catch (const EDatabaseError& e) {
+        // The start stops with this failure: the windows that tell it (which read their
+        // settings) must not try the server again.
+        if (e.isConnectionFailure())
+            DB->HoldClosed(e.message());
+        throw;
+    }
     QObject::disconnect(shown);
     close.dismiss();
 }

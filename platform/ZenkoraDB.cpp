@@ -353,6 +353,13 @@ void TZenkoraDB::Open()
         return;
     if (m_connecting)
         return;   // a before-connect handler that touches the connection must not recurse
+    if (!m_heldClosed.isEmpty()) {
+        TDbError e;
+        e.source = objectName();
+        e.description = m_heldClosed;
+        e.connectionFailure = true;
+        throw EDatabaseError(e, QString());
+    }
     m_connecting = true;
     struct Reset { bool& flag; ~Reset() { flag = false; } } reset{m_connecting};
 

@@ -41,6 +41,10 @@ public:
 
     bool Connected() const;
     void Open();    // throws EDatabaseError
+    // After a failure that stops the program: every later use fails at once with why
+    // (a connection failure) instead of trying the server again behind the message that
+    // tells it. An empty why lets the connection open again.
+    void HoldClosed(const QString& why) { m_heldClosed = why; }
     void Close();
 
     // The engine behind the current string (known before opening).
@@ -123,6 +127,7 @@ private:
     TConnectionTarget m_target;
     QSqlDatabase m_db;
     bool m_connecting = false;
+    QString m_heldClosed;
     int m_transLevel = 0;
     int m_userVersion = -1;   // the embedded file's own, read once; stored back by BeginWriteTrans
     int m_lastRowsAffected = -1;

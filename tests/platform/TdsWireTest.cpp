@@ -328,3 +328,22 @@ TEST(TdsWire, ADroppedConnectionIsClosedAtOnceAndTheNextStatementLogsInAgain)
         EXPECT_EQ(server.requestsOf("login").size(), 2) << "one new login after the drop";
     }
 }
+
+TEST(TdsWire, AConnectionHeldClosedFailsAtOnceWithoutAnotherLogin)
+{
+    TTdsResponder server;
+    TZenkoraDB db(nullptr, "DB");
+    db.SetConnectionString(server.connectionString("FIRMA"));
+    db.HoldClosed(QString::fromUtf8("Sunucuya bağlanılamadı"));
+    try {
+        db.OpenQuery("SELECT 1");
+        ADD_FAILURE() << "a connection held closed must not open";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.isConnectionFailure());
+        EXPECT_EQ(e.message(), QString::fromUtf8("Sunucuya bağlanılamadı"));
+    }
+    EXPECT_TRUE(server.requests().isEmpty()) << "the server was not tried again";
+    db.HoldClosed(QString());
+    db.Open();
+    EXPECT_EQ(server.requestsOf("login").size(), 1);
+}
