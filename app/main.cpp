@@ -8,6 +8,7 @@
 // ends without scanning.
 #include "Abort.h"
 #include "ConnectionIniCheck.h"
+#include "DbTypes.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
 #include "ExcelExport.h"
@@ -99,7 +100,10 @@ std::optional<int> RunStartStep(const std::function<void()>& step, bool stopOnSc
             return StopStart(headed(QString()), true);
     } catch (const std::exception& e) {
         const QString text = headed(StartupFailureText(QString::fromUtf8(e.what())));
-        if (unattended || stopOnScreen)
+        // A server that cannot be reached is told once: going on would only try again
+        // behind the closed box.
+        const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+        if (unattended || stopOnScreen || (db && db->isConnectionFailure()))
             return StopStart(text);
         TellStartFailure(text, false);
     }
@@ -165,6 +169,9 @@ int main(int argc, char** argv)
         if (const QString refused = EmbeddedDatabaseProblem(args.contains(QStringLiteral("--ilk-kurulum")));
             !refused.isEmpty())
             return StopStart(refused);
+    // The windows of the start (the wait window, a message box) come and go before the
+    // scanner's: the last of them closing must not end the program.
+    app.setQuitOnLastWindowClosed(false);
     auto* sdm = new TFSDM(&app);
     if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
         return *stop;
@@ -189,6 +196,7 @@ int main(int argc, char** argv)
 
     TFSiparisMain window;
     window.show();
+    app.setQuitOnLastWindowClosed(true);
     const int rc = app.exec();
     return rc;
 }
