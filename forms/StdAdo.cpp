@@ -773,7 +773,7 @@ bool TFStdAdo::Filitrele()
     q.sortField = SortField;
     q.eOrder = m_orgOrder;
     if (ReadSetting(QStringLiteral("Onburo"), QStringLiteral("Listede Isim Ararken 1. ve 2. Kisi de Birlikte Ara"),
-                    QStringLiteral("0")) == QLatin1String("1") &&
+                    QStringLiteral("1")) == QLatin1String("1") &&
         tDBG->FindField(QStringLiteral("MADI1")) && tDBG->FindField(QStringLiteral("MADI2")))
         q.nameSearchFields = {QStringLiteral("MADI1"), QStringLiteral("MADI2")};
     TStdAdoSelect s;
