@@ -613,6 +613,8 @@ void TFStdAdo::Yetkilendirme()
         EditRec->setEnabled(level > 2);
         DeleteRec->setEnabled(level > 3);
     }
+    if (BitBtn5)
+        BitBtn5->setEnabled(SelectRec->isEnabled());
     DBG->Model()->SetEditable(EditRec->isEnabled() && !readOnlyBefore);
     // The menu entry's row: item i takes LISTE, EKLE, ... DETAY in turn, later items RAPOR.
     TQueryResult m;
