@@ -992,6 +992,9 @@ void TFStdAdo::ReportClick()
     Program().ReportTitle = header;
     tDBG->DisableControls();
     try {
+        // The report's outputs that go by the fields (its workbook) hold the grid's.
+        DBG->SyncColumnsFromView();
+        const TFieldsOfColumnsScope shown(tDBG, DBG->Model()->Columns());
         RunStdAdoReport(objectName().left(8) + QStringLiteral(".Lst"), tDBG, tDBG);
     } catch (...) {
         tDBG->EnableControls();
