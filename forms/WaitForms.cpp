@@ -102,7 +102,7 @@ void RunWithWaitForm(const QString& text, const std::function<void(const std::at
     QObject::connect(cancel, &QPushButton::clicked, &form, askCancel);
     form.installEventFilter(new TCancelOnClose(&form, askCancel));
 
-    QEventLoop loop;
+    std::atomic_bool done{false};
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -110,10 +110,15 @@ void RunWithWaitForm(const QString& text, const std::function<void(const std::at
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        done = true;
+        // Wakes the waiting thread up.
+        QMetaObject::invokeMethod(&form, [] {}, Qt::QueuedConnection);
     });
     form.show();
-    loop.exec();
+    // Events are handled while waiting, but not as a nested event loop: objects whose
+    // deletion is pending stay until the loop that asked for it goes on.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     form.hide();
     if (failure)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -161,7 +162,14 @@ TEST(CallWaitFormTest, AReplyComesBackToTheCaller)
     TSmsHttpRequest request;
     request.url = server.url("/sms");
     request.body = "mesaj";
+    // A window whose deletion is pending (it closed itself) is not freed under its caller
+    // while the call waits.
+    QPointer<QWidget> closing = new QWidget;
+    closing->deleteLater();
     const TSmsHttpReply reply = SmsHttp(request);
+    EXPECT_FALSE(closing.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.text, "tamam");
     EXPECT_EQ(waitForm(), nullptr);
