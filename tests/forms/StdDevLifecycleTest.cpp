@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "StdDev.h"
+#include "StatementRecorder.h"
 #include "StdDevFixture.h"
 #include "TestFSDM.h"
 #include "SharedWidgets.h"
@@ -200,6 +201,9 @@ TEST_P(StdDevStoredKeyTest, SizeAndMandatoryFieldsAreKeptUnderTheFormsKey)
     const QString key = name.toUpper();
     f.reset();
     t.db().exec("DELETE FROM FORMLAR");
+    // Every statement on the form's row names it by its key, never by the name as
+    // written: the text goes to a server as it is, where the same collation rule holds.
+    TStatementRecorder statements(*FSDM->DB);
     auto form = std::make_unique<TKartForm>();
     form->setObjectName(name);
     form->EnsureCreated();
@@ -229,6 +233,12 @@ TEST_P(StdDevStoredKeyTest, SizeAndMandatoryFieldsAreKeptUnderTheFormsKey)
     // Deleting the design removes the row under the same key.
     again->AFormSil->trigger();
     EXPECT_EQ(cell("SELECT COUNT(*) FROM FORMLAR").toInt(), 0);
+    const QStringList onTheRow = statements.matching("FORMADI *=");
+    EXPECT_GE(onTheRow.size(), 6) << statements.statements().join("\n").toStdString();
+    for (const QString& sql : onTheRow)
+        EXPECT_TRUE(sql.contains("FORMADI='" + key + "'") || sql.contains("FORMADI = '" + key + "'") ||
+                    sql.contains("FORMADI= '" + key + "'"))
+            << sql.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(FormNames, StdDevStoredKeyTest,
