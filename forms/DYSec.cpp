@@ -192,6 +192,7 @@ void TFDYSec::FormCreate()
                 if (l->buddy() == edit)
                     l->setText(caption);
     };
+    setWindowTitle(QStringLiteral("Veri Tabanı İşlemleri"));
     relabel(ESQLServerName, QStringLiteral("SQL &Server Adı"));
     relabel(ESQLServerUser, QStringLiteral("SQL &Kullanıcı Adı"));
     relabel(ESQLServerPsd, QStringLiteral("SQL Kullanıcı Şi&fresi"));

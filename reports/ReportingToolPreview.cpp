@@ -713,7 +713,7 @@ bool TFReportingToolPreview::Refresh()
         ShowMsg(missingPart(QStringLiteral("Rapor filtre penceresi")));
         return false;
     }
-    if (!ReportPreviewHooks().ShowFilterForm(*m_filter, false))
+    if (!ReportPreviewHooks().ShowFilterForm(m_designer.get(), *m_filter, false))
         return false;
     SetFinalSql(WrapWhere(m_designer->GetSql(), *m_filter));
     openData();
@@ -1137,7 +1137,7 @@ TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* repor
         ShowMsg(missingPart(QStringLiteral("Rapor filtre penceresi")));
         return nullptr;
     }
-    if (!ReportPreviewHooks().ShowFilterForm(*framePtr, true))
+    if (!ReportPreviewHooks().ShowFilterForm(designer.get(), *framePtr, true))
         return nullptr;
     const TZnqReportTypes type = designer->SelectedReportType;
     return TFReportingToolPreview::ShowReport(designer.release(), framePtr, type, false);

@@ -1,0 +1,53 @@
+"""A report in its ".fr3" output, as a person looks at it: "4- Dinamik (Lazer)" in
+"Raporu Yenile" opens the preview on its "Fast-Report" page, whose page buttons and
+zoom speak Turkish and page through the report; every window met fits the screen and
+shows no English word."""
+import pyatspi
+
+import journey as j
+
+
+def main():
+    folder, exe = j.demo_folder("ordivex-report-tool")
+    p = j.start(exe, ["--level", "5"], cwd=folder)
+    main_window = p.window("Raporlama Aracı")
+    j.check_looks(main_window)
+
+    def tree_item(name):
+        return (j.find_all(main_window, pyatspi.ROLE_TREE_ITEM, name, into_cells=True) or
+                j.find_all(main_window, pyatspi.ROLE_TABLE_CELL, name, into_cells=True) or [None])[0]
+
+    j.click_at(j.wait_for("ağaçta \"Stok Raporları\"", lambda: tree_item("Stok Raporları")))
+    j.keys("Right")
+    item = j.wait_for("ağaçta \"Ürün Listesi\"", lambda: tree_item("Ürün Listesi"))
+    j.click_at(item)
+    j.wait_for("\"Ürün Listesi\" seçili", lambda: item.getState().contains(pyatspi.STATE_SELECTED))
+    j.press_opening(j.wait_for("\"Raporla\" düğmesi",
+                               lambda: [b for b in j.find_all(main_window, pyatspi.ROLE_PUSH_BUTTON, "Raporla")
+                                        if b.getState().contains(pyatspi.STATE_ENABLED)][0]))
+
+    dialog = p.window("Raporu Yenile")
+    j.check_looks(dialog)
+    j.press(j.find(dialog, pyatspi.ROLE_RADIO_BUTTON, "4- Dinamik (Lazer)"))
+    j.press(j.find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Raporla"))
+
+    preview = p.window("Ürün Listesi")
+    first = j.find(preview, pyatspi.ROLE_PUSH_BUTTON, "İlk sayfa")
+    for name in ("Önceki sayfa", "Sonraki sayfa", "Son sayfa"):
+        j.find(preview, pyatspi.ROLE_PUSH_BUTTON, name)
+    zoom = j.find(preview, pyatspi.ROLE_COMBO_BOX, lambda n: n.endswith("%"), what="yakınlaştırma kutusu")
+    items = [j.name_of(c) for c in j.find_all(zoom, None, None, visible=False, into_cells=True)]
+    for wanted in ("Sayfa genişliği", "Tüm sayfa"):
+        j.check(wanted in items, "yakınlaştırmada \"%s\" yok: %s" % (wanted, items))
+    page = j.find(preview, pyatspi.ROLE_SPIN_BUTTON, lambda n: True, what="sayfa numarası")
+    j.wait_for("ilk sayfa gösteriliyor", lambda: page.queryValue().currentValue == 1)
+    j.press(j.find(preview, pyatspi.ROLE_PUSH_BUTTON, "Son sayfa"))
+    j.press(first)
+    j.wait_for("yine ilk sayfa", lambda: page.queryValue().currentValue == 1)
+
+    j.press(j.find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Kapat"))
+    p.window_gone(dialog)
+    j.check_looks(preview)
+
+
+j.run(main)

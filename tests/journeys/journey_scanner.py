@@ -1,0 +1,61 @@
+"""The scanner window as the person at the till uses it: stop and start scanning,
+change the period, and the warning window a failing tick brings up (here no printer
+server answers, so every ticket fails) with its Turkish title, while the log list and
+the last-scan time go on."""
+import os
+import time
+
+import pyatspi
+
+import journey as j
+
+
+def main():
+    folder, exe = j.demo_folder("ordivex")
+    # A printer server that is not there: every ticket of a tick fails.
+    p = j.start(exe, cwd=folder, env={"CUPS_SERVER": os.path.join(folder, "cups-yok.sock")})
+    window = p.window(lambda t: t.startswith("Zenkora"))
+    button = j.find(window, pyatspi.ROLE_PUSH_BUTTON, "Taramayı DURDUR")
+
+    # Stop, choose a period of 5 seconds, start again.
+    j.press(button)
+    j.wait_for("\"Taramayı BAŞLAT\"", lambda: j.name_of(button) == "Taramayı BAŞLAT")
+    period = j.find(window, pyatspi.ROLE_COMBO_BOX, lambda n: True, what="tarama periyodu kutusu")
+    box = (j.find_all(period, pyatspi.ROLE_TEXT) or [period])[0]
+    j.focus(box)
+    j.keys("ctrl+a")
+    j.type_text("5")
+    j.press(button)
+    j.wait_for("\"Taramayı DURDUR\"", lambda: j.name_of(button) == "Taramayı DURDUR")
+
+    # The failing tick: a warning window beside the scanner, titled in Turkish, whose
+    # text names what failed; the scan goes on and the log list says the same.
+    warning = p.window(lambda t: t not in ("", j.name_of(window)))
+    title = j.name_of(warning)
+    j.check("Message" not in title and "ZEZA" not in title, "uyarı penceresinin başlığı: \"%s\"" % title)
+    # The log list: the large text under the controls.
+    log = j.wait_for("tarama listesi", lambda: max(j.find_all(window, pyatspi.ROLE_TEXT),
+                                                   key=lambda t: j.extents(t)[2] * j.extents(t)[3]))
+
+    def log_text():
+        return log.queryText().getText(0, -1)
+
+    j.wait_for("tarama listesinde bir hata satırı", lambda: log_text().strip())
+    words = j.english_words(warning)
+    j.check(not words, "uyarı penceresinde İngilizce: %s" % words)
+    problems = j.check_fits(warning) + j.check_fits(window)
+    j.check(not problems, problems)
+
+    # Ticks keep coming every 5 seconds while the warning is open ...
+    first = log_text()
+    j.wait_for("yeni bir tarama satırı", lambda: log_text() != first)
+    # ... and none once scanning is stopped.
+    j.press(button)
+    j.wait_for("\"Taramayı BAŞLAT\"", lambda: j.name_of(button) == "Taramayı BAŞLAT")
+    time.sleep(2)  # a tick already under way ends
+    stopped = log_text()
+    time.sleep(12)  # more than two periods
+    j.check(log_text() == stopped, "durdurulmuş tarama yine tarıyor")
+
+
+j.run(main)
