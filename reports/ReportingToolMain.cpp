@@ -358,10 +358,9 @@ void TFReportingToolMain::buildRibbon()
                    frmTree1->ATreeCloneReport});
     addGroup(rTabTreeMain, QStringLiteral("Dorsa"))->addAction(mnuDownload);
     for (QWidget* t : {rTabTree, rTabDesign, rTabGridTasarim, rTabServis, rTabTreeDesign, rTabTreeMain}) {
+        // A group shows all the commands the width leaves room for; the rest wait behind
+        // its "»" button, as in the other windows' bars.
         ribbonRow(t)->addStretch(1);
-        // A group shows all its commands, as a ribbon group does.
-        for (QToolBar* bar : t->findChildren<QToolBar*>())
-            bar->setMinimumWidth(bar->sizeHint().width());
         // The row keeps its height when its scroll bar shows.
         auto* scroll = t->findChild<QScrollArea*>();
         scroll->setMinimumHeight(scroll->widget()->sizeHint().height() +
@@ -475,7 +474,7 @@ void TFReportingToolMain::prepareCriteria(TZnqReportDesigner* d)
     if (!frmFilter1) {
         frmFilter1 = new TfrmFilter(frmTree1);
         frmFilter1->setObjectName(QStringLiteral("frmFilter1"));
-        frmTree1->CriteriaPlace->addWidget(frmFilter1);
+        frmTree1->CriteriaPlace->insertWidget(0, frmFilter1);
     }
     TZnqCriteriaReport report;
     report.Caption = d->ReportCaption();

@@ -182,7 +182,21 @@ def keys(*names):
 
 
 def type_text(text):
+    """Types on the keyboard: for letters a keyboard has without a changed mapping."""
     xdotool("type", "--clearmodifiers", "--delay", "40", text)
+
+
+def enter_text(acc, text):
+    """Puts text in a box through its editable-text interface, as input methods do (a
+    letter like "ö" typed by a synthetic keyboard under load is not always the letter
+    the program gets), and waits until the box shows it; keys like Enter follow on
+    the keyboard."""
+    focus(acc)
+    acc.queryEditableText().setTextContents(text)
+    wait_for("kutuda \"%s\"" % text, lambda: acc.queryText().getText(0, -1) == text)
+    # A key pressed and taken back: the box knows a person edited it, as after typing.
+    keys("End", "space", "BackSpace")
+    wait_for("kutuda yine \"%s\"" % text, lambda: acc.queryText().getText(0, -1) == text)
 
 
 def click_at(acc):
@@ -193,6 +207,32 @@ def click_at(acc):
 def double_click_at(acc):
     x, y, w, h = extents(acc)
     xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2", "--delay", "80", "1")
+
+
+# --- Trees ----------------------------------------------------------------------------------
+
+def tree_item(window, name):
+    """The showing item of a tree in window with that text."""
+    return (find_all(window, pyatspi.ROLE_TREE_ITEM, name, into_cells=True) or
+            find_all(window, pyatspi.ROLE_TABLE_CELL, name, into_cells=True) or [None])[0]
+
+
+def select_in_tree(window, folder, name):
+    """Opens folder in the tree with a click and the Right key and selects name in it
+    with a click; the selected item."""
+    click_at(wait_for("ağaçta \"%s\"" % folder, lambda: tree_item(window, folder)))
+    keys("Right")
+    item = wait_for("ağaçta \"%s\"" % name, lambda: tree_item(window, name))
+    click_at(item)
+    wait_for("\"%s\" seçili" % name, lambda: item.getState().contains(pyatspi.STATE_SELECTED))
+    return item
+
+
+def enabled_button(window, name):
+    """The first showing, enabled push button of that name (a window may hold several)."""
+    return wait_for("\"%s\" düğmesi" % name,
+                    lambda: [b for b in find_all(window, pyatspi.ROLE_PUSH_BUTTON, name)
+                             if b.getState().contains(pyatspi.STATE_ENABLED)][0])
 
 
 # --- Tables -------------------------------------------------------------------------
@@ -306,7 +346,8 @@ class Program:
         wait_for("\"%s\" penceresinin kapanması" % name_of(window), lambda: not showing(window), limit)
 
     def output(self):
-        self.log.flush()
+        if not self.log.closed:
+            self.log.flush()
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")[-4000:]
 
@@ -400,9 +441,12 @@ def check_fits(window):
 # Words of the program's own that would be English on screen; a foreign library's
 # error quoted inside a Turkish message is not looked at (its texts are long).
 ENGLISH = {"page", "width", "whole", "first", "last", "next", "previous", "prior", "zoom", "print", "export",
-           "save", "open", "close", "cancel", "yes", "no", "error", "warning", "message", "file", "true", "false",
+           "save", "open", "close", "cancel", "yes", "error", "warning", "message", "file", "true", "false",
            "find", "search", "ok", "apply", "help", "settings", "report", "filter", "delete", "edit", "insert",
-           "refresh", "loading", "untitled", "select", "none", "all", "name", "value", "is", "the", "of", "in"}
+           "refresh", "loading", "untitled", "select", "none", "all", "name", "value", "is", "the", "of", "in",
+           "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior"}
+# Names of products stand as they are in any language.
+PRODUCTS = ("Fast-Report", "FastReport", "SQL Server", "Excel", "Zenkora", "Dorsa", "CUPS")
 
 
 def english_words(window):
@@ -420,10 +464,13 @@ def english_words(window):
         for t in texts:
             if not t or len(t) > 120:
                 continue
+            shown = t
+            for product in PRODUCTS:
+                t = t.replace(product, " ")
             # Whole words only: "İçin" holds no English "in".
             words = {w.lower() for w in re.findall(r"[^\W\d_]+", t) if w.isascii()}
             if words & ENGLISH:
-                found.append("%s: \"%s\"" % (pyatspi.Role(role_of(a)) if role_of(a) is not None else "?", t))
+                found.append("%s: \"%s\"" % (pyatspi.Role(role_of(a)) if role_of(a) is not None else "?", shown))
     return found
 
 

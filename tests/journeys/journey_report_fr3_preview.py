@@ -13,18 +13,8 @@ def main():
     main_window = p.window("Raporlama Aracı")
     j.check_looks(main_window)
 
-    def tree_item(name):
-        return (j.find_all(main_window, pyatspi.ROLE_TREE_ITEM, name, into_cells=True) or
-                j.find_all(main_window, pyatspi.ROLE_TABLE_CELL, name, into_cells=True) or [None])[0]
-
-    j.click_at(j.wait_for("ağaçta \"Stok Raporları\"", lambda: tree_item("Stok Raporları")))
-    j.keys("Right")
-    item = j.wait_for("ağaçta \"Ürün Listesi\"", lambda: tree_item("Ürün Listesi"))
-    j.click_at(item)
-    j.wait_for("\"Ürün Listesi\" seçili", lambda: item.getState().contains(pyatspi.STATE_SELECTED))
-    j.press_opening(j.wait_for("\"Raporla\" düğmesi",
-                               lambda: [b for b in j.find_all(main_window, pyatspi.ROLE_PUSH_BUTTON, "Raporla")
-                                        if b.getState().contains(pyatspi.STATE_ENABLED)][0]))
+    j.select_in_tree(main_window, "Stok Raporları", "Ürün Listesi")
+    j.press_opening(j.enabled_button(main_window, "Raporla"))
 
     dialog = p.window("Raporu Yenile")
     j.check_looks(dialog)
@@ -41,9 +31,16 @@ def main():
         j.check(wanted in items, "yakınlaştırmada \"%s\" yok: %s" % (wanted, items))
     page = j.find(preview, pyatspi.ROLE_SPIN_BUTTON, lambda n: True, what="sayfa numarası")
     j.wait_for("ilk sayfa gösteriliyor", lambda: page.queryValue().currentValue == 1)
-    j.press(j.find(preview, pyatspi.ROLE_PUSH_BUTTON, "Son sayfa"))
-    j.press(first)
-    j.wait_for("yine ilk sayfa", lambda: page.queryValue().currentValue == 1)
+    count = j.find(preview, pyatspi.ROLE_LABEL, lambda n: n.startswith("/ "), what="sayfa sayısı")
+    pages = int(j.name_of(count)[2:])
+    last = j.find(preview, pyatspi.ROLE_PUSH_BUTTON, "Son sayfa")
+    enabled = last.getState().contains(pyatspi.STATE_ENABLED)
+    j.check(enabled == (pages > 1), "%d sayfada \"Son sayfa\" %s" % (pages, "açık" if enabled else "kapalı"))
+    if pages > 1:
+        j.press(last)
+        j.wait_for("son sayfa gösteriliyor", lambda: page.queryValue().currentValue == pages)
+        j.press(first)
+        j.wait_for("yine ilk sayfa", lambda: page.queryValue().currentValue == 1)
 
     j.press(j.find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Kapat"))
     p.window_gone(dialog)
