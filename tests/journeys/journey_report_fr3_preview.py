@@ -1,7 +1,10 @@
 """A report in its ".fr3" output, as a person looks at it: "4- Dinamik (Lazer)" in
 "Raporu Yenile" opens the preview on its "Fast-Report" page, whose page buttons and
-zoom speak Turkish and page through the report; every window met fits the screen and
-shows no English word."""
+zoom speak Turkish and page through the report, and "PDF" writes the report to the
+file named in the chooser; every window met fits the screen and shows no English
+word."""
+import os
+
 import pyatspi
 
 import journey as j
@@ -45,6 +48,18 @@ def main():
     j.press(j.find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Kapat"))
     p.window_gone(dialog)
     j.check_looks(preview)
+
+    # "PDF": the file chooser asks for a name; the file written is a PDF of the report.
+    target = os.path.join(folder, "urunler.pdf")
+    j.press_opening(j.enabled_button(preview, "PDF"))
+    chooser = p.window("PDF")
+    j.check_looks(chooser)
+    name_box = j.wait_for("dosya adı kutusu", lambda: [t for t in j.find_all(chooser, pyatspi.ROLE_TEXT)
+                                                        if t.getState().contains(pyatspi.STATE_FOCUSED)][0])
+    j.enter_text(name_box, target)
+    j.keys("Return")
+    j.wait_for("yazılmış PDF dosyası", lambda: os.path.exists(target) and open(target, "rb").read(5) == b"%PDF-"
+               and os.path.getsize(target) > 1000)
 
 
 j.run(main)

@@ -2,6 +2,7 @@
 change the period, and the warning window a failing tick brings up (here no printer
 server answers, so every ticket fails) with its Turkish title, while the log list and
 the last-scan time go on."""
+import datetime
 import os
 import time
 
@@ -46,9 +47,20 @@ def main():
     problems = j.check_fits(warning) + j.check_fits(window)
     j.check(not problems, problems)
 
-    # Ticks keep coming every 5 seconds while the warning is open ...
-    first = log_text()
-    j.wait_for("yeni bir tarama satırı", lambda: log_text() != first)
+    # Ticks keep coming while the warning is open, at the period chosen: 5 seconds,
+    # not the 15 of the start (the shortest gap between ticks tells, whatever the load
+    # delayed).
+    def tick_times():
+        times = []
+        for line in log_text().splitlines():
+            if line.endswith(": Taranıyor"):
+                times.append(datetime.datetime.strptime(line[:19], "%d.%m.%Y %H:%M:%S"))
+        return sorted(times)
+
+    j.wait_for("üç tarama", lambda: len(tick_times()) >= 3)
+    times = tick_times()
+    gap = min((b - a).total_seconds() for a, b in zip(times, times[1:]))
+    j.check(gap < 12, "taramalar arası en kısa süre %d s; seçilen periyot 5 s" % gap)
     # ... and none once scanning is stopped.
     j.press(button)
     j.wait_for("\"Taramayı BAŞLAT\"", lambda: j.name_of(button) == "Taramayı BAŞLAT")
