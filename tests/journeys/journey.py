@@ -406,6 +406,8 @@ def run(journey):
     try:
         journey()
         print("%s: geçti" % label)
+    except SystemExit as e:  # a journey that cannot run here says so with its code
+        rc = e.code if isinstance(e.code, int) else 1
     except BaseException:  # noqa: BLE001
         traceback.print_exc()
         screenshot(label + "-hata")
@@ -479,3 +481,86 @@ def check_looks(window):
     the program's own."""
     problems = check_fits(window) + ["İngilizce: %s" % w for w in english_words(window)]
     check(not problems, "\"%s\": %s" % (name_of(window), "; ".join(problems)))
+
+
+# --- A private printer server ----------------------------------------------------------------
+
+class PrivateCups:
+    """A CUPS server of the journey's own (never the system's) on a Unix socket in the
+    journey's folder, with one raw queue per name whose device is a listener on a free
+    port of 127.0.0.1 that keeps each job's bytes. Needs root (cupsd runs its backends
+    as lp); unavailable() says why it cannot run."""
+
+    @staticmethod
+    def unavailable():
+        if not os.path.exists("/usr/sbin/cupsd"):
+            return "cupsd kurulu değil"
+        if os.geteuid() != 0:
+            return "özel CUPS sunucusu root ister"
+        return ""
+
+    def __init__(self, queues):
+        import socket
+        import threading
+        # Not in the journey's own folder: the lp user of the backends must reach it.
+        self.dir = tempfile.mkdtemp(prefix="ordivex-journey-cups.")
+        os.chmod(self.dir, 0o755)
+        d = self.dir
+        for sub in ("conf", "spool/tmp", "cache", "state", "log"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+        for sub in ("spool", "spool/tmp", "cache"):
+            shutil.chown(os.path.join(d, sub), "root", "lp")
+            os.chmod(os.path.join(d, sub), 0o770)
+        with open(os.path.join(d, "conf/cups-files.conf"), "w") as f:
+            f.write("ServerRoot {d}/conf\nRequestRoot {d}/spool\nCacheDir {d}/cache\nStateDir {d}/state\n"
+                    "TempDir {d}/spool/tmp\nAccessLog {d}/log/access_log\nErrorLog {d}/log/error_log\n"
+                    "PageLog {d}/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                    "User lp\nGroup lp\nSystemGroup root\n".format(d=d))
+        with open(os.path.join(d, "conf/cupsd.conf"), "w") as f:
+            f.write("Listen {d}/cups.sock\nBrowsing No\nWebInterface No\nLogLevel warn\n"
+                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n".format(d=d))
+        self.socket_path = os.path.join(d, "cups.sock")
+        self.env = {"CUPS_SERVER": self.socket_path}
+        self.cupsd = subprocess.Popen(["/usr/sbin/cupsd", "-f", "-c", os.path.join(d, "conf/cupsd.conf"),
+                                       "-s", os.path.join(d, "conf/cups-files.conf")],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, **self.env)
+        wait_for("özel CUPS sunucusu", lambda: subprocess.run(["lpstat", "-r"], env=env, capture_output=True,
+                                                              timeout=LIMIT).returncode == 0)
+        self.jobs = {q: [] for q in queues}
+        self._lock = threading.Lock()
+        for q in queues:
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            s.listen(8)
+            threading.Thread(target=self._serve, args=(q, s), daemon=True).start()
+            subprocess.run(["lpadmin", "-p", q, "-v", "socket://127.0.0.1:%d" % s.getsockname()[1], "-E"],
+                           env=env, check=True, capture_output=True, timeout=LIMIT)
+
+    def _serve(self, queue, listener):
+        while True:
+            conn, _ = listener.accept()
+            data = b""
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+            conn.close()
+            with self._lock:
+                self.jobs[queue].append(data)
+
+    def received(self, queue):
+        with self._lock:
+            return list(self.jobs[queue])
+
+    def stop(self):
+        self.cupsd.terminate()
+        try:
+            self.cupsd.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.cupsd.kill()
+            self.cupsd.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
