@@ -352,14 +352,19 @@ class Program:
             return f.read().decode("utf-8", "replace")[-4000:]
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.log.close()
+
+
+def end_process(proc):
+    """Asks a process to end, and kills it when it does not within 30 seconds."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 def demo_folder(program_name):
@@ -557,10 +562,5 @@ class PrivateCups:
             return list(self.jobs[queue])
 
     def stop(self):
-        self.cupsd.terminate()
-        try:
-            self.cupsd.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.cupsd.kill()
-            self.cupsd.wait()
+        end_process(self.cupsd)
         shutil.rmtree(self.dir, ignore_errors=True)

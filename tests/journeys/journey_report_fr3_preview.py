@@ -1,7 +1,8 @@
 """A report in its ".fr3" output, as a person looks at it: "4- Dinamik (Lazer)" in
 "Raporu Yenile" opens the preview on its "Fast-Report" page, whose page buttons and
 zoom speak Turkish and page through the report, and "PDF" writes the report to the
-file named in the chooser; every window met fits the screen and shows no English
+file named in the chooser, and "Yazdır" sends it to the printer queue named (of a
+private printer server); every window met fits the screen and shows no English
 word."""
 import os
 
@@ -11,8 +12,18 @@ import journey as j
 
 
 def main():
+    # The printer server for "Yazdır", where one can run.
+    cups = None if j.PrivateCups.unavailable() else j.PrivateCups(["RAPOR"])
+    try:
+        journey(cups)
+    finally:
+        if cups:
+            cups.stop()
+
+
+def journey(cups):
     folder, exe = j.demo_folder("ordivex-report-tool")
-    p = j.start(exe, ["--level", "5"], cwd=folder)
+    p = j.start(exe, ["--level", "5"], cwd=folder, env=cups.env if cups else None)
     main_window = p.window("Raporlama Aracı")
     j.check_looks(main_window)
 
@@ -60,6 +71,18 @@ def main():
     j.keys("Return")
     j.wait_for("yazılmış PDF dosyası", lambda: os.path.exists(target) and open(target, "rb").read(5) == b"%PDF-"
                and os.path.getsize(target) > 1000)
+
+    # "Yazdır": the printer asked for, the report goes to that queue as one job.
+    if not cups:
+        print("Yazdır adımı atlandı: %s" % j.PrivateCups.unavailable())
+        return
+    j.press_opening(j.enabled_button(preview, "Yazdır"))
+    ask = p.window("Yazdır")
+    # The server's only queue is its default: the chooser offers it first.
+    printers = j.find(ask, pyatspi.ROLE_COMBO_BOX, lambda n: True, what="yazıcı seçimi")
+    j.wait_for("seçili yazıcı RAPOR", lambda: j.name_of(printers) == "RAPOR")
+    j.press(j.enabled_button(ask, "Tamam"))
+    j.wait_for("RAPOR kuyruğunda raporun işi", lambda: [job for job in cups.received("RAPOR") if len(job) > 1000])
 
 
 j.run(main)
