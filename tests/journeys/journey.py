@@ -541,8 +541,10 @@ class PrivateCups:
             s.bind(("127.0.0.1", 0))
             s.listen(8)
             threading.Thread(target=self._serve, args=(q, s), daemon=True).start()
-            subprocess.run(["lpadmin", "-p", q, "-v", "socket://127.0.0.1:%d" % s.getsockname()[1], "-E"],
-                           env=env, check=True, capture_output=True, timeout=LIMIT)
+            # A server that just answered may still refuse its first administration.
+            add = ["lpadmin", "-p", q, "-v", "socket://127.0.0.1:%d" % s.getsockname()[1], "-E"]
+            wait_for("kuyruk %s" % q, lambda: subprocess.run(add, env=env, capture_output=True,
+                                                              timeout=LIMIT).returncode == 0)
 
     def _serve(self, queue, listener):
         while True:
