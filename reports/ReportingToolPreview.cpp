@@ -680,6 +680,9 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
         w->applyDesignToGrid();
         if (!w->m_gridOrder.isEmpty())
             w->openData();
+        // A report without a stored layout shows its values whole, not cut at a default width.
+        if (w->m_designer->GridDesign().isEmpty())
+            w->cxGrid1->View()->resizeColumnsToContents();
     } catch (...) {
         delete w;
         throw;
