@@ -42,6 +42,15 @@ def main():
         return log.queryText().getText(0, -1)
 
     j.wait_for("tarama listesinde bir hata satırı", lambda: log_text().strip())
+    # The warning's icon stands whole left of its text, not half under it.
+    message = j.find(warning, pyatspi.ROLE_LABEL, lambda n: "Yazıcı" in n, what="uyarının metni")
+    mx = j.extents(message)[0]
+    icons = [a for a in j.find_all(warning, pyatspi.ROLE_LABEL, "") + j.find_all(warning, pyatspi.ROLE_IMAGE)
+             if j.extents(a)[2] > 0 and j.extents(a)[0] < mx]
+    j.check(icons, "uyarının simgesi yok")
+    for icon in icons:
+        x, _, w, _ = j.extents(icon)
+        j.check(x + w <= mx, "simge metnin altına giriyor: simge %d-%d, metin %d'den" % (x, x + w, mx))
     words = j.english_words(warning)
     j.check(not words, "uyarı penceresinde İngilizce: %s" % words)
     problems = j.check_fits(warning) + j.check_fits(window)
