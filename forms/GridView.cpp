@@ -21,6 +21,11 @@
 
 // --- Filter row -------------------------------------------------------------------------
 
+namespace {
+// The text of a filter box the list was last filtered with.
+const char* const kAppliedText = "ordivexAppliedFilter";
+} // namespace
+
 TColumnFilterBar::TColumnFilterBar(QHeaderView* header, QWidget* parent) : QWidget(parent), m_header(header)
 {
     connect(header, &QHeaderView::sectionResized, this, &TColumnFilterBar::Relayout);
@@ -37,9 +42,16 @@ void TColumnFilterBar::Rebuild(const QStringList& fields)
     for (const QString& field : fields) {
         auto* box = new QLineEdit(this);
         box->setObjectName(field);
-        box->setPlaceholderText(QStringLiteral("Filtrelemek için burayi kullaniniz"));
+        box->setPlaceholderText(QStringLiteral("Filtrelemek için burayı kullanınız"));
         box->setText(old.value(field));
-        connect(box, &QLineEdit::returnPressed, this, &TColumnFilterBar::filterEdited);
+        box->setProperty(kAppliedText, box->text());
+        // Enter and leaving the box both filter, once for each change of its text.
+        connect(box, &QLineEdit::editingFinished, this, [this, box] {
+            if (box->text() == box->property(kAppliedText).toString())
+                return;
+            box->setProperty(kAppliedText, box->text());
+            emit filterEdited();
+        });
         m_boxes << box;
     }
     Relayout();
@@ -64,8 +76,10 @@ QHash<QString, QString> TColumnFilterBar::Values() const
 
 void TColumnFilterBar::Clear()
 {
-    for (QLineEdit* b : m_boxes)
+    for (QLineEdit* b : m_boxes) {
         b->clear();
+        b->setProperty(kAppliedText, QString());
+    }
 }
 
 void TColumnFilterBar::Relayout()
@@ -79,6 +93,9 @@ void TColumnFilterBar::Relayout()
             continue;
         }
         b->setGeometry(m_offset + m_header->sectionViewportPosition(i), 0, m_header->sectionSize(i), height());
+        // Screen readers (and the journeys) find a box by its column.
+        if (const QAbstractItemModel* m = m_header->model())
+            b->setAccessibleName(m->headerData(i, Qt::Horizontal).toString() + QStringLiteral(" filtresi"));
         b->show();
     }
 }

@@ -315,7 +315,7 @@ void TFStdDev::buildActions()
         {&ARecSatirSil, "ARecSatirSil", "Satyr Sil", [this] { ARecSatirSilExecute(); }},
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
-        {&AFilitre, "AFilitre", "&Filitrele", [this] { AFilitreExecute(); }},
+        {&AFilitre, "AFilitre", "&Filtrele", [this] { AFilitreExecute(); }},
         {&AYazdir, "AYazdir", "Ya&zdır", [this] { AYazdirExecute(); }},
         // The grid printout of the active grid, previewed.
         {&AListele, "AListele", "&Gönder", [this] {

@@ -112,7 +112,7 @@ void TFStdDev::buildNavigationActions()
             cxStdGrid->SetGridMode(!cxStdGrid->GridMode());
             AHizliMod->setChecked(!cxStdGrid->GridMode());
         }, true);
-    AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filitre"),
+    AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filtre"),
         [this] {
             // Released: the filter row stays only while it holds a filter.
             bool any = false;
