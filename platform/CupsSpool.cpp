@@ -192,6 +192,23 @@ ipp_t* allJobs(http_t* http, QString* error)
     return nullptr;
 }
 
+// A finished job whose details the server put away may be listed without its name:
+// asked for on its own, it is read back.
+void completeName(http_t* http, TJobSeen& j)
+{
+    if (!j.Name.isEmpty())
+        return;
+    ipp_t* request = jobsRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", j.Id);
+    if (ipp_t* response = cupsDoRequest(http, request, "/")) {
+        for (const TJobSeen& full : jobsOf(response))
+            if (full.Id == j.Id)
+                j = full;
+        ippDelete(response);
+    }
+}
+
 // The server's jobs among the keys, each with the name it was asked for. A job known by
 // its number is asked for; one known by its name only is looked for among the server's
 // jobs (a name can be hidden from the list once the job is done, which is why the number
@@ -233,9 +250,11 @@ bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJo
         ipp_t* response = allJobs(http, error);
         if (!response)
             return false;
-        for (const TJobSeen& j : jobsOf(response))
+        for (TJobSeen j : jobsOf(response)) {
+            completeName(http, j);
             if (byName.contains(j.Name))
                 found.append({j.Name, j});
+        }
         ippDelete(response);
     }
     return true;
@@ -302,19 +321,7 @@ bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error)
     }
     bool ok = true;
     for (TJobSeen j : jobsOf(response)) {
-        if (j.Name.isEmpty()) {
-            // A finished job whose details the server put away lists without its name:
-            // asked for on its own, it is read back.
-            ipp_t* one = jobsRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-            ippAddString(one, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-            ippAddInteger(one, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", j.Id);
-            if (ipp_t* answer = cupsDoRequest(http, one, "/")) {
-                for (const TJobSeen& full : jobsOf(answer))
-                    if (full.Id == j.Id)
-                        j = full;
-                ippDelete(answer);
-            }
-        }
+        completeName(http, j);
         if (j.Name.startsWith(prefix))
             jobs.append({j.Id, j.Name, QString::fromUtf8(j.Printer), wasTaken(http, j, ok, error)});
     }

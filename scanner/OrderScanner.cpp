@@ -375,8 +375,10 @@ QString TOrderScanner::ReleaseJournalHold(bool printed)
     if (!j->Hold().Active)
         return QStringLiteral("Yazdırma günlüğünde (%1) bekleyen bir karar yok; bir şey değiştirilmedi.")
             .arg(QDir::toNativeSeparators(path));
-    // What the person settles includes the tickets only the printer server remembers.
-    askServer(*j);
+    // What the person says came out includes the tickets only the printer server
+    // remembers (what did not come out prints anyway).
+    if (printed)
+        askServer(*j);
     const int n = int(j->Hold().Entries.size());
     j->Release(printed);
     return printed ? QStringLiteral("Yazdırma günlüğü çözüldü (%1): %2 fiş yazdırılmış sayılacak ve işaretlenecek; "
