@@ -175,6 +175,40 @@ http_t* jobsConnection(QString* error)
     return http;
 }
 
+// Every job the server still knows, on all its queues, finished ones too; null, with
+// error set, when it did not answer.
+ipp_t* allJobs(http_t* http, QString* error)
+{
+    ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+        return response;
+    if (error)
+        *error = QString::fromUtf8(cupsLastErrorString());
+    if (response)
+        ippDelete(response);
+    return nullptr;
+}
+
+// A finished job whose details the server put away may be listed without its name:
+// asked for on its own, it is read back.
+void completeName(http_t* http, TJobSeen& j)
+{
+    if (!j.Name.isEmpty())
+        return;
+    ipp_t* request = jobsRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", j.Id);
+    if (ipp_t* response = cupsDoRequest(http, request, "/")) {
+        for (const TJobSeen& full : jobsOf(response))
+            if (full.Id == j.Id)
+                j = full;
+        ippDelete(response);
+    }
+}
+
 // The server's jobs among the keys, each with the name it was asked for. A job known by
 // its number is asked for; one known by its name only is looked for among the server's
 // jobs (a name can be hidden from the list once the job is done, which is why the number
@@ -213,18 +247,35 @@ bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJo
         ippDelete(response);
     }
     if (!byName.isEmpty()) {
-        ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-        ipp_t* response = cupsDoRequest(http, request, "/");
-        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-            return failed(response);
-        for (const TJobSeen& j : jobsOf(response))
+        ipp_t* response = allJobs(http, error);
+        if (!response)
+            return false;
+        for (TJobSeen j : jobsOf(response)) {
+            completeName(http, j);
             if (byName.contains(j.Name))
                 found.append({j.Name, j});
+        }
         ippDelete(response);
     }
     return true;
+}
+
+// Whether the server took the job: waiting, held or printing with its document, or
+// printed; cancelled or aborted was not. A job created whose document never came is
+// cancelled, since nobody sends it any more; ok is cleared (error set) when that fails.
+bool wasTaken(http_t* http, const TJobSeen& j, bool& ok, QString* error)
+{
+    if (j.State == IPP_JSTATE_CANCELED || j.State == IPP_JSTATE_ABORTED)
+        return false;
+    if (j.State == IPP_JSTATE_COMPLETED || j.State == IPP_JSTATE_PROCESSING || j.Documents > 0)
+        return true;
+    const ipp_status_t status = cupsCancelJob2(http, j.Printer.constData(), j.Id, 0);
+    if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_POSSIBLE) {
+        if (error)
+            *error = QString::fromUtf8(cupsLastErrorString());
+        ok = false;
+    }
+    return false;
 }
 
 // Connects and finds the keys' jobs: the connection to close, or null with error set.
@@ -250,21 +301,31 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
     if (!http)
         return false;
     bool ok = true;
-    for (const auto& [name, j] : found) {
-        if (j.State == IPP_JSTATE_CANCELED || j.State == IPP_JSTATE_ABORTED)
-            continue;
-        if (j.State == IPP_JSTATE_COMPLETED || j.State == IPP_JSTATE_PROCESSING || j.Documents > 0) {
+    for (const auto& [name, j] : found)
+        if (wasTaken(http, j, ok, error))
             taken.insert(name);
-            continue;
-        }
-        // Created, its document never came: nobody sends it any more.
-        const ipp_status_t status = cupsCancelJob2(http, j.Printer.constData(), j.Id, 0);
-        if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_POSSIBLE) {
-            if (error)
-                *error = QString::fromUtf8(cupsLastErrorString());
-            ok = false;
-        }
+    httpClose(http);
+    return ok;
+}
+
+bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error)
+{
+    jobs.clear();
+    http_t* http = jobsConnection(error);
+    if (!http)
+        return false;
+    ipp_t* response = allJobs(http, error);
+    if (!response) {
+        httpClose(http);
+        return false;
     }
+    bool ok = true;
+    for (TJobSeen j : jobsOf(response)) {
+        completeName(http, j);
+        if (j.Name.startsWith(prefix))
+            jobs.append({j.Id, j.Name, QString::fromUtf8(j.Printer), wasTaken(http, j, ok, error)});
+    }
+    ippDelete(response);
     httpClose(http);
     return ok;
 }

@@ -46,6 +46,17 @@ bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error 
 // server cannot be asked.
 enum class TJobFate { Pending, Completed, Cancelled, Lost };
 bool JobFates(const QList<TJobKey>& jobs, QHash<QString, TJobFate>& fates, QString* error = nullptr);
+// A job the server still knows, found by the beginning of its name.
+struct TKnownJob {
+    int Id = 0;
+    QString Name;
+    QString Queue;
+    bool Taken = false;   // as TakenJobs says: waiting, held or printing with its document, or printed
+};
+// Every job the server still knows (finished ones too, as far as its job history goes)
+// whose name begins with prefix. A job made and never given its document is cancelled
+// here, as TakenJobs does. False, with error set, when the server cannot be asked.
+bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error = nullptr);
 // While one lives, the destination list is asked of the server once and kept: a scan
 // prints ticket after ticket to the same queues, and each would otherwise fetch the
 // list again (twice, for the names and the default) and look its queue up once more.

@@ -302,8 +302,10 @@ TPrintJournal& TOrderScanner::journal()
         m_journal = std::make_unique<TPrintJournal>(JournalPath());
         try {
             checkIdentity(*m_journal);
-            if (m_journal->Hold().Active)
+            if (m_journal->Hold().Active) {
+                askServer(*m_journal);
                 throw EPrintingStopped(m_journal->HoldText());
+            }
             settle();
         } catch (...) {
             m_journal.reset();
@@ -373,6 +375,10 @@ QString TOrderScanner::ReleaseJournalHold(bool printed)
     if (!j->Hold().Active)
         return QStringLiteral("Yazdırma günlüğünde (%1) bekleyen bir karar yok; bir şey değiştirilmedi.")
             .arg(QDir::toNativeSeparators(path));
+    // What the person says came out includes the tickets only the printer server
+    // remembers (what did not come out prints anyway).
+    if (printed)
+        askServer(*j);
     const int n = int(j->Hold().Entries.size());
     j->Release(printed);
     return printed ? QStringLiteral("Yazdırma günlüğü çözüldü (%1): %2 fiş yazdırılmış sayılacak ve işaretlenecek; "
@@ -383,6 +389,61 @@ QString TOrderScanner::ReleaseJournalHold(bool printed)
                                     "taramada yazdırılacak.")
                          .arg(QDir::toNativeSeparators(path))
                          .arg(n);
+}
+
+void TOrderScanner::askServer(TPrintJournal& j)
+{
+    if (!j.Hold().Active || j.Hold().Asked)
+        return;
+    QList<CupsSpool::TKnownJob> jobs;
+    QString why;
+    if (!CupsSpool::JobsNamed(TPrintJournal::JobNamePrefix(j.Path()), jobs, &why))
+        throw EPrintingStopped(j.HoldText() + QStringLiteral(" Yazıcı sunucusuna (CUPS) da sorulamadı (%1); "
+                                                             "yazdırılmış fişler sorulana dek karar verilemez.")
+                                                  .arg(why));
+    TZenkoraDB* db = FSDM->DB;
+    QList<TPrintJournal::TEntry> found;
+    for (const CupsSpool::TKnownJob& job : jobs) {
+        QJsonObject marks;
+        bool whole = true;
+        if (!job.Taken || !TPrintJournal::MarksOfJobName(job.Name, marks, &whole))
+            continue;
+        TPrintJournal::TEntry e;
+        e.Id = job.Name;
+        e.JobId = job.Id;
+        e.ByName = false;
+        if (marks.contains(QLatin1String("bill"))) {
+            // Only a bill still unprinted is in doubt; its table is read as it stands.
+            const TQueryResult r = db->OpenQuery(
+                QStringLiteral("SELECT MASANO, DEPKODU FROM ADISYON WHERE FISCOUNTER=? AND ISNULL(DIRTY,0)=0"),
+                {marks.value("bill").toInteger()});
+            if (r.rowCount() == 0)
+                continue;
+            marks.insert(QStringLiteral("table"), r.value(0, 0).toString());
+            marks.insert(QStringLiteral("department"), r.value(0, 1).toString());
+            e.What = QStringLiteral("%1 Nolu Adisyon (%2)").arg(marks.value("bill").toInteger()).arg(job.Queue);
+        } else {
+            // Only lines still unsent are in doubt: a job of a ticket marked long ago is
+            // no news.
+            QVariantList params;
+            const QString in = placeholders(markedLines(marks), params);
+            if (db->OpenQuery("SELECT COUNT(*) FROM FSSTRARV WHERE COUNTER IN (" + in + ") AND ISNULL(SIP,0)=0", params)
+                    .value(0, 0)
+                    .toInt() == 0)
+                continue;
+            marks.insert(QStringLiteral("printer"), marks.value("printer").toBool() ? job.Queue : QString());
+            e.What = QStringLiteral("%1 Nolu Sipariş, %2. hazırlık yeri (%3)%4")
+                         .arg(marks.value("order").toInteger())
+                         .arg(marks.value("place").toInt())
+                         .arg(job.Queue,
+                              whole ? QString()
+                                    : QStringLiteral(" [satırlarının bir kısmı iş adına sığmadı; onlar yeniden yazdırılır]"));
+        }
+        e.Marks = marks;
+        found.append(e);
+    }
+    // The hold's text names them from now on, every tick.
+    j.HoldAlso(found);
 }
 
 void TOrderScanner::settle()
@@ -660,7 +721,11 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
         lines.append(c);
     const TPrintOutcome o =
         printAndMark(job, num + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")",
-                     {{QStringLiteral("lines"), lines}, {QStringLiteral("printer"), fr3 ? printer : QString()}}, !fr3);
+                     {{QStringLiteral("lines"), lines},
+                      {QStringLiteral("printer"), fr3 ? printer : QString()},
+                      {QStringLiteral("order"), num.toLongLong()},
+                      {QStringLiteral("place"), place}},
+                     !fr3);
     if (OutcomeDone(o) && fr3)
         paperCut(printer);
     return o;

@@ -108,6 +108,11 @@ private:
     // Records the journal's identity in the database, or holds a journal that is new
     // where the database knows another was in use.
     static void checkIdentity(TPrintJournal& j);
+    // While the journal waits for a person, the tickets the printer server still knows
+    // by this scanner's job names whose marks are not in are held with it (once): a
+    // journal that lost the records of a ticket the server took never prints it again.
+    // Raises EPrintingStopped when the server cannot be asked.
+    static void askServer(TPrintJournal& j);
     // Whether the server took the job of a journal entry; raises EPrintingStopped when
     // it cannot be asked.
     bool jobTaken(const TPrintJournal::TEntry& entry);

@@ -1,5 +1,7 @@
 #include "PrintJournal.h"
 
+#include "HostInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
@@ -112,6 +114,43 @@ TPrintJournal::TEntry entryOf(const QJsonObject& r)
             r.value(QLatin1String("byName")).toBool()};
 }
 
+// The part of a job's name that says what the ticket marks (JobNamePrefix).
+QString markText(const QJsonObject& marks)
+{
+    if (marks.contains(QLatin1String("bill")))
+        return QStringLiteral("A %1").arg(marks.value(QLatin1String("bill")).toInteger());
+    QList<qlonglong> counters;
+    for (const QJsonValue& c : marks.value(QLatin1String("lines")).toArray())
+        counters << c.toInteger();
+    std::sort(counters.begin(), counters.end());
+    counters.erase(std::unique(counters.begin(), counters.end()), counters.end());
+    QString text = QStringLiteral("%1 %2 %3 ")
+                       .arg(marks.value(QLatin1String("printer")).toString().isEmpty() ? QStringLiteral("S")
+                                                                                         : QStringLiteral("P"))
+                       .arg(marks.value(QLatin1String("order")).toInteger())
+                       .arg(marks.value(QLatin1String("place")).toInt());
+    // The whole name stays within the server's 255 bytes (prefix 18, key 13, " +" 2).
+    constexpr qsizetype room = 255 - 18 - 13 - 2;
+    QStringList ranges;
+    qsizetype length = text.size();
+    bool cut = false;
+    for (qsizetype i = 0; i < counters.size();) {
+        qsizetype j = i;
+        while (j + 1 < counters.size() && counters.at(j + 1) == counters.at(j) + 1)
+            ++j;
+        const QString range = i == j ? QString::number(counters.at(i))
+                                     : QStringLiteral("%1-%2").arg(counters.at(i)).arg(counters.at(j));
+        if (length + range.size() + 1 > room) {
+            cut = true;
+            break;
+        }
+        ranges << range;
+        length += range.size() + 1;
+        i = j + 1;
+    }
+    return text + ranges.join(QLatin1Char(',')) + (cut ? QStringLiteral(" +") : QString());
+}
+
 void syncFolderOf(const QString& path)
 {
     // A new or moved name must outlive a power cut as well as its content.
@@ -209,6 +248,7 @@ bool TPrintJournal::load(QString& why)
         }
         if (r.contains(QLatin1String("hold"))) {
             m_hold.Active = true;
+            m_hold.Asked = r.value(QLatin1String("asked")).toBool();
             m_hold.Aside = r.value(QLatin1String("hold")).toString();
             m_hold.Why = r.value(QLatin1String("why")).toString();
             m_hold.Entries.clear();
@@ -280,7 +320,7 @@ void TPrintJournal::setAside(const QString& reason)
     if (m_fd < 0)
         fail(QStringLiteral("açılamadı"));
     startNew();
-    m_hold = {true, aside, why, held};
+    m_hold = {true, false, aside, why, held};
     writeHold();
 }
 
@@ -310,7 +350,7 @@ void TPrintJournal::writeHold()
     for (const TEntry& e : std::as_const(m_hold.Entries))
         entries.append(entryRecord(e));
     if (!append({{QStringLiteral("hold"), m_hold.Aside}, {QStringLiteral("why"), m_hold.Why},
-                 {QStringLiteral("entries"), entries}},
+                 {QStringLiteral("asked"), m_hold.Asked}, {QStringLiteral("entries"), entries}},
                 true))
         fail(QStringLiteral("yazılamıyor"));
 }
@@ -323,6 +363,23 @@ void TPrintJournal::HoldMissing(const QString& why)
     m_hold.Active = true;
     m_hold.Why = why;
     writeHold();
+}
+
+void TPrintJournal::HoldAlso(const QList<TEntry>& found)
+{
+    if (!m_hold.Active)
+        return;
+    THold before = m_hold;
+    for (const TEntry& e : found)
+        if (std::none_of(m_hold.Entries.cbegin(), m_hold.Entries.cend(), [&](const TEntry& h) { return h.Id == e.Id; }))
+            m_hold.Entries.append(e);
+    m_hold.Asked = true;
+    try {
+        writeHold();
+    } catch (...) {
+        m_hold = before;
+        throw;
+    }
 }
 
 bool TPrintJournal::Release(bool printed)
@@ -388,7 +445,8 @@ bool TPrintJournal::append(const QJsonObject& record, bool sync)
 
 TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks, bool syncWithCreated)
 {
-    TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, 0, false};
+    const QString key = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex().left(12));
+    TEntry e{JobNamePrefix(m_path) + key + QLatin1Char(' ') + markText(marks), what, marks, 0, false};
     e.ByName = !syncWithCreated;
     QJsonObject record{{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}};
     if (e.ByName)
@@ -440,6 +498,54 @@ void TPrintJournal::Settle(const QString& id)
         cutBack();
     else
         append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false);
+}
+
+QString TPrintJournal::JobNamePrefix(const QString& journalPath)
+{
+    // The computer and the journal's place: scanners of other folders or computers on the
+    // same printer server have other names, and it outlives the journal itself.
+    const QByteArray who = (ComputerName() + QLatin1Char('\n') + QFileInfo(journalPath).absoluteFilePath()).toUtf8();
+    return QStringLiteral("ordivex ") +
+           QString::fromLatin1(QCryptographicHash::hash(who, QCryptographicHash::Md5).toHex().left(8)) + QLatin1Char(' ');
+}
+
+bool TPrintJournal::MarksOfJobName(const QString& name, QJsonObject& marks, bool* whole)
+{
+    const QStringList parts = name.split(QLatin1Char(' '));
+    bool ok = parts.size() >= 5 && parts.at(0) == QLatin1String("ordivex");
+    const qlonglong bill = ok ? parts.at(4).toLongLong(&ok) : 0;
+    if (!ok)
+        return false;
+    const QString kind = parts.at(3);
+    if (kind == QLatin1String("A") && parts.size() == 5) {
+        marks = {{QStringLiteral("bill"), bill}};
+        if (whole)
+            *whole = true;
+        return true;
+    }
+    if ((kind != QLatin1String("S") && kind != QLatin1String("P")) || parts.size() < 7 || parts.size() > 8)
+        return false;
+    const int place = parts.at(5).toInt(&ok);
+    QJsonArray lines;
+    for (const QString& range : parts.at(6).split(QLatin1Char(','))) {
+        bool fromOk = false, toOk = false;
+        const qlonglong from = range.section(QLatin1Char('-'), 0, 0).toLongLong(&fromOk);
+        const qlonglong to = range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1).toLongLong(&toOk) : from;
+        if (!ok || !fromOk || (range.contains(QLatin1Char('-')) && !toOk) || to < from || to - from > 100000)
+            return false;
+        for (qlonglong c = from; c <= to; ++c)
+            lines.append(c);
+    }
+    const bool cut = parts.size() == 8;
+    if (cut && parts.at(7) != QLatin1String("+"))
+        return false;
+    marks = {{QStringLiteral("lines"), lines},
+             {QStringLiteral("order"), bill},
+             {QStringLiteral("place"), place},
+             {QStringLiteral("printer"), kind == QLatin1String("P")}};
+    if (whole)
+        *whole = !cut;
+    return true;
 }
 
 QString TPrintJournal::PathFor(const QString& databaseFile, const QString& databaseName, const QString& folder)

@@ -16,15 +16,17 @@
 // {"journal"} names the journal (its identity, first line), {"id","what","marks"} a
 // ticket about to print, {"id","job"} the server's job number, {"id","sent":true} the
 // server took it, {"id","marked":true} its marks are in, {"id","done":true} settled;
-// {"hold"} and {"release"} below. When nothing is left unsettled the file is cut back to
+// {"hold"} and {"release"} below. Each entry's id is its job's name at the server
+// (JobNamePrefix). When nothing is left unsettled the file is cut back to
 // its first line. The file is the owner's only (0600) and locked while open, so that two
 // scanners never settle each other's jobs.
 //
 // A journal that cannot be read whole (a record cut short or spoilt, a file that is not
 // a journal, a folder in its place, a read error) is never taken for an empty one: it
 // is moved aside (".Bozuk-<time>", not deleted), and a new journal begins with a hold
-// that names it and keeps the entries its readable records held. While the hold stands
-// nothing prints; a person settles it (Release) once the printers were looked at.
+// that names it and keeps the entries its readable records held; the scanner adds the
+// tickets the printer server still knows by their jobs' names (HoldAlso). While the hold
+// stands nothing prints; a person settles it (Release) once the printers were looked at.
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -44,7 +46,7 @@ public:
 class TPrintJournal {
 public:
     struct TEntry {
-        QString Id;         // also the job's name at the printer server
+        QString Id;         // also the job's name at the printer server (JobNamePrefix)
         QString What;       // the ticket, for the log
         QJsonObject Marks;  // what the ticket marks once printed
         int JobId = 0;      // the server's job number; 0 before the job was made
@@ -55,6 +57,7 @@ public:
     // A journal that could not be trusted, waiting for a person.
     struct THold {
         bool Active = false;
+        bool Asked = false;        // the printer server was asked for the jobs it still knows
         QString Aside;             // where the journal that could not be read went ("" when it was gone)
         QString Why;               // what was wrong with it
         QList<TEntry> Entries;     // what its readable records held open
@@ -82,6 +85,10 @@ public:
     // written by the next scan without printing), else they print again. False when
     // nothing was held.
     bool Release(bool printed);
+    // Adds to the hold the tickets the printer server still knows that may have printed
+    // (found by their jobs' names) and notes that the server was asked. Raises
+    // EPrintingStopped when it cannot be written.
+    void HoldAlso(const QList<TEntry>& found);
     // The entries not settled yet, oldest first.
     QList<TEntry> Unsettled() const { return m_entries; }
 
@@ -104,6 +111,18 @@ public:
     void Marked(const QString& id);
     // The job completed with its marks in, or never reached the server.
     void Settle(const QString& id);
+
+    // Every job carries a name that says what its ticket marks, so that the tickets the
+    // printer server took can be found there when the journal that named them is lost:
+    // "ordivex <scanner> <key> <kind> <bill> [<place> <lines>]", where scanner stands
+    // for this computer and journal (JobNamePrefix), key tells the ticket's jobs apart,
+    // kind is "A" for a bill, "S" for order lines and "P" for order lines that note
+    // their printer; lines are the lines' COUNTERs as "5-7,9". Within the server's limit
+    // of 255 bytes: lines that do not fit are left out, their place shown by "+".
+    static QString JobNamePrefix(const QString& journalPath);
+    // What a job's name says (marks as Begin takes them: "lines" and "order"/"place",
+    // or "bill"); false when it is not such a name. whole: every line is in it.
+    static bool MarksOfJobName(const QString& name, QJsonObject& marks, bool* whole = nullptr);
 
     // The file name for a company database: "<name>.Yazdirma.Jnl" beside an embedded
     // database file, else in the given folder.

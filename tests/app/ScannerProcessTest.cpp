@@ -602,10 +602,9 @@ namespace {
 
 // Ways the print journal is spoilt while the program is stopped, with a ticket in it
 // that the printer server took and whose marks never went in (the last one begun).
-// knowsTicket: the record naming that ticket is still readable.
+// Whether or not a readable record still names that ticket, the server's jobs do.
 struct TJournalDamage {
     const char* name;
-    bool knowsTicket;
     bool (*spoil)(const QString& journal);
 };
 
@@ -621,20 +620,20 @@ bool rewrite(const QString& journal, const std::function<QByteArray(const QByteA
 }
 
 const TJournalDamage kJournalDamages[] = {
-    {"CutInsideTheTicketsRecord", false,
+    {"CutInsideTheTicketsRecord",
      [](const QString& j) {
          return rewrite(j, [](const QByteArray& b) { return b.left(b.lastIndexOf("\"marks\"") + 5); });
      }},
-    {"CutInsideTheJobRecord", true,
+    {"CutInsideTheJobRecord",
      [](const QString& j) {
          return rewrite(j, [](const QByteArray& b) { return b.left(b.lastIndexOf("\"job\":") + 4); });
      }},
-    {"Garbage", false,
+    {"Garbage",
      [](const QString& j) { return rewrite(j, [](const QByteArray& b) { return QByteArray(b.size(), '\xb3'); }); }},
-    {"ZeroFilled", false,
+    {"ZeroFilled",
      [](const QString& j) { return rewrite(j, [](const QByteArray& b) { return QByteArray(b.size(), '\0'); }); }},
-    {"Deleted", false, [](const QString& j) { return QFile::remove(j); }},
-    {"AFolderInItsPlace", false, [](const QString& j) { return QFile::remove(j) && QDir().mkdir(j); }},
+    {"Deleted", [](const QString& j) { return QFile::remove(j); }},
+    {"AFolderInItsPlace", [](const QString& j) { return QFile::remove(j) && QDir().mkdir(j); }},
 };
 
 class DamagedJournal : public ScannerProcess, public ::testing::WithParamInterface<TJournalDamage> {};
@@ -669,9 +668,8 @@ TEST_P(DamagedJournal, NothingPrintsUntilAPersonSettlesItAndEveryTickSaysSo)
     ASSERT_TRUE(cups->waitUntilIdle(30000));
     EXPECT_EQ(receivedCount(), printed) << "nothing printed while the journal is in doubt\n" << notable();
     EXPECT_GE(log.count("Yazdırma günlüğü güvenilir değil"), 4) << "every tick says so\n" << notable();
-    if (c.knowsTicket) {
-        EXPECT_TRUE(log.contains("Yazdırılmış olabilecek fişler")) << notable();
-    }
+    // The ticket in doubt is named, from the journal or from the printer server's jobs.
+    EXPECT_TRUE(log.contains("Yazdırılmış olabilecek fişler")) << notable();
     if (QString(c.name) != "Deleted") {
         const QStringList aside = QDir(dir.path() + "/DB").entryList({"ZENKORA.Yazdirma.Jnl.Bozuk-*"},
                                                                      QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -688,13 +686,7 @@ TEST_P(DamagedJournal, NothingPrintsUntilAPersonSettlesItAndEveryTickSaysSo)
               << " received before the damage)" << std::endl;
     ::testing::Test::RecordProperty(c.name, t.text());
     EXPECT_EQ(t.lost, 0) << t.text();
-    if (c.knowsTicket) {
-        expectEveryTicketOnce(c.name);
-    } else {
-        // What the ticket marked is not known any more: after the person's word the rest
-        // prints, the unknown ticket with it.
-        EXPECT_LE(t.doubled, 1) << t.text();
-    }
+    expectEveryTicketOnce(c.name);
     EXPECT_FALSE(log.contains("yazıcıya ulaşmamıştı")) << "never said of a ticket the server took\n" << notable();
 }
 

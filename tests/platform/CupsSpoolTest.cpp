@@ -2,6 +2,9 @@
 #include "PrivateCups.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QThread>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -32,6 +35,19 @@ protected:
             GTEST_SKIP() << "No private CUPS server: " << why.toStdString();
         ASSERT_TRUE(s_cups->isRunning()) << s_cups->error().toStdString();
         ASSERT_TRUE(s_ready) << s_cups->error().toStdString();
+    }
+
+    // A raw job of one line under the name, handed over whole or aborted; its number.
+    static int sendJob(const QString& queue, const QString& name, bool finish)
+    {
+        TCupsRawJob job;
+        EXPECT_TRUE(job.Open(queue) && job.Start(name) && job.Write(QByteArray("ticket\r\n")));
+        const int id = job.JobId();
+        if (finish)
+            EXPECT_TRUE(job.Finish()) << job.ErrorText().toStdString();
+        else
+            job.Abort();
+        return id;
     }
 
     // The title the server recorded for a job.
@@ -184,20 +200,10 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
 {
     ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HELD")) && s_cups->pause(QStringLiteral("HELD")))
         << s_cups->error().toStdString();
-    auto send = [](const QString& queue, const QString& name, bool finish) {
-        TCupsRawJob job;
-        EXPECT_TRUE(job.Open(queue) && job.Start(name) && job.Write(QByteArray("ticket\r\n")));
-        const int id = job.JobId();
-        if (finish)
-            EXPECT_TRUE(job.Finish()) << job.ErrorText().toStdString();
-        else
-            job.Abort();
-        return id;
-    };
     const int before = s_cups->jobs("KITCHEN").size();
-    const int printed = send("KITCHEN", "t-printed", true);
-    send("HELD", "t-waiting", true);   // taken, not printed yet
-    const int aborted = send("BAR", "t-aborted", false);
+    const int printed = sendJob("KITCHEN", "t-printed", true);
+    sendJob("HELD", "t-waiting", true);   // taken, not printed yet
+    const int aborted = sendJob("BAR", "t-aborted", false);
     // A sender killed between creating the job and sending its document leaves this.
     const int empty = cupsCreateJob(CUPS_HTTP_DEFAULT, "KITCHEN", "t-no-document", 0, nullptr);
     ASSERT_GT(empty, 0);
@@ -224,6 +230,52 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
     EXPECT_FALSE(why.isEmpty());
     cupsSetServer(QFile::encodeName(s_cups->socketPath()).constData());
     EXPECT_TRUE(s_cups->resume(QStringLiteral("HELD")));
+}
+
+// A scanner whose own record of its jobs is gone finds them again by their names:
+// printed ones too, long after they completed, on every queue; a job made and never
+// given its document is cancelled and not counted as taken, jobs of other names are
+// left out.
+TEST_F(CupsSpoolTest, JobsNamedFindsFinishedJobsByTheBeginningOfTheirNames)
+{
+    const int kitchen = int(s_cups->jobs("KITCHEN").size());
+    const int bar = int(s_cups->jobs("BAR").size());
+    const int printed = sendJob("KITCHEN", "scanner-a 1 S 20 1 5-7", true);
+    const int second = sendJob("BAR", "scanner-a 2 A 40", true);
+    sendJob("BAR", "scanner-a 3 A 41", false);
+    sendJob("KITCHEN", "scanner-b 1 S 20 1 5", true);
+    const int empty = cupsCreateJob(CUPS_HTTP_DEFAULT, "KITCHEN", "scanner-a 4 A 42", 0, nullptr);
+    ASSERT_GT(empty, 0);
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", kitchen + 2) && s_cups->waitForJobs("BAR", bar + 1));
+    // The printers have the bytes; the server marks the jobs completed soon after.
+    QDeadlineTimer finished(30000);
+    while ((jobState("KITCHEN", printed) != IPP_JSTATE_COMPLETED || jobState("BAR", second) != IPP_JSTATE_COMPLETED)
+           && !finished.hasExpired())
+        QThread::msleep(50);
+    ASSERT_EQ(jobState("KITCHEN", printed), IPP_JSTATE_COMPLETED);
+
+    QList<CupsSpool::TKnownJob> jobs;
+    QString why;
+    ASSERT_TRUE(CupsSpool::JobsNamed("scanner-a ", jobs, &why)) << why.toStdString();
+    QMap<QString, QPair<QString, bool>> seen;
+    for (const CupsSpool::TKnownJob& j : jobs)
+        seen.insert(j.Name, {j.Queue, j.Taken});
+    const QMap<QString, QPair<QString, bool>> want{{"scanner-a 1 S 20 1 5-7", {"KITCHEN", true}},
+                                                  {"scanner-a 2 A 40", {"BAR", true}},
+                                                  {"scanner-a 3 A 41", {"BAR", false}},
+                                                  {"scanner-a 4 A 42", {"KITCHEN", false}}};
+    EXPECT_EQ(seen, want);
+    for (const CupsSpool::TKnownJob& j : jobs) {
+        if (j.Name == "scanner-a 2 A 40") {
+            EXPECT_EQ(j.Id, second);
+        }
+    }
+    EXPECT_EQ(jobState("KITCHEN", empty), IPP_JSTATE_CANCELED) << "it can never print later";
+
+    cupsSetServer("/nonexistent/cups.sock");
+    EXPECT_FALSE(CupsSpool::JobsNamed("scanner-a ", jobs, &why));
+    EXPECT_FALSE(why.isEmpty());
+    cupsSetServer(QFile::encodeName(s_cups->socketPath()).constData());
 }
 
 } // namespace

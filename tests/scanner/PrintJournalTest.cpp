@@ -238,3 +238,121 @@ TEST_F(PrintJournalTest, ATicketThatCannotBeJournalledIsRefused)
     EXPECT_EQ(j.Unsettled()[0].JobId, 0);
     EXPECT_TRUE(j.Unsettled()[0].Sent);
 }
+
+namespace {
+
+QJsonObject orderLines(const QList<qint64>& counters, qint64 order, int place, const QString& printer)
+{
+    QJsonArray a;
+    for (qint64 c : counters)
+        a.append(c);
+    return {{"lines", a}, {"printer", printer}, {"order", order}, {"place", place}};
+}
+
+QList<qint64> countersOf(const QJsonObject& marks)
+{
+    QList<qint64> out;
+    for (const QJsonValue& v : marks.value("lines").toArray())
+        out << v.toInteger();
+    return out;
+}
+
+} // namespace
+
+// A job's name says what its ticket marks, so that a lost journal can be made good from
+// the printer server: read back it gives the same lines, bill, order and place, within
+// the server's 255 bytes; what does not fit is told, and names of others are not taken.
+TEST_F(PrintJournalTest, AJobsNameCarriesWhatItsTicketMarks)
+{
+    QList<qint64> many;
+    for (qint64 c = 1000000; c < 1000400; c += 2)
+        many << c;   // no two in a row: no range can shorten them
+    struct TCase {
+        const char* what;
+        QJsonObject marks;
+        QList<qint64> lines;   // what the name gives back
+        bool whole;
+    };
+    const TCase cases[] = {
+        {"ranges", orderLines({7, 5, 6, 9, 12, 11}, 20001, 3, ""), {5, 6, 7, 9, 11, 12}, true},
+        {"a printer noted", orderLines({40}, 20002, 11, "MUTFAK"), {40}, true},
+        {"too many lines", orderLines(many, 20003, 1, ""), {}, false},
+    };
+    TPrintJournal j(path());
+    const QString prefix = TPrintJournal::JobNamePrefix(path());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = j.Begin(c.what, c.marks).Id;
+        EXPECT_TRUE(name.startsWith(prefix)) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size(), 255);
+        QJsonObject back;
+        bool whole = false;
+        ASSERT_TRUE(TPrintJournal::MarksOfJobName(name, back, &whole)) << name.toStdString();
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(back.value("order").toInteger(), c.marks.value("order").toInteger());
+        EXPECT_EQ(back.value("place").toInt(), c.marks.value("place").toInt());
+        EXPECT_EQ(back.value("printer").toBool(), !c.marks.value("printer").toString().isEmpty());
+        const QList<qint64> got = countersOf(back);
+        if (c.whole) {
+            EXPECT_EQ(got, c.lines);
+        } else {
+            EXPECT_GT(got.size(), 10);
+            EXPECT_LT(got.size(), many.size());
+            EXPECT_EQ(got, many.mid(0, got.size())) << "the first lines, each as it was";
+        }
+    }
+    const QString bill = j.Begin("40001 Nolu Adisyon", {{"bill", 40001}, {"table", "Z1"}, {"department", "01"}}).Id;
+    QJsonObject back;
+    ASSERT_TRUE(TPrintJournal::MarksOfJobName(bill, back));
+    EXPECT_EQ(back, (QJsonObject{{"bill", 40001}}));
+    EXPECT_NE(j.Begin("1", lines({1})).Id, j.Begin("1", lines({1})).Id) << "every job a name of its own";
+
+    for (const char* other : {"ordivex-0b7c7a8e-5a55-4c6a-9d0e-6f2f4f0b1a11", "SIPARIS.RPF", "ordivex ab12cd34 k A x",
+                              "ordivex ab12cd34 k S 1 2 9-3", "ordivex ab12cd34 k S 1 2 5 -", "ordivex ab12cd34 k Q 1"})
+        EXPECT_FALSE(TPrintJournal::MarksOfJobName(other, back)) << other;
+    // Another folder (or computer) names its jobs otherwise; the same one always alike.
+    EXPECT_NE(TPrintJournal::JobNamePrefix(dir.path() + "/B/ZENKORA.Yazdirma.Jnl"), prefix);
+    EXPECT_EQ(TPrintJournal::JobNamePrefix(path()), prefix);
+}
+
+// The tickets the printer server still knows join the hold once, survive a restart, and
+// with the person's "printed" are marked (not printed) like the journal's own.
+TEST_F(PrintJournalTest, TicketsFoundAtThePrinterServerAreHeldAndSettledWithTheRest)
+{
+    QString own;
+    {
+        TPrintJournal j(path());
+        own = j.Begin("1 Nolu Sipariş", lines({1})).Id;
+        j.Created(own, 7);
+        j.Sent(own);
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("{\"id\":");   // a record cut short
+    f.close();
+    TPrintJournal::TEntry server;
+    server.Id = TPrintJournal::JobNamePrefix(path()) + "abc S 20 1 5-6";
+    server.What = "20 Nolu Sipariş, 1. hazırlık yeri (MUTFAK)";
+    server.Marks = orderLines({5, 6}, 20, 1, "");
+    server.JobId = 8;
+    {
+        TPrintJournal j(path());
+        ASSERT_TRUE(j.Hold().Active);
+        EXPECT_FALSE(j.Hold().Asked);
+        TPrintJournal::TEntry again = j.Hold().Entries.value(0);
+        j.HoldAlso({again, server});   // the journal's own ticket is known by its job's name too
+    }
+    TPrintJournal j(path());
+    ASSERT_TRUE(j.Hold().Active);
+    EXPECT_TRUE(j.Hold().Asked) << "the server is asked once";
+    ASSERT_EQ(j.Hold().Entries.size(), 2);
+    EXPECT_TRUE(j.HoldText().contains(server.What));
+    ASSERT_TRUE(j.Release(true));
+    const QList<TPrintJournal::TEntry> open = j.Unsettled();
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open[0].Id, own);
+    EXPECT_EQ(open[1].Id, server.Id);
+    EXPECT_TRUE(open[1].Sent) << "marked by the next scan, not printed";
+    EXPECT_EQ(open[1].JobId, 8) << "followed at the server until it completed";
+    EXPECT_EQ(open[1].Marks, server.Marks);
+}
