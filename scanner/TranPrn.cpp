@@ -28,9 +28,11 @@ TTranPrn::TTranPrn(QObject* parent)
 {
 }
 
-bool TTranPrn::fail(const QString& text, const TNotifyEvent& event)
+bool TTranPrn::fail(const QString& text, const TNotifyEvent& event, const QString& serverReason)
 {
-    m_lastError = text;
+    // The log and the warning window carry the print server's own reason: "the printer
+    // refused" alone sends a manager looking at the wrong printer.
+    m_lastError = serverReason.isEmpty() ? text : text + " (yazıcı sunucusu: " + serverReason + ")";
     if (event)
         event(this);
     else if (DefaultMessage)
@@ -86,7 +88,7 @@ bool TTranPrn::send(QIODevice& source, bool isFile)
 
     if (!job.Start(title)) {
         qCWarning(lcSpool) << "printer" << m_printedTo << "refused the job:" << job.ErrorText();
-        return fail(StartDocPrinterError, OnStartDocPrinterError);
+        return fail(StartDocPrinterError, OnStartDocPrinterError, job.ErrorText());
     }
     m_jobId = job.JobId();
     if (OnJobCreated)

@@ -51,7 +51,7 @@ public:
     QString PrintedTo() const { return m_printedTo; }
 
 private:
-    bool fail(const QString& text, const TNotifyEvent& event);
+    bool fail(const QString& text, const TNotifyEvent& event, const QString& serverReason = QString());
     // Sends what source gives; isFile: source is the file FileName names.
     bool send(QIODevice& source, bool isFile);
 

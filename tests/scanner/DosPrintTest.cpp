@@ -318,7 +318,7 @@ TEST_P(DosPrintFailures, FailureIsTheOutcomeNotASuccess)
         chooser.reset();
     const TPrintOutcome outcome = DosPrintLines(numberedLines(5), {}, {});
     EXPECT_EQ(outcome.Result, TPrintResult::Failed);
-    EXPECT_EQ(outcome.Text, c.text);
+    EXPECT_TRUE(outcome.Text.startsWith(c.text)) << outcome.Text.toStdString();
     EXPECT_EQ(sink.count(), 0);   // the caller decides what the user is told
     // A ticket that did not print may stay behind for the next try, readable by its owner only.
     const QFileInfo left(PrintFileFolder() + "Dokum0.Txt");
@@ -409,7 +409,8 @@ TEST_F(DosPrintCups, FailedPieceStopsTheBill)
     chooser->PCB->setCurrentText("CLOSED");
     const TPrintOutcome outcome = DosPrintBill(numberedLines(50), "H1", "H2");
     EXPECT_EQ(outcome.Result, TPrintResult::Failed);
-    EXPECT_EQ(outcome.Text, "Error:StartDocPrinter!");
+    // The print server's reason follows the failure, so that the log says why.
+    EXPECT_EQ(outcome.Text, "Error:StartDocPrinter! (yazıcı sunucusu: Destination \"CLOSED\" is not accepting jobs.)");
     EXPECT_EQ(sink.count(), 0);   // no prompt for a next page
 }
 

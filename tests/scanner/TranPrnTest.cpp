@@ -130,7 +130,12 @@ TEST_P(TranPrnFailures, ReportedAndFalse)
         };
 
     EXPECT_FALSE(spooler.Print());
-    EXPECT_EQ(spooler.LastError(), c.text);
+    // The box says the failure; the last error (what the logs get) adds the print
+    // server's reason where it gave one.
+    if (c.text == QLatin1String("Error:StartDocPrinter!"))
+        EXPECT_EQ(spooler.LastError(), QString(c.text) + " (yazıcı sunucusu: Destination \"" + c.printer + "\" is not accepting jobs.)");
+    else
+        EXPECT_EQ(spooler.LastError(), c.text);
     EXPECT_FALSE(printed);
     EXPECT_EQ(fired, c.report == TReport::Event ? 1 : 0);
     if (c.report == TReport::MessageBox) {
