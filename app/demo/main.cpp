@@ -4,6 +4,7 @@
 #include "Abort.h"
 #include "AppPaths.h"
 #include "FSDM.h"
+#include "Folders.h"
 #include "IniFile.h"
 #include "MessageSink.h"
 #include "ProgramValues.h"
@@ -34,7 +35,7 @@ public:
 // A small restaurant: two departments with tables, waiters, products in groups and
 // preparation places, open bills with lines not yet sent to the kitchen, bills waiting
 // to be printed, and the printers of each place and of the bills.
-void FillDemoData(const QString& dir)
+void FillDemoData()
 {
     TZenkoraDB& db = *FSDM->DB;
     if (db.OpenQuery("SELECT COUNT(*) FROM ADISYON").value(0, 0).toInt() > 0)
@@ -90,7 +91,6 @@ void FillDemoData(const QString& dir)
     // cut layout follows the ".fr3" tickets when those are switched on.
     WriteSetting("Kesme", " Kesme Komutu Gonder", "1");
 
-    QDir().mkpath(dir + "/Tsr");
     // 40 characters a line, the width of an 80 mm receipt printer's small font; the
     // paper is cut at the end of each.
     const QList<QPair<QString, QString>> layouts{
@@ -115,7 +115,7 @@ void FillDemoData(const QString& dir)
                         "<027105>\n"},
         {"SayfaKes.RPF", "<027105>\n"}};
     for (const auto& [name, text] : layouts) {
-        QFile f(dir + "/Tsr/" + name);
+        QFile f(TsrFolder() + name);
         if (f.exists())
             continue;
         if (!f.open(QIODevice::WriteOnly))
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         Program().AppTitle = QStringLiteral("Ordivex");
         auto sdm = std::make_unique<TFSDM>();
         sdm->DataModuleCreate();
-        FillDemoData(dir);
+        FillDemoData();
     } catch (const EAbort&) {
         std::fprintf(stderr, "demo kurulamadı: açılış durduruldu\n");
         return 1;

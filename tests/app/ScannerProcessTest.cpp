@@ -382,7 +382,7 @@ TEST_F(ScannerProcess, ABillTableGoneForOneTickPrintsEverythingOnceWhenItIsBack)
 TEST_F(ScannerProcess, ATicketLayoutMissingAtOneTickPrintsOnceWhenInstalled)
 {
     addQueues({"MUTFAK", "SOGUK", "BAR", "KASA"});
-    const QString layout = dir.path() + "/Tsr/SIPARIS.RPF";
+    const QString layout = dir.path() + "/TSR/SIPARIS.RPF";
     ASSERT_TRUE(QFile::rename(layout, layout + ".yeni"));
     start();
     ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
