@@ -607,6 +607,14 @@ void TFReportingToolPreview::applyDesignToGrid()
         g.sortDescending = c.SortOrder == 2;
         g.groupIndex = c.GroupIndex >= 0 ? 0 : -1;
         g.summary = summaryOfDesign(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        // What the column designer set: the display format and alignment of its edit
+        // properties, the formats of the footer and group footer summaries.
+        if (!c.Properties.isEmpty()) {
+            g.displayFormat = c.DisplayFormat;
+            g.alignment = c.Alignment;
+        }
+        g.footerFormat = c.SummaryFormat[0];
+        g.groupFooterFormat = c.SummaryFormat[1];
         footer = footer || c.SummaryKind[0] != 0;
         groupFooters = groupFooters || c.SummaryKind[1] != 0;
         cols << g;
