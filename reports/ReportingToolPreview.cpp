@@ -6,6 +6,7 @@
 #include "FrmFilter.h"
 #include "FrxDDSetAdapter.h"
 #include "FrxExport.h"
+#include "FrxExportFormats.h"
 #include "FrxPreview.h"
 #include "FrxReport.h"
 #include "GridExport.h"
@@ -413,6 +414,22 @@ void TFReportingToolPreview::buildUi()
         runExport([this](const QString& p) { return ExportHtml(p); }, QStringLiteral("Web Sayfası"),
                   QStringLiteral("Web Sayfası (*.html)"), QStringLiteral("html"));
     });
+    // The layout page's pages go out in every format the report engine writes.
+    action(AFRExpOther, QStringLiteral("Diğer Biçimler"), [this] {
+        QStringList captions;
+        for (const TFrxExportFormat& f : FrxExportFormats())
+            captions << f.Caption;
+        QInputDialog box(this);
+        box.setWindowTitle(QStringLiteral("Dışa Aktar"));
+        box.setLabelText(QStringLiteral("Biçim"));
+        box.setComboBoxItems(captions);
+        if (ExecModalDialog(box) != QDialog::Accepted)
+            return;
+        const TFrxExportFormat& format = FrxExportFormats().value(int(captions.indexOf(box.textValue())));
+        runExport([this, &format](const QString& p) { return ExportLayout(format.Kind, p); }, format.Caption,
+                  QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension), format.Extension);
+    });
+    AFRExpOther->setEnabled(false);
     action(AFRExpMail, QStringLiteral("Mail Gönder"), [this] { MailExport(QString()); });
     action(AGridMode, QStringLiteral("Grid Mod"), [this] { cxGrid1->SetGridMode(AGridMode->isChecked()); });
     AGridMode->setCheckable(true);
@@ -768,6 +785,7 @@ int TFReportingToolPreview::currentPage() const
 
 void TFReportingToolPreview::ShowPage(int page)
 {
+    AFRExpOther->setEnabled(page == 2);
     if (!m_designer)
         return;
     if (page == 3) {
@@ -932,6 +950,15 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
         WriteGridXlsx(GridTable(*cxGrid1), target, false);
     }
     return target;
+}
+
+QString TFReportingToolPreview::ExportLayout(TFrxExportKind kind, const QString& path)
+{
+    StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
+    const QStringList files = FrxExportAs(kind, preparedPages(), path, reportTitle());
+    StatusText->setText(QStringLiteral("Hazır"));
+    // A picture a page: the first page's file is the one opened.
+    return files.value(0, path);
 }
 
 QString TFReportingToolPreview::ExportHtml(const QString& path)

@@ -16,6 +16,7 @@
 // see it.
 #include "FilterSql.h"
 #include "FormML.h"
+#include "FrxExport.h"
 #include "FrxPrepared.h"
 #include "ZnqReportDesigner.h"
 
@@ -164,6 +165,7 @@ public:
     QAction* AFRExpPDF = nullptr;
     QAction* AFRExpEXCEL = nullptr;
     QAction* AFRExpMail = nullptr;
+    QAction* AFRExpOther = nullptr;   // "Diğer Biçimler": the layout page in any format
     QAction* Action1 = nullptr;   // "Web Sayfası"
     QAction* AGridMode = nullptr;
     QAction* AView[5] = {};
@@ -208,6 +210,9 @@ public:
     QString ExportPdf(const QString& path);
     QString ExportXlsx(const QString& path);
     QString ExportHtml(const QString& path);
+    // The layout page's prepared pages in one of the engine's formats; the file written
+    // (the first page's for the picture formats).
+    QString ExportLayout(TFrxExportKind kind, const QString& path);
     // Exports the current page to PDF and mails it; without recipients the mail form asks.
     void MailExport(const QString& to);
     // Views 1..5.

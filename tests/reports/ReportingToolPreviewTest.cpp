@@ -11,9 +11,11 @@
 #include "LocalSmtpServer.h"
 #include "MailSender.h"
 #include "PrivateCups.h"
+#include "PythonServer.h"
 #include "ReportingToolPreview.h"
 #include "Settings.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -278,6 +280,59 @@ TEST_F(ReportingToolPreviewTest, ReportRunsEndToEndToPdfXlsxAndHtml)
     const QString page = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(page.contains("O&#x27;Brien") || page.contains("O'Brien")) << page.toStdString();
     EXPECT_FALSE(page.contains("Ali"));
+}
+
+// The column designer's display formats, alignment and footer format are what the grid
+// shows and what its PDF and workbook hold (the total a number in the workbook).
+TEST_F(ReportingToolPreviewTest, GridFormatsAndFooterReachTheExports)
+{
+    const QByteArray design = QStringLiteral(
+                                  "[TUTAR]\r\nIndex=1\r\nCaption=Tutar (₺)\r\nProperties=TcxCurrencyEditProperties\r\n"
+                                  "Properties.DisplayFormat=,0.00\r\nProperties.Alignment=2\r\nSummary.FooterKind=1\r\n"
+                                  "Summary.FooterFormat=,0.00\r\n[TARIH]\r\nIndex=2\r\nProperties=TcxDateEditProperties\r\n"
+                                  "Properties.DisplayFormat=dd.mm.yyyy\r\n")
+                                  .toUtf8();
+    open("SELECT NAME, TUTAR, TARIH FROM SATIS", design);
+    TDataGrid* grid = window->cxGrid1;
+    const int tutar = grid->Model()->ColumnOfField("TUTAR");
+    const int tarih = grid->Model()->ColumnOfField("TARIH");
+    EXPECT_EQ(grid->FooterText(tutar), "Toplam: 149,75");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar)).toString(), "12,50");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tarih)).toString(), "05.01.2024");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+
+    const QString pdf = pdfText(window->ExportPdf(dir.filePath("grid.pdf")));
+    EXPECT_TRUE(pdf.contains("Toplam: 149,75") && pdf.contains("100,00")) << pdf.toStdString();
+
+    const QString xlsx = window->ExportXlsx(dir.filePath("grid.xlsx"));
+    const QString cells = run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                              {"-c", "import sys,openpyxl\n"
+                                     "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                                     "    print('|'.join('%r~%s' % (c.value, c.number_format) for c in row))",
+                               xlsx});
+    EXPECT_TRUE(cells.contains("12.5~#,##0.00")) << cells.toStdString();
+    EXPECT_TRUE(cells.contains("datetime.datetime(2024, 1, 5, 0, 0)~dd.mm.yyyy")) << cells.toStdString();
+    EXPECT_TRUE(cells.contains("149.75~\"Toplam: \"#,##0.00")) << cells.toStdString();
+}
+
+// The layout page offers every format of the report engine.
+TEST_F(ReportingToolPreviewTest, LayoutPageExportsInTheEnginesOtherFormats)
+{
+    const QByteArray fr = FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" Width=\"700\" "
+                                    "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"Adi\" Width=\"300\" Height=\"18\" "
+                                    "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/><TfrxMemoView Name=\"Tutar\" Left=\"400\" "
+                                    "Width=\"100\" Height=\"18\" Text=\"[MasterDataSet.&#34;TUTAR&#34;]\"/></TfrxMasterData>");
+    open("SELECT NAME, TUTAR FROM SATIS", QByteArray(), fr);
+    EXPECT_FALSE(window->AFRExpOther->isEnabled()) << "the grid page has its own exports";
+    window->Pages->setCurrentIndex(2);
+    EXPECT_TRUE(window->AFRExpOther->isEnabled());
+    const QString dbf = window->ExportLayout(TFrxExportKind::Dbf, dir.filePath("rapor.dbf"));
+    const QString rows = run(PythonWithModule("dbfread", "python3-dbfread"),
+                             {"-c", "import sys,dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['ADI'], r['TUTAR'])", dbf});
+    EXPECT_TRUE(rows.contains("Ayşe 30.25") && rows.contains("O'Brien 100")) << rows.toStdString();
+    const QString first = window->ExportLayout(TFrxExportKind::Png, dir.filePath("rapor.png"));
+    EXPECT_TRUE(QImage(first).width() > 700) << first.toStdString();
 }
 
 TEST_F(ReportingToolPreviewTest, CustomAndDynamicLayoutsPrepareOverTheReportsRows)
