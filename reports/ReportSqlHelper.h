@@ -52,6 +52,19 @@ struct TZnqGridDesign {
     QHash<QString, QString> DefaultValues2;
 };
 
+// A stored view layout as sections of key/value pairs, read as the Windows profile
+// functions read it: names without regard to case, the first of repeated keys and
+// sections wins.
+struct TLayoutSection {
+    QString name;
+    QList<QPair<QString, QString>> values;
+
+    bool has(const char* key) const;
+    QString text(const char* key, const QString& def = QString()) const;
+    int integer(const char* key, int def) const;
+};
+QList<TLayoutSection> ParseLayoutSections(const QByteArray& bytes);
+
 // One column of a report grid view.
 struct TZnqGridColumn {
     QString Name;            // component name, unique within the view's owner

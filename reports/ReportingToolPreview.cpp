@@ -416,6 +416,13 @@ void TFReportingToolPreview::buildUi()
     });
     // The layout page's pages go out in every format the report engine writes.
     action(AFRExpOther, QStringLiteral("Diğer Biçimler"), [this] {
+        if (currentPage() == 1) {
+            // The cross table goes out as CSV besides its PDF, workbook and HTML.
+            const TFrxExportFormat& csv = FrxExportFormat(TFrxExportKind::Csv);
+            runExport([this](const QString& p) { return ExportPivotCsv(p); }, csv.Caption,
+                      QStringLiteral("%1 (*.csv)").arg(csv.Caption), csv.Extension);
+            return;
+        }
         QStringList captions;
         for (const TFrxExportFormat& f : FrxExportFormats())
             captions << f.Caption;
@@ -510,7 +517,11 @@ void TFReportingToolPreview::buildUi()
     gl->addWidget(cxGrid1, 1);
     Pages->addTab(gridPage, QStringLiteral("Grid"));
     // The cross table has no content in this program; its page is kept hidden.
-    Pages->addTab(new QWidget, QStringLiteral("Çapraz"));
+    PivotGrid = new QTableView;
+    PivotGrid->setObjectName(QStringLiteral("PivotGrid"));
+    PivotGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PivotGrid->setModel(new QStandardItemModel(PivotGrid));
+    Pages->addTab(PivotGrid, QStringLiteral("Çapraz"));
     Pages->setTabVisible(1, false);
     frxPreview1 = new TFrxPreview;
     Pages->addTab(frxPreview1, QStringLiteral("Fast-Report"));
@@ -645,6 +656,9 @@ void TFReportingToolPreview::applyDesignToGrid()
     cxGrid1->SetFooterVisible(footer);
     cxGrid1->SetGroupFootersVisible(groupFooters);
     m_gridOrder = cxGrid1->SortOrderText();
+    m_pivotDesign = TPivotDesign::Read(m_designer->PivotDesign());
+    Pages->setTabVisible(1, !m_pivotDesign.IsEmpty());
+    refreshPivot();
 }
 
 QList<TFilterField> TFReportingToolPreview::filterFields() const
@@ -672,6 +686,7 @@ void TFReportingToolPreview::openData()
     }
     cxGrid1->Model()->Refresh();
     cxGrid1->UpdateFooter();
+    refreshPivot();
     if (cxGrid1->GroupColumn() >= 0)
         cxGrid1->SetGroupColumn(cxGrid1->GroupColumn());
     prgrs->hide();
@@ -730,6 +745,8 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
         w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(0);
     else if (type == TZnqReportTypes::tznqRTDynDotMatrix)
         w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(1);
+    else if (type == TZnqReportTypes::tznqRTPivot && w->Pages->isTabVisible(1))
+        w->Pages->setCurrentIndex(1);
     return w;
 }
 
@@ -770,6 +787,32 @@ void TFReportingToolPreview::GridFilterChanged()
     openData();
 }
 
+void TFReportingToolPreview::refreshPivot()
+{
+    auto* model = static_cast<QStandardItemModel*>(PivotGrid->model());
+    model->clear();
+    m_pivot = TPivotSheet();
+    if (m_pivotDesign.IsEmpty())
+        return;
+    // The rows the report's filter left, summed again after every filter.
+    m_pivot = BuildPivotSheet(*Query(), m_pivotDesign);
+    model->setRowCount(int(m_pivot.Cells.size()));
+    model->setColumnCount(m_pivot.Cells.isEmpty() ? 0 : int(m_pivot.Cells.front().size()));
+    for (int r = 0; r < m_pivot.Cells.size(); ++r)
+        for (int c = 0; c < m_pivot.Cells[r].size(); ++c) {
+            const QVariant& v = m_pivot.Cells[r][c];
+            auto* item = new QStandardItem(PivotCellText(v));
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (r < m_pivot.HeaderRows || c < m_pivot.HeaderColumns || r == m_pivot.Cells.size() - 1) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            model->setItem(r, c, item);
+        }
+}
+
 void TFReportingToolPreview::GridSortChanged()
 {
     if (!m_designer)
@@ -785,7 +828,7 @@ int TFReportingToolPreview::currentPage() const
 
 void TFReportingToolPreview::ShowPage(int page)
 {
-    AFRExpOther->setEnabled(page == 2);
+    AFRExpOther->setEnabled(page == 1 || page == 2);
     if (!m_designer)
         return;
     if (page == 3) {
@@ -924,6 +967,12 @@ QString TFReportingToolPreview::ExportPdf(const QString& path)
     StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
     if (currentPage() == 2) {
         FrxExportPdf(preparedPages(), path, title);
+    } else if (currentPage() == 1) {
+        QPdfWriter writer(path);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Ordivex"));
+        writer.setPageLayout(m_page);
+        PrintPivot(m_pivot, title, writer);
     } else {
         QPdfWriter writer(path);
         writer.setTitle(title);
@@ -946,6 +995,8 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
                  QStringLiteral(".xlsx");
     if (currentPage() == 2) {
         FrxExportXlsx(preparedPages(), target);
+    } else if (currentPage() == 1) {
+        WritePivotXlsx(m_pivot, reportTitle(), target);
     } else {
         WriteGridXlsx(GridTable(*cxGrid1), target, false);
     }
@@ -961,11 +1012,19 @@ QString TFReportingToolPreview::ExportLayout(TFrxExportKind kind, const QString&
     return files.value(0, path);
 }
 
+QString TFReportingToolPreview::ExportPivotCsv(const QString& path)
+{
+    WritePivotCsv(m_pivot, path);
+    return path;
+}
+
 QString TFReportingToolPreview::ExportHtml(const QString& path)
 {
     const QString title = reportTitle();
     if (currentPage() == 2) {
         FrxExportHtml(preparedPages(), path, title);
+    } else if (currentPage() == 1) {
+        WritePivotHtml(m_pivot, title, path);
     } else {
         WriteGridHtml(GridTable(*cxGrid1), title, path);
     }

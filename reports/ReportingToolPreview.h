@@ -18,6 +18,7 @@
 #include "FormML.h"
 #include "FrxExport.h"
 #include "FrxPrepared.h"
+#include "PivotView.h"
 #include "ZnqReportDesigner.h"
 
 #include <QByteArray>
@@ -145,7 +146,11 @@ public:
                                               bool reload);
 
     // --- Parts ------------------------------------------------------------------------
-    QTabWidget* Pages = nullptr;        // 0 grid, 1 cross table (hidden), 2 ".fr3", 3 sheet
+    QTabWidget* Pages = nullptr;        // 0 grid, 1 cross table, 2 ".fr3", 3 sheet
+    // The cross table of the report's rows, shown where the report has a readable
+    // cross-tab design (its page is hidden otherwise).
+    QTableView* PivotGrid = nullptr;
+    const TPivotSheet& PivotSheet() const { return m_pivot; }
     QLabel* grpReporTitle = nullptr;
     QLabel* grpReporTitle2 = nullptr;
     TDataGrid* cxGrid1 = nullptr;
@@ -213,6 +218,8 @@ public:
     // The layout page's prepared pages in one of the engine's formats; the file written
     // (the first page's for the picture formats).
     QString ExportLayout(TFrxExportKind kind, const QString& path);
+    // The cross table as CSV (";" between the cells).
+    QString ExportPivotCsv(const QString& path);
     // Exports the current page to PDF and mails it; without recipients the mail form asks.
     void MailExport(const QString& to);
     // Views 1..5.
@@ -260,6 +267,9 @@ private:
     bool m_busy = false;
     bool m_cancelled = false;
     bool m_hasSummaries = false;
+    TPivotDesign m_pivotDesign;
+    TPivotSheet m_pivot;
+    void refreshPivot();
     int m_frMode = -1;   // 0 custom, 1 laser, 2 dot matrix
 };
 
