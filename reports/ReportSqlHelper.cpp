@@ -506,3 +506,15 @@ QList<TLayoutSection> ParseLayoutSections(const QByteArray& bytes)
                    sections.end());
     return sections;
 }
+
+TSummaryKind GridSummaryKind(int storedKind)
+{
+    switch (storedKind) {
+    case 1: return TSummaryKind::Sum;
+    case 2: return TSummaryKind::Min;
+    case 3: return TSummaryKind::Max;
+    case 4: return TSummaryKind::Count;
+    case 5: return TSummaryKind::Average;
+    default: return TSummaryKind::None;
+    }
+}

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "DbTypes.h"
+#include "GridModel.h"
 
 class TDDSet;
 class TZenkoraDB;
@@ -64,6 +65,9 @@ struct TLayoutSection {
     int integer(const char* key, int def) const;
 };
 QList<TLayoutSection> ParseLayoutSections(const QByteArray& bytes);
+
+// The grid's summary of a stored summary kind (1 sum, 2 min, 3 max, 4 count, 5 average).
+TSummaryKind GridSummaryKind(int storedKind);
 
 // One column of a report grid view.
 struct TZnqGridColumn {

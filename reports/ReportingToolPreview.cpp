@@ -65,18 +65,6 @@ QString missingPart(const QString& what)
 
 // Grid columns keep the summary as TSummaryKind; the definition numbers them
 // 1 sum, 2 minimum, 3 maximum, 4 count, 5 average.
-TSummaryKind summaryOfDesign(int kind)
-{
-    switch (kind) {
-    case 1: return TSummaryKind::Sum;
-    case 2: return TSummaryKind::Min;
-    case 3: return TSummaryKind::Max;
-    case 4: return TSummaryKind::Count;
-    case 5: return TSummaryKind::Average;
-    default: return TSummaryKind::None;
-    }
-}
-
 QJsonObject pageToJson(const QPageLayout& page)
 {
     const QMarginsF m = page.margins(QPageLayout::Millimeter);
@@ -634,7 +622,7 @@ void TFReportingToolPreview::applyDesignToGrid()
         g.sortIndex = int(sorted.indexOf(&c));
         g.sortDescending = c.SortOrder == 2;
         g.groupIndex = c.GroupIndex >= 0 ? 0 : -1;
-        g.summary = summaryOfDesign(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        g.summary = GridSummaryKind(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
         // What the column designer set: the display format and alignment of its edit
         // properties, the formats of the footer and group footer summaries.
         if (!c.Properties.isEmpty()) {
