@@ -2,9 +2,15 @@
 // share code with: openpyxl, odfpy, dbfread, Pillow, Python's XML and HTML parsers and
 // LibreOffice.
 #include "FrxTestSupport.h"
+#include "FrxPreview.h"
+#include "PrivateCups.h"
 #include "PythonServer.h"
 
+#include <QAction>
 #include <QDate>
+#include <QDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -348,6 +354,69 @@ print(json.dumps({'pages': p.pages, 'texts': p.texts}))
     for (const QString& s : {QStringLiteral("SİPARİŞ LİSTESİ ĞÜÇÖ"), QStringLiteral("Ürün 60 şişe ığdır"), QStringLiteral("Genel toplam"),
                              QLocale(QLocale::Turkish).toString(TotalAmount(), 'f', 2)})
         EXPECT_TRUE(texts.contains(s)) << s.toStdString();
+}
+
+// The preview dialog's buttons: export through the format menu, find, mail and print.
+TEST_F(FrxExportFormatsTest, PreviewDialogPrintsExportsMailsAndFinds)
+{
+    std::unique_ptr<QDialog> dialog = fr.CreatePreviewDialog();
+    auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get());
+    ASSERT_NE(preview, nullptr);
+    QString asked;
+    preview->AskExportFile = [&](const TFrxExportFormat& format, const QString&) {
+        asked = format.Caption;
+        return dir.filePath(QStringLiteral("onizleme"));  // the format's extension is added
+    };
+    auto* exportButton = preview->findChild<QToolButton*>(QStringLiteral("btnExport"));
+    ASSERT_NE(exportButton, nullptr);
+    QStringList captions;
+    for (QAction* a : exportButton->menu()->actions())
+        captions << a->text();
+    EXPECT_EQ(captions.size(), FrxExportFormats().size());
+    for (QAction* a : exportButton->menu()->actions())
+        if (a->text() == FrxExportFormat(TFrxExportKind::Ods).Caption)
+            a->trigger();
+    EXPECT_EQ(asked, FrxExportFormat(TFrxExportKind::Ods).Caption);
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("onizleme.ods"))));
+
+    EXPECT_EQ(preview->Preview()->PageNo(), 1);
+    // Turkish case rules: the capital of i is İ, that of ı is I.
+    EXPECT_EQ(preview->FindText(QStringLiteral("ÜRÜN 50 ŞİŞE IĞDIR")), 2);
+    EXPECT_EQ(preview->Preview()->PageNo(), 2);
+    EXPECT_EQ(preview->FindText(QStringLiteral("ÜRÜN 50 ŞISE")), 0);
+    EXPECT_EQ(preview->FindText(QStringLiteral("SİPARİŞ")), 1) << "the search goes round to the first page";
+    EXPECT_EQ(preview->FindText(QStringLiteral("yok böyle")), 0);
+
+    QString mailed;
+    preview->SendMail = [&](const QString& file, const QString& subject) {
+        mailed = FrxPdfText(file);
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")));
+        EXPECT_FALSE(subject.isEmpty());
+    };
+    preview->findChild<QToolButton*>(QStringLiteral("btnMail"))->click();
+    EXPECT_TRUE(mailed.contains(QStringLiteral("Ürün 60 şişe ığdır"))) << mailed.toStdString();
+
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("RAPOR")));
+    preview->AskPrint = [](TFrxPreviewDialog::TPrintChoice& choice) {
+        choice.Printer = QStringLiteral("RAPOR");
+        choice.Copies = 1;
+        choice.Range = TFrxPageRange::Page(2);
+        return true;
+    };
+    preview->findChild<QToolButton*>(QStringLiteral("btnPrint"))->click();
+    ASSERT_TRUE(cups.waitForJobs(QStringLiteral("RAPOR"), 1)) << cups.error().toStdString();
+    const QString job = dir.filePath(QStringLiteral("job.pdf"));
+    QFile out(job);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(cups.jobs(QStringLiteral("RAPOR")).first());
+    out.close();
+    const QString printed = FrxPdfText(job);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Ürün 60 şişe ığdır")) && !printed.contains(QStringLiteral("Ürün 1 şişe ığdır")))
+        << printed.toStdString();
 }
 
 TEST(FrxSpreadsheetNumberFormat, FormatFollowsTheShownText)
