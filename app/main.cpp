@@ -1,10 +1,14 @@
 // The program block of the kitchen-order scanner: sets the program-wide values, creates
 // the shared data module (whose start-up opens the company database named by
 // "Database.Ini" beside the executable), the order data module and the scanner window,
-// and runs the message loop. No command line is read, and no login is shown unless the
-// connection INI names no database and a person chooses one at the start.
+// and runs the message loop. No login is shown unless the connection INI names no
+// database and a person chooses one at the start. The one command line it reads is a
+// person's decision on a print journal the scanner could not trust
+// ("--yazdirma-gunlugu-coz yazdirildi|yazdirilmadi"): that is done, and the program
+// ends without scanning.
 #include "Abort.h"
 #include "ConnectionIniCheck.h"
+#include "DbTypes.h"
 #include "EFatura.h"
 #include "ErrorRouter.h"
 #include "ExcelExport.h"
@@ -17,6 +21,7 @@
 #include "Fr3Runners.h"
 #include "LangDict.h"
 #include "ListPrintChoosers.h"
+#include "OrderScanner.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
@@ -95,7 +100,10 @@ std::optional<int> RunStartStep(const std::function<void()>& step, bool stopOnSc
             return StopStart(headed(QString()), true);
     } catch (const std::exception& e) {
         const QString text = headed(StartupFailureText(QString::fromUtf8(e.what())));
-        if (unattended || stopOnScreen)
+        // A server that cannot be reached is told once: going on would only try again
+        // behind the closed box.
+        const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+        if (unattended || stopOnScreen || (db && db->isConnectionFailure()))
             return StopStart(text);
         TellStartFailure(text, false);
     }
@@ -147,10 +155,23 @@ int main(int argc, char** argv)
     // Before any setting is read: reading one writes defaults into the file. A person at
     // a screen chooses the database of a missing or incomplete file in the
     // database-selection dialog of the start-up.
+    const QStringList args = app.arguments();
+    const qsizetype releaseAt = args.indexOf(QStringLiteral("--yazdirma-gunlugu-coz"));
+    const QString decision = releaseAt >= 0 ? args.value(releaseAt + 1) : QString();
+    if (releaseAt >= 0 && decision != QLatin1String("yazdirildi") && decision != QLatin1String("yazdirilmadi"))
+        return StopStart(QStringLiteral("Kullanım: ordivex --yazdirma-gunlugu-coz yazdirildi|yazdirilmadi"));
+
     QString problem;
     const TConnectionIniState ini = ConnectionIniState(&problem);
     if (ini == TConnectionIniState::Unreadable || (ini != TConnectionIniState::Usable && !HasScreen()))
         return StopStart(problem);
+    if (ini == TConnectionIniState::Usable)
+        if (const QString refused = EmbeddedDatabaseProblem(args.contains(QStringLiteral("--ilk-kurulum")));
+            !refused.isEmpty())
+            return StopStart(refused);
+    // The windows of the start (the wait window, a message box) come and go before the
+    // scanner's: the last of them closing must not end the program.
+    app.setQuitOnLastWindowClosed(false);
     auto* sdm = new TFSDM(&app);
     if (const std::optional<int> stop = RunStartStep([sdm] { sdm->DataModuleCreate(); }, false))
         return *stop;
@@ -162,8 +183,20 @@ int main(int argc, char** argv)
     // the window, whose scanner takes the runner installed at its creation.
     InstallReportEngine();
 
+    if (releaseAt >= 0) {
+        try {
+            const QString done = TOrderScanner::ReleaseJournalHold(decision == QLatin1String("yazdirildi"));
+            LogErrorToFile(done);
+            std::printf("%s\n", done.toUtf8().constData());
+            return 0;
+        } catch (const std::exception& e) {
+            return StopStart(QString::fromUtf8(e.what()));
+        }
+    }
+
     TFSiparisMain window;
     window.show();
+    app.setQuitOnLastWindowClosed(true);
     const int rc = app.exec();
     return rc;
 }

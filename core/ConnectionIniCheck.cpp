@@ -1,6 +1,7 @@
 #include "ConnectionIniCheck.h"
 
 #include "AppPaths.h"
+#include "FSDM.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -78,4 +79,50 @@ TConnectionIniState ConnectionIniState(QString* problem)
                      .arg(name, shown, kParams, empty.join(QStringLiteral(", ")),
                           empty.size() == 1 ? QStringLiteral("anahtarı") : QStringLiteral("anahtarları"),
                           Program().AccessSection));
+}
+
+QString EmbeddedDatabaseProblem(bool firstStart)
+{
+    const QString name = ConnectionIniName() + QStringLiteral(".Ini");
+    const QString path = AppPaths::Resolve(name);
+    const TIniFile ini(path);
+    if (ini.ReadString(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"), QStringLiteral("1")) ==
+        QLatin1String("1"))
+        return QString();
+    const QString section = Program().AccessSection;
+    const QString key = QStringLiteral("Veri Tabanı Dosyası");
+    if (!ini.ValueExists(section, key)) {
+        // Read from a section of its own, the key would be given its default under the
+        // right one, and the program would open a file nobody named.
+        for (const QString& other : ini.ReadSections())
+            if (ini.ValueExists(other, key))
+                return QStringLiteral("%1 hatalı: %2 dosyasında \"%3\" anahtarı [%4] bölümünde; program bu anahtarı "
+                                      "[%5] bölümünde okur. Bölümün adını düzeltiniz.")
+                    .arg(name, QDir::toNativeSeparators(path), key, other, section);
+    }
+    if (firstStart)
+        return QString();
+    const QString named = ini.ReadString(section, key, QStringLiteral("DB\\ZENKORA.MDB")).trimmed();
+    if (named.isEmpty())
+        return QString();   // no database named: the start asks for one, or names the key
+    const QFileInfo company(EmbeddedDatabaseFile(named));
+    const QString firstStartHint = QStringLiteral(" Yeni bir kurulumun veri tabanlarını yalnızca ilk açılış yapar: "
+                                                  "\"ordivex --ilk-kurulum\".");
+    if (!company.isFile()) {
+        const QDir folder = company.absoluteDir();
+        const QString where = !folder.exists()
+                                  ? QStringLiteral("klasör yok: %1").arg(QDir::toNativeSeparators(folder.absolutePath()))
+                                  : QStringLiteral("klasörde başka bir veri tabanı da yok (bağlanmamış bir paylaşım "
+                                                   "ya da yanlış bir klasör olabilir)");
+        return QStringLiteral("Veri tabanı dosyası bulunamadı: %1 (%2; %3 dosyasındaki [%4] \"%5\" anahtarı). Hiçbir "
+                              "dosya oluşturulmadı.%6")
+            .arg(QDir::toNativeSeparators(company.absoluteFilePath()), where, name, section, key, firstStartHint);
+    }
+    const QString setup = company.absolutePath() + QStringLiteral("/ZOZIDEDORE.db");
+    if (!QFileInfo::exists(setup))
+        return QStringLiteral("Kurulum veri tabanı bulunamadı: %1 (şirket veri tabanı %2 yanında olmalı). Hiçbir "
+                              "dosya oluşturulmadı.%3")
+            .arg(QDir::toNativeSeparators(setup), QDir::toNativeSeparators(company.absoluteFilePath()),
+                 firstStartHint);
+    return QString();
 }

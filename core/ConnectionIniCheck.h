@@ -17,3 +17,12 @@ QString ConnectionIniProblem();
 // stops the start whoever sits there. problem (when given) gets the text.
 enum class TConnectionIniState { Usable, Missing, Unreadable, Incomplete };
 TConnectionIniState ConnectionIniState(QString* problem = nullptr);
+
+// The look at the embedded databases the connection INI names, before anything is made
+// or written: a database key under a section the program does not read (a mistyped
+// "[Hotell]"), a company database file that is not there (a mistyped folder, an
+// unmounted share), or a setup database missing beside it. Empty when the start may go
+// on; otherwise what is wrong, in Turkish, naming the file. firstStart: the
+// installation's first start was asked for, so missing files are made (a section the
+// program does not read is refused all the same). Nothing to check on a server.
+QString EmbeddedDatabaseProblem(bool firstStart);

@@ -87,6 +87,11 @@ public:
     void SetReadOnly(bool r) { m_def.ReadOnly = r; }
     bool Required() const { return m_def.Required; }
     void SetRequired(bool r) { m_def.Required = r; }
+    // Whether the outputs that go by the dataset's fields (the workbook exports, the list
+    // report) show it. Every field is visible until someone hides it; hiding changes
+    // nothing else (the field is still read, written and looked up).
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool v) { m_visible = v; }
     QString DisplayLabel() const { return m_def.DisplayLabel.isEmpty() ? m_def.FieldName : m_def.DisplayLabel; }
     void SetDisplayLabel(const QString& l) { m_def.DisplayLabel = l; }
     const TFieldDef& Definition() const { return m_def; }
@@ -132,5 +137,6 @@ private:
     int m_index;
     int m_column = -1;         // column of the query result, -1 for calculated and lookup fields
     bool m_computed = false;
+    bool m_visible = true;
     bool m_persistent = false;
 };

@@ -835,6 +835,15 @@ TField* TDDSet::Field(int index) const
     return m_fields[index].get();
 }
 
+QList<TField*> TDDSet::VisibleFields() const
+{
+    QList<TField*> out;
+    for (const auto& f : m_fields)
+        if (f->Visible())
+            out << f.get();
+    return out;
+}
+
 QStringList TDDSet::FieldNames() const
 {
     QStringList out;

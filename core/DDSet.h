@@ -164,6 +164,8 @@ public:
     int FieldCount() const { return int(m_fields.size()); }
     TField* Field(int index) const;
     QStringList FieldNames() const;
+    // The fields not hidden (TField::SetVisible), in field order.
+    QList<TField*> VisibleFields() const;
     // Persistent fields: defined once, kept across opens.
     TField* AddField(const TFieldDef& def);
     void ClearFields();

@@ -368,7 +368,11 @@ void LogErrorToFile(const QString& text)
         TLogAppender log(file);
         log.append(date, key, oneLine(MaskSecrets(text)));
     } catch (const std::exception&) {
-        if (!file.isEmpty())
+        // A log that cannot be written goes aside under the day's name; one that holds
+        // nothing (made by this very attempt) is only removed.
+        if (!file.isEmpty() && QFileInfo(file).size() == 0)
+            QFile::remove(file);
+        else if (!file.isEmpty())
             QFile::rename(file, QFileInfo(file).absolutePath() + QLatin1Char('/') + date + QStringLiteral("ErrorLog.Txt"));
     }
 }

@@ -33,6 +33,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTranslator>
 #include <QWidget>
@@ -49,6 +50,10 @@ const QString kNumericPswdKey = QStringLiteral("Numeric Pswd Encrypted");
 const QString kDatabaseFileKey = QStringLiteral("Veri Tabanı Dosyası");
 const QString kDeploymentIni = QStringLiteral("Deployment.Ini");
 const QString kNoDatabase = QStringLiteral("No Database Selected");
+// The login time-out of one connection attempt, and the time-out of the statements
+// that set up a new session (seconds).
+constexpr int kServerLoginSeconds = 15;
+constexpr int kSessionSetupSeconds = 10;
 
 // The condition of the suite-wide "user passwords are scrambled" setting.
 const QString kPasswordSettingWhere =
@@ -418,12 +423,14 @@ TFSDM::TFSDM(QObject* parent)
     qRaporTarih = dataset("qRaporTarih");
     DB = new TZenkoraDB(this, "DB");
     DB->CommandTimeout = 300;
-    DB->ConnectionTimeout = 45;
+    // One attempt at a server on the same network answers in well under this; a server
+    // that does not is told in seconds, not minutes.
+    DB->ConnectionTimeout = kServerLoginSeconds;
     DBEnt = new TZenkoraDB(this, "DBEnt");
     DBSetup = new TZenkoraDB(this, "DBSetup");
-    DBSetup->ConnectionTimeout = 45;
+    DBSetup->ConnectionTimeout = kServerLoginSeconds;
     DBAutoLog = new TZenkoraDB(this, "DBAutoLog");
-    DBAutoLog->ConnectionTimeout = 45;
+    DBAutoLog->ConnectionTimeout = kServerLoginSeconds;
     dbZENKORA = new TZenkoraDB(this, "dbZENKORA");
     dbZENKORA->ConnectionTimeout = 100;
     FSDM = this;
@@ -481,7 +488,12 @@ void TFSDM::DBBeforeConnect()
 
 void TFSDM::DBAfterConnect()
 {
-    ExecSql(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"), DB);
+    // A session setting is answered at once by a server that works: a short time-out
+    // tells one that went silent after the login.
+    const int saved = DB->CommandTimeout;
+    const auto restore = qScopeGuard([this, saved] { DB->CommandTimeout = saved; });
+    DB->CommandTimeout = kSessionSetupSeconds;
+    DB->ExecSql(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
 }
 
 void TFSDM::DBBeginTransComplete()
@@ -670,6 +682,32 @@ void TFSDM::DBSetupExecuteComplete(const QString& sql, int rowsAffected, const T
 
 // --- Start-up --------------------------------------------------------------------------------
 
+void TFSDM::openServerAtStart()
+{
+    // The first use of the server, on its own: the wait window says where the program is
+    // connecting while the attempt runs, and a failure stops here, once, before any
+    // other statement would try again. The window opens once the attempt is under way,
+    // so that what it reads meanwhile (its settings) does not start an attempt of its own.
+    const QMetaObject::Connection shown = connect(DB, &TZenkoraDB::connectionAttempt, this, [this] {
+        ShowWaitForm(QStringLiteral("Sunucuya bağlanılıyor: %1").arg(DescribeConnectionTarget(DB->ConnectionString())));
+    });
+    auto close = qScopeGuard([&shown] {
+        QObject::disconnect(shown);
+        CloseWaitForm();
+    });
+    try {
+        DB->Open();
+    } catch (const EDatabaseError& e) {
+        // The start stops with this failure: the windows that tell it (which read their
+        // settings) must not try the server again.
+        if (e.isConnectionFailure())
+            DB->HoldClosed(e.message());
+        throw;
+    }
+    QObject::disconnect(shown);
+    close.dismiss();
+}
+
 void TFSDM::prepareEmbeddedDatabases()
 {
     TZenkoraDB& db = *DB;
@@ -754,6 +792,8 @@ void TFSDM::DataModuleCreate()
         ConfigureCompanyConnection(DB);
     if (!p.SqlServerMode)
         prepareEmbeddedDatabases();
+    else if (!DB->Connected())
+        openServerAtStart();
 
     // 3. The log view; on the server its guard read is the first database access.
     CreateSqlView(QStringLiteral("LOGLISTESI"), QStringLiteral("3"),

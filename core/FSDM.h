@@ -118,6 +118,7 @@ protected:
 
 private:
     void prepareEmbeddedDatabases();
+    void openServerAtStart();
     void moveUserPasswordSetting();
     void applySkin();
 

@@ -8,9 +8,30 @@
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
-// One leap cycle: 128 years with 31 leap years.
-constexpr int kCycleYears = 128;
-constexpr int kCycleDays = 128 * 365 + 31;
+// One leap cycle: 33 years with 8 leap years.
+constexpr int kCycleYears = 33;
+constexpr int kLeapsPerCycle = 8;
+constexpr int kCycleDays = kCycleYears * 365 + kLeapsPerCycle;
+constexpr int kLeapRemainders[kLeapsPerCycle] = {1, 5, 9, 13, 17, 22, 26, 30};
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Leap years among the years 1 .. n (n >= 0), or minus those among n + 1 .. 0.
+qint64 leapsThrough(qint64 n)
+{
+    const qint64 cycles = floorDiv(n, kCycleYears);
+    const qint64 rest = n - cycles * kCycleYears;
+    qint64 leaps = cycles * kLeapsPerCycle;
+    for (const int r : kLeapRemainders)
+        leaps += r <= rest;
+    return leaps;
+}
+
+// Day number of the day before 1 Farvardin of the year: 1 Farvardin 1403 is day 512,070.
+qint64 daysBeforeYear(qint64 year)
+{
+    return 365 * (year - 1) + leapsThrough(year - 1) - 1;
+}
 const QDate kSerialZero(1899, 12, 30);
 
 QStringList firstLetters(const QStringList& names, int count)
@@ -44,8 +65,6 @@ TSolarFormatSettings makeSettings()
     return s;
 }
 
-int yearDays(int year) { return IsSolarLeapYear(year) ? 366 : 365; }
-
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 } // namespace
@@ -58,10 +77,11 @@ const TSolarFormatSettings& SolarFormatSettings()
 
 bool IsSolarLeapYear(int year)
 {
-    // The remainder of a negative product is kept non-negative so that the cycle holds
-    // on both sides of year 0.
-    const qint64 r = ((qint64(year) + 38) * 31) % 128;
-    return (r < 0 ? r + 128 : r) < 31;
+    const qint64 r = qint64(year) - floorDiv(year, kCycleYears) * kCycleYears;
+    for (const int leap : kLeapRemainders)
+        if (r == leap)
+            return true;
+    return false;
 }
 
 int SolarMonthDays(int year, int month)
@@ -109,27 +129,18 @@ TSolarDateRec DecodeSolarDateTime(double serial)
     if (D < 1)
         throw EConvertError(QStringLiteral("'%1.%2' is not a valid timestamp").arg(D).arg(T));
 
-    int year = 1;
-    qint64 R = D;
-    // Whole leap cycles first: every year of a cycle is taken while R stays this large.
-    if (R >= kCycleDays + 366) {
-        const qint64 cycles = (R - 366) / kCycleDays;
-        R -= cycles * kCycleDays;
-        year += int(cycles * kCycleYears);
-    }
-    while (R >= 366) {
-        R -= yearDays(year);
-        ++year;
-    }
-    if (R == 0)
+    // An estimate from the mean year, then the year whose first day is not after D.
+    qint64 year = floorDiv((D - 1) * kCycleYears, kCycleDays) + 1;
+    while (daysBeforeYear(year) >= D)
         --year;
+    while (daysBeforeYear(year + 1) < D)
+        ++year;
+    // R: the day of the year, 1 = 1 Farvardin.
+    const qint64 R = D - daysBeforeYear(year);
 
     TSolarDateRec rec;
     rec.Year = std::uint16_t(year);
-    if (R == 0) {
-        rec.Month = 12;
-        rec.Day = IsSolarLeapYear(year) ? 30 : 29;
-    } else if (R <= 186) {
+    if (R <= 186) {
         rec.Month = std::uint16_t((R - 1) / 31 + 1);
         rec.Day = std::uint16_t((R - 1) % 31 + 1);
     } else {
@@ -148,10 +159,7 @@ double EncodeSolarDate(int year, int month, int day)
 {
     if (year < 1 || year > 9999 || day < 1 || day > SolarMonthDays(year, month))
         throw EConvertError(QStringLiteral("'%1/%2/%3' is not a valid date").arg(year).arg(month).arg(day));
-    const int before = year - 1;
-    qint64 D = qint64(before / kCycleYears) * kCycleDays;
-    for (int y = before / kCycleYears * kCycleYears + 1; y <= before; ++y)
-        D += yearDays(y);
+    qint64 D = daysBeforeYear(year);
     D += month <= 7 ? (month - 1) * 31 : 186 + (month - 7) * 30;
     D += day;
     return double(D - kSolarDayOfSerialZero);

@@ -1,13 +1,20 @@
 #pragma once
-// The solar (Persian) calendar: day arithmetic with the 128-year leap cycle and a
-// date-time formatter for it. Qt's own Jalali calendar is not used: its leap rule
-// differs from this cycle in some years (1403 is leap there, common here), and dates
-// stored and printed by the suite's other programs follow this rule.
+// The solar (Persian) calendar: day arithmetic and a date-time formatter for it.
+//
+// Leap years follow the official Iranian calendar, whose year begins on the day of the
+// March equinox in Tehran. For the years 1178 to 1633 that calendar is exactly the
+// 33-year arithmetic rule (a year is leap when its remainder by 33 is 1, 5, 9, 13, 17,
+// 22, 26 or 30); the same rule carries on beyond those years. An older 128-year cycle
+// (((y + 38) * 31) mod 128 < 31) is one day off on whole years in use now (1403 is leap
+// officially, common under that cycle), so it is not used. Solar dates are only shown
+// and typed: nothing stores a solar date as text, every stored date is Gregorian, so
+// the change moves no stored value.
 //
 // A date-time here is the suite's serial value: whole days since 30 December 1899, the
 // fraction the time of day (for negative values the fraction's absolute value is the
-// time). Day number 1 of the solar calendar is 1 Farvardin of year 1, 22 March 622 of the
-// proleptic Gregorian calendar; 30 December 1899 is day number 466,699.
+// time). Day numbers count from 22 March 622 of the proleptic Gregorian calendar (day
+// 1); 30 December 1899 is day number 466,699 and 1 Farvardin 1403 (20 March 2024) day
+// number 512,070.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -46,7 +53,7 @@ struct TSolarFormatSettings {
 // markers and names.
 const TSolarFormatSettings& SolarFormatSettings();
 
-// ((y + 38) * 31) mod 128 < 31.
+// The remainder of the year by 33 is one of 1, 5, 9, 13, 17, 22, 26, 30.
 bool IsSolarLeapYear(int year);
 // 31 for months 1-6, 30 for 7-11, 29 or 30 for 12; 0 for a month out of range.
 int SolarMonthDays(int year, int month);

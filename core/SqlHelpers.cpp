@@ -156,6 +156,9 @@ bool hasRowsRouted(TDDSet& ds, const QString& sql, TZenkoraDB* conn)
 
 QString SqlQuote(const QString& text)
 {
+    if (text.contains(QChar(0)))
+        throw ESqlLiteralError(QStringLiteral("SQL metnine yazılamayan değer (içinde sıfır karakteri var): \"%1\"")
+                                   .arg(QString(text).replace(QChar(0), QStringLiteral("\\0"))));
     QString s = text;
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');

@@ -27,7 +27,16 @@ public:
 
 // --- Text ------------------------------------------------------------------------------
 
+// A text that no SQL literal can carry: one holding a zero character, which ends the
+// statement's text for the embedded engine and for the server's driver alike.
+class ESqlLiteralError : public std::runtime_error {
+public:
+    explicit ESqlLiteralError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
 // Every apostrophe doubled, the whole wrapped in apostrophes: l'arte -> 'l''arte'.
+// A text holding a zero character is refused (ESqlLiteralError): no quoting keeps it
+// whole in a statement's text; such a value goes as a bound parameter.
 QString SqlQuote(const QString& text);
 // The date part: '20200807' on the server (a form that reads the same in every login
 // language), '2020-08-07 00:00:00' on the embedded engine.

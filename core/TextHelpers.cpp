@@ -54,3 +54,8 @@ QString UpperAsciiLetters(const QString& text)
             c = QChar(c.unicode() - 32);
     return out;
 }
+
+QString StoredKey(const QString& name)
+{
+    return UpperAsciiLetters(name);
+}

@@ -12,3 +12,11 @@ QString FoldTurkish(const QString& text);
 // The letters a to z upper-cased, no other letter (as the Windows programs' upper case
 // of report texts does it): keys compared without regard to the case of a to z.
 QString UpperAsciiLetters(const QString& text);
+
+// The form in which the suite stores the keys it upper-cases (form names in FORMLAR and
+// FORMDETAY, constants sections, design columns): the letters a to z upper-cased, as
+// the suite's programs have always written them. The database compares text by Turkish
+// rules, where "i" pairs with "İ" and not with "I", so a name as written ("FConfig")
+// never finds its key ("FCONFIG"): every statement that looks such a key up passes the
+// name through this routine, on either engine.
+QString StoredKey(const QString& name);

@@ -74,7 +74,7 @@ TFConfirmMsgForm::TFConfirmMsgForm(QWidget* parent)
     : TFormML(parent)
 {
     setObjectName(QStringLiteral("FConfirmMsgForm"));
-    setWindowTitle(QStringLiteral("Message"));
+    setWindowTitle(QStringLiteral("Mesaj"));
     // Dialog border without border icons, above the other windows.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(kDesignWidth, kDesignHeight);
@@ -231,7 +231,13 @@ void TFConfirmMsgForm::ApplyShowTexts()
             BtnPost->setText(QStringLiteral("&OK"));
         btnNo->setText(QStringLiteral("&No"));
     }
-    setWindowTitle(Program().ProgName + QStringLiteral(" Message"));
+    // The program's title as its windows show it (its short name when it has none), in
+    // Turkish like every other text of the box.
+    const QString program = Program().AppTitle.isEmpty() ? Program().ProgName : Program().AppTitle;
+    // A window system that adds the program's title to every window gets it once.
+    setWindowTitle(program.isEmpty() || program == QGuiApplication::applicationDisplayName()
+                       ? QStringLiteral("Mesaj")
+                       : program + QStringLiteral(" - Mesaj"));
 }
 
 void TFConfirmMsgForm::FormShow()
@@ -280,8 +286,13 @@ void TFConfirmMsgForm::FormShow()
     // The buttons stand aligned in the bar, whose height they take; only their width grows.
     for (QPushButton* button : {BtnPost, btnNo, btnCancel})
         button->setFixedWidth(w / ratioBtnW);
-    for (QLabel* image : {Image1, Image2, Image3, Image4})
-        image->resize(w / ratioImgW, h / ratioImgH);
+    // The icon grows with the form but keeps its shape and stays left of the text,
+    // which would otherwise cover part of it.
+    for (QLabel* image : {Image1, Image2, Image3, Image4}) {
+        const int room = std::max(16, cxScrollBox2->x() - image->x() - 2);
+        const int side = std::min({w / ratioImgW, h / ratioImgH, room});
+        image->resize(side, side);
+    }
     Panel1->setFixedWidth(w / ratioPanel);
     m_contentHorzRange = Panel1->width() + lblmsg->width();
 

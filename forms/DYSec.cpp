@@ -119,6 +119,7 @@ TFDYSec::TFDYSec(QWidget* parent)
     auto* serverPage = new QWidget(PC);
     auto* serverLayout = new QVBoxLayout(serverPage);
     auto* params = new QGroupBox(QStringLiteral("MS SQL Server Params"), serverPage);
+    params->setObjectName(QStringLiteral("gbParams"));
     auto* grid = new QGridLayout(params);
     auto edit = [&](const char* name, const QString& caption, int row) {
         auto* label = new QLabel(caption, params);
@@ -192,12 +193,16 @@ void TFDYSec::FormCreate()
                 if (l->buddy() == edit)
                     l->setText(caption);
     };
+    setWindowTitle(QStringLiteral("Veri Tabanı İşlemleri"));
     relabel(ESQLServerName, QStringLiteral("SQL &Server Adı"));
     relabel(ESQLServerUser, QStringLiteral("SQL &Kullanıcı Adı"));
     relabel(ESQLServerPsd, QStringLiteral("SQL Kullanıcı Şi&fresi"));
     RServer->setText(QStringLiteral("Göster"));
     gbCreateNewDatabase->setTitle(QStringLiteral("Yeni bir veritabanı yarat"));
     lblYeniDBAdi->setText(QStringLiteral("A&dı"));
+    YSKur->setText(QStringLiteral("&Oluştur"));
+    if (auto* params = findChild<QGroupBox*>(QStringLiteral("gbParams")))
+        params->setTitle(QStringLiteral("MS SQL Server Bağlantısı"));
     BtnPost->setText(QStringLiteral("&Seç"));
     BtnVazgec->setText(QStringLiteral("&Vazgeç"));
 }

@@ -183,6 +183,15 @@ QTime parseTime(const QString& field, const QVariant& v)
     refuse(field, v, QStringLiteral("SS:DD saat bekleniyor"));
 }
 
+QStringList splitKeys(const QString& list)
+{
+    QStringList out;
+    for (const QString& k : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!k.trimmed().isEmpty())
+            out << k.trimmed();
+    return out;
+}
+
 } // namespace
 
 TFilterRenderer::TFilterRenderer(QList<TFilterField> fields, TFilterOptions options)
@@ -203,18 +212,28 @@ QList<TFilterField> TFilterRenderer::FieldsOf(const TDDSet& dataSet, const QStri
             continue;   // computed in the program: nothing the database can compare
         if (f->Lookup()) {
             const TFieldDef& d = f->Definition();
-            // A lookup over several keys cannot be written as one IN sub-select.
-            if (!d.LookupDataSet || d.KeyFields.contains(QLatin1Char(';')) || d.LookupKeyFields.contains(QLatin1Char(';')))
+            if (!d.LookupDataSet)
+                continue;
+            const QStringList keys = splitKeys(d.KeyFields);
+            const QStringList lookupKeys = splitKeys(d.LookupKeyFields);
+            if (keys.isEmpty() || keys.size() != lookupKeys.size())
                 continue;
             ff.lookup = true;
-            ff.keyField = d.KeyFields.trimmed();
-            ff.lookupKey = d.LookupKeyFields.trimmed();
+            ff.keyField = keys.join(QLatin1Char(';'));
+            ff.lookupKey = lookupKeys.join(QLatin1Char(';'));
             ff.lookupResult = d.LookupResultField.trimmed();
             ff.lookupTable = d.LookupDataSet->eTableName.isEmpty() ? d.LookupDataSet->TableNameFind()
                                                                     : d.LookupDataSet->eTableName;
             if (const TField* r = d.LookupDataSet->FindField(ff.lookupResult))
                 ff.lookupResultType = r->DataType();
-            if (ff.lookupTable.isEmpty() || !dataSet.FindField(ff.keyField))
+            if (keys.size() > 1)
+                ff.ownTable = dataSet.eTableName.isEmpty() ? dataSet.TableNameFind() : dataSet.eTableName;
+            if (ff.lookupTable.isEmpty() || (keys.size() > 1 && ff.ownTable.isEmpty()))
+                continue;
+            bool keysThere = true;
+            for (const QString& k : keys)
+                keysThere = keysThere && dataSet.FindField(k);
+            if (!keysThere)
                 continue;
         }
         out << ff;
@@ -264,12 +283,31 @@ QString TFilterRenderer::renderCond(const TFilterNode& c) const
     const bool contains = m_options.containsFields.contains(f.name, Qt::CaseInsensitive);
     if (!f.lookup)
         return renderValueCondition(FilterIdent(f.name), f, f.type, c.op, c.values, contains);
-    const QString inner = renderValueCondition(FilterIdent(f.lookupResult), f, f.lookupResultType, c.op, c.values, contains);
+    const QStringList keys = f.keyField.split(QLatin1Char(';'));
+    const QStringList lookupKeys = f.lookupKey.split(QLatin1Char(';'));
+    if (keys.size() == 1) {
+        const QString inner =
+            renderValueCondition(FilterIdent(f.lookupResult), f, f.lookupResultType, c.op, c.values, contains);
+        if (inner.isEmpty())
+            return QString();
+        return QStringLiteral("(") + FilterIdent(f.keyField) + QStringLiteral(" IN (SELECT ") + FilterIdent(f.lookupKey) +
+               QStringLiteral(" FROM ") + FilterIdent(f.lookupTable) + QStringLiteral(" WHERE ") + inner +
+               QStringLiteral("))");
+    }
+    // Several keys: the lookup row that matches the whole key, by a correlated sub-select.
+    // The lookup table goes under an alias and this dataset's columns under its table's
+    // name, so that a column of the same name on both sides is never taken for the other.
+    const QString alias = QStringLiteral("LKPFLT");
+    const QString inner = renderValueCondition(alias + u'.' + FilterIdent(f.lookupResult), f, f.lookupResultType, c.op,
+                                               c.values, contains);
     if (inner.isEmpty())
         return QString();
-    return QStringLiteral("(") + FilterIdent(f.keyField) + QStringLiteral(" IN (SELECT ") + FilterIdent(f.lookupKey) +
-           QStringLiteral(" FROM ") + FilterIdent(f.lookupTable) + QStringLiteral(" WHERE ") + inner +
-           QStringLiteral("))");
+    QString where;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        where += alias + u'.' + FilterIdent(lookupKeys[i]) + QStringLiteral(" = ") + FilterIdent(f.ownTable) + u'.' +
+                 FilterIdent(keys[i]) + QStringLiteral(" AND ");
+    return QStringLiteral("(EXISTS (SELECT 1 FROM ") + FilterIdent(f.lookupTable) + u' ' + alias +
+           QStringLiteral(" WHERE ") + where + inner + QStringLiteral("))");
 }
 
 QString TFilterRenderer::renderValueCondition(const QString& column, const TFilterField& f, TFieldType type,

@@ -54,11 +54,14 @@ struct TFilterField {
     TFieldType type = TFieldType::ftString;
     bool timeOfDay = false;     // shown "HH:MM": compared on hours and minutes
     // Lookup fields: the key field of this dataset, the lookup table, its key and result.
+    // A key of several fields is a ";" list on both sides, paired in order; it needs this
+    // dataset's own table, whose row the condition then names.
     bool lookup = false;
     QString keyField;
     QString lookupTable;
     QString lookupKey;
     QString lookupResult;
+    QString ownTable;
     TFieldType lookupResultType = TFieldType::ftString;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QRegularExpression>
+#include <QSet>
 #include <QDateTime>
 
 TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly)
@@ -441,4 +442,25 @@ QVariant TDatasetTableModel::Summary(int column, const QList<int>& rows) const
     case TSummaryKind::Average: return count ? QVariant(sum / double(count)) : QVariant();
     default: return best;
     }
+}
+
+TFieldsOfColumnsScope::TFieldsOfColumnsScope(TDDSet* dataSet, const QList<TGridColumn>& columns)
+    : m_dataSet(dataSet)
+{
+    if (!dataSet)
+        return;
+    QSet<QString> shown;
+    for (const TGridColumn& c : columns)
+        if (c.visible)
+            shown.insert(c.field.toUpper());
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        dataSet->Field(i)->SetVisible(shown.contains(dataSet->Field(i)->FieldName().toUpper()));
+}
+
+TFieldsOfColumnsScope::~TFieldsOfColumnsScope()
+{
+    if (!m_dataSet)
+        return;
+    for (int i = 0; i < m_dataSet->FieldCount(); ++i)
+        m_dataSet->Field(i)->SetVisible(true);
 }

@@ -50,6 +50,20 @@ QString SummaryLabel(TSummaryKind kind);
 // True when a summary's format carries its own words, which then stand for the label.
 bool SummaryFormatHasWords(const QString& format);
 
+// While it lives, each field of the dataset is visible exactly when one of the columns
+// shows it (the outputs that go by the visible fields then show what the grid shows);
+// when it ends, also by an exception, every field is visible again.
+class TFieldsOfColumnsScope {
+public:
+    TFieldsOfColumnsScope(TDDSet* dataSet, const QList<TGridColumn>& columns);
+    ~TFieldsOfColumnsScope();
+    TFieldsOfColumnsScope(const TFieldsOfColumnsScope&) = delete;
+    TFieldsOfColumnsScope& operator=(const TFieldsOfColumnsScope&) = delete;
+
+private:
+    QPointer<TDDSet> m_dataSet;
+};
+
 // A persistent field with the label its list column and record editor show.
 TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QString& label, bool readOnly = false);
 

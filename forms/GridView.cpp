@@ -21,6 +21,11 @@
 
 // --- Filter row -------------------------------------------------------------------------
 
+namespace {
+// The text of a filter box the list was last filtered with.
+const char* const kAppliedText = "ordivexAppliedFilter";
+} // namespace
+
 TColumnFilterBar::TColumnFilterBar(QHeaderView* header, QWidget* parent) : QWidget(parent), m_header(header)
 {
     connect(header, &QHeaderView::sectionResized, this, &TColumnFilterBar::Relayout);
@@ -37,9 +42,16 @@ void TColumnFilterBar::Rebuild(const QStringList& fields)
     for (const QString& field : fields) {
         auto* box = new QLineEdit(this);
         box->setObjectName(field);
-        box->setPlaceholderText(QStringLiteral("Filtrelemek için burayi kullaniniz"));
+        box->setPlaceholderText(QStringLiteral("Filtrelemek için burayı kullanınız"));
         box->setText(old.value(field));
-        connect(box, &QLineEdit::returnPressed, this, &TColumnFilterBar::filterEdited);
+        box->setProperty(kAppliedText, box->text());
+        // Enter and leaving the box both filter, once for each change of its text.
+        connect(box, &QLineEdit::editingFinished, this, [this, box] {
+            if (box->text() == box->property(kAppliedText).toString())
+                return;
+            box->setProperty(kAppliedText, box->text());
+            emit filterEdited();
+        });
         m_boxes << box;
     }
     Relayout();
@@ -64,8 +76,10 @@ QHash<QString, QString> TColumnFilterBar::Values() const
 
 void TColumnFilterBar::Clear()
 {
-    for (QLineEdit* b : m_boxes)
+    for (QLineEdit* b : m_boxes) {
         b->clear();
+        b->setProperty(kAppliedText, QString());
+    }
 }
 
 void TColumnFilterBar::Relayout()
@@ -79,6 +93,9 @@ void TColumnFilterBar::Relayout()
             continue;
         }
         b->setGeometry(m_offset + m_header->sectionViewportPosition(i), 0, m_header->sectionSize(i), height());
+        // Screen readers (and the journeys) find a box by its column.
+        if (const QAbstractItemModel* m = m_header->model())
+            b->setAccessibleName(m->headerData(i, Qt::Horizontal).toString() + QStringLiteral(" filtresi"));
         b->show();
     }
 }
@@ -99,7 +116,15 @@ TGridGroupModel::TGridGroupModel(TDatasetTableModel* source, QObject* parent)
 
 void TGridGroupModel::SetGroupColumn(int column)
 {
-    m_column = column;
+    SetGroupColumns(column >= 0 ? QList<int>{column} : QList<int>{});
+}
+
+void TGridGroupModel::SetGroupColumns(const QList<int>& columns)
+{
+    m_columns.clear();
+    for (const int c : columns)
+        if (c >= 0 && c < m_source->columnCount() && !m_columns.contains(c))
+            m_columns << c;
     Rebuild();
 }
 
@@ -112,33 +137,70 @@ void TGridGroupModel::SetGroupFooters(bool on)
     endResetModel();
 }
 
+QList<int> TGridGroupModel::GroupRows(int group) const
+{
+    const int node = m_nodes.value(0).children.value(group, -1);
+    return node > 0 ? m_nodes[node].rows : QList<int>();
+}
+
 QString TGridGroupModel::FooterText(int group, int column) const
 {
-    if (group < 0 || group >= m_groups.size() || column < 0 || column >= m_source->columnCount())
+    return nodeFooterText(m_nodes.value(0).children.value(group, -1), column);
+}
+
+QString TGridGroupModel::nodeFooterText(int node, int column) const
+{
+    if (node <= 0 || node >= m_nodes.size() || column < 0 || column >= m_source->columnCount())
         return QString();
     const TGridColumn& col = m_source->Columns()[column];
     const TField* f = m_source->FieldOfColumn(column);
-    return SummaryText(col.summary, m_source->Summary(column, m_groups[group].rows),
+    return SummaryText(col.summary, m_source->Summary(column, m_nodes[node].rows),
                        f ? f->DataType() : TFieldType::ftFloat, col.groupFooterFormat);
 }
 
 void TGridGroupModel::Rebuild()
 {
     beginResetModel();
-    m_groups.clear();
-    if (m_column >= 0 && m_column < m_source->columnCount()) {
+    m_nodes.clear();
+    m_nodes.append(Node{});
+    // A column that went away with the columns ends the grouping from its level on.
+    QList<int> columns;
+    for (const int c : m_columns) {
+        if (c >= m_source->columnCount())
+            break;
+        columns << c;
+    }
+    m_columns = columns;
+    if (!m_columns.isEmpty()) {
         // Groups are made of every row, not only those a grid in grid mode has shown.
         m_source->FetchAll();
-        // Groups in the order their first rows come (the dataset's SQL order).
-        QHash<QString, int> at;
-        for (int r = 0; r < m_source->rowCount(); ++r) {
-            const QString v = m_source->data(m_source->index(r, m_column)).toString();
-            auto it = at.find(v);
-            if (it == at.end()) {
-                it = at.insert(v, int(m_groups.size()));
-                m_groups.append(Group{v, {}});
+        for (int r = 0; r < m_source->rowCount(); ++r)
+            m_nodes[0].rows << r;
+        // Level by level; within a group, its groups in the order their first rows come
+        // (the dataset's SQL order).
+        QList<int> level{0};
+        for (int depth = 0; depth < m_columns.size(); ++depth) {
+            QList<int> next;
+            for (const int parent : level) {
+                QHash<QString, int> at;
+                const QList<int> rows = m_nodes[parent].rows;
+                for (const int r : rows) {
+                    const QString v = m_source->data(m_source->index(r, m_columns[depth])).toString();
+                    auto it = at.find(v);
+                    if (it == at.end()) {
+                        Node n;
+                        n.parent = parent;
+                        n.level = depth;
+                        n.value = v;
+                        it = at.insert(v, int(m_nodes.size()));
+                        m_nodes[parent].children << int(m_nodes.size());
+                        next << int(m_nodes.size());
+                        m_nodes.append(n);
+                    }
+                    m_nodes[*it].rows << r;
+                }
             }
-            m_groups[*it].rows << r;
+            level = next;
         }
     }
     endResetModel();
@@ -146,10 +208,15 @@ void TGridGroupModel::Rebuild()
 
 QString TGridGroupModel::GroupText(int group) const
 {
-    if (group < 0 || group >= m_groups.size())
+    return nodeText(m_nodes.value(0).children.value(group, -1));
+}
+
+QString TGridGroupModel::nodeText(int node) const
+{
+    if (node <= 0 || node >= m_nodes.size())
         return QString();
-    const Group& g = m_groups[group];
-    QString text = m_source->headerData(m_column, Qt::Horizontal).toString() + QStringLiteral(": ") + g.value +
+    const Node& g = m_nodes[node];
+    QString text = m_source->headerData(m_columns[g.level], Qt::Horizontal).toString() + QStringLiteral(": ") + g.value +
                    QStringLiteral(" (") + QString::number(g.rows.size()) + QLatin1Char(')');
     for (int c = 0; c < m_source->columnCount(); ++c) {
         const TGridColumn& col = m_source->Columns()[c];
@@ -162,32 +229,54 @@ QString TGridGroupModel::GroupText(int group) const
     return text;
 }
 
+// An index's internal id is the node it lies under (0: the root).
+int TGridGroupModel::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return 0;
+    const int under = int(index.internalId());
+    if (under < 0 || under >= m_nodes.size())
+        return -1;
+    return m_nodes[under].children.value(index.row(), -1);
+}
+
+int TGridGroupModel::childCount(int node) const
+{
+    if (node < 0 || node >= m_nodes.size())
+        return 0;
+    const Node& n = m_nodes[node];
+    if (node == 0)
+        return int(n.children.size());
+    const bool last = n.level == m_columns.size() - 1;
+    return int(last ? n.rows.size() : n.children.size()) + (m_footers ? 1 : 0);
+}
+
 QModelIndex TGridGroupModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!parent.isValid())
-        return row >= 0 && row < m_groups.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0)
+    if (parent.isValid() && parent.column() != 0)
         return QModelIndex();
-    const int g = parent.row();
-    if (row < 0 || row >= rowCount(parent))
+    const int node = nodeOf(parent);
+    if (node < 0 || row < 0 || row >= childCount(node) || column < 0 || column >= columnCount())
         return QModelIndex();
-    return createIndex(row, column, quintptr(g + 1));
+    return createIndex(row, column, quintptr(node));
 }
 
 QModelIndex TGridGroupModel::parent(const QModelIndex& child) const
 {
-    if (!child.isValid() || child.internalId() == 0)
+    if (!child.isValid())
         return QModelIndex();
-    return createIndex(int(child.internalId()) - 1, 0, quintptr(0));
+    const int under = int(child.internalId());
+    if (under <= 0 || under >= m_nodes.size())
+        return QModelIndex();
+    const int above = m_nodes[under].parent;
+    return createIndex(int(m_nodes[above].children.indexOf(under)), 0, quintptr(above));
 }
 
 int TGridGroupModel::rowCount(const QModelIndex& parent) const
 {
-    if (!parent.isValid())
-        return int(m_groups.size());
-    if (parent.internalId() == 0 && parent.column() == 0)
-        return int(m_groups.value(parent.row()).rows.size()) + (m_footers ? 1 : 0);
-    return 0;
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return childCount(nodeOf(parent));
 }
 
 int TGridGroupModel::columnCount(const QModelIndex&) const
@@ -199,25 +288,32 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    if (index.internalId() == 0)
-        return role == Qt::DisplayRole && index.column() == 0 ? QVariant(GroupText(index.row())) : QVariant();
-    const int g = int(index.internalId()) - 1;
+    const int under = int(index.internalId());
     if (IsFooterRow(index)) {
         // The group's footer: each summary column's sum (count, ...) over the group.
         if (role == Qt::DisplayRole)
-            return FooterText(g, index.column());
+            return nodeFooterText(under, index.column());
         if (role == Qt::BackgroundRole)
             return QBrush(QColor(235, 235, 235));
         return QVariant();
     }
-    const int sourceRow = m_groups.value(g).rows.value(index.row(), -1);
+    if (IsGroupRow(index))
+        return role == Qt::DisplayRole && index.column() == 0 ? QVariant(nodeText(nodeOf(index))) : QVariant();
+    const int sourceRow = m_nodes.value(under).rows.value(index.row(), -1);
     return m_source->data(m_source->index(sourceRow, index.column()), role);
+}
+
+bool TGridGroupModel::IsGroupRow(const QModelIndex& index) const
+{
+    return index.isValid() && nodeOf(index) > 0;
 }
 
 bool TGridGroupModel::IsFooterRow(const QModelIndex& index) const
 {
-    return m_footers && index.isValid() && index.internalId() != 0 &&
-           index.row() == m_groups.value(int(index.internalId()) - 1).rows.size();
+    if (!m_footers || !index.isValid())
+        return false;
+    const int under = int(index.internalId());
+    return under > 0 && under < m_nodes.size() && index.row() == childCount(under) - 1;
 }
 
 QVariant TGridGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -343,6 +439,8 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     m_groupView = new QTreeView(this);
     m_groupView->setModel(m_groupModel);
     m_groupView->setFirstColumnSpanned(0, QModelIndex(), true);
+    // Spans are kept by the view per row: a regrouping (the data changed) sets them anew.
+    connect(m_groupModel, &QAbstractItemModel::modelReset, this, [this] { spanGroupRows(); });
     m_groupView->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -455,11 +553,14 @@ void TDataGrid::ApplyColumns()
         h->setSortIndicator(first, cols[first].sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     else
         h->setSortIndicator(-1, Qt::AscendingOrder);
-    int group = -1;
+    // The grouping columns by their level.
+    QList<int> grouping;
     for (int i = 0; i < cols.size(); ++i)
         if (cols[i].groupIndex >= 0)
-            group = i;
-    SetGroupColumn(group);
+            grouping << i;
+    std::stable_sort(grouping.begin(), grouping.end(),
+                     [&cols](int a, int b) { return cols[a].groupIndex < cols[b].groupIndex; });
+    SetGroupColumns(grouping);
     m_filterBar->Relayout();
 }
 
@@ -662,17 +763,37 @@ void TDataGrid::UpdateFooter()
 
 void TDataGrid::SetGroupColumn(int column)
 {
+    SetGroupColumns(column >= 0 ? QList<int>{column} : QList<int>{});
+}
+
+void TDataGrid::SetGroupColumns(const QList<int>& columns)
+{
+    m_groupModel->SetGroupColumns(columns);
+    const QList<int> grouping = m_groupModel->GroupColumns();
     QList<TGridColumn>& cols = m_model->MutableColumns();
     for (int i = 0; i < cols.size(); ++i)
-        cols[i].groupIndex = i == column ? 0 : -1;
-    m_groupModel->SetGroupColumn(column);
-    const bool grouped = column >= 0 && column < cols.size();
+        cols[i].groupIndex = int(grouping.indexOf(i));
+    const bool grouped = !grouping.isEmpty();
     m_groupView->setVisible(grouped);
     m_view->setVisible(!grouped);
     m_filterBar->setEnabled(!grouped);
-    if (grouped)
-        for (int g = 0; g < m_groupModel->GroupCount(); ++g)
-            m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
+    spanGroupRows();
+}
+
+QList<int> TDataGrid::GroupColumns() const
+{
+    return m_groupModel->GroupColumns();
+}
+
+void TDataGrid::spanGroupRows(const QModelIndex& parent)
+{
+    for (int r = 0; r < m_groupModel->rowCount(parent); ++r) {
+        const QModelIndex row = m_groupModel->index(r, 0, parent);
+        if (!m_groupModel->IsGroupRow(row))
+            continue;
+        m_groupView->setFirstColumnSpanned(r, parent, true);
+        spanGroupRows(row);
+    }
 }
 
 void TDataGrid::SelectAllRows()
@@ -696,9 +817,7 @@ bool TDataGrid::GridMode() const
 void TDataGrid::SetGroupFootersVisible(bool on)
 {
     m_groupModel->SetGroupFooters(on);
-    if (GroupColumn() >= 0)
-        for (int g = 0; g < m_groupModel->GroupCount(); ++g)
-            m_groupView->setFirstColumnSpanned(g, QModelIndex(), true);
+    spanGroupRows();
 }
 
 TGridNavigator* TDataGrid::Navigator(const QList<int>& buttons)
@@ -737,9 +856,18 @@ void TDataGrid::showHeaderMenu(const QPoint& pos)
     autoWidth->setChecked(m_autoWidth);
     connect(autoWidth, &QAction::toggled, this, &TDataGrid::SetAutoWidth);
     const int column = m_view->horizontalHeader()->logicalIndexAt(pos);
-    QAction* group = menu.addAction(GroupColumn() >= 0 ? QStringLiteral("Gruplamayı Kaldır")
-                                                       : QStringLiteral("Bu Kolona Göre Grupla"));
-    connect(group, &QAction::triggered, this, [this, column] { SetGroupColumn(GroupColumn() >= 0 ? -1 : column); });
+    const QList<int> grouping = GroupColumns();
+    if (grouping.isEmpty()) {
+        connect(menu.addAction(QStringLiteral("Bu Kolona Göre Grupla")), &QAction::triggered, this,
+                [this, column] { SetGroupColumn(column); });
+    } else {
+        // A further column groups within the groups there are.
+        if (column >= 0 && !grouping.contains(column))
+            connect(menu.addAction(QStringLiteral("Bu Kolona Göre de Grupla")), &QAction::triggered, this,
+                    [this, column] { SetGroupColumns(GroupColumns() << column); });
+        connect(menu.addAction(QStringLiteral("Gruplamayı Kaldır")), &QAction::triggered, this,
+                [this] { SetGroupColumn(-1); });
+    }
     menu.exec(m_view->horizontalHeader()->mapToGlobal(pos));
 }
 

@@ -7,7 +7,8 @@
 //   - show/hide of columns, best fit and auto width from the header's menu;
 //   - copy of the selected rows as tab-separated text;
 //   - a footer with the columns' summaries;
-//   - one level of grouping: a tree of "Caption: value (n)" rows with group sums.
+//   - grouping by one column or several: a tree of "Caption: value (n)" rows with group
+//     sums, a level per grouping column, each group with its own footer row.
 // The dataset's cursor follows the current row of the view and the other way round.
 #include "FilterSql.h"
 #include "GridModel.h"
@@ -49,23 +50,31 @@ private:
     int m_offset = 0;
 };
 
-// Groups of the rows of a table model by one column, as a two-level tree.
+// Groups of the rows of a table model by one column or several, as a tree: the groups of
+// the first column at the top, within each the groups of the next column, and so on; the
+// rows under the groups of the last column. The int-group routines below speak of the
+// top level; the index-based ones of any level.
 class TGridGroupModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit TGridGroupModel(TDatasetTableModel* source, QObject* parent = nullptr);
     void SetGroupColumn(int column);
-    int GroupColumn() const { return m_column; }
+    int GroupColumn() const { return m_columns.value(0, -1); }
+    // The grouping columns from the outermost level in; empty ends grouping.
+    void SetGroupColumns(const QList<int>& columns);
+    QList<int> GroupColumns() const { return m_columns; }
     void Rebuild();
-    int GroupCount() const { return int(m_groups.size()); }
+    int GroupCount() const { return int(m_nodes.value(0).children.size()); }
     // "Caption: value (n)", then the group sums of the summary columns.
     QString GroupText(int group) const;
-    QList<int> GroupRows(int group) const { return m_groups.value(group).rows; }
+    QList<int> GroupRows(int group) const;
     // Group footers: a last row under each group with its summary columns' values.
     void SetGroupFooters(bool on);
     bool GroupFooters() const { return m_footers; }
     QString FooterText(int group, int column) const;
     bool IsFooterRow(const QModelIndex& index) const;
+    // Whether the index is a group's own row (any level).
+    bool IsGroupRow(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -75,14 +84,24 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Group {
+    // Node 0 is the root; every other node is a group. A group of the last level holds
+    // source rows as its children, the others groups.
+    struct Node {
+        int parent = -1;
+        int level = -1;          // the grouping column's place; -1 for the root
         QString value;
-        QList<int> rows;
+        QList<int> rows;         // every source row under the node
+        QList<int> children;     // child nodes (none for a group of the last level)
     };
+    int nodeOf(const QModelIndex& index) const;   // the group node an index's row is
+    int childCount(int node) const;
+    QString nodeText(int node) const;
+    QString nodeFooterText(int node, int column) const;
+
     TDatasetTableModel* m_source;
-    int m_column = -1;
+    QList<int> m_columns;
     bool m_footers = false;
-    QList<Group> m_groups;
+    QList<Node> m_nodes;
 };
 
 class TDataGrid;
@@ -166,6 +185,9 @@ public:
     // Groups by the column (-1 ends grouping).
     void SetGroupColumn(int column);
     int GroupColumn() const;
+    // Groups by the columns, the first the outermost level (empty ends grouping).
+    void SetGroupColumns(const QList<int>& columns);
+    QList<int> GroupColumns() const;
     void SetGroupFootersVisible(bool on);
     bool GroupFootersVisible() const;
     // Grid mode of the model (rows shown in batches).
@@ -184,6 +206,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Group rows (of every level) span the whole width.
+    void spanGroupRows(const QModelIndex& parent = QModelIndex());
     void modelReset();
     void followDataSet();
     void showHeaderMenu(const QPoint& pos);

@@ -1,3 +1,4 @@
+#include "TextHelpers.h"
 #include "SettingsListForms.h"
 
 #include "DDSet.h"
@@ -77,7 +78,7 @@ TFSabitler::TFSabitler(QWidget* parent) : TFStdDev(parent)
         if (previous)
             previous(ds);
         const QDateTime now = QDateTime::currentDateTime();
-        ds->FieldByName(QStringLiteral("SECTION"))->SetValue(Section.toUpper());
+        ds->FieldByName(QStringLiteral("SECTION"))->SetValue(StoredKey(Section));
         ds->FieldByName(QStringLiteral("ACTIVE"))->SetValue(true);
         ds->FieldByName(QStringLiteral("DELETED"))->SetValue(false);
         // The creation time stays what it was once the row exists.

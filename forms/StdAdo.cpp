@@ -613,6 +613,8 @@ void TFStdAdo::Yetkilendirme()
         EditRec->setEnabled(level > 2);
         DeleteRec->setEnabled(level > 3);
     }
+    if (BitBtn5)
+        BitBtn5->setEnabled(SelectRec->isEnabled());
     DBG->Model()->SetEditable(EditRec->isEnabled() && !readOnlyBefore);
     // The menu entry's row: item i takes LISTE, EKLE, ... DETAY in turn, later items RAPOR.
     TQueryResult m;
@@ -773,7 +775,7 @@ bool TFStdAdo::Filitrele()
     q.sortField = SortField;
     q.eOrder = m_orgOrder;
     if (ReadSetting(QStringLiteral("Onburo"), QStringLiteral("Listede Isim Ararken 1. ve 2. Kisi de Birlikte Ara"),
-                    QStringLiteral("0")) == QLatin1String("1") &&
+                    QStringLiteral("1")) == QLatin1String("1") &&
         tDBG->FindField(QStringLiteral("MADI1")) && tDBG->FindField(QStringLiteral("MADI2")))
         q.nameSearchFields = {QStringLiteral("MADI1"), QStringLiteral("MADI2")};
     TStdAdoSelect s;
@@ -990,6 +992,9 @@ void TFStdAdo::ReportClick()
     Program().ReportTitle = header;
     tDBG->DisableControls();
     try {
+        // The report's outputs that go by the fields (its workbook) hold the grid's.
+        DBG->SyncColumnsFromView();
+        const TFieldsOfColumnsScope shown(tDBG, DBG->Model()->Columns());
         RunStdAdoReport(objectName().left(8) + QStringLiteral(".Lst"), tDBG, tDBG);
     } catch (...) {
         tDBG->EnableControls();

@@ -124,6 +124,8 @@ public:
     void FormShow() override;
     void FormClose(TCloseAction& Action) override;
     bool FormKeyDown(QKeyEvent* key) override;
+    // The window lost the focus: no tab of the open-window bar stays current.
+    void FormDeactivate();
     void AlanlariOku();
     void RecordNoShow();
     // "Form Tasarımını Kaydet" of the active page.
@@ -255,6 +257,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
 
 private:
     void buildColumns();

@@ -223,8 +223,6 @@ void TFStdAdo::buildDetailPage()
     BitBtn9 = button(Panel8, buttons, "BitBtn9", QStringLiteral("&Yenile"));
     BitBtn8 = button(Panel8, buttons, "BitBtn8", QStringLiteral("&Excel"));
     BitBtn1 = button(Panel8, buttons, "BitBtn1", QStringLiteral("&Kapat"));
-    // The detail list has no choice to make: its select button has no action.
-    BitBtn5->setEnabled(false);
     page->addWidget(Panel8);
     PC->addTab(TSD, QStringLiteral("Detay"));
 
@@ -232,6 +230,9 @@ void TFStdAdo::buildDetailPage()
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(DBD->View(), &QAbstractItemView::doubleClicked, this, guarded([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
+    // The detail page shows the rows of the list's current record: choosing there
+    // chooses that record, as the list page's " Se&ç" does.
+    connect(BitBtn5, &QPushButton::clicked, this, guarded([this] { SelectRecClick(); }));
     connect(BitBtn6, &QPushButton::clicked, this, guarded([this] { BitBtn6Click(); }));
     connect(BitBtn7, &QPushButton::clicked, this, guarded([this] { BitBtn7Click(); }));
     connect(BitBtn9, &QPushButton::clicked, this, guarded([this] { BitBtn9Click(); }));
@@ -427,6 +428,18 @@ void TFStdAdo::GridWheel(TDDSet* ds, int delta)
         return;
     const int lines = QApplication::wheelScrollLines();
     ds->MoveBy(delta < 0 ? lines : -lines);
+}
+
+void TFStdAdo::FormDeactivate()
+{
+    ClearFormTabSelection();
+}
+
+bool TFStdAdo::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowDeactivate)
+        RunGuarded([this] { FormDeactivate(); });
+    return TFormML::event(e);
 }
 
 bool TFStdAdo::eventFilter(QObject* watched, QEvent* event)

@@ -20,6 +20,7 @@
 #include "Settings.h"
 #include "SqlHelpers.h"
 #include "StatusText.h"
+#include "TextHelpers.h"
 #include "StdDevOutput.h"
 #include "Translate.h"
 #include "PasswordDialogs.h"
@@ -71,11 +72,6 @@ public:
 
 int g_stdForms = 0;
 TWheelToKeys* g_wheel = nullptr;
-
-QString upperName(const QObject* o)
-{
-    return o->objectName().toUpper();
-}
 
 QAction* makeAction(QObject* owner, const char* name, const QString& caption)
 {
@@ -319,7 +315,7 @@ void TFStdDev::buildActions()
         {&ARecSatirSil, "ARecSatirSil", "Satyr Sil", [this] { ARecSatirSilExecute(); }},
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
-        {&AFilitre, "AFilitre", "&Filitrele", [this] { AFilitreExecute(); }},
+        {&AFilitre, "AFilitre", "&Filtrele", [this] { AFilitreExecute(); }},
         {&AYazdir, "AYazdir", "Ya&zdır", [this] { AYazdirExecute(); }},
         // The grid printout of the active grid, previewed.
         {&AListele, "AListele", "&Gönder", [this] {
@@ -563,7 +559,7 @@ void TFStdDev::buildTabs()
 
 void TFStdDev::ReadFormValues()
 {
-    const QString name = SqlQuote(upperName(this));
+    const QString name = SqlQuote(StoredKey(objectName()));
     OpenQueryInto(qForm, QStringLiteral("SELECT * FROM FORMLAR WITH(NOLOCK) WHERE FORMADI=") + name,
                   tDBG->EffectiveConnection());
     if (!qForm->Active())
@@ -695,7 +691,7 @@ void TFStdDev::FormShow()
     }
     // The size stored by "Form Boyutlarını Kaydet", within the screen's work area.
     ExecSqlTimed(QStringLiteral("SELECT WIDTH ,HEIGHT, WSTATE FROM FORMLAR WITH(NOLOCK) WHERE FORMADI=") +
-                     SqlQuote(objectName()),
+                     SqlQuote(StoredKey(objectName())),
                  tDBG->EffectiveConnection());
     if (FSDM && FSDM->q && FSDM->q->Active() && !FSDM->q->IsEmpty()) {
         TDDSet* q = FSDM->q;
@@ -1048,7 +1044,7 @@ void TFStdDev::FormTasarimSil()
     if (!ConfirmMsg(QStringLiteral("Kullanıcı Form Dizaynı Silinecektir; Emin misiniz ?")))
         return;
     try {
-        const QString name = SqlQuote(upperName(this));
+        const QString name = SqlQuote(StoredKey(objectName()));
         ExecSqlTimed(QStringLiteral("DELETE FROM FORMDETAY WHERE FORMADI=") + name, tDBG->EffectiveConnection());
         ExecSqlTimed(QStringLiteral("DELETE FROM FORMLAR WHERE FORMADI=") + name, tDBG->EffectiveConnection());
         if (ConfirmMsg(QStringLiteral("Kolon Tasarımları da Silinsin mi ?")))
@@ -1065,7 +1061,7 @@ void TFStdDev::FormBoyutlariniKaydetClick()
         return;
     ExecSqlTimed(QStringLiteral("UPDATE FORMLAR SET WSTATE=") + QString::number(isMaximized() ? 2 : 0) +
                      QStringLiteral(", WIDTH = ") + QString::number(width()) + QStringLiteral(",HEIGHT = ") +
-                     QString::number(height()) + QStringLiteral(" WHERE FORMADI=") + SqlQuote(objectName()),
+                     QString::number(height()) + QStringLiteral(" WHERE FORMADI=") + SqlQuote(StoredKey(objectName())),
                  tDBG->EffectiveConnection());
 }
 

@@ -1,6 +1,7 @@
 // The record commands of the standard form: add, edit, view, save, cancel, delete,
 // clone, select, the mandatory-field check, the counter repair after a failed post and
 // the record and detail grids.
+#include "TextHelpers.h"
 #include "StdDev.h"
 
 #include "DDSet.h"
@@ -356,7 +357,7 @@ void TFStdDev::AZorunluExecute()
     }
     ZorunluAlan = list;
     ExecSqlTimed(QStringLiteral("UPDATE FORMLAR SET ZORUNLUALAN=") + SqlQuote(list) + QStringLiteral(" WHERE FORMADI=") +
-                     SqlQuote(objectName()),
+                     SqlQuote(StoredKey(objectName())),
                  tDBG->EffectiveConnection());
 }
 

@@ -1,3 +1,4 @@
+#include "TextHelpers.h"
 #include "StdDevLookups.h"
 
 #include "DDSet.h"
@@ -288,10 +289,10 @@ TDDSet* ConstantsDataSet()
 QString ConstantsSection(const TDBLookupCombo& combo)
 {
     const QString owner = combo.DataSet() ? combo.DataSet()->objectName() : QString();
-    return (owner + QLatin1Char('.') + combo.DataField()).toUpper();
+    return StoredKey(owner + QLatin1Char('.') + combo.DataField());
 }
 
 QString ConstantsFilter(const QString& section)
 {
-    return QStringLiteral("SECTION = ") + SqlQuote(section.toUpper()) + QStringLiteral(" AND ACTIVE = 1 AND DELETED = 0");
+    return QStringLiteral("SECTION = ") + SqlQuote(StoredKey(section)) + QStringLiteral(" AND ACTIVE = 1 AND DELETED = 0");
 }

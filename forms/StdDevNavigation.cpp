@@ -91,10 +91,10 @@ void TFStdDev::buildNavigationActions()
                                         : cxStdGrid->View()->horizontalHeader()->logicalIndex(0);
                 cxStdGrid->SetGroupColumn(column);
             } else {
-                const int grouped = cxStdGrid->GroupColumn();
+                const QList<int> grouped = cxStdGrid->GroupColumns();
                 cxStdGrid->SetGroupColumn(-1);
-                if (grouped >= 0)
-                    cxStdGrid->SetColumnVisible(grouped, true);
+                for (const int column : grouped)
+                    cxStdGrid->SetColumnVisible(column, true);
             }
         }, true);
     AAltBilgi = AddFormAction("AAltBilgi", QStringLiteral("Liste Alt Bilgi"),
@@ -112,7 +112,7 @@ void TFStdDev::buildNavigationActions()
             cxStdGrid->SetGridMode(!cxStdGrid->GridMode());
             AHizliMod->setChecked(!cxStdGrid->GridMode());
         }, true);
-    AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filitre"),
+    AGFilitre = AddFormAction("AGFilitre", QStringLiteral("Ek Filtre"),
         [this] {
             // Released: the filter row stays only while it holds a filter.
             bool any = false;

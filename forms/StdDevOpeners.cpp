@@ -1,6 +1,7 @@
 // The forms a standard list opens (its definition, its settings, its rights, the
 // handbook, the phone book), the small handlers derived forms bind, and the window
 // going to the background.
+#include "TextHelpers.h"
 #include "StdDev.h"
 
 #include "AppPaths.h"
@@ -56,7 +57,7 @@ void TFStdDev::AFormTasAcExecute()
     if (!AskSystemPassword())
         return;
     QPointer<TFFormList> list;
-    ShowStdForm(list, 1, QStringLiteral("FORMADI=") + SqlQuote(objectName().toUpper()), true, this);
+    ShowStdForm(list, 1, QStringLiteral("FORMADI=") + SqlQuote(StoredKey(objectName())), true, this);
 }
 
 void TFStdDev::FormCalismaParametreleriClick()

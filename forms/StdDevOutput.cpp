@@ -24,6 +24,7 @@
 #include "StdDev.h"
 #include "ZenkoraDB.h"
 
+#include <optional>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -264,6 +265,13 @@ void TFStdDev::AZenkoraExcelExecute()
     struct TEnd {
         ~TEnd() { EndWaitCursor(); }
     } endCursor;
+    // The workbook holds the fields the view shows.
+    TDataGrid* grid = AktifGridBul();
+    std::optional<TFieldsOfColumnsScope> shown;
+    if (grid && grid->DataSet() == ds) {
+        grid->SyncColumnsFromView();
+        shown.emplace(ds, grid->Model()->Columns());
+    }
     excelExporter(false)(ds, mnuFormCaption->text());
 }
 

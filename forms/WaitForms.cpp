@@ -3,7 +3,11 @@
 #include "Translate.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QThread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -12,7 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
+#include <thread>
 
 // --- TFBekle ----------------------------------------------------------------------------
 
@@ -46,6 +52,77 @@ TFBekle::TFBekle(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     layout->addWidget(Lmsg);
+}
+
+namespace {
+
+// Closing the call's wait form asks for the cancel instead; the form stays until the
+// work has ended.
+class TCancelOnClose : public QObject {
+public:
+    TCancelOnClose(QObject* parent, std::function<void()> cancel) : QObject(parent), m_cancel(std::move(cancel)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Close)
+            return false;
+        e->ignore();
+        m_cancel();
+        return true;
+    }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+} // namespace
+
+void RunWithWaitForm(const QString& text, const std::function<void(const std::atomic_bool& cancelled)>& work)
+{
+    std::atomic_bool cancelled{false};
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
+        work(cancelled);
+        return;
+    }
+
+    TFBekle form;
+    form.setObjectName(QStringLiteral("FBekleIptal"));
+    form.setWindowModality(Qt::ApplicationModal);
+    form.Lmsg->setText(text);
+    auto* cancel = new QPushButton(QStringLiteral("İptal"), &form);
+    cancel->setObjectName(QStringLiteral("btnIptal"));
+    form.layout()->addWidget(cancel);
+    form.layout()->setAlignment(cancel, Qt::AlignHCenter);
+    const auto askCancel = [&cancelled, cancel] {
+        cancelled = true;
+        cancel->setEnabled(false);
+    };
+    QObject::connect(cancel, &QPushButton::clicked, &form, askCancel);
+    form.installEventFilter(new TCancelOnClose(&form, askCancel));
+
+    std::atomic_bool done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work(cancelled);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        // Wakes the waiting thread up.
+        QMetaObject::invokeMethod(&form, [] {}, Qt::QueuedConnection);
+    });
+    form.show();
+    // Events are handled while waiting, but not as a nested event loop: objects whose
+    // deletion is pending stay until the loop that asked for it goes on.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+    form.hide();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 TFBekle* FBekle()

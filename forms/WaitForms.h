@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QTimer;
@@ -25,6 +28,16 @@ public:
 TFBekle* FBekle();
 // Creates the wait form (named "FBekle") unless it is open; the open one.
 TFBekle* CreateFBekle();
+
+// Runs a blocking call that cannot yield (a SOAP or SMS exchange) on a worker thread
+// while the window's thread keeps painting and handling its events. Called on the
+// window's thread, it shows a wait form of its own ("Lütfen Bekleyiniz...", the text and
+// an "İptal" button, modal to the program) until the work ends; "İptal", or closing the
+// form, sets the flag that the work watches, and the work ends as it sees fit (a
+// transfer is aborted). Called on any other thread, or without a window system, the
+// work runs at once on the calling thread. An exception of the work is thrown here, on
+// the calling thread.
+void RunWithWaitForm(const QString& text, const std::function<void(const std::atomic_bool& cancelled)>& work);
 
 class TFLoadingForm;
 

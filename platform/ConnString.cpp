@@ -160,6 +160,13 @@ QString FreeTdsDriver()
     return driver;
 }
 
+QString DefaultSqlServerPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariable("TDSPORT").trimmed().toInt(&ok);
+    return ok && port > 0 && port < 65536 ? QString::number(port) : QStringLiteral("1433");
+}
+
 QString BuildFreeTdsConnectString(const QString& server, const QString& database, const QString& login,
                                   const QString& password)
 {
@@ -186,6 +193,11 @@ QString BuildFreeTdsConnectString(const QString& server, const QString& database
     parts << "DRIVER=" + OdbcQuote(FreeTdsDriver());
     // FreeTDS finds a named instance through the browser service from "host\instance".
     parts << "SERVER=" + quote(instance.isEmpty() ? host : host + '\\' + instance);
+    // A plain host name is the default instance on its default port. With the driver's
+    // version negotiation ("auto") FreeTDS knows no default port and refuses the name;
+    // the port is given as FreeTDS's own setting for it (TDSPORT) says, else 1433.
+    if (port.isEmpty() && instance.isEmpty())
+        port = DefaultSqlServerPort();
     if (!port.isEmpty())
         parts << "PORT=" + quote(port);
     parts << "DATABASE=" + quote(database);
@@ -218,8 +230,10 @@ TConnectionTarget ResolveConnectionString(const QString& text)
         for (const auto& [key, value] : values)
             if (value.contains(QLatin1String("};"))) {
                 t.kind = TConnectionTarget::Invalid;
-                t.error = QStringLiteral("Bağlantı bilgisindeki %1 değeri \"};\" içeriyor; SQL Server sürücüsü bu "
-                                         "değeri iletemez. Değeri değiştiriniz.")
+                // The characters are named apart: a message masked for a password must
+                // stay readable.
+                t.error = QStringLiteral("Bağlantı bilgisindeki %1 değerinde \"}\" karakterinden hemen sonra \";\" "
+                                         "geliyor; SQL Server sürücüsü bu değeri iletemez. Değeri değiştiriniz.")
                               .arg(key);
                 return t;
             }

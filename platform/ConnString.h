@@ -50,11 +50,16 @@ struct TConnectionTarget {
 //    (used to run the ODBC road against a SQLite file).
 TConnectionTarget ResolveConnectionString(const QString& text);
 
-// FreeTDS ODBC connect string from server ("host", "host\instance", "host,port"),
+// FreeTDS ODBC connect string from server ("host", "host\instance", "host,port"; a plain
+// host on DefaultSqlServerPort()),
 // database, login and password. Every value is brace-quoted as the driver reads braces:
 // up to the first "};", a '}' inside taken as it stands (no value may hold "};").
 QString BuildFreeTdsConnectString(const QString& server, const QString& database, const QString& login,
                                   const QString& password);
+
+// The port of a server named without port or instance: FreeTDS's own setting for it (the
+// TDSPORT environment variable), else SQL Server's 1433.
+QString DefaultSqlServerPort();
 
 // Brace-quotes an ODBC attribute value.
 QString OdbcQuote(const QString& value);

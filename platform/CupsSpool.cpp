@@ -163,30 +163,31 @@ ipp_t* jobsRequest(ipp_op_t op)
 
 } // namespace
 
-bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
+namespace {
+
+// A connection of its own for asking about jobs: the default one may be left mid-request
+// by a job that broke off. Null, with error set, when the server cannot be reached.
+http_t* jobsConnection(QString* error)
 {
-    taken.clear();
-    if (keys.isEmpty())
-        return true;
-    // A connection of its own: the default one may be left mid-request by a job that
-    // broke off.
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http && error)
+        *error = QString::fromUtf8(cupsLastErrorString());
+    return http;
+}
+
+// The server's jobs among the keys, each with the name it was asked for. A job known by
+// its number is asked for; one known by its name only is looked for among the server's
+// jobs (a name can be hidden from the list once the job is done, which is why the number
+// is kept as soon as there is one). False, with error set, when the server did not answer.
+bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error)
+{
     auto failed = [&](ipp_t* response) {
         if (error)
             *error = QString::fromUtf8(cupsLastErrorString());
         if (response)
             ippDelete(response);
-        if (http)
-            httpClose(http);
         return false;
     };
-    if (!http)
-        return failed(nullptr);
-
-    // A job known by its number is asked for; one known by its name only is looked for
-    // among the server's jobs (a name can be hidden from the list once the job is done,
-    // which is why the number is kept as soon as there is one).
-    QList<QPair<QString, TJobSeen>> found;
     QSet<QString> byName;
     for (const TJobKey& k : keys) {
         if (k.Id <= 0) {
@@ -200,7 +201,7 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
             if (response)
                 ippDelete(response);
-            continue;   // no such job: never taken, or forgotten long after it printed
+            continue;   // no such job: never taken, lost, or forgotten long after it printed
         }
         if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
             return failed(response);
@@ -223,7 +224,31 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
                 found.append({j.Name, j});
         ippDelete(response);
     }
+    return true;
+}
 
+// Connects and finds the keys' jobs: the connection to close, or null with error set.
+http_t* connectAndFind(const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error)
+{
+    http_t* http = jobsConnection(error);
+    if (http && !findJobs(http, keys, found, error)) {
+        httpClose(http);
+        return nullptr;
+    }
+    return http;
+}
+
+} // namespace
+
+bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
+{
+    taken.clear();
+    if (keys.isEmpty())
+        return true;
+    QList<QPair<QString, TJobSeen>> found;
+    http_t* http = connectAndFind(keys, found, error);
+    if (!http)
+        return false;
     bool ok = true;
     for (const auto& [name, j] : found) {
         if (j.State == IPP_JSTATE_CANCELED || j.State == IPP_JSTATE_ABORTED)
@@ -242,6 +267,26 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
     }
     httpClose(http);
     return ok;
+}
+
+bool JobFates(const QList<TJobKey>& keys, QHash<QString, TJobFate>& fates, QString* error)
+{
+    fates.clear();
+    if (keys.isEmpty())
+        return true;
+    QList<QPair<QString, TJobSeen>> found;
+    http_t* http = connectAndFind(keys, found, error);
+    if (!http)
+        return false;
+    httpClose(http);
+    for (const TJobKey& k : keys)
+        fates.insert(k.Name, TJobFate::Lost);
+    for (const auto& [name, j] : found)
+        fates.insert(name, j.State == IPP_JSTATE_COMPLETED ? TJobFate::Completed
+                           : j.State == IPP_JSTATE_CANCELED ? TJobFate::Cancelled
+                           : j.State == IPP_JSTATE_ABORTED  ? TJobFate::Lost
+                                                            : TJobFate::Pending);
+    return true;
 }
 
 } // namespace CupsSpool

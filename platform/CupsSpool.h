@@ -4,6 +4,7 @@
 // text/plain and run it through its text filters, which re-encode and paginate).
 // Every call goes to the server of CUPS_HTTP_DEFAULT (CUPS_SERVER / client.conf).
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,6 +40,12 @@ struct TJobKey {
 // (this relies on the server's job history, which CUPS keeps for its last 500 jobs by
 // default). False, with error set, when the server cannot be asked.
 bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error = nullptr);
+// What became of jobs the server took: still waiting, held or printing; completed;
+// cancelled (by a person); lost (aborted, or no longer known: a server that stopped
+// before it had written the job down forgets it). False, with error set, when the
+// server cannot be asked.
+enum class TJobFate { Pending, Completed, Cancelled, Lost };
+bool JobFates(const QList<TJobKey>& jobs, QHash<QString, TJobFate>& fates, QString* error = nullptr);
 // While one lives, the destination list is asked of the server once and kept: a scan
 // prints ticket after ticket to the same queues, and each would otherwise fetch the
 // list again (twice, for the names and the default) and look its queue up once more.

@@ -660,7 +660,14 @@ struct FunctionDef {
 //   T_PLUS(a, b)        '+' by the operands' types as they are when the statement runs;
 //   T_DATETIME(x[, s])  CONVERT/CAST of a value to DATETIME, text read by style s;
 //   T_DATEARG(v, lit)   a date literal compared with v: read as a date-time (or a date)
-//                       when v holds one.
+//                       when v holds one;
+//   T_NUM(x, whole)     a text column compared with a number: read as the number's type
+//                       (whole: an integer), a text that is not one raises the server's
+//                       conversion error naming it;
+//   T_FIXED(x, scale)   a MONEY or DECIMAL value as the server writes it as text;
+//   T_FLOAT(x)          CONVERT/CAST of a value to FLOAT (REAL, DECIMAL): a stored
+//                       date-time gives its days since 1900-01-01 with the time of day as
+//                       the fraction, text must read as a number.
 // Text dates without a style are read as a Turkish user writes them: day first
 // ('07.08.2020' is 7 August); year first and the unseparated 'yyyymmdd' read alike in
 // every language. Results are in the stored form "yyyy-MM-dd HH:mm:ss" (milliseconds
@@ -803,6 +810,14 @@ bool isNumber(sqlite3_value* v)
     return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
+// The server's error for a text that does not read as an integer, naming the text.
+void intConversionError(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray message =
+        u"Conversion failed when converting the varchar value '%1' to data type int."_qs.arg(text).toUtf8();
+    sqlite3_result_error(ctx, message.constData(), message.size());
+}
+
 void addNumbers(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b)
 {
     if (sqlite3_value_type(a) == SQLITE_INTEGER && sqlite3_value_type(b) == SQLITE_INTEGER) {
@@ -835,9 +850,7 @@ void addTextAndNumber(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* 
     if (sqlite3_value_type(number) == SQLITE_INTEGER) {
         const qint64 n = s.trimmed().toLongLong(&ok);
         if (!ok) {
-            const QByteArray message =
-                u"Conversion failed when converting the varchar value '%1' to data type int."_qs.arg(s).toUtf8();
-            sqlite3_result_error(ctx, message.constData(), message.size());
+            intConversionError(ctx, s);
             return;
         }
         qint64 sum = 0;
@@ -853,6 +866,80 @@ void addTextAndNumber(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* 
         return;
     }
     sqlite3_result_double(ctx, d + sqlite3_value_double(number));
+}
+
+void fnToFloat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        return;
+    }
+    const QString s = valueText(argv[0]);
+    static const QRegularExpression dateAlone(uR"(^\d{4}-\d{2}-\d{2}$)"_qs);
+    if (isStoredDateTime(s) || dateAlone.match(s).hasMatch()) {
+        const auto dt = parseDateText(s, Order::DayFirst);
+        if (!dt) {
+            sqlite3_result_error(ctx, kDateConversionError, -1);
+            return;
+        }
+        const QDateTime zero(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        sqlite3_result_double(ctx, double(zero.msecsTo(*dt)) / 86400000.0);
+        return;
+    }
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    if (!ok) {
+        sqlite3_result_error(ctx, "Error converting data type varchar to float.", -1);
+        return;
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL || isNumber(argv[0])) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const QString s = valueText(argv[0]);
+    bool ok = false;
+    if (sqlite3_value_int(argv[1]) != 0) {
+        const qint64 n = s.trimmed().toLongLong(&ok);
+        if (ok) {
+            sqlite3_result_int64(ctx, n);
+            return;
+        }
+        intConversionError(ctx, s);
+        return;
+    }
+    const double d = s.trimmed().toDouble(&ok);
+    if (!ok) {
+        const QByteArray message = u"Error converting data type varchar to numeric: '%1'."_qs.arg(s).toUtf8();
+        sqlite3_result_error(ctx, message.constData(), message.size());
+        return;
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+void fnFixed(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    bool ok = true;
+    const double d = isNumber(argv[0]) ? sqlite3_value_double(argv[0]) : valueText(argv[0]).trimmed().toDouble(&ok);
+    if (!ok) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    resultText(ctx, QString::number(d, 'f', qBound(0, sqlite3_value_int(argv[1]), 38)));
 }
 
 void fnPlus(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -877,6 +964,9 @@ bool registerFunctions(sqlite3* db)
 {
     static const FunctionDef functions[] = {
         {"T_PLUS", 2, true, fnPlus},
+        {"T_FLOAT", 1, true, fnToFloat},
+        {"T_NUM", 2, true, fnToNumber},
+        {"T_FIXED", 2, true, fnFixed},
         {"T_DATETIME", 1, true, fnToDateTime},
         {"T_DATETIME", 2, true, fnToDateTime},
         {"T_DATEARG", 2, true, fnDateArgument},
@@ -940,4 +1030,17 @@ bool RegisterSqliteExtensions(sqlite3* db)
     if (!tsqlops::registerFunctions(db))
         ok = false;
     return ok;
+}
+
+QString SqliteColumnDeclType(sqlite3* db, const QStringList& tables, const QString& column)
+{
+    const QByteArray c = column.toUtf8();
+    for (const QString& table : tables) {
+        const char* declared = nullptr;
+        const QByteArray t = table.toUtf8();
+        if (sqlite3_table_column_metadata(db, nullptr, t.constData(), c.constData(), &declared, nullptr, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK)
+            return QString::fromUtf8(declared ? declared : "");
+    }
+    return QString();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // SQL functions and the collation that every SQLite connection of the system gets, so
 // that the T-SQL the suite writes behaves on SQLite as it does on the server.
+#include <QString>
+#include <QStringList>
+
 struct sqlite3;
 
 // Name of the Turkish-aware, case-insensitive, trailing-blank-insensitive collation.
@@ -12,3 +15,7 @@ bool RegisterSqliteExtensions(sqlite3* db);
 
 // The canonical text form of a date-time in SQLite columns: "yyyy-MM-dd HH:mm:ss".
 inline constexpr const char* kSqliteDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+// The declared type of column in the first of tables that has it (the main database,
+// then the attached ones); empty when none does. Views have none.
+QString SqliteColumnDeclType(sqlite3* db, const QStringList& tables, const QString& column);

@@ -944,10 +944,11 @@ std::optional<QString> conversion(const TypeSpec& type, const QString& x, std::o
             return std::nullopt;
         return u"CAST("_qs + x + u" AS INTEGER)"_qs;
     }
+    // A date-time counts days since 1900-01-01, its time of day the fraction (T_FLOAT).
     if (b == u"FLOAT" || b == u"REAL") {
         if (style)
             return std::nullopt;
-        return u"CAST("_qs + x + u" AS REAL)"_qs;
+        return u"T_FLOAT("_qs + x + u")"_qs;
     }
     if (b == u"DECIMAL" || b == u"NUMERIC" || b == u"MONEY" || b == u"SMALLMONEY") {
         if (style)
@@ -957,7 +958,7 @@ std::optional<QString> conversion(const TypeSpec& type, const QString& x, std::o
             scale = 4;
         else if (type.args.size() >= 2)
             scale = type.args.at(1).toInt();
-        return u"ROUND(CAST(%1 AS REAL), %2)"_qs.arg(x).arg(scale);
+        return u"ROUND(T_FLOAT(%1), %2)"_qs.arg(x).arg(scale);
     }
     const bool fixed = b == u"CHAR" || b == u"NCHAR";
     if (fixed || b == u"VARCHAR" || b == u"NVARCHAR" || b == u"TEXT" || b == u"NTEXT") {
@@ -1210,6 +1211,9 @@ Ty callType(const Tokens& t, int name, int open, int close)
             }
         return Ty::Unknown;
     }
+    // The replacement's type: ISNULL gives its first argument's, which is the same where
+    // the catalogue does not say otherwise (a number replacing a text column's NULL is
+    // written as text by rewriteTypedColumns).
     if (n == u"ISNULL" || n == u"IFNULL" || n == u"COALESCE") {
         for (int a = 1; a < args.size(); ++a)
             if (const Ty ty = literalArgType(t, args[a].first, args[a].second); ty != Ty::Unknown)
@@ -1471,7 +1475,238 @@ void rewriteDateComparisons(Tokens& t)
     }
 }
 
-QString translate(const QString& tsql, const QString& ownDatabase)
+
+// ---------------------------------------------------------------------------------------
+// Rules that need a column's declared type, which the connection's catalogue gives: a
+// number compared with a text column (the server compares numbers, and a text that is
+// not one is an error), and a MONEY or DECIMAL column converted to text (the server keeps
+// its scale: 12.50, not 12.5).
+
+struct TableRef {
+    QString table;
+    QString alias;
+};
+
+// The tables a statement names after FROM (with the rest of its list), JOIN, UPDATE and
+// INTO, each with its alias.
+QList<TableRef> namedTables(const Tokens& t)
+{
+    QList<TableRef> out;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!(isWord(t[i], u"FROM") || isWord(t[i], u"JOIN") || isWord(t[i], u"UPDATE") || isWord(t[i], u"INTO")))
+            continue;
+        const bool list = isWord(t[i], u"FROM");
+        int k = nextSig(t, i);
+        while (k >= 0 && isIdentifier(t[k]) && !isKeywordAt(t, k)) {
+            int end = k;
+            TableRef ref{dottedNameLast(t, k, &end), QString()};
+            int a = nextSig(t, end);
+            if (a >= 0 && isWord(t[a], u"AS"))
+                a = nextSig(t, a);
+            if (a >= 0 && isIdentifier(t[a]) && !isKeywordAt(t, a)) {
+                ref.alias = identName(t[a]);
+                end = a;
+            }
+            out << ref;
+            const int comma = nextSig(t, end);
+            if (!list || comma < 0 || t[comma].kind != Tk::Comma)
+                break;
+            k = nextSig(t, comma);
+        }
+    }
+    return out;
+}
+
+// A column reference ("COL" or "Q.COL") that is a whole operand from first to last.
+struct ColumnRef {
+    int first = -1;
+    int last = -1;
+    QString qualifier;
+    QString column;
+};
+
+std::optional<ColumnRef> columnRefEndingAt(const Tokens& t, int last)
+{
+    if (last < 0 || !isIdentifier(t[last]) || isKeywordAt(t, last))
+        return std::nullopt;
+    ColumnRef ref{last, last, QString(), identName(t[last])};
+    const int dot = prevSig(t, last);
+    if (dot >= 0 && t[dot].kind == Tk::Dot) {
+        const int q = prevSig(t, dot);
+        if (q < 0 || !isIdentifier(t[q]))
+            return std::nullopt;
+        ref.first = q;
+        ref.qualifier = identName(t[q]);
+        if (const int before = prevSig(t, q); before >= 0 && t[before].kind == Tk::Dot)
+            return std::nullopt;   // a three-part name
+    }
+    const int before = prevSig(t, ref.first);
+    if (before >= 0 && (isAdditive(t[before]) || isMultiplicative(t[before]) || isOtherArithmetic(t[before])))
+        return std::nullopt;
+    return ref;
+}
+
+std::optional<ColumnRef> columnRefStartingAt(const Tokens& t, int first)
+{
+    if (first < 0 || !isIdentifier(t[first]) || isKeywordAt(t, first))
+        return std::nullopt;
+    int last = first;
+    const int dot = nextSig(t, first);
+    if (dot >= 0 && t[dot].kind == Tk::Dot)
+        last = nextSig(t, dot);
+    if (last < 0 || !isIdentifier(t[last]))
+        return std::nullopt;
+    const int after = nextSig(t, last);
+    if (after >= 0 && (t[after].kind == Tk::LParen || t[after].kind == Tk::Dot || isAdditive(t[after]) ||
+                       isMultiplicative(t[after]) || isOtherArithmetic(t[after])))
+        return std::nullopt;
+    const auto ref = columnRefEndingAt(t, last);
+    return ref && ref->first == first ? ref : std::nullopt;
+}
+
+QString declaredType(const ColumnRef& ref, const QList<TableRef>& tables, const TColumnTypeLookup& lookup)
+{
+    QStringList candidates;
+    for (const TableRef& r : tables)
+        if (ref.qualifier.isEmpty() || r.alias.compare(ref.qualifier, Qt::CaseInsensitive) == 0 ||
+            (r.alias.isEmpty() && r.table.compare(ref.qualifier, Qt::CaseInsensitive) == 0))
+            candidates << r.table;
+    return candidates.isEmpty() ? QString() : lookup(candidates, ref.column).toUpper();
+}
+
+bool isTextType(const QString& declared)
+{
+    return (declared.contains(u"CHAR") || declared.contains(u"TEXT") || declared.contains(u"CLOB")) &&
+           !declared.contains(u"DATE") && !declared.contains(u"TIME");
+}
+
+// The scale the server writes a MONEY or DECIMAL column's values with; nullopt for
+// other types.
+std::optional<int> fixedScale(const QString& declared)
+{
+    if (declared.startsWith(u"MONEY") || declared.startsWith(u"SMALLMONEY"))
+        return 2;
+    static const QRegularExpression decimal(uR"(^(?:DECIMAL|NUMERIC)\s*(?:\(\s*\d+\s*(?:,\s*(\d+)\s*)?\))?)"_qs);
+    const auto m = decimal.match(declared);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+}
+
+// A number literal that is a whole operand; whole tells whether it has no fraction.
+bool isLoneNumber(const Tokens& t, int i, bool* whole)
+{
+    if (i < 0 || t[i].kind != Tk::Number)
+        return false;
+    const int before = prevSig(t, i);
+    const int after = nextSig(t, i);
+    if (before >= 0 && (isAdditive(t[before]) || isMultiplicative(t[before]) || isOtherArithmetic(t[before])))
+        return false;
+    if (after >= 0 && (isAdditive(t[after]) || isMultiplicative(t[after]) || isOtherArithmetic(t[after])))
+        return false;
+    *whole = !t[i].text.contains(u'.') && !t[i].text.contains(u'e', Qt::CaseInsensitive);
+    return true;
+}
+
+// used: set when a rewrite depended on the catalogue.
+void rewriteTypedColumns(Tokens& t, const TColumnTypeLookup& lookup, bool& used)
+{
+    if (!lookup)
+        return;
+    const QList<TableRef> tables = namedTables(t);
+    if (tables.isEmpty())
+        return;
+    // A text column compared with a number: T_NUM reads the text as the number's type.
+    for (int op = 0; op < t.size(); ++op) {
+        if (!isComparison(t[op]) || inSetList(t, op))
+            continue;
+        bool whole = false;
+        std::optional<ColumnRef> ref;
+        if (isLoneNumber(t, nextSig(t, op), &whole))
+            ref = columnRefEndingAt(t, prevSig(t, op));
+        else if (isLoneNumber(t, prevSig(t, op), &whole))
+            ref = columnRefStartingAt(t, nextSig(t, op));
+        if (!ref || !isTextType(declaredType(*ref, tables, lookup)))
+            continue;
+        used = true;
+        t[ref->first].pre += u"T_NUM("_qs;
+        t[ref->last].post.prepend(whole ? u", 1)"_qs : u", 0)"_qs);
+    }
+    // ISNULL gives its first argument's type: a number replacing a text column's NULL
+    // is that number's text.
+    for (int i = 0; i < t.size(); ++i) {
+        if (!isWord(t[i], u"ISNULL"))
+            continue;
+        const int open = nextSig(t, i);
+        const int close = open < 0 || t[open].kind != Tk::LParen ? -1 : matchParen(t, open);
+        if (close < 0)
+            continue;
+        const auto args = splitArgs(t, open, close);
+        if (args.size() != 2)
+            continue;
+        int last = args[0].second;
+        while (last >= args[0].first && !isSignificant(t[last]))
+            --last;
+        int first = args[0].first;
+        while (first <= last && !isSignificant(t[first]))
+            ++first;
+        const auto ref = columnRefEndingAt(t, last);
+        int replacement = args[1].first;
+        while (replacement <= args[1].second && !isSignificant(t[replacement]))
+            ++replacement;
+        bool whole = false;
+        if (!ref || ref->first != first || replacement > args[1].second || nextSig(t, replacement) != close ||
+            !isLoneNumber(t, replacement, &whole) || !isTextType(declaredType(*ref, tables, lookup)))
+            continue;
+        used = true;
+        t[replacement].kind = Tk::String;
+        t[replacement].text = u"'"_qs + t[replacement].text + u"'"_qs;
+    }
+    // A MONEY or DECIMAL column converted to text keeps its scale (T_FIXED).
+    for (int i = 0; i < t.size(); ++i) {
+        if (!isWord(t[i], u"CONVERT") && !isWord(t[i], u"CAST"))
+            continue;
+        const int open = nextSig(t, i);
+        const int close = open < 0 || t[open].kind != Tk::LParen ? -1 : matchParen(t, open);
+        if (close < 0)
+            continue;
+        std::optional<TypeSpec> type;
+        int from = -1, to = -1;
+        if (isWord(t[i], u"CONVERT")) {
+            const auto args = splitArgs(t, open, close);
+            if (args.size() != 2)
+                continue;   // a style of its own writes money its own way
+            type = parseType(t, args[0].first, args[0].second);
+            from = args[1].first;
+            to = args[1].second;
+        } else {
+            for (int k = close - 1; k > open; --k)
+                if (t[k].depth == t[open].depth + 1 && isWord(t[k], u"AS")) {
+                    type = parseType(t, k + 1, close - 1);
+                    from = open + 1;
+                    to = k - 1;
+                    break;
+                }
+        }
+        if (!type || typeClass(type->base) != Ty::Text)
+            continue;
+        while (from <= to && !isSignificant(t[from]))
+            ++from;
+        while (to >= from && !isSignificant(t[to]))
+            --to;
+        const auto ref = columnRefEndingAt(t, to);
+        if (!ref || ref->first != from)
+            continue;
+        const auto scale = fixedScale(declaredType(*ref, tables, lookup));
+        if (!scale)
+            continue;
+        used = true;
+        t[ref->first].pre += u"T_FIXED("_qs;
+        t[ref->last].post.prepend(u", %1)"_qs.arg(*scale));
+    }
+}
+
+QString translate(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types, bool& usedTypes)
 {
     Tokens t = tokenize(tsql);
     dropSessionOptions(t);
@@ -1482,6 +1717,7 @@ QString translate(const QString& tsql, const QString& ownDatabase)
     rewriteDataChanges(t);
     rewriteIdentity(t);
     rewriteGetDateArithmetic(t);
+    rewriteTypedColumns(t, types, usedTypes);
     rewritePlus(t);
     rewriteFunctions(t);
     rewriteDateComparisons(t);
@@ -1495,6 +1731,107 @@ QString translate(const QString& tsql, const QString& ownDatabase)
             any = true;
     }
     return any ? out.trimmed() : QString();
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Which items of a SELECT list are date-time values on the server.
+
+// The call at from (a word and its parentheses) and where it ends, or -1.
+int callEnd(const Tokens& t, int from)
+{
+    const int open = nextSig(t, from);
+    return open < 0 || t[open].kind != Tk::LParen ? -1 : matchParen(t, open);
+}
+
+// An expression from..to (significant ends) that gives a date-time: GETDATE(), DATEADD(),
+// a conversion to DATETIME, each maybe with a number of days added or taken.
+bool isDateTimeExpression(const Tokens& t, int from, int to)
+{
+    if (from < 0 || from > to || t[from].kind != Tk::Word)
+        return false;
+    const QString name = t[from].text.toUpper();
+    const int close = callEnd(t, from);
+    if (close < 0 || close > to)
+        return false;
+    bool dateTime = name == u"GETDATE" || name == u"GETUTCDATE" || name == u"DATEADD";
+    if (name == u"CONVERT" || name == u"CAST") {
+        const int open = nextSig(t, from);
+        std::optional<TypeSpec> type;
+        if (name == u"CONVERT") {
+            const auto args = splitArgs(t, open, close);
+            type = args.isEmpty() ? std::nullopt : parseType(t, args[0].first, args[0].second);
+        } else {
+            for (int k = close - 1; k > open && !type; --k)
+                if (t[k].depth == t[open].depth + 1 && isWord(t[k], u"AS"))
+                    type = parseType(t, k + 1, close - 1);
+        }
+        dateTime = type && (type->base == u"DATETIME" || type->base == u"SMALLDATETIME" || type->base == u"DATETIME2");
+    }
+    if (!dateTime)
+        return false;
+    if (close == to)
+        return true;
+    // "+ 1", "- 0.5": days added to the date-time.
+    const int op = nextSig(t, close);
+    const int num = op < 0 ? -1 : nextSig(t, op);
+    return op >= 0 && t[op].kind == Tk::Op && (t[op].text == u"+" || t[op].text == u"-") && num == to &&
+           t[num].kind == Tk::Number;
+}
+
+QList<int> selectDateTimeColumns(const Tokens& t)
+{
+    QList<int> out;
+    int k = 0;
+    while (k < t.size() && !isSignificant(t[k]))
+        ++k;
+    if (k >= t.size() || !isWord(t[k], u"SELECT"))
+        return out;
+    const int depth = t[k].depth;
+    k = nextSig(t, k);
+    if (k >= 0 && (isWord(t[k], u"DISTINCT") || isWord(t[k], u"ALL")))
+        k = nextSig(t, k);
+    if (k >= 0 && isWord(t[k], u"TOP")) {
+        k = nextSig(t, k);
+        if (k >= 0 && t[k].kind == Tk::LParen)
+            k = matchParen(t, k);
+        k = k < 0 ? -1 : nextSig(t, k);
+        if (k >= 0 && isWord(t[k], u"PERCENT"))
+            k = nextSig(t, k);
+    }
+    int item = 0;
+    int first = k;
+    for (int i = k; i >= 0 && i <= t.size(); ++i) {
+        const bool end = i == t.size() || (t[i].depth == depth &&
+                                           (isWord(t[i], u"FROM") || isWord(t[i], u"INTO") || isWord(t[i], u"UNION") ||
+                                            isWord(t[i], u"WHERE") || isWord(t[i], u"ORDER") || t[i].kind == Tk::Semicolon));
+        if (!end && !(t[i].kind == Tk::Comma && t[i].depth == depth))
+            continue;
+        int last = i - 1;
+        while (last >= first && !isSignificant(t[last]))
+            --last;
+        int from = first;
+        while (from <= last && !isSignificant(t[from]))
+            ++from;
+        // "ALIAS = expression", "expression AS ALIAS", "expression ALIAS"
+        if (const int eq = nextSig(t, from); from <= last && eq >= 0 && eq < last && isIdentifier(t[from]) &&
+                                             t[eq].kind == Tk::Op && t[eq].text == u"=")
+            from = nextSig(t, eq);
+        if (from < last && isIdentifier(t[last])) {
+            const int before = prevSig(t, last);
+            if (before >= from && isWord(t[before], u"AS"))
+                last = prevSig(t, before);
+            else if (before >= from && (t[before].kind == Tk::RParen || t[before].kind == Tk::Number))
+                last = before;
+        }
+        if (isDateTimeExpression(t, from, last))
+            out << item;
+        ++item;
+        if (end)
+            break;
+        first = i + 1;
+    }
+    return out;
 }
 
 // Texts built with literal values change with every call (a bill number, a date); the
@@ -1542,18 +1879,35 @@ bool lineBreakAfter(const Tokens& t, int i)
 
 QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase)
 {
+    return toSqlite(tsql, ownDatabase, TColumnTypeLookup());
+}
+
+QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types)
+{
+    // A translation with the catalogue is kept apart from one without (which never
+    // rewrites by type).
     QString key = ownDatabase.toUpper();
-    key += QChar(0x1F);
+    key += QChar(types ? 0x1E : 0x1F);
     key += tsql;
     auto& c = cache();
     const auto found = c.constFind(key);
     if (found != c.constEnd())
         return found.value();
-    const QString result = translate(tsql, ownDatabase);
+    bool usedTypes = false;
+    const QString result = translate(tsql, ownDatabase, types, usedTypes);
+    // A text rewritten by the catalogue's types is that database's own: not kept for
+    // another file of the same name.
+    if (usedTypes)
+        return result;
     if (c.size() >= kMaxCachedTexts)
         c.clear();
     c.insert(key, result);
     return result;
+}
+
+QList<int> TSqlTranslator::dateTimeColumns(const QString& tsql)
+{
+    return selectDateTimeColumns(tokenize(tsql));
 }
 
 QStringList TSqlTranslator::splitBatch(const QString& sql)

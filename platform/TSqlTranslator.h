@@ -13,12 +13,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+// The declared type of a column ("NVARCHAR(30)", "MONEY", ...) in the first of the tables
+// that has it; empty when none does.
+using TColumnTypeLookup = std::function<QString(const QStringList& tables, const QString& column)>;
+
 class TSqlTranslator {
 public:
     // ownDatabase: the database name the connection itself is (e.g. "ZOZIDEDORE" on the
     // setup connection). "X..T" becomes "T" when X is the own database, else "X.T"
     // (an attached schema). Results are cached per (ownDatabase, text).
     static QString toSqlite(const QString& tsql, const QString& ownDatabase = QString());
+    // The same with the connection's catalogue: a number compared with a text column is
+    // compared as a number (T_NUM), a MONEY or DECIMAL column converted to text keeps its
+    // scale (T_FIXED).
+    static QString toSqlite(const QString& tsql, const QString& ownDatabase, const TColumnTypeLookup& types);
+
+    // The positions (from 0) of the items of a SELECT's list that are date-time values on
+    // the server though the engine gives them as text: GETDATE(), DATEADD(...), a
+    // conversion to DATETIME, each maybe with days added.
+    static QList<int> dateTimeColumns(const QString& tsql);
 
     // Splits a batch into its statements at top-level ';' and at lines holding only "GO".
     // Strings, bracketed names and comments are respected. Empty statements are dropped.

@@ -9,7 +9,10 @@
 #include "TSqlTranslator.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,6 +26,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -164,9 +168,20 @@ void* odbcConnectionHandle(QSqlDatabase& db)
     return nullptr;
 }
 
-const char* const kConnectionMarkers[] = {"Unable to connect",  "Adaptive Server is unavailable", "Communication link",
-                                          "Login timeout",      "Connection refused",             "Server does not exist",
-                                          "unable to open database"};
+bool odbcConnectionDead(void* dbc)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return dbc && SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(dbc), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+const char* const kConnectionMarkers[] = {"Unable to connect",       "Adaptive Server is unavailable", "Communication link",
+                                          "Login timeout",           "Connection refused",             "Server does not exist",
+                                          "unable to open database", "Unexpected EOF from the server", "Adaptive Server connection"};
+
+// The driver's own numbers for a connection that is gone: read or write failed on the
+// socket, the server closed it, the connection timed out or died.
+constexpr int kLostConnectionNumbers[] = {20002, 20003, 20004, 20006, 20017};
 
 bool hasConnectionMarker(const QString& text)
 {
@@ -185,9 +200,32 @@ TDbError odbcError(const TOdbcError& e, const QString& source)
     d.number = e.native;
     d.sqlState = e.sqlState;
     d.description = e.message;
-    // Class 08 is a lost or refused connection.
-    d.connectionFailure = e.sqlState.startsWith(QLatin1String("08")) || hasConnectionMarker(e.message);
+    // Class 08 is a lost or refused connection; the driver tells some losses only by its
+    // own numbers or text (a closed socket comes as a warning, "Unexpected EOF").
+    d.connectionFailure = e.sqlState.startsWith(QLatin1String("08")) || hasConnectionMarker(e.message) ||
+                          std::find(std::begin(kLostConnectionNumbers), std::end(kLostConnectionNumbers), e.native) !=
+                              std::end(kLostConnectionNumbers);
     return d;
+}
+
+// A connection attempt blocks until the server answers or its login time-out runs out:
+// on the user-interface thread it runs on a worker while the event loop goes on (timers
+// and repaints only, so the wait window stays painted and no click starts anything new).
+// Qt's driver does nothing thread-bound while it opens; the connection is handed back
+// before anything else uses it.
+bool openKeepingEventsGoing(QSqlDatabase& db)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return db.open();
+    bool ok = false;
+    QEventLoop wait;
+    std::unique_ptr<QThread> worker(QThread::create([&db, &ok] { ok = db.open(); }));
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    return ok;
 }
 
 // The ODBC driver turns server numbers into text and back with the C library, which
@@ -250,6 +288,13 @@ QString timeoutText(int seconds)
     return QStringLiteral("Sorgu zaman aşımına uğradı (%1 sn)").arg(seconds);
 }
 
+// The first words of a statement, on one line: enough to tell which one it was.
+QString statementHead(const QString& sql)
+{
+    const QString line = sql.simplified();
+    return line.size() <= 80 ? line : line.left(80) + QStringLiteral("…");
+}
+
 bool isSelectLike(const QString& engineSql)
 {
     const QString t = engineSql.trimmed().left(12).toUpper();
@@ -308,6 +353,13 @@ void TZenkoraDB::Open()
         return;
     if (m_connecting)
         return;   // a before-connect handler that touches the connection must not recurse
+    if (!m_heldClosed.isEmpty()) {
+        TDbError e;
+        e.source = objectName();
+        e.description = m_heldClosed;
+        e.connectionFailure = true;
+        throw EDatabaseError(e, QString());
+    }
     m_connecting = true;
     struct Reset { bool& flag; ~Reset() { flag = false; } } reset{m_connecting};
 
@@ -325,7 +377,14 @@ void TZenkoraDB::Open()
         openOdbc(m_target);
     m_transLevel = 0;
     m_connecting = false;
-    emit afterConnect();
+    // A session whose set-up failed (a server silent after the login) is not used: the
+    // next use connects again.
+    try {
+        emit afterConnect();
+    } catch (...) {
+        Close();
+        throw;
+    }
 }
 
 void TZenkoraDB::openSqlite(const TConnectionTarget& t)
@@ -424,8 +483,14 @@ void TZenkoraDB::openOdbc(const TConnectionTarget& t)
     m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
                                .arg(ConnectionTimeout)
                                .arg(ConnectionTimeout));
-    if (!m_db.open())
-        fail(m_db.lastError(), QString());
+    emit connectionAttempt();
+    if (!openKeepingEventsGoing(m_db)) {
+        TDbError e = dbError(m_db.lastError());
+        // Whatever the driver says (a login time-out comes as HYT00), an attempt that did
+        // not connect is a connection failure.
+        e.connectionFailure = true;
+        failWith(e, QString());
+    }
 }
 
 void TZenkoraDB::Close()
@@ -482,6 +547,9 @@ bool TZenkoraDB::IsConnectionFailure(const QSqlError& e, bool embedded)
         return true;
     if (code.startsWith("08"))
         return true;
+    if (std::find(std::begin(kLostConnectionNumbers), std::end(kLostConnectionNumbers), code.toInt()) !=
+        std::end(kLostConnectionNumbers))
+        return true;
     return hasConnectionMarker(text);
 }
 
@@ -533,9 +601,16 @@ void TZenkoraDB::failWith(const TDbError& d, const QString& sql)
 
 QString TZenkoraDB::EngineSql(const QString& sql) const
 {
-    if (Dialect() == SqlDialect::Sqlite)
+    if (Dialect() != SqlDialect::Sqlite)
+        return sql;
+    // The catalogue of the open file settles what depends on a column's type.
+    QSqlDatabase db = m_db;
+    sqlite3* lite = db.isValid() && db.isOpen() ? sqliteHandle(db) : nullptr;
+    if (!lite)
         return TSqlTranslator::toSqlite(sql, DatabaseName());
-    return sql;
+    return TSqlTranslator::toSqlite(sql, DatabaseName(), [lite](const QStringList& tables, const QString& column) {
+        return SqliteColumnDeclType(lite, tables, column);
+    });
 }
 
 TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds)
@@ -578,6 +653,21 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             const TOdbcOutcome o = RunOdbcStatement(odbcConnectionHandle(m_db), engine, bound, wantRows, timeoutSeconds);
             if (!o.ok) {
                 failure = odbcError(o.error, objectName());
+                // The driver knows when its connection died (a server gone quiet that
+                // never acknowledged the cancel, a socket closed between statements),
+                // whatever text the failure came with.
+                if (odbcConnectionDead(odbcConnectionHandle(m_db)))
+                    failure->connectionFailure = true;
+                // The driver's "Timeout expired" names neither the statement nor the limit.
+                if (o.error.sqlState == QLatin1String("HYT00") || o.error.sqlState == QLatin1String("S1T00") ||
+                    o.error.message.contains(QLatin1String("Timeout expired")))
+                    failure->description = timeoutText(timeoutSeconds) + QStringLiteral(": ") +
+                                           statementHead(statements[s]) + QStringLiteral(" (") +
+                                           o.error.message.simplified() + QLatin1Char(')');
+                else if (failure->connectionFailure)
+                    // The driver's text ("Unexpected EOF", "Unknown error") says little alone.
+                    failure->description = QStringLiteral("Sunucu bağlantısı koptu (%1): %2")
+                                               .arg(statementHead(statements[s]), o.error.message.simplified());
                 failedSql = statements[s];
                 break;
             }
@@ -626,6 +716,12 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             if (sqlite3_stmt* st = sqliteStatement(q))
                 for (int c = 0; c < cols; ++c)
                     classes[c] = classify(sqlite3_column_decltype(st, c));
+            // An expression has no declared type: one the server gives as a date-time
+            // comes back as one.
+            if (classes.contains(ColumnClass::Dynamic))
+                for (const int c : TSqlTranslator::dateTimeColumns(statements[s]))
+                    if (c < cols && classes[c] == ColumnClass::Dynamic)
+                        classes[c] = ColumnClass::DateTime;
             for (int c = 0; c < cols; ++c) {
                 QSqlField f = result.record.field(c);
                 f.setMetaType(metaTypeOf(classes[c], f.metaType()));

@@ -41,6 +41,10 @@ public:
 
     bool Connected() const;
     void Open();    // throws EDatabaseError
+    // After a failure that stops the program: every later use fails at once with why
+    // (a connection failure) instead of trying the server again behind the message that
+    // tells it. An empty why lets the connection open again.
+    void HoldClosed(const QString& why) { m_heldClosed = why; }
     void Close();
 
     // The engine behind the current string (known before opening).
@@ -94,6 +98,9 @@ public:
 
 signals:
     void beforeConnect();
+    // A connection attempt to a server begins; it runs while the event loop goes on, and
+    // a use of the connection meanwhile fails at once instead of starting another.
+    void connectionAttempt();
     void afterConnect();
     void willExecute(const QString& sql);
     void executeComplete(const QString& sql, int rowsAffected, const TDbError* error);
@@ -120,6 +127,7 @@ private:
     TConnectionTarget m_target;
     QSqlDatabase m_db;
     bool m_connecting = false;
+    QString m_heldClosed;
     int m_transLevel = 0;
     int m_userVersion = -1;   // the embedded file's own, read once; stored back by BeginWriteTrans
     int m_lastRowsAffected = -1;

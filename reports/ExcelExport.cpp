@@ -159,12 +159,13 @@ public:
     // Titles, rows and the summary line.
     void writeTable(TDDSet* ds)
     {
-        const int columns = ds->FieldCount();
+        const QList<TField*> fields = ds->VisibleFields();
+        const int columns = int(fields.size());
         QVector<int> widths(columns, 0);
         QVector<double> sums(columns, 0.0);
         QVector<bool> summed(columns, false);
         for (int c = 0; c < columns; ++c) {
-            const TField* f = ds->Field(c);
+            const TField* f = fields[c];
             check(worksheet_write_string(m_ws, kTitleRow, lxw_col_t(c), f->DisplayLabel().toUtf8().constData(), m_fTitles));
             widths[c] = int(f->DisplayLabel().size());
             summed[c] = IsNumericType(f->DataType()) && f->DataType() != TFieldType::ftBoolean;
@@ -173,7 +174,7 @@ public:
         TRowWalk walk(ds);
         walk.each([&] {
             for (int c = 0; c < columns; ++c) {
-                const TField* f = ds->Field(c);
+                const TField* f = fields[c];
                 const int shown = writeValue(row, lxw_col_t(c), *f);
                 widths[c] = qMax(widths[c], shown);
                 if (summed[c] && !f->IsNull())
@@ -386,9 +387,9 @@ QString ExportDatasetToExcel(TDDSet* DataSet, const QString& Title)
     TWaitCursorScope wait;
     const bool shown = ReadPcSetting(kSection, QStringLiteral("Exceli acmadan kaydet"), QStringLiteral("0")).trimmed()
         == QLatin1String("0");
-    // Every field of the dataset is exported, so the heading spans all of them.
+    // The visible fields are exported, so the heading spans them.
     const QString path = writeWorkbook(DataSet, ExportFolder() + sheetName + QStringLiteral(".xlsx"), sheetName,
-                                       DataSet->FieldCount(), Title);
+                                       int(DataSet->VisibleFields().size()), Title);
     if (shown)
         openExported(path);
     return path;
@@ -413,7 +414,7 @@ QString ExportDetailToExcel(TDDSet* DataSet, const QString& Title)
     // Kept in the EXPORT folder whether it is shown or not, so that a hidden export is
     // not lost.
     const QString path = writeWorkbook(DataSet, ExportFolder() + sheetNameOf(Title) + QStringLiteral(".xlsx"),
-                                       kProductWord, DataSet->FieldCount(), Title);
+                                       kProductWord, int(DataSet->VisibleFields().size()), Title);
     if (shown)
         openExported(path);
     return path;
@@ -436,15 +437,15 @@ QString ExportDatasetToCsv(const QString& FileName, TDDSet* DataSet)
         return QLatin1Char('"') + text + QStringLiteral("\";");
     };
     QString text;
-    const int columns = DataSet->FieldCount();
-    for (int c = 0; c < columns; ++c)
-        text += quoted(DataSet->Field(c)->FieldName());
+    const QList<TField*> fields = DataSet->VisibleFields();
+    for (const TField* f : fields)
+        text += quoted(f->FieldName());
     text += QStringLiteral("\r\n");
     {
         TRowWalk walk(DataSet);
         walk.each([&] {
-            for (int c = 0; c < columns; ++c)
-                text += quoted(DataSet->Field(c)->AsString());
+            for (const TField* f : fields)
+                text += quoted(f->AsString());
             text += QStringLiteral("\r\n");
         });
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Puts a dataset into a new spreadsheet workbook (.xlsx) under the standard three-row
 // heading of the program's lists (product word, institution, date, time and the title),
-// or into a semicolon-separated text file. Every field of the dataset is exported: the
-// dataset layer has no hidden fields.
+// or into a semicolon-separated text file. The dataset's visible fields are exported
+// (TField::SetVisible hides one).
 //
 // The workbook is always written to a file of the EXPORT folder; where the settings ask
 // for the workbook to be shown, that file is then opened with the desktop's program for
@@ -28,7 +28,7 @@ QString ExportDatasetToExcel(TDDSet* DataSet, const QString& Title);
 QString ExportDetailToExcel(TDDSet* DataSet, const QString& Title);
 
 // Writes every row of the dataset, from the first, as a Windows-1254 text file with
-// CR LF line ends: a line of quoted field names, then one line per row, each value
+// CR LF line ends: a line of the quoted names of the visible fields, then one line per row, each value
 // quoted (a quote inside it doubled) and followed by ";". The file is the given one
 // with its name upper-cased, every ".XLS" and ".RPR" removed and ".csv" added (the
 // folder is kept as given). Opened when "Excel"/"CSV formatini Open Office ile ac"

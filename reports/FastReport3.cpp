@@ -3,6 +3,7 @@
 #include "MailSender.h"
 
 #include "AppPaths.h"
+#include "CodePage.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Folders.h"
@@ -12,6 +13,7 @@
 #include "PromptDialogs.h"
 #include "Settings.h"
 #include "SharedRoutines.h"
+#include "SqlGuard.h"
 #include "SqlHelpers.h"
 #include "TextLayoutText.h"
 #include "Translate.h"
@@ -151,6 +153,19 @@ TDuzenleState& DuzenleState()
     return state;
 }
 
+namespace {
+
+// A query of the layout itself; the report's binding owns it.
+class TLayoutQuery : public TFrxDDSetAdapter {
+public:
+    explicit TLayoutQuery(std::unique_ptr<TDDSet> query) : TFrxDDSetAdapter(query.get()), m_query(std::move(query)) {}
+
+private:
+    std::unique_ptr<TDDSet> m_query;
+};
+
+} // namespace
+
 TFFastReport3::TFFastReport3(QObject* parent)
     : QObject(parent)
 {
@@ -169,6 +184,22 @@ TFFastReport3::TFFastReport3(QObject* parent)
     LoadStartingLayout();
     fr.SetOnGetValue([this](const QString& name, QVariant& value) { return frGetValue(name, value); });
     fr.SetOnWarning([](const QString& message) { qCWarning(lcHost).noquote() << message; });
+    // A layout's own queries run on the program's connection, and only when they read.
+    fr.SetQueryRunner([](const QString& name, const QString& sql, QString& error) -> std::shared_ptr<IFrxDataset> {
+        if (!IsReadOnlySelect(sql, &error))
+            return nullptr;
+        auto query = std::make_unique<TDDSet>();
+        query->setObjectName(name);
+        query->ParamCheck = false;  // layout SQL may hold ':' in literals
+        query->CommandText = sql;
+        try {
+            query->Open();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return nullptr;
+        }
+        return std::make_shared<TLayoutQuery>(std::move(query));
+    });
     registerFunctions();
 }
 
@@ -294,6 +325,15 @@ bool TFFastReport3::PrepareReport()
 
 void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int copies, const QString& jobName)
 {
+    // Dot-matrix layouts print as text as the text layouts do on this PC: in their code
+    // page, with a form feed at the end only when those send one.
+    TFrxDotMatrixOptions dotMatrix;
+    dotMatrix.CodePage = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("DOS Çıktı Kod Sayfası"),
+                                       QString::fromLatin1(DefaultOemCodePage))
+                             .trimmed();
+    dotMatrix.FinalFormFeed = ReadPcSetting(QStringLiteral("Printer"), QStringLiteral("Sayfa Sonu Komutu Gonder"), QStringLiteral("1"))
+                              == QLatin1String("1");
+    fr.SetDotMatrixOptions(dotMatrix);
     fr.Print(printerName, range, copies, jobName);
     frPrintReport();
 }

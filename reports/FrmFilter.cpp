@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -221,7 +222,13 @@ TfrmFilter::TfrmFilter(QWidget* parent) : QWidget(parent)
         grid->addWidget(TableCB[r], r + 1, 1);
         for (int second = 0; second < 2; ++second) {
             QWidget*& panel = second ? EdegerS[r] : Edeger[r];
-            panel = new QWidget(this);
+            // A sunken box of an editor's size: a row without a field still shows where
+            // its values go.
+            auto* box = new QFrame(this);
+            box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            box->setMinimumSize(140, QLineEdit().sizeHint().height());
+            box->setAccessibleName(QStringLiteral("%1 %2").arg(second ? QStringLiteral("Son Değer") : QStringLiteral("İlk Değer")).arg(r + 1));
+            panel = box;
             panel->setObjectName(second ? QStringLiteral("EDeger%1s").arg(r) : QStringLiteral("EDeger%1").arg(r));
             auto* l = new QHBoxLayout(panel);
             l->setContentsMargins(0, 0, 0, 0);

@@ -427,8 +427,12 @@ bool TFReportingToolFilter::ShowFilterForm(TZnqReportDesigner* designer, TfrmFil
 void TFReportingToolFilter::btnShowReportClick()
 {
     const int at = OptionIndex();
-    if (at < 0 || !FDesigner)
+    if (at < 0)
         return;
+    // A dialog with the outputs is always opened on a definition; a button that did
+    // nothing would leave the user pressing it.
+    if (!FDesigner)
+        throw EReportError(QStringLiteral("Raporlanacak rapor tanımı yok."));
     if (!ReportingDialogsHooks().ShowReport)
         throw EReportError(QStringLiteral("Rapor önizleme penceresi bu kurulumda yok."));
     FDesigner->SelectedReportType = OptionTypes()[size_t(at)];

@@ -25,9 +25,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -238,17 +242,56 @@ QToolBar* TFReportingToolMain::addGroup(QWidget* tab, const QString& caption)
     title->setEnabled(false);
     bar->addWidget(title);
     bar->addSeparator();
-    static_cast<QHBoxLayout*>(tab->layout())->addWidget(bar);
+    ribbonRow(tab)->addWidget(bar);
     return bar;
+}
+
+void TFReportingToolMain::FormShow()
+{
+    TFormML::FormShow();
+    // The window is as wide as the groups of its shown tabs need, as far as the screen
+    // has room (the rest of a row scrolls), and lies wholly on the screen.
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    int need = width();
+    for (int i = 0; i < Ribbon->count(); ++i)
+        if (Ribbon->isTabVisible(i))
+            need = std::max(need, ribbonRow(Ribbon->widget(i))->sizeHint().width() + 24);
+    // Before the window manager framed the window its frame is not known: leave room.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isNull())
+        frame = QSize(8, 32);
+    resize(std::min(need, room.width() - frame.width()), std::min(height(), room.height() - frame.height()));
+    const QRect at = frameGeometry();
+    move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - width() - frame.width())),
+         std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height() - frame.height())));
+}
+
+QHBoxLayout* TFReportingToolMain::ribbonRow(QWidget* tab)
+{
+    return static_cast<QHBoxLayout*>(tab->findChild<QScrollArea*>()->widget()->layout());
 }
 
 void TFReportingToolMain::buildRibbon()
 {
+    // A tab's groups stand in a row that scrolls sideways when the window is narrower
+    // than all of them: no tab makes the window wider than the screen.
     auto tab = [this](const char* name, const QString& caption) {
         auto* w = new QWidget(Ribbon);
         w->setObjectName(QString::fromLatin1(name));
-        auto* row = new QHBoxLayout(w);
+        auto* page = new QHBoxLayout(w);
+        page->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(w);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* rowWidget = new QWidget(scroll);
+        auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(0, 0, 0, 0);
+        scroll->setWidget(rowWidget);
+        page->addWidget(scroll);
         Ribbon->addTab(w, caption);
         return w;
     };
@@ -260,7 +303,7 @@ void TFReportingToolMain::buildRibbon()
         return a;
     };
     mnuRaporla = command("mnuRaporla", QStringLiteral("Raporla"), &TFReportingToolMain::RaporlaClick);
-    NewButton = command("NewButton", QStringLiteral("New Button"), &TFReportingToolMain::NewButtonClick);
+    NewButton = command("NewButton", QStringLiteral("Seçili Raporu Çalıştır"), &TFReportingToolMain::NewButtonClick);
     mnuRaporDuzenle = command("mnuRaporDuzenle", QStringLiteral("Rapor Düzenle"), &TFReportingToolMain::RaporDuzenleClick);
     mnuDownload = command("mnuDownload", QStringLiteral("Dorsa Sunucudan Raporları İndir"), &TFReportingToolMain::DownloadClick);
     mnuYetkilendirme = command("mnuYetkilendirme", QStringLiteral("Yetkilendirme"), &TFReportingToolMain::YetkilendirmeClick);
@@ -315,10 +358,13 @@ void TFReportingToolMain::buildRibbon()
                    frmTree1->ATreeCloneReport});
     addGroup(rTabTreeMain, QStringLiteral("Dorsa"))->addAction(mnuDownload);
     for (QWidget* t : {rTabTree, rTabDesign, rTabGridTasarim, rTabServis, rTabTreeDesign, rTabTreeMain}) {
-        static_cast<QHBoxLayout*>(t->layout())->addStretch(1);
-        // A group shows all its commands, as a ribbon group does.
-        for (QToolBar* bar : t->findChildren<QToolBar*>())
-            bar->setMinimumWidth(bar->sizeHint().width());
+        // A group shows all the commands the width leaves room for; the rest wait behind
+        // its "»" button, as in the other windows' bars.
+        ribbonRow(t)->addStretch(1);
+        // The row keeps its height when its scroll bar shows.
+        auto* scroll = t->findChild<QScrollArea*>();
+        scroll->setMinimumHeight(scroll->widget()->sizeHint().height() +
+                                 scroll->horizontalScrollBar()->sizeHint().height());
     }
 }
 
@@ -428,7 +474,7 @@ void TFReportingToolMain::prepareCriteria(TZnqReportDesigner* d)
     if (!frmFilter1) {
         frmFilter1 = new TfrmFilter(frmTree1);
         frmFilter1->setObjectName(QStringLiteral("frmFilter1"));
-        frmTree1->CriteriaPlace->addWidget(frmFilter1);
+        frmTree1->CriteriaPlace->insertWidget(0, frmFilter1);
     }
     TZnqCriteriaReport report;
     report.Caption = d->ReportCaption();

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -148,6 +149,7 @@ public:
     void ColumnCaptionEdited(const QString& text);
 
     void FormClose(TCloseAction& Action) override;
+    void FormShow() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -155,6 +157,7 @@ protected:
 private:
     void buildRibbon();
     QToolBar* addGroup(QWidget* tab, const QString& caption);
+    static QHBoxLayout* ribbonRow(QWidget* tab);
     void setTabShown(QWidget* tab, bool shown);
     void showContext(int context, bool shown);
     void hookEvents();

@@ -136,8 +136,8 @@ void InstallReportingToolParts()
         ViewOfGrid(designer, grid, view);
         return BuildFromView(designer, view, type, false).SaveToBytes();
     };
-    preview.ShowFilterForm = [](TfrmFilter& frame, bool showFormats) {
-        return TFReportingToolFilter::ShowFilterForm(nullptr, frame, showFormats);
+    preview.ShowFilterForm = [](TZnqReportDesigner* designer, TfrmFilter& frame, bool showFormats) {
+        return TFReportingToolFilter::ShowFilterForm(designer, frame, showFormats);
     };
     preview.ChooseView = [](const QStringList& captions, const QList<bool>& filled, int focused) {
         TFReportingViews views;

@@ -711,6 +711,9 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
         w->applyDesignToGrid();
         if (!w->m_gridOrder.isEmpty())
             w->openData();
+        // A report without a stored layout shows its values whole, not cut at a default width.
+        if (w->m_designer->GridDesign().isEmpty())
+            w->cxGrid1->View()->resizeColumnsToContents();
     } catch (...) {
         delete w;
         throw;
@@ -746,7 +749,7 @@ bool TFReportingToolPreview::Refresh()
         ShowMsg(missingPart(QStringLiteral("Rapor filtre penceresi")));
         return false;
     }
-    if (!ReportPreviewHooks().ShowFilterForm(*m_filter, false))
+    if (!ReportPreviewHooks().ShowFilterForm(m_designer.get(), *m_filter, false))
         return false;
     SetFinalSql(WrapWhere(m_designer->GetSql(), *m_filter));
     openData();
@@ -1222,7 +1225,7 @@ TFReportingToolPreview* RunReportById(const QString& guidText, TZenkoraDB* repor
         ShowMsg(missingPart(QStringLiteral("Rapor filtre penceresi")));
         return nullptr;
     }
-    if (!ReportPreviewHooks().ShowFilterForm(*framePtr, true))
+    if (!ReportPreviewHooks().ShowFilterForm(designer.get(), *framePtr, true))
         return nullptr;
     const TZnqReportTypes type = designer->SelectedReportType;
     return TFReportingToolPreview::ShowReport(designer.release(), framePtr, type, false);

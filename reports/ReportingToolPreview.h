@@ -53,8 +53,9 @@ struct TReportPreviewHooks {
     // The ".fr3" layout made from the grid's view (reportType 0 laser, 1 dot matrix, not
     // for design), as layout bytes.
     std::function<QByteArray(TZnqReportDesigner& designer, TDataGrid& grid, int reportType)> BuildGridLayout;
-    // The report filter dialog on a criteria frame; true when the user confirmed it.
-    std::function<bool(TfrmFilter& frame, bool showFormats)> ShowFilterForm;
+    // The report filter dialog on a criteria frame of the definition; true when the user
+    // confirmed it. With the outputs shown the dialog runs the definition itself.
+    std::function<bool(TZnqReportDesigner* designer, TfrmFilter& frame, bool showFormats)> ShowFilterForm;
     // The list of the five views: captions and whether each holds a view; the row chosen
     // (0..4) or -1 when cancelled.
     std::function<int(const QStringList& captions, const QList<bool>& filled, int focused)> ChooseView;

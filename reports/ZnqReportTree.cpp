@@ -203,6 +203,9 @@ TfrmTree::TfrmTree(QWidget* parent) : QWidget(parent)
     auto* right = new QWidget(split);
     auto* rightBox = new QVBoxLayout(right);
     CriteriaPlace = new QVBoxLayout();
+    // The criteria stand at the top (before this stretch), the outputs at the bottom,
+    // also while no report is prepared.
+    CriteriaPlace->addStretch(1);
     rightBox->addLayout(CriteriaPlace, 1);
     auto* buttons = new QHBoxLayout();
     RTypeGroup = new QButtonGroup(this);

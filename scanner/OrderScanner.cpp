@@ -17,7 +17,11 @@
 #include "TextLayout.h"
 #include "Unattended.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
 #include <optional>
 
@@ -36,23 +40,16 @@ struct CloseOnExit {
     }
 };
 
-// Takes the write lock on the rows a print is about to mark, before anything prints:
-// a database that cannot take the marks refuses here, and nothing comes out that would
-// print again on the next tick. Given back unless committed. Where the transaction
-// holds the write lock from its begin (the embedded engine), the touch is not needed.
+// The transaction around a ticket: its rows are claimed and marked in it before anything
+// prints, and it is committed once the printer server took the job. A claim the
+// database refuses fails that ticket alone with nothing printed; given back unless
+// committed.
 class TClaim {
 public:
-    explicit TClaim(const QString& touch)
+    TClaim()
         : m_db(FSDM->DB)
     {
-        if (m_db->BeginWriteTrans())
-            return;
-        try {
-            m_db->ExecSql(touch);
-        } catch (...) {
-            m_db->RollbackTrans();
-            throw;
-        }
+        m_db->BeginWriteTrans();
     }
     ~TClaim()
     {
@@ -73,6 +70,41 @@ private:
     TZenkoraDB* m_db;
     bool m_done = false;
 };
+
+// Opens one of the scan's datasets for one bill, its number bound (":FISNO"). A query of
+// the shared runners' datasets (q2, q3) keeps their time-out on the company connection.
+void openForBill(TDDSet* ds, const QString& sql, qlonglong bill, bool runner = false)
+{
+    ds->Close();
+    if (runner) {
+        ds->Connection = FSDM->DB;
+        ds->CommandTimeout = QueryTimeoutSeconds();
+    }
+    ds->ParamCheck = true;
+    ds->CommandText = sql;
+    ds->ParamByName(QStringLiteral("FISNO")).Value = bill;
+    ds->Open();
+}
+
+// The order lines a ticket's marks name.
+QList<qlonglong> markedLines(const QJsonObject& marks)
+{
+    QList<qlonglong> counters;
+    for (const QJsonValue& c : marks.value("lines").toArray())
+        counters << c.toInteger();
+    return counters;
+}
+
+// "?,?,?" for n values, and the values to bind.
+QString placeholders(const QList<qlonglong>& values, QVariantList& params)
+{
+    QStringList marks;
+    for (qlonglong v : values) {
+        marks << QStringLiteral("?");
+        params << v;
+    }
+    return marks.join(',');
+}
 
 QString joinCounters(const QList<qlonglong>& counters)
 {
@@ -269,6 +301,9 @@ TPrintJournal& TOrderScanner::journal()
         FSDM->DB->Open();   // its string (and so the journal's place) is set on opening
         m_journal = std::make_unique<TPrintJournal>(JournalPath());
         try {
+            checkIdentity(*m_journal);
+            if (m_journal->Hold().Active)
+                throw EPrintingStopped(m_journal->HoldText());
             settle();
         } catch (...) {
             m_journal.reset();
@@ -278,13 +313,88 @@ TPrintJournal& TOrderScanner::journal()
     return *m_journal;
 }
 
+namespace {
+// The per-computer setting that keeps the identity of a journal in use: a journal found
+// new where the database knows one was in use was deleted or moved.
+QString identityKey(const QString& journalPath)
+{
+    return QStringLiteral("Yazdirma Gunlugu Kimligi ") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QFileInfo(journalPath).absoluteFilePath().toUtf8(), QCryptographicHash::Md5)
+                   .toHex()
+                   .left(12));
+}
+} // namespace
+
+void TOrderScanner::checkIdentity(TPrintJournal& j)
+{
+    if (j.Hold().Active || j.Identity().isEmpty())
+        return;
+    const QString section = PcSection(QStringLiteral("POCKET"));
+    const QString key = identityKey(j.Path());
+    QString recorded;
+    if (j.IsNew()) {
+        // A new journal prints only once the database says no other was in use here.
+        recorded = ReadSettingChecked(section, key, QString());
+        if (!recorded.isEmpty() && recorded != j.Identity()) {
+            j.HoldMissing(QStringLiteral("günlük dosyası yok ya da boş, oysa veritabanına göre bu klasörde bir günlük "
+                                         "kullanılıyordu (silinmiş ya da taşınmış olabilir)"));
+            return;
+        }
+    } else {
+        // A journal that was there already needs no word from the database: its identity
+        // is only brought up to date.
+        try {
+            recorded = ReadSettingChecked(section, key, QString());
+        } catch (const ESettingReadError&) {
+            return;
+        }
+    }
+    if (recorded != j.Identity())
+        WriteSetting(section, key, j.Identity());
+}
+
+QString TOrderScanner::ReleaseJournalHold(bool printed)
+{
+    RequireModules();
+    FSDM->DB->Open();
+    const QString path = JournalPath();
+    // A scan that holds the journal ends within moments.
+    std::unique_ptr<TPrintJournal> j;
+    for (int attempt = 0; !j; ++attempt) {
+        try {
+            j = std::make_unique<TPrintJournal>(path);
+        } catch (const EPrintingStopped&) {
+            if (attempt >= 120)
+                throw;
+            QThread::msleep(500);
+        }
+    }
+    if (!j->Hold().Active)
+        return QStringLiteral("Yazdırma günlüğünde (%1) bekleyen bir karar yok; bir şey değiştirilmedi.")
+            .arg(QDir::toNativeSeparators(path));
+    const int n = int(j->Hold().Entries.size());
+    j->Release(printed);
+    return printed ? QStringLiteral("Yazdırma günlüğü çözüldü (%1): %2 fiş yazdırılmış sayılacak ve işaretlenecek; "
+                                    "yazdırma bir sonraki taramada sürer.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(n)
+                   : QStringLiteral("Yazdırma günlüğü çözüldü (%1): %2 fiş yazdırılmamış sayıldı ve bir sonraki "
+                                    "taramada yazdırılacak.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(n);
+}
+
 void TOrderScanner::settle()
 {
     const QList<TPrintJournal::TEntry> open = m_journal->Unsettled();
-    QList<CupsSpool::TJobKey> asking;
-    for (const TPrintJournal::TEntry& e : open)
+    QList<CupsSpool::TJobKey> asking, finishing;
+    for (const TPrintJournal::TEntry& e : open) {
         if (!e.Sent)
             asking.append({e.Id, e.JobId});
+        else if (e.Marked && e.JobId > 0)
+            finishing.append({e.Id, e.JobId});
+    }
     QSet<QString> taken;
     QString why;
     if (!asking.isEmpty() && !CupsSpool::TakenJobs(asking, taken, &why))
@@ -293,26 +403,77 @@ void TOrderScanner::settle()
                                    .arg(why)
                                    .arg(asking.size())
                                    .arg(open.first().What));
+    // A job the server cannot report on now is asked about again on the next scan.
+    QHash<QString, CupsSpool::TJobFate> fates;
+    if (!finishing.isEmpty() && !CupsSpool::JobFates(finishing, fates, &why))
+        fates.clear();
     for (const TPrintJournal::TEntry& e : open) {
+        if (e.Marked) {
+            if (e.JobId <= 0) {
+                m_journal->Settle(e.Id);   // a job known by its name only: it cannot be followed
+                continue;
+            }
+            const auto fate = fates.constFind(e.Id);
+            if (fate == fates.constEnd() || *fate == CupsSpool::TJobFate::Pending)
+                continue;
+            if (*fate == CupsSpool::TJobFate::Lost)
+                reprintLost(e);
+            m_journal->Settle(e.Id);
+            continue;
+        }
         if (!e.Sent && !taken.contains(e.Id)) {
-            // It never reached the printer: its lines are still unmarked and print as usual.
+            // Not taken: its lines are still unmarked and print as usual. A job looked for
+            // by its name only may also have printed and left the server's list.
             m_journal->Settle(e.Id);
             if (Log)
-                Log(stamp() + ": " + e.What + ": yazıcıya ulaşmamıştı; yeniden yazdırılacak");
+                Log(stamp() + ": " + e.What +
+                    (e.ByName && e.JobId <= 0
+                         ? QStringLiteral(": yazıcı sunucusunda adıyla bulunamadı (yazıcıya ulaşmamış ya da yazdırılıp "
+                                          "listeden düşmüş olabilir); yeniden yazdırılacak")
+                         : QStringLiteral(": yazıcıya ulaşmamıştı; yeniden yazdırılacak")));
             continue;
         }
         m_journal->Sent(e.Id);
         try {
-            TClaim claim(claimOf(e.Marks));
-            applyMarks(e.Marks);
+            TClaim claim;
+            applyMarks(e.Marks);   // rows marked meanwhile stay as they are
             claim.Commit();
         } catch (const std::exception& x) {
             throw EPrintingStopped(marksRefused(e.What, x));
         }
-        m_journal->Settle(e.Id);
+        m_journal->Marked(e.Id);
         if (Log)
             Log(stamp() + ": " + e.What + ": yazdırılmıştı; şimdi işaretlendi, yeniden yazdırılmadı");
     }
+}
+
+void TOrderScanner::reprintLost(const TPrintJournal::TEntry& e)
+{
+    // The marks are taken back where they still stand, so that the scan prints it again.
+    try {
+        TClaim claim;
+        if (e.Marks.contains(QLatin1String("bill"))) {
+            FSDM->DB->ExecSql("UPDATE ADISYON SET DIRTY=0 WHERE FISCOUNTER=? AND DIRTY=1",
+                              {e.Marks.value("bill").toInteger()});
+        } else {
+            QVariantList params;
+            const QString in = placeholders(markedLines(e.Marks), params);
+            FSDM->DB->ExecSql("UPDATE FSSTRARV SET SIP=0 WHERE COUNTER IN (" + in + ") AND SIP=1", params);
+        }
+        claim.Commit();
+    } catch (const std::exception& x) {
+        throw EPrintingStopped(QStringLiteral("%1: yazıcı sunucusu (CUPS) işi (%2) tamamlamadan kaybetti; yeniden "
+                                              "yazdırmak için işaretler geri alınamadı: %3. Alınana dek yazdırma durduruldu")
+                                   .arg(e.What)
+                                   .arg(e.JobId)
+                                   .arg(QString::fromUtf8(x.what())));
+    }
+    const QString text = QStringLiteral("%1: yazıcı sunucusu (CUPS) işi (%2) tamamlamadan kaybetti; yeniden yazdırılacak")
+                             .arg(e.What)
+                             .arg(e.JobId);
+    if (Log)
+        Log(stamp() + ": " + text);
+    LogErrorToFile(text);
 }
 
 bool TOrderScanner::jobTaken(const TPrintJournal::TEntry& entry)
@@ -363,28 +524,27 @@ void TOrderScanner::scanOrders()
 
 void TOrderScanner::PrintOrder(const QString& billNo)
 {
-    const QString num = QString::number(SqlNumber(billNo));
+    const qlonglong bill = SqlNumber(billNo);
+    const QString num = QString::number(bill);
     if (Log)
         Log(stamp() + ": " + billNo + " Nolu Sipariş yazdırılıyor");
 
     TDDSet* header = FDM->qAdisyon;
-    header->Close();
-    header->CommandText = "SELECT *, (SELECT TOP 1 GARSON.GADI FROM GARSON WHERE GARSON.GKODU=ADISYON.GARSONKODU) "
-                          "GADI,(SELECT TOP 1 ADI FROM DEPART WHERE DEPART.KODU=ADISYON.DEPKODU) AS DEPADI  FROM "
-                          "ADISYON  WHERE FISCOUNTER=0" +
-                          num;
-    header->Open();
+    openForBill(header,
+                "SELECT *, (SELECT TOP 1 GARSON.GADI FROM GARSON WHERE GARSON.GKODU=ADISYON.GARSONKODU) "
+                "GADI,(SELECT TOP 1 ADI FROM DEPART WHERE DEPART.KODU=ADISYON.DEPKODU) AS DEPADI  FROM "
+                "ADISYON  WHERE FISCOUNTER=:FISNO",
+                bill);
     if (header->IsEmpty())
         return;   // the bill was closed meanwhile
     const QString department = fieldText(header, "DEPKODU");
     const QString table = fieldText(header, "MASANO");
 
     TDDSet* lines = FDM->qAdsSatir;
-    lines->Close();
-    lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
-                         "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
-                         num;
-    lines->Open();
+    openForBill(lines,
+                "SELECT URUN.ADI AS URUNADI,ADSSATIR.* FROM ADSSATIR,STOK AS URUN WHERE ISNULL(SIP,0)=0 AND "
+                "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=:FISNO",
+                bill);
     const QList<qlonglong> loaded = countersOf(lines);
     const QString loadedList = joinCounters(loaded);
     // A place none of the loaded lines names has no ticket: its query is not run.
@@ -412,7 +572,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
             continue;
         for (qlonglong c : placeCounters)
             handled.insert(c);
-        if (!OutcomeDone(o))
+        if (!OutcomeDone(o) && !m_claimedElsewhere)
             failure(billNo + " Nolu Sipariş, " + QString::number(place) + ". hazırlık yeri (" + printer + ")", o.Text);
     }
 
@@ -431,7 +591,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
                            .arg(department, withoutPrinter.isEmpty() ? QStringLiteral("yok") : withoutPrinter.join(", ")),
                        "no-ticket " + department);
 
-    ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=" + SqlQuote(table) + " AND DEPART=" + SqlQuote(department));
+    FSDM->DB->ExecSql("UPDATE MASALAR SET STATU=1 WHERE MASANO=? AND DEPART=?", {table, department});
 }
 
 std::optional<QSet<int>> TOrderScanner::placesOfLines(TDDSet* lines)
@@ -476,13 +636,15 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
                                                 : " AND ADSSATIR.COUNTER IN (" + loaded + ") ";
     TDDSet* q3 = FSDM->q3;
     CloseOnExit closeQ3{q3};
-    OpenQueryQ3("SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
+    // The place and the loaded lines' numbers are the scan's own integers.
+    openForBill(q3,
+                "SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
                 "WHERE GARSON.GKODU=ADSSATIR.GARSONKODU) GADI,ADSSATIR.SERVIS AS S,ADSSATIR.ADET AS "
                 "A,ADSSATIR.*, (ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT) AS TUTAR  FROM ADSSATIR,STOK AS URUN, STOKGRUP "
                 "AS UG  WHERE ADSSATIR.STOKID=URUN.STOKID AND UG.KODU=URUN.GRUP AND UG.TURU='URUN' AND "
                 "ISNULL(SIP,0)=0 " +
-                placeCond + loadedCond + " AND FISCOUNTER=" + num + " ORDER BY S,UG.ADI,URUN.ADI");
-    // A failed query left q3 closed: counting its rows raises and the bill fails.
+                    placeCond + loadedCond + " AND FISCOUNTER=:FISNO ORDER BY S,UG.ADI,URUN.ADI",
+                num.toLongLong(), true);
     if (q3->RecordCount() == 0)
         return TPrintOutcome::Printed();
     placeCounters = countersOf(q3);
@@ -507,12 +669,14 @@ TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, cons
 TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
                                           bool numberFirst)
 {
+    m_claimedElsewhere = false;
     if (!OutcomeDone(job.Ready))
         return job.Ready;
     if (!job.Send) {
         // Shown on screen, or nothing to send: no printer is involved, only the marks.
-        TClaim claim(claimOf(marks));
-        applyMarks(marks);
+        TClaim claim;
+        if (!applyMarks(marks))
+            return claimedElsewhere(what);
         claim.Commit();
         return job.Ready;
     }
@@ -520,8 +684,18 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
     TPrintJournal::TEntry entry = j.Begin(what, marks, numberFirst);
     std::optional<TClaim> claim;
     try {
-        claim.emplace(claimOf(marks));
+        // The claim is the marks themselves, written only where the rows are still
+        // unsent: another scanner that printed them meanwhile (whatever journal it keeps)
+        // leaves fewer rows to take, and nothing is sent. A statement the database
+        // refuses for this ticket's own data fails this ticket alone.
+        claim.emplace();
+        if (!applyMarks(marks)) {
+            claim.reset();
+            j.Settle(entry.Id);
+            return claimedElsewhere(what);
+        }
     } catch (...) {
+        claim.reset();
         j.Settle(entry.Id);   // nothing was sent
         throw;
     }
@@ -533,56 +707,54 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         // Most failures leave no job behind; one that broke off after the server had the
         // whole job (a server restarting) must not print again on the next tick.
         if (!jobTaken(entry)) {
+            claim.reset();   // the claim and the marks are given back
             j.Settle(entry.Id);
-            return o;   // the claim is given back: nothing is marked
+            return o;
         }
         o = TPrintOutcome::Printed();
     }
     j.Sent(entry.Id);
     try {
-        applyMarks(marks);
         claim->Commit();
     } catch (const std::exception& e) {
         // The entry stays open: the next scan marks it before it prints anything.
         throw EPrintingStopped(marksRefused(what, e));
     }
-    j.Settle(entry.Id);
+    // Followed until the server reports the job completed.
+    if (entry.JobId > 0)
+        j.Marked(entry.Id);
+    else
+        j.Settle(entry.Id);
     return o;
 }
 
-namespace {
-// The order lines a ticket's marks name.
-QList<qlonglong> markedLines(const QJsonObject& marks)
+TPrintOutcome TOrderScanner::claimedElsewhere(const QString& what)
 {
-    QList<qlonglong> counters;
-    for (const QJsonValue& c : marks.value("lines").toArray())
-        counters << c.toInteger();
-    return counters;
-}
-} // namespace
-
-QString TOrderScanner::claimOf(const QJsonObject& marks)
-{
-    if (marks.contains(QLatin1String("bill")))
-        return "UPDATE ADISYON SET DIRTY=DIRTY WHERE FISCOUNTER=" + QString::number(marks.value("bill").toInteger());
-    return "UPDATE FSSTRARV SET SIP=SIP WHERE COUNTER IN (" + joinCounters(markedLines(marks)) + ")";
+    const QString text = what + QStringLiteral(": başka bir tarayıcı bu arada yazdırmış (ya da satırları değişmiş); "
+                                               "bu tarayıcı yazdırmadı");
+    if (Log)
+        Log(stamp() + ": " + text);
+    LogErrorToFile(text);
+    m_claimedElsewhere = true;
+    return TPrintOutcome::Cancelled();
 }
 
-void TOrderScanner::applyMarks(const QJsonObject& marks)
+bool TOrderScanner::applyMarks(const QJsonObject& marks)
 {
     if (!marks.contains(QLatin1String("bill"))) {
-        markLinesOrdered(markedLines(marks), marks.value("printer").toString());
-        return;
+        const QList<qlonglong> lines = markedLines(marks);
+        return markLinesOrdered(lines, marks.value("printer").toString()) == lines.size();
     }
-    const QString num = QString::number(marks.value("bill").toInteger());
+    const qlonglong num = marks.value("bill").toInteger();
     TZenkoraDB* db = FSDM->DB;
-    // A bill gone or printed already (marks that went in before a crash) is left as it
-    // stands: a till may have moved on since.
-    if (db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1, DIRTY=1 WHERE FISCOUNTER=" + num + " AND ISNULL(DIRTY,0)=0") == 0)
-        return;
-    db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=" + num);
-    db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=" + SqlQuote(marks.value("table").toString()) +
-                " AND DEPART = " + SqlQuote(marks.value("department").toString()));
+    // A bill gone or printed already (by another scanner, or marks that went in before a
+    // crash) is left as it stands: a till may have moved on since.
+    if (db->ExecSql("UPDATE ADISYON SET YAZCOUNT=1, DIRTY=1 WHERE FISCOUNTER=? AND ISNULL(DIRTY,0)=0", {num}) == 0)
+        return false;
+    db->ExecSql("UPDATE ADSSATIR SET YAZ=1 WHERE FISCOUNTER=?", {num});
+    db->ExecSql("UPDATE MASALAR SET STATU=2 WHERE MASANO=? AND DEPART=?",
+                {marks.value("table").toString(), marks.value("department").toString()});
+    return true;
 }
 
 void TOrderScanner::paperCut(const QString& printer)
@@ -623,10 +795,10 @@ QString TOrderScanner::markSetClause()
     return m_markSet;
 }
 
-void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QString& printer)
+int TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QString& printer)
 {
     if (counters.isEmpty())
-        return;
+        return 0;
     TZenkoraDB* db = FSDM->DB;
     const bool hasTime = FDM->qAdsSatir->FindField("SIPSAAT") != nullptr;
     const QDateTime timeOfDay(QDate(1899, 12, 30), Now().time());
@@ -642,8 +814,8 @@ void TOrderScanner::markLinesOrdered(const QList<qlonglong>& counters, const QSt
     }
     // One statement for all the lines: they are marked together or not at all. A line
     // changed or deleted by a till meanwhile is left out; that is no error.
-    sql += markSetClause() + " WHERE COUNTER IN (" + joinCounters(counters) + ") AND ISNULL(SIP,0)=0";
-    db->ExecSql(sql, params);
+    sql += markSetClause() + " WHERE COUNTER IN (" + placeholders(counters, params) + ") AND ISNULL(SIP,0)=0";
+    return db->ExecSql(sql, params);
 }
 
 void TOrderScanner::ScanBills()
@@ -679,20 +851,19 @@ void TOrderScanner::scanBills()
 
     for (const QString& n : bills) {
         try {
-            const QString num = QString::number(SqlNumber(n));
+            const qlonglong bill = SqlNumber(n);
             if (Log)
                 Log(stamp() + ": " + n + " Nolu Adisyon yazdırılıyor");
-            OpenQueryQ2("SELECT URUN.SATISKDV AS KDVORAN, SUM( (100+ADISYON.SERVISORAN)/100 * (100-ADISYON.INDORAN)/100 "
+            openForBill(FSDM->q2,
+                        "SELECT URUN.SATISKDV AS KDVORAN, SUM( (100+ADISYON.SERVISORAN)/100 * (100-ADISYON.INDORAN)/100 "
                         "* (URUN.SATISKDV * ADSSATIR.BIRIMFIYAT* ADSSATIR.ADET) / (100+URUN.SATISKDV) ) AS KDVTUTAR "
                         "FROM (ADISYON INNER JOIN  ADSSATIR ON  ADISYON.FISCOUNTER =  ADSSATIR.FISCOUNTER)  INNER "
                         "JOIN STOK AS URUN ON  ADSSATIR.STOKID =  URUN.STOKID AND TURU='MAMUL'  WHERE "
-                        "ADISYON.FISCOUNTER=0" +
-                        num + " GROUP BY  URUN.SATISKDV ");
+                        "ADISYON.FISCOUNTER=:FISNO GROUP BY  URUN.SATISKDV ",
+                        bill, true);
             // The layouts get this bill alone as their header; its table, department and
             // table group are taken before anything prints.
-            header->Close();
-            header->CommandText = select + " AND ADISYON.FISCOUNTER=0" + num;
-            header->Open();
+            openForBill(header, select + " AND ADISYON.FISCOUNTER=:FISNO", bill);
             if (header->IsEmpty())
                 continue;   // printed or closed meanwhile
             const QString table = fieldText(header, "MASANO");
@@ -700,11 +871,10 @@ void TOrderScanner::scanBills()
             const QString group = fieldText(header, "MASAGRUP");
 
             TDDSet* lines = FDM->qAdsSatir;
-            lines->Close();
-            lines->CommandText = "SELECT URUN.ADI AS URUNADI,ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT AS STUTAR,ADSSATIR.*  "
-                                 "FROM ADSSATIR,STOK AS URUN  WHERE ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=0" +
-                                 num;
-            lines->Open();
+            openForBill(lines,
+                        "SELECT URUN.ADI AS URUNADI,ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT AS STUTAR,ADSSATIR.*  "
+                        "FROM ADSSATIR,STOK AS URUN  WHERE ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=:FISNO",
+                        bill);
 
             QString printer = ReadSettingChecked(
                 "Yazici Ayarlari", department + " Nolu Departman " + group + " MASAGRUP Adisyon Yazicisi", QString());
@@ -724,6 +894,8 @@ void TOrderScanner::scanBills()
                               {QStringLiteral("table"), table},
                               {QStringLiteral("department"), department}},
                              !fr3);
+            if (m_claimedElsewhere)
+                continue;
             if (!OutcomeDone(o)) {
                 failure(n + " Nolu Adisyon (" + printer + ")", o.Text);
                 continue;

@@ -9,10 +9,14 @@
 // ticket is made ready (layout filled, printer chosen) before its transaction begins;
 // the transaction holds only the claim, the job going to the printer and the marks.
 //
-// Every ticket prints once: each job sent goes through the print journal
-// (PrintJournal.h), and each scan first settles what an earlier one left open. While a
-// ticket that printed cannot be marked, or the printer server cannot say whether it
-// took one, the scan prints nothing (EPrintingStopped) and says why.
+// Every ticket prints once: its claim is checked in the database (its rows are marked
+// only where still unsent, before anything is sent, so another scanner with another
+// journal never prints it again), each job sent goes through the print journal
+// (PrintJournal.h), and each scan first settles what an earlier one left open. A ticket
+// whose marks the database refuses for a reason of its own fails alone, before it
+// prints. While a ticket that printed cannot be marked, the printer server cannot say
+// whether it took one, or the journal waits for a person, the scan prints nothing
+// (EPrintingStopped) and says why.
 #include "PrintJournal.h"
 #include "PrintOutcome.h"
 
@@ -65,6 +69,10 @@ public:
     void SettleJournal();
     // The print journal of the company database the scanner works on.
     static QString JournalPath();
+    // A person settles a journal that could not be trusted (damaged, or missing where
+    // one was in use): printed = the tickets it held came out (they are marked without
+    // printing), else they print again. Gives what was done, for the person.
+    static QString ReleaseJournalHold(bool printed);
 
     // The department condition both scans share (" AND DEPKODU IN (...)" or nothing). A
     // failed settings read raises ESettingReadError.
@@ -85,22 +93,30 @@ private:
     // reports the server's job number before any of the ticket goes (the raw route).
     TPrintOutcome printAndMark(const TTicketJob& job, const QString& what, const QJsonObject& marks,
                                bool numberFirst);
-    // The claim (a write that takes the rows' lock) and the marks of a ticket; the marks
-    // change nothing when they are in already.
-    static QString claimOf(const QJsonObject& marks);
-    void applyMarks(const QJsonObject& marks);
+    // The marks of a ticket, written only where its rows are still unsent; false when
+    // some of them are not (sent meanwhile, or gone): nothing of it may print then.
+    bool applyMarks(const QJsonObject& marks);
+    // A ticket another scanner took first: logged, not printed.
+    TPrintOutcome claimedElsewhere(const QString& what);
     // Opens the journal and settles what earlier scans left: a job the server took is
     // marked, one it never took is forgotten.
     TPrintJournal& journal();
     void settle();
+    // A job the server lost before it completed: its marks are taken back, so that it
+    // prints again.
+    void reprintLost(const TPrintJournal::TEntry& e);
+    // Records the journal's identity in the database, or holds a journal that is new
+    // where the database knows another was in use.
+    static void checkIdentity(TPrintJournal& j);
     // Whether the server took the job of a journal entry; raises EPrintingStopped when
     // it cannot be asked.
     bool jobTaken(const TPrintJournal::TEntry& entry);
     // Runs a scan with the journal open; closes it afterwards, whatever happened.
     void withJournal(const std::function<void()>& scan);
     void paperCut(const QString& printer);
-    // Marks the lines sent, in one statement; printer is stamped into SIPPRINT when given.
-    void markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
+    // Marks the lines still unsent, in one statement; printer is stamped into SIPPRINT
+    // when given. Returns how many it marked.
+    int markLinesOrdered(const QList<qlonglong>& counters, const QString& printer);
     QString markSetClause();
     void failure(const QString& what, const QString& why);
     void scanOrders();
@@ -109,6 +125,7 @@ private:
     void unattended(const std::function<void()>& scan);
     QString stamp() const;
 
+    bool m_claimedElsewhere = false;   // the last ticket was left to the scanner that took it
     QString m_markSet;   // the null-to-zero part of the marking statement, per scan
     std::unique_ptr<TPrintJournal> m_journal;   // open during a scan
     // The places the loaded lines' products name, from the products' places read once

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -15,9 +18,30 @@
 
 namespace {
 
+// The cause of a failed call, in the words the log uses.
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    switch (errno) {
+    case ENOSPC:
+        return QStringLiteral("diskte yer kalmadı");
+    case EDQUOT:
+        return QStringLiteral("disk kotası doldu");
+    case EFBIG:
+        return QStringLiteral("dosya boyut sınırına ulaştı");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("erişim izni yok");
+    case EROFS:
+        return QStringLiteral("dosya sistemi salt okunur");
+    case EIO:
+        return QStringLiteral("disk giriş/çıkış hatası");
+    case EISDIR:
+        return QStringLiteral("dosyanın yerinde bir klasör var");
+    case ENOENT:
+        return QStringLiteral("dosya ya da klasör yok");
+    default:
+        return QStringLiteral("sistem hatası %1 (%2)").arg(errno).arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
 }
 
 bool writeAll(int fd, const QByteArray& bytes, qint64 at)
@@ -37,16 +61,92 @@ bool writeAll(int fd, const QByteArray& bytes, qint64 at)
     return true;
 }
 
+QByteArray checksum(const QByteArray& json)
+{
+    return QCryptographicHash::hash(json, QCryptographicHash::Md5).toHex().left(8);
+}
+
+// A record as one line: its checksum, a blank, the JSON text, the line end.
+QByteArray sealed(const QJsonObject& record)
+{
+    const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    return checksum(json) + ' ' + json + '\n';
+}
+
+// The record a line holds; empty when the line is not a whole record.
+QJsonObject unsealed(const QByteArray& line)
+{
+    QByteArray json;
+    if (line.startsWith('{')) {
+        json = line;   // written before records carried a checksum
+    } else {
+        if (line.size() < 10 || line.at(8) != ' ')
+            return {};
+        json = line.mid(9);
+        if (checksum(json) != line.left(8))
+            return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument d = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !d.isObject())
+        return {};
+    return d.object();
+}
+
+QJsonObject entryRecord(const TPrintJournal::TEntry& e)
+{
+    return {{QStringLiteral("id"), e.Id},
+            {QStringLiteral("what"), e.What},
+            {QStringLiteral("marks"), e.Marks},
+            {QStringLiteral("job"), e.JobId},
+            {QStringLiteral("sent"), e.Sent},
+            {QStringLiteral("marked"), e.Marked},
+            {QStringLiteral("byName"), e.ByName}};
+}
+
+TPrintJournal::TEntry entryOf(const QJsonObject& r)
+{
+    return {r.value(QLatin1String("id")).toString(),          r.value(QLatin1String("what")).toString(),
+            r.value(QLatin1String("marks")).toObject(),       r.value(QLatin1String("job")).toInt(),
+            r.value(QLatin1String("sent")).toBool(),          r.value(QLatin1String("marked")).toBool(),
+            r.value(QLatin1String("byName")).toBool()};
+}
+
+void syncFolderOf(const QString& path)
+{
+    // A new or moved name must outlive a power cut as well as its content.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 } // namespace
 
 TPrintJournal::TPrintJournal(const QString& path)
     : m_path(path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const bool existed = QFileInfo::exists(path);
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
+    openFile(true);
+    QString why;
+    if (m_fd < 0 || !load(why))
+        setAside(why);
+    else if (m_size == 0)
+        startNew();
+    else if (m_entries.isEmpty() && !m_hold.Active && m_size > m_headSize)
+        cutBack();
+}
+
+void TPrintJournal::openFile(bool create)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const bool existed = QFileInfo::exists(m_path);
+    m_fd = ::open(name.constData(), O_RDWR | (create ? O_CREAT : 0) | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        if (errno == EISDIR && create)
+            return;   // set aside by the caller
         fail(QStringLiteral("açılamadı"));
+    }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
         ::close(m_fd);
@@ -54,61 +154,210 @@ TPrintJournal::TPrintJournal(const QString& path)
         if (busy)
             throw EPrintingStopped(QStringLiteral("Yazdırma günlüğünü başka bir tarayıcı kullanıyor (%1); aynı klasörde "
                                                   "iki tarayıcı yazdıramaz, hiçbir fiş yazdırılmadı")
-                                       .arg(QDir::toNativeSeparators(path)));
+                                       .arg(QDir::toNativeSeparators(m_path)));
         fail(QStringLiteral("kilitlenemedi"));
     }
     ::fchmod(m_fd, 0600);
-    if (!existed) {
-        // The new name must outlive a power cut as well as its content.
-        const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    if (!existed)
+        syncFolderOf(m_path);
+}
 
+bool TPrintJournal::load(QString& why)
+{
     QByteArray content;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::pread(m_fd, buf, sizeof(buf), content.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            fail(QStringLiteral("okunamadı"));
+        if (n < 0) {
+            why = QStringLiteral("okunamadı (%1)").arg(systemError());
+            return false;
+        }
         if (n == 0)
             break;
         content.append(buf, n);
     }
-    // A record cut short by a crash was never acted on: its ticket did not print.
-    const qsizetype end = content.lastIndexOf('\n') + 1;
-    if (end < content.size()) {
-        content.truncate(end);
-        if (::ftruncate(m_fd, end) != 0)
-            fail(QStringLiteral("düzeltilemedi"));
-    }
     m_size = content.size();
-
-    for (const QByteArray& line : content.split('\n')) {
-        const QJsonObject r = QJsonDocument::fromJson(line).object();
+    m_new = content.isEmpty();
+    bool whole = true;
+    // Nothing is written but whole lines: a piece after the last line end is a record
+    // that was cut, and what it said is not known.
+    if (!content.isEmpty() && !content.endsWith('\n')) {
+        why = QStringLiteral("son kaydı yarım kalmış");
+        whole = false;
+    }
+    QList<QByteArray> lines = content.split('\n');
+    lines.removeLast();   // after the last line end (empty when whole)
+    qint64 at = 0;
+    for (const QByteArray& line : lines) {
+        const QJsonObject r = unsealed(line);
+        const bool first = at == 0;
+        at += line.size() + 1;
+        if (r.isEmpty()) {
+            if (whole)
+                why = QStringLiteral("okunamayan kayıt var (%1. bayt)").arg(at - line.size());
+            whole = false;
+            continue;
+        }
+        if (r.contains(QLatin1String("journal"))) {
+            if (first) {
+                m_identity = r.value(QLatin1String("journal")).toString();
+                m_headSize = at;
+            }
+            continue;
+        }
+        if (r.contains(QLatin1String("hold"))) {
+            m_hold.Active = true;
+            m_hold.Aside = r.value(QLatin1String("hold")).toString();
+            m_hold.Why = r.value(QLatin1String("why")).toString();
+            m_hold.Entries.clear();
+            for (const QJsonValue& e : r.value(QLatin1String("entries")).toArray())
+                m_hold.Entries.append(entryOf(e.toObject()));
+            continue;
+        }
+        if (r.contains(QLatin1String("release"))) {
+            if (r.value(QLatin1String("release")).toString() == QLatin1String("printed"))
+                for (TEntry e : m_hold.Entries) {
+                    e.Sent = true;   // marked by the next scan, not printed again
+                    m_entries.append(e);
+                }
+            m_hold = THold();
+            continue;
+        }
         const QString id = r.value(QLatin1String("id")).toString();
         if (id.isEmpty())
             continue;
         auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
         if (r.contains(QLatin1String("marks"))) {
             if (it == m_entries.end())
-                m_entries.append({id, r.value(QLatin1String("what")).toString(), r.value(QLatin1String("marks")).toObject(),
-                                  0, false});
+                m_entries.append(entryOf(r));
         } else if (it != m_entries.end()) {
             if (r.value(QLatin1String("done")).toBool())
                 m_entries.erase(it);
             else if (r.value(QLatin1String("sent")).toBool())
                 it->Sent = true;
+            else if (r.value(QLatin1String("marked")).toBool())
+                it->Sent = it->Marked = true;
             else if (r.contains(QLatin1String("job")))
                 it->JobId = r.value(QLatin1String("job")).toInt();
         }
     }
-    if (m_entries.isEmpty() && m_size > 0 && ::ftruncate(m_fd, 0) == 0)
-        m_size = 0;
+    return whole;
+}
+
+void TPrintJournal::setAside(const QString& reason)
+{
+    QString why = reason;
+    if (m_fd < 0)
+        why = QStringLiteral("dosyanın yerinde bir klasör var");
+    // What the readable records held stays held, with what an earlier hold held.
+    QList<TEntry> held = m_hold.Entries;
+    for (const TEntry& e : std::as_const(m_entries))
+        held.append(e);
+    QString aside = m_path + QStringLiteral(".Bozuk-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = m_path + QStringLiteral(".Bozuk-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
+                QStringLiteral("-%1").arg(n);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        const int saved = errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        errno = saved;
+        fail(QStringLiteral("okunamıyor (%1) ve kenara alınamadı").arg(why));
+    }
+    syncFolderOf(m_path);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_entries.clear();
+    m_hold = THold();
+    m_identity.clear();
+    m_headSize = 0;
+    m_size = 0;
+    openFile(true);
+    if (m_fd < 0)
+        fail(QStringLiteral("açılamadı"));
+    startNew();
+    m_hold = {true, aside, why, held};
+    writeHold();
+}
+
+void TPrintJournal::startNew()
+{
+    if (::ftruncate(m_fd, 0) != 0)
+        fail(QStringLiteral("yazılamıyor"));
+    m_size = 0;
+    m_identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!append({{QStringLiteral("journal"), m_identity}}, true))
+        fail(QStringLiteral("yazılamıyor"));
+    m_headSize = m_size;
+    m_new = true;
+}
+
+void TPrintJournal::cutBack()
+{
+    if (m_headSize > 0 && ::ftruncate(m_fd, m_headSize) == 0)
+        m_size = m_headSize;
+    else if (m_headSize == 0)
+        startNew();   // a journal written before it had an identity
+}
+
+void TPrintJournal::writeHold()
+{
+    QJsonArray entries;
+    for (const TEntry& e : std::as_const(m_hold.Entries))
+        entries.append(entryRecord(e));
+    if (!append({{QStringLiteral("hold"), m_hold.Aside}, {QStringLiteral("why"), m_hold.Why},
+                 {QStringLiteral("entries"), entries}},
+                true))
+        fail(QStringLiteral("yazılamıyor"));
+}
+
+void TPrintJournal::HoldMissing(const QString& why)
+{
+    for (const TEntry& e : std::as_const(m_entries))
+        m_hold.Entries.append(e);
+    m_entries.clear();
+    m_hold.Active = true;
+    m_hold.Why = why;
+    writeHold();
+}
+
+bool TPrintJournal::Release(bool printed)
+{
+    if (!m_hold.Active)
+        return false;
+    if (!append({{QStringLiteral("release"), printed ? QStringLiteral("printed") : QStringLiteral("reprint")}}, true))
+        fail(QStringLiteral("yazılamıyor"));
+    if (printed)
+        for (TEntry e : std::as_const(m_hold.Entries)) {
+            e.Sent = true;
+            m_entries.append(e);
+        }
+    m_hold = THold();
+    if (m_entries.isEmpty())
+        cutBack();
+    return true;
+}
+
+QString TPrintJournal::HoldText() const
+{
+    QStringList tickets;
+    for (const TEntry& e : m_hold.Entries)
+        tickets << e.What;
+    const QString where = m_hold.Aside.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" Eski günlük silinmedi, kenara alındı: %1.").arg(QDir::toNativeSeparators(m_hold.Aside));
+    const QString which = tickets.isEmpty()
+                              ? QStringLiteral(" Yazıcıya gönderilmiş ama işaretlenmemiş fişler olabilir.")
+                              : QStringLiteral(" Yazdırılmış olabilecek fişler: %1.").arg(tickets.join("; "));
+    return QStringLiteral("Yazdırma günlüğü güvenilir değil (%1): %2.%3%4 Bir fişin iki kez yazdırılmaması için "
+                          "hiçbir fiş yazdırılmıyor. Yazıcılara bakıp program klasöründe \"ordivex "
+                          "--yazdirma-gunlugu-coz yazdirildi\" (fişler çıktı; işaretlenir) ya da \"ordivex "
+                          "--yazdirma-gunlugu-coz yazdirilmadi\" (yeniden yazdırılır) komutunu çalıştırın.")
+        .arg(QDir::toNativeSeparators(m_path), m_hold.Why, where, which);
 }
 
 TPrintJournal::~TPrintJournal()
@@ -125,7 +374,7 @@ void TPrintJournal::fail(const QString& what) const
 
 bool TPrintJournal::append(const QJsonObject& record, bool sync)
 {
-    const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = sealed(record);
     if (writeAll(m_fd, line, m_size) && (!sync || ::fdatasync(m_fd) == 0)) {
         m_size += line.size();
         return true;
@@ -140,8 +389,11 @@ bool TPrintJournal::append(const QJsonObject& record, bool sync)
 TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObject& marks, bool syncWithCreated)
 {
     TEntry e{QStringLiteral("ordivex-") + QUuid::createUuid().toString(QUuid::WithoutBraces), what, marks, 0, false};
-    if (!append({{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}},
-                !syncWithCreated))
+    e.ByName = !syncWithCreated;
+    QJsonObject record{{QStringLiteral("id"), e.Id}, {QStringLiteral("what"), what}, {QStringLiteral("marks"), marks}};
+    if (e.ByName)
+        record.insert(QStringLiteral("byName"), true);
+    if (!append(record, !syncWithCreated))
         throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
                                    .arg(QDir::toNativeSeparators(m_path), systemError(), what));
     m_entries.append(e);
@@ -168,6 +420,15 @@ void TPrintJournal::Sent(const QString& id)
         }
 }
 
+void TPrintJournal::Marked(const QString& id)
+{
+    for (TEntry& e : m_entries)
+        if (e.Id == id && !e.Marked) {
+            e.Sent = e.Marked = true;
+            append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
+        }
+}
+
 void TPrintJournal::Settle(const QString& id)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
@@ -175,8 +436,8 @@ void TPrintJournal::Settle(const QString& id)
         return;
     m_entries.erase(it);
     // A settle that is lost settles again: marks already in change nothing.
-    if (m_entries.isEmpty() && ::ftruncate(m_fd, 0) == 0)
-        m_size = 0;
+    if (m_entries.isEmpty() && !m_hold.Active)
+        cutBack();
     else
         append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false);
 }

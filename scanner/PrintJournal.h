@@ -4,19 +4,27 @@
 // marks once printed) is written; the job's number at the printer server is written as
 // soon as the server made the job; both are synced before any of the ticket goes to it
 // (the entry on its own before the job is made, on a route that learns no number); once
-// the server took the whole job that is noted; once the marks are in, the entry is
-// settled. Whatever stops the program in
-// between (killed, a full disk, a database that refuses the marks, a server restarting),
-// the next scan finds the entry and settles it first: a job the server took gets its
-// marks without printing again, a job it never took is forgotten and its lines, still
-// unmarked, print as usual.
+// the server took the whole job that is noted; once the marks are in that is noted, and
+// the entry is settled when the server reports the job completed. Whatever stops the
+// program in between (killed, a full disk, a database that refuses the marks, a server
+// restarting or dying), the next scan finds the entry and settles it first: a job the
+// server took gets its marks without printing again, a job it never took is forgotten
+// and its lines, still unmarked, print as usual, and a job the server lost before it
+// completed has its marks taken back and prints again.
 //
-// One line per record, each a JSON object: {"id","what","marks"} for a ticket about to
-// print, {"id","job"} with the server's job number, {"id","sent":true} once the server
-// took it, {"id","done":true} once settled. A
-// line cut short by a crash is dropped on opening. When nothing is left unsettled the
-// file is emptied. The file is the owner's only (0600) and locked while open, so that
-// two scanners never settle each other's jobs.
+// One line per record, each a JSON object behind its checksum ("<md5, 8 hex> <json>"):
+// {"journal"} names the journal (its identity, first line), {"id","what","marks"} a
+// ticket about to print, {"id","job"} the server's job number, {"id","sent":true} the
+// server took it, {"id","marked":true} its marks are in, {"id","done":true} settled;
+// {"hold"} and {"release"} below. When nothing is left unsettled the file is cut back to
+// its first line. The file is the owner's only (0600) and locked while open, so that two
+// scanners never settle each other's jobs.
+//
+// A journal that cannot be read whole (a record cut short or spoilt, a file that is not
+// a journal, a folder in its place, a read error) is never taken for an empty one: it
+// is moved aside (".Bozuk-<time>", not deleted), and a new journal begins with a hold
+// that names it and keeps the entries its readable records held. While the hold stands
+// nothing prints; a person settles it (Release) once the printers were looked at.
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -41,6 +49,15 @@ public:
         QJsonObject Marks;  // what the ticket marks once printed
         int JobId = 0;      // the server's job number; 0 before the job was made
         bool Sent = false;  // the server took the job
+        bool Marked = false;   // its marks are in; waiting for the server to finish the job
+        bool ByName = false;   // its route learns no job number before the job is whole
+    };
+    // A journal that could not be trusted, waiting for a person.
+    struct THold {
+        bool Active = false;
+        QString Aside;             // where the journal that could not be read went ("" when it was gone)
+        QString Why;               // what was wrong with it
+        QList<TEntry> Entries;     // what its readable records held open
     };
 
     // Opens, creating it (0600), and locks the journal. Raises EPrintingStopped naming
@@ -51,6 +68,20 @@ public:
     TPrintJournal& operator=(const TPrintJournal&) = delete;
 
     QString Path() const { return m_path; }
+    // The journal's identity (a fresh one for every new journal).
+    QString Identity() const { return m_identity; }
+    // The file was made now (it was missing, or empty).
+    bool IsNew() const { return m_new; }
+    // The hold that stops printing, if any.
+    const THold& Hold() const { return m_hold; }
+    // Holds a journal that is new where one was in use before (deleted, or in another
+    // place): nothing prints until a person settles it. Raises EPrintingStopped when the
+    // hold cannot be written.
+    void HoldMissing(const QString& why);
+    // A person settles the hold: printed = the held tickets came out (their marks are
+    // written by the next scan without printing), else they print again. False when
+    // nothing was held.
+    bool Release(bool printed);
     // The entries not settled yet, oldest first.
     QList<TEntry> Unsettled() const { return m_entries; }
 
@@ -67,19 +98,38 @@ public:
     // The server took the job. A record that cannot be written is not fatal: the
     // server is asked again.
     void Sent(const QString& id);
-    // The marks are in, or the job never reached the server.
+    // The marks are in; the entry stays until the server reports the job completed (a
+    // server that loses a job it took has it printed again). Not fatal when it cannot
+    // be written: the marks are written again, changing nothing.
+    void Marked(const QString& id);
+    // The job completed with its marks in, or never reached the server.
     void Settle(const QString& id);
 
     // The file name for a company database: "<name>.Yazdirma.Jnl" beside an embedded
     // database file, else in the given folder.
     static QString PathFor(const QString& databaseFile, const QString& databaseName, const QString& folder);
 
+    // The text every tick shows while the hold stands, with the way to settle it.
+    QString HoldText() const;
+
 private:
     bool append(const QJsonObject& record, bool sync);
+    // Reads the file: false when any of it could not be read whole.
+    bool load(QString& why);
+    // Moves the file that could not be read aside and begins a new journal holding it.
+    void setAside(const QString& why);
+    void openFile(bool create);
+    void startNew();
+    void writeHold();
+    void cutBack();
     [[noreturn]] void fail(const QString& what) const;
 
     QString m_path;
     int m_fd = -1;
     qint64 m_size = 0;
+    qint64 m_headSize = 0;   // the identity line's length (0: a journal written before it)
+    QString m_identity;
+    bool m_new = false;
+    THold m_hold;
     QList<TEntry> m_entries;
 };

@@ -347,9 +347,15 @@ TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, 
     const QString path = AppPaths::Resolve(QStringLiteral("Tsr/") + name);
     QStringList lines;
     if (!LoadLayoutFile(path, lines)) {
-        const QString text = path + QStringLiteral(" Form Dosyasi Bulunamadi");
+        // A layout that is there but cannot be read is not called missing: the cure differs.
+        const QFileInfo info(path);
+        const QString cause = !info.exists()  ? QStringLiteral("Form Dosyasi Bulunamadi")
+                              : info.isDir()   ? QStringLiteral("Form Dosyasi Okunamadi (dosya değil, klasör)")
+                              : !info.isReadable() ? QStringLiteral("Form Dosyasi Okunamadi (okuma izni yok)")
+                                                   : QStringLiteral("Form Dosyasi Okunamadi");
+        const QString text = path + QLatin1Char(' ') + cause;
         try {
-            AbortWithMessageFmt(QStringLiteral("%s Form Dosyasi Bulunamadi"), {path});
+            AbortWithMessageFmt(QStringLiteral("%s ") + cause, {path});
         } catch (const EAbort&) {
         }
         throw ETextLayoutAbort(text);

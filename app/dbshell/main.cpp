@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
+    // What the shell writes (a ".backup" copy, an ".output" file) holds the restaurant's
+    // data: its owner's only, as the databases are.
+    ::umask(077);
     execvp("sqlite3", args.data());
     return fail(QStringLiteral("sqlite3 başlatılamadı (Debian paketi \"sqlite3\"): %1")
                     .arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -29,6 +29,14 @@ public:
         setObjectName(QStringLiteral("FSTOKLISTE"));
         setWindowTitle(QStringLiteral("Stok Kartları"));
         tDBG->eTableName = QStringLiteral("STOK");
+        // The columns a person reads, with their captions, as a product list defines them.
+        cxStdGrid->Model()->SetColumns({ListColumn(QStringLiteral("STOKID"), QStringLiteral("Stok No"), 70),
+                                        ListColumn(QStringLiteral("ADI"), QStringLiteral("Adı"), 200),
+                                        ListColumn(QStringLiteral("GRUP"), QStringLiteral("Grup"), 90),
+                                        ListColumn(QStringLiteral("TURU"), QStringLiteral("Türü"), 80),
+                                        ListColumn(QStringLiteral("HYERI"), QStringLiteral("Hazırlama Yeri"), 110),
+                                        ListColumn(QStringLiteral("SATISKDV"), QStringLiteral("KDV Oranı"), 80),
+                                        ListColumn(QStringLiteral("SFIYAT1"), QStringLiteral("Satış Fiyatı"), 100)});
     }
 };
 

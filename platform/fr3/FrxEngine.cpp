@@ -1,5 +1,6 @@
 #include "FrxEngine.h"
 
+#include "FrxBarcode.h"
 #include "FrxObjects.h"
 #include "FrxReport.h"
 
@@ -13,6 +14,16 @@
 namespace {
 
 struct TCancelled {};
+
+bool IsSubreport(const TFrxObject* o)
+{
+    return o->ClassName() == QLatin1String("TfrxSubreport");
+}
+
+bool IsTable(const TFrxObject* o)
+{
+    return o->ClassName() == QLatin1String("TfrxTableObject");
+}
 
 constexpr qsizetype kMaxCached = 20000;
 
@@ -193,6 +204,11 @@ void TFrxEngine::Warn(const QString& message)
     m_report.Warn(message);
 }
 
+void TFrxEngine::Note(const QString& message)
+{
+    Warn(m_currentObject ? QStringLiteral("%1: %2").arg(m_currentObject->Name(), message) : message);
+}
+
 const TFrxFormatSettings& TFrxEngine::FormatSettings() const
 {
     return m_report.m_format;
@@ -257,7 +273,8 @@ std::shared_ptr<const TFrxEngine::TSegments> TFrxEngine::Segments(const QString&
             }
             ++j;
         }
-        if (j >= n) {  // no closing delimiter: plain text
+        if (j >= n) {  // no closing delimiter: plain text, and the author is told
+            Note(QStringLiteral("\"%1\" at %2 is never closed; the text from it prints as it stands.").arg(open).arg(pos + 1));
             literal += text.mid(pos);
             break;
         }
@@ -387,6 +404,8 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Line;
     else if (cls == QLatin1String("TfrxShapeView") || cls == QLatin1String("TfrxDMPShapeView"))
         v.Kind = TView::Shape;
+    else if (cls == QLatin1String("TfrxBarCodeView") || cls == QLatin1String("TfrxBarcode2DView"))
+        v.Kind = TView::Barcode;
     else {
         v.Kind = TView::Unsupported;
         Warn(QStringLiteral("%1 (%2) is not supported and is not printed.").arg(obj->Name(), cls));
@@ -446,10 +465,23 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
                 s->Italic = true;
             else if (token.compare(QLatin1String("fsxUnderline"), Qt::CaseInsensitive) == 0)
                 s->Underline = true;
+            else if (token.compare(QLatin1String("fsxCondensed"), Qt::CaseInsensitive) == 0)
+                s->Condensed = true;
+            else if (token.compare(QLatin1String("fsxWide"), Qt::CaseInsensitive) == 0)
+                s->Wide = true;
+            else if (token.compare(QLatin1String("fsx12cpi"), Qt::CaseInsensitive) == 0)
+                s->Cpi = 12;
+            else if (token.compare(QLatin1String("fsx15cpi"), Qt::CaseInsensitive) == 0)
+                s->Cpi = 15;
+            else if (token.compare(QLatin1String("fsxSuperScript"), Qt::CaseInsensitive) == 0)
+                s->Superscript = true;
+            else if (token.compare(QLatin1String("fsxSubScript"), Qt::CaseInsensitive) == 0)
+                s->Subscript = true;
             else
                 Warn(QStringLiteral("%1: the dot-matrix font style %2 is not supported; the text prints at 10 characters an inch.")
                          .arg(obj->Name(), token));
         }
+        s->GridCharWidth = FrxGridCharWidth(s->Condensed, s->Wide, s->Cpi);
     }
     if (v.Kind == TView::Shape) {
         s->Ellipse = obj->Prop(QStringLiteral("Shape")) == QLatin1String("skEllipse");
@@ -526,8 +558,18 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
                 const TGetter hget = [child](const QString& name, const QString& def) { return child->Prop(name, def); };
                 addHighlight(child->Prop(QStringLiteral("Condition")), hget, QString());
             }
+    } else if (v.Kind == TView::Barcode) {
+        v.BarType = obj->Prop(QStringLiteral("BarType"), QStringLiteral("bcCode39"));
+        v.BarExpression = obj->Prop(QStringLiteral("Expression")).trimmed();
+        v.BarZoom = ToNumber(obj->Prop(QStringLiteral("Zoom"), QStringLiteral("1")), 1);
+        v.BarRotation = int(ToNumber(obj->Prop(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
+        v.BarShowText = obj->BoolProp(QStringLiteral("ShowText"), true);
+        if (!FrxIsKnownBarType(v.BarType))
+            Warn(QStringLiteral("%1: the bar type %2 is not supported; the barcode is not printed.").arg(obj->Name(), v.BarType));
     } else if (v.Kind == TView::Picture) {
         v.Image = static_cast<TFrxPictureView*>(obj)->Picture();
+        if (v.Image.isNull() && !obj->Prop(QStringLiteral("Picture.PropData")).isEmpty())
+            Warn(QStringLiteral("%1: the picture's data cannot be decoded; nothing is printed in its place.").arg(obj->Name()));
         v.KeepAspect = obj->BoolProp(QStringLiteral("KeepAspectRatio"), true);
         v.Center = obj->BoolProp(QStringLiteral("Center"), false);
         v.Stretch = obj->BoolProp(QStringLiteral("Stretched"), true);
@@ -535,8 +577,14 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
     }
 }
 
-bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth)
+bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth, const QRectF* place)
 {
+    struct TCurrent {
+        TFrxObject*& Slot;
+        TFrxObject* Saved;
+        ~TCurrent() { Slot = Saved; }
+    } current{m_currentObject, m_currentObject};
+    m_currentObject = obj;
     FireEvent(obj, QStringLiteral("OnBeforePrint"));
     if (!obj->Visible())
         return false;
@@ -544,7 +592,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
     TView& v = *view;
     if (v.Kind == TView::Unsupported)
         return false;
-    QRectF r(obj->Left(), obj->Top(), obj->Width(), obj->Height());
+    QRectF r = place ? *place : QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
     if (v.Align == TView::TAlign::Width || v.Align == TView::TAlign::Client) {
         r.setLeft(0);
         r.setWidth(bandWidth);
@@ -592,6 +640,38 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         }
         break;
     }
+    case TView::Barcode: {
+        if (!FrxIsKnownBarType(v.BarType))
+            return false;
+        TFrxBarcodeSpec spec;
+        spec.BarType = v.BarType;
+        spec.Zoom = v.BarZoom;
+        spec.Rotation = v.BarRotation;
+        spec.ShowText = v.BarShowText;
+        spec.BarHeight = (v.BarRotation % 180 == 0) ? r.height() : r.width();
+        spec.FontFamily = v.Style->FontFamily;
+        try {
+            spec.Data = v.BarExpression.isEmpty() ? ExpandText(obj->Prop(QStringLiteral("Text")))
+                                                  : FrxValueToText(FrxEvaluate(*Parse(v.BarExpression), *this), FormatSettings());
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(obj->Name(), e.Message()));
+        }
+        const TFrxBarcodeImage bc = FrxDrawBarcode(spec);
+        if (!bc.Error.isEmpty()) {
+            // Once an object and run: a column of bad codes must not flood the warnings.
+            if (!m_barcodesWarned.contains(obj)) {
+                m_barcodesWarned.insert(obj);
+                Warn(QStringLiteral("%1: the barcode for \"%2\" cannot be drawn (%3); nothing is printed in its place.")
+                         .arg(obj->Name(), spec.Data, bc.Error));
+            }
+            return false;
+        }
+        out.Kind = TFrxPreparedObject::TKind::Picture;
+        out.Image = bc.Image;
+        out.Text = spec.Data;
+        r.setSize(QSizeF(bc.Image.width() / bc.Scale, bc.Image.height() / bc.Scale));
+        break;
+    }
     case TView::Line:
         out.Kind = TFrxPreparedObject::TKind::Line;
         break;
@@ -619,13 +699,20 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         double Top0, Height0, Height, Shift = 0;
     };
     std::vector<TItem> items;
+    std::vector<std::pair<TFrxObject*, std::optional<QRectF>>> parts;
     for (const auto& child : band->Children()) {
-        if (!child->IsView())
-            continue;
+        if (child->IsView()) {
+            parts.push_back({child.get(), std::nullopt});
+        } else if (IsTable(child.get()) && child->Visible()) {
+            for (const auto& [cell, rect] : TableCells(child.get()))
+                parts.push_back({cell, rect});
+        }
+    }
+    for (const auto& [obj, place] : parts) {
         TFrxPreparedObject o;
-        if (!RenderView(child.get(), o, bandWidth))
+        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr))
             continue;
-        std::shared_ptr<TView> vp = View(child.get());
+        std::shared_ptr<TView> vp = View(obj);
         TView& v = *vp;
         if (m_dotMatrix)
             SnapToGrid(o, v.Kind == TView::Memo);
@@ -700,15 +787,203 @@ void TFrxEngine::SnapToGrid(TFrxPreparedObject& o, bool text) const
 {
     const TFrxGridMetrics& g = FrxGridMetrics();
     const QRectF r = o.Rect;
-    int cols = qRound(r.width() / g.CharWidth), rows = qRound(r.height() / g.DesignLine);
+    // Whole cells only, counted down: a part of a cell is no room for a character, and
+    // a column past the paper's right edge would be cut by the printer.
+    const double cw = o.Style && o.Style->GridCharWidth > 0 ? o.Style->GridCharWidth : g.CharWidth;
+    const double left = qRound(r.left() / g.CharWidth) * g.CharWidth;
+    const double room = m_printableWidth - (m_currentBand ? m_currentBand->Left() : 0) - left;
+    int cols = int(std::floor(qMin(r.width(), room) / cw + 0.01)), rows = qRound(r.height() / g.DesignLine);
     if (text) {
         cols = qMax(1, cols);
         rows = qMax(1, rows);
     }
-    o.Rect = QRectF(qRound(r.left() / g.CharWidth) * g.CharWidth, qRound(r.top() / g.DesignLine) * g.LineHeight, cols * g.CharWidth,
-                    rows * g.LineHeight);
+    o.Rect = QRectF(left, qRound(r.top() / g.DesignLine) * g.LineHeight, cols * cw, rows * g.LineHeight);
     if (text && o.Style->GridLineHeight > 0)
         o.Text = WrapToGrid(o.Text, cols, o.Style->WordWrap);
+}
+
+std::vector<std::pair<TFrxObject*, QRectF>> TFrxEngine::TableCells(TFrxObject* table) const
+{
+    std::vector<double> widths, heights;
+    std::vector<TFrxObject*> rows;
+    for (const auto& c : table->Children()) {
+        if (c->ClassName() == QLatin1String("TfrxTableColumn"))
+            widths.push_back(c->Width());
+        else if (c->ClassName() == QLatin1String("TfrxTableRow")) {
+            rows.push_back(c.get());
+            heights.push_back(c->Height());
+        }
+    }
+    std::vector<std::pair<TFrxObject*, QRectF>> cells;
+    // Cells under another's span are covered by it.
+    std::vector<std::vector<bool>> covered(rows.size(), std::vector<bool>(widths.size(), false));
+    double y = table->Top();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        double x = table->Left();
+        size_t col = 0;
+        for (const auto& cell : rows[r]->Children()) {
+            if (!cell->IsView() || col >= widths.size())
+                continue;
+            if (!covered[r][col]) {
+                const int colSpan = qMax(1, int(cell->NumProp(QStringLiteral("ColSpan"), 1)));
+                const int rowSpan = qMax(1, int(cell->NumProp(QStringLiteral("RowSpan"), 1)));
+                double w = 0, h = 0;
+                for (size_t k = col; k < qMin(widths.size(), col + size_t(colSpan)); ++k)
+                    w += widths[k];
+                for (size_t k = r; k < qMin(rows.size(), r + size_t(rowSpan)); ++k) {
+                    h += heights[k];
+                    for (size_t j = col; j < qMin(widths.size(), col + size_t(colSpan)); ++j)
+                        covered[k][j] = true;
+                }
+                cells.push_back({cell.get(), QRectF(x, y, w, h)});
+            }
+            x += widths[col];
+            ++col;
+        }
+        y += heights[r];
+    }
+    return cells;
+}
+
+// A subreport prints its page's bands where it stands in its band: from its top in the
+// band, at its left, going on over the pages as any band does; the band's own objects
+// below it keep their place, and what follows the band comes after both.
+void TFrxEngine::PrintSubreports(TFrxBand* band, double bandTop, double bandBottom)
+{
+    bool any = false;
+    for (const auto& c : band->Children()) {
+        if (!IsSubreport(c.get()) || !c->Visible())
+            continue;
+        TPagePlan* plan = m_subPlans.value(c.get());
+        if (!plan)
+            continue;  // said when planned
+        if (m_subDepth >= 8) {
+            Warn(QStringLiteral("%1: subreports nest too deep (a page that prints itself?); the subreport prints nothing.").arg(c->Name()));
+            continue;
+        }
+        ++m_subDepth;
+        const int page = m_pageNo;
+        m_curY = bandTop + c->Top();
+        const double savedX = m_offsetX;
+        m_offsetX += band->Left() + c->Left();
+        PrintBand(plan->Title);
+        for (auto& m : plan->Masters)
+            RunNode(*m);
+        PrintBand(plan->Summary);
+        ResetAggregates(plan->Summary);
+        m_offsetX = savedX;
+        --m_subDepth;
+        if (m_pageNo == page)
+            bandBottom = qMax(bandBottom, m_curY);
+        else
+            bandBottom = m_curY;
+        any = true;
+    }
+    if (any)
+        m_curY = bandBottom;
+}
+
+void TFrxEngine::NextColumnOrPage()
+{
+    if (m_plan->Columns > 1 && m_column + 1 < m_plan->Columns) {
+        PrintColumnFooter();
+        ++m_column;
+        m_offsetX = m_column * m_plan->ColumnWidth;
+        m_curY = m_columnTop;
+        PrintColumnHeader();
+        return;
+    }
+    EndPage(false);
+    StartPage();
+}
+
+TFrxEngine::TKeepPoint TFrxEngine::Mark() const
+{
+    TKeepPoint k;
+    k.Pages = m_pages->size();
+    k.Objects = m_page->Objects.size();
+    k.PageNo = m_pageNo;
+    k.Column = m_column;
+    k.CurY = m_curY;
+    k.OffsetX = m_offsetX;
+    k.ColumnTop = m_columnTop;
+    k.FreeBottom = m_freeBottom;
+    k.HasContent = m_pageHasContent;
+    k.Aggregates = m_aggs;
+    k.Globals = m_report.m_script.Globals();
+    k.Variables = m_report.m_variables;
+    k.Line = m_runs.back().Line;
+    k.LineThrough = m_runs.back().LineThrough;
+    return k;
+}
+
+void TFrxEngine::Rewind(const TKeepPoint& k)
+{
+    m_pages->resize(k.Pages);
+    m_page = &m_pages->back();
+    m_page->Objects.resize(k.Objects);
+    m_pageNo = k.PageNo;
+    m_column = k.Column;
+    m_curY = k.CurY;
+    m_offsetX = k.OffsetX;
+    m_columnTop = k.ColumnTop;
+    m_freeBottom = k.FreeBottom;
+    m_pageHasContent = k.HasContent;
+    m_aggs = k.Aggregates;
+    m_report.m_script.SetGlobals(k.Globals);
+    m_report.m_variables = k.Variables;
+    m_runs.back().Line = k.Line;
+    m_runs.back().LineThrough = k.LineThrough;
+}
+
+// The column header heads every column of a page, the column footer closes it at the
+// foot of the room the page leaves (which is kept for it).
+void TFrxEngine::PrintColumnHeader()
+{
+    if (m_plan->ColumnHeader)
+        PrintBand(m_plan->ColumnHeader, false);
+}
+
+void TFrxEngine::PrintColumnFooter()
+{
+    TFrxBand* footer = m_plan->ColumnFooter;
+    if (!footer)
+        return;
+    FireEvent(footer, QStringLiteral("OnBeforePrint"));
+    if (footer->Visible()) {
+        TBandOutput out = RenderBand(footer);
+        Place(out, m_leftPx + m_offsetX + footer->Left(), m_topPx + m_freeBottom);
+        FireEvent(footer, QStringLiteral("OnAfterPrint"));
+    }
+    ResetAggregates(footer);
+}
+
+double TFrxEngine::KeptBelow(TFrxBand* band) const
+{
+    if (!m_keepBands.contains(band))
+        return 0;
+    double below = 0;
+    if (band->BoolProp(QStringLiteral("KeepChild"), false) && band->HasProp(QStringLiteral("Child")))
+        if (TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child"))); child && child != band && child->Visible())
+            below += BandHeight(child);
+    if (band->Kind() == TFrxBand::Header && band->BoolProp(QStringLiteral("KeepHeader"), false))
+        if (TFrxBand* data = m_linked.value(band))
+            below += BandHeight(data);
+    if (band == m_lastRowOf && band->BoolProp(QStringLiteral("KeepFooter"), false))
+        for (const TPagePlan& p : m_plans)
+            for (const auto& m : p.Masters) {
+                std::function<const TDataNode*(const TDataNode&)> find = [&](const TDataNode& n) -> const TDataNode* {
+                    if (n.Band == band)
+                        return &n;
+                    for (const auto& d : n.Details)
+                        if (const TDataNode* f = find(*d))
+                            return f;
+                    return nullptr;
+                };
+                if (const TDataNode* n = find(*m); n && n->Footer)
+                    below += BandHeight(n->Footer);
+            }
+    return below;
 }
 
 void TFrxEngine::Place(TBandOutput& out, double left, double top)
@@ -722,6 +997,8 @@ void TFrxEngine::Place(TBandOutput& out, double left, double top)
 
 void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
 {
+    if (m_eventsHeld)
+        return;
     const QString proc = obj->Prop(event);
     if (proc.isEmpty())
         return;
@@ -749,12 +1026,26 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
                     Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), b->Name()));
             if (b->HasProp(QStringLiteral("Child")))
                 children.insert(b->Prop(QStringLiteral("Child")).toUpper());
-            for (const char* keep : {"KeepTogether", "KeepHeader", "KeepFooter", "KeepChild"})
+            for (const auto& inner : b->Children())
+                if (!inner->IsView() && !IsSubreport(inner.get()) && !IsTable(inner.get()))
+                    WarnNotPrinted(inner.get());
+            for (const char* keep : {"KeepChild", "KeepHeader", "KeepFooter"})
                 if (b->BoolProp(QLatin1String(keep), false))
-                    Warn(QStringLiteral("%1: %2 is not supported; a page break may part the band from what belongs with it.")
-                             .arg(b->Name(), QLatin1String(keep)));
-            if (b->NumProp(QStringLiteral("Columns"), 1) > 1)
-                Warn(QStringLiteral("%1: columns are not supported; the band is printed in one column.").arg(b->Name()));
+                    m_keepBands.insert(b);
+            if (b->BoolProp(QStringLiteral("KeepTogether"), false)) {
+                if (b->IsDataBand())
+                    m_keepTogether.insert(b);
+                else
+                    Warn(QStringLiteral("%1: KeepTogether is kept only for data bands; a page break may part this band from what follows it.")
+                             .arg(b->Name()));
+            }
+            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1 && b->IsDataBand()) {
+                const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
+                const double width = b->NumProp(QStringLiteral("ColumnWidth"), 0);
+                m_bandColumns.insert(b, TBandColumns{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)});
+            } else if (n > 1) {
+                Warn(QStringLiteral("%1: columns are only laid out for data bands; the band is printed in one column.").arg(b->Name()));
+            }
         }
     for (const auto& c : page->Children()) {
         if (auto* b = dynamic_cast<TFrxBand*>(c.get())) {
@@ -764,11 +1055,17 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
                 Warn(QStringLiteral("The child band %1 belongs to no band and is not printed.").arg(b->Name()));
         } else if (c->IsView()) {
             plan.PageObjects << c.get();
+        } else {
+            WarnNotPrinted(c.get());
         }
     }
     std::stable_sort(bands.begin(), bands.end(), [](TFrxBand* a, TFrxBand* b) { return a->Top() < b->Top(); });
-    if (page->NumProp(QStringLiteral("Columns"), 1) > 1)
-        Warn(QStringLiteral("%1: columns are not supported; the page is printed in one column.").arg(page->Name()));
+    plan.Columns = qMax(1, int(page->NumProp(QStringLiteral("Columns"), 1)));
+    if (plan.Columns > 1) {
+        const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
+        plan.ColumnWidth = page->HasProp(QStringLiteral("ColumnWidth")) ? page->NumProp(QStringLiteral("ColumnWidth")) * FrxPixelsPerMm
+                                                                        : printable / plan.Columns;
+    }
 
     TFrxBand* pendingHeader = nullptr;
     QList<TFrxBand*> pendingGroups;
@@ -781,6 +1078,9 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         case TFrxBand::ReportSummary: plan.Summary = b; break;
         case TFrxBand::PageHeader: plan.PageHeader = b; break;
         case TFrxBand::PageFooter: plan.PageFooter = b; break;
+        case TFrxBand::Overlay: plan.Overlay = b; break;
+        case TFrxBand::ColumnHeader: plan.ColumnHeader = b; break;
+        case TFrxBand::ColumnFooter: plan.ColumnFooter = b; break;
         case TFrxBand::Header:
             if (pendingHeader)
                 Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
@@ -837,7 +1137,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             break;
         }
         default:
-            Warn(QStringLiteral("The band %1 (%2) is not supported and is not printed.").arg(b->Name(), b->ClassName()));
+            WarnNotPrinted(b);
         }
     }
     if (pendingHeader)
@@ -860,6 +1160,18 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
     for (auto& m : plan.Masters)
         link(*m);
     return plan;
+}
+
+// An object, band or page the engine cannot print, named once in the warnings with
+// what it holds, so that nothing leaves the report without a word.
+void TFrxEngine::WarnNotPrinted(const TFrxObject* obj)
+{
+    int held = 0;
+    for (const TFrxObject* o : obj->AllObjects())
+        held += o->IsView() ? 1 : 0;
+    const QString name = obj->Name().isEmpty() ? QStringLiteral("(no name)") : obj->Name();
+    Warn(held > 0 ? QStringLiteral("%1 (%2) is not supported and is not printed, with the %3 objects it holds.").arg(name, obj->ClassName()).arg(held)
+                  : QStringLiteral("%1 (%2) is not supported and is not printed.").arg(name, obj->ClassName()));
 }
 
 TFrxBand* TFrxEngine::BandByName(const QString& name) const
@@ -932,6 +1244,7 @@ void TFrxEngine::RegisterAggregates(const TPagePlan& plan)
             auto* memo = dynamic_cast<TFrxMemoView*>(c.get());
             if (!memo || !memo->BoolProp(QStringLiteral("AllowExpressions"), true))
                 continue;
+            m_currentObject = memo;
             const std::shared_ptr<TView> vp = View(memo);
             const TView& v = *vp;
             const QString text = memo->Text().isEmpty() ? v.DataText : memo->Text();
@@ -941,8 +1254,10 @@ void TFrxEngine::RegisterAggregates(const TPagePlan& plan)
                     if (s.Expr)
                         CollectAggregates(*s.Expr, band, plan);
             } catch (const EFrxError& e) {
+                m_currentObject = nullptr;
                 throw EFrxError(QStringLiteral("%1: %2").arg(memo->Name(), e.Message()));
             }
+            m_currentObject = nullptr;
         }
     }
 }
@@ -1002,6 +1317,39 @@ int TFrxEngine::AggregateIndex(const TFrxExpr& call) const
 // ---------------------------------------------------------------------------------
 // Layout
 
+// The layout's own data objects: a query with its SQL is run by the caller's runner
+// (the program's connection and its check that the text only reads) and bound under its
+// names; one the caller bound itself keeps that binding. What cannot run is said, with
+// why, and its bands print no rows.
+void TFrxEngine::OpenLayoutQueries()
+{
+    m_report.m_queries.clear();
+    TFrxObject* dataPage = m_report.m_layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"));
+    if (!dataPage)
+        return;
+    for (TFrxObject* o : dataPage->AllObjects()) {
+        const QString name = o->Name();
+        if (name.isEmpty() || o->Parent() != dataPage)
+            continue;
+        const QString userName = o->Prop(QStringLiteral("UserName"), name);
+        if (m_report.Dataset(name) || m_report.Dataset(userName))
+            continue;
+        const QString sql = o->HasProp(QStringLiteral("SQL.Text")) ? o->Prop(QStringLiteral("SQL.Text")) : o->Prop(QStringLiteral("SQL"));
+        if (sql.trimmed().isEmpty() || !m_report.m_queryRunner) {
+            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.").arg(name, o->ClassName()));
+            continue;
+        }
+        QString error;
+        std::shared_ptr<IFrxDataset> ds = m_report.m_queryRunner(userName, QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), error);
+        if (!ds) {
+            Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+            continue;
+        }
+        m_report.m_queries.insert(name.toUpper(), {name, ds});
+        m_report.m_queries.insert(userName.toUpper(), {userName, ds});
+    }
+}
+
 bool TFrxEngine::Run(TFrxPreparedPages& pages)
 {
     m_views.clear();
@@ -1012,6 +1360,10 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_aggsByContainer.clear();
     m_linked.clear();
     m_bandsByName.clear();
+    m_keepBands.clear();
+    m_keepTogether.clear();
+    m_bandColumns.clear();
+    m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
@@ -1031,24 +1383,46 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             e.m_currentBand = nullptr;
             e.m_runs.clear();
             e.m_reprint.clear();
+            e.m_subDepth = 0;
+            e.m_offsetX = 0;
+            e.m_eventsHeld = false;
+            e.m_currentObject = nullptr;
         }
     } guard{*this};
 
     TFrxLayout& layout = m_report.m_layout;
+    for (const auto& c : layout.Root()->Children())
+        if (c->ClassName().endsWith(QLatin1String("Page")) && !c->IsPage() && c->ClassName() != QLatin1String("TfrxDataPage"))
+            WarnNotPrinted(c.get());  // a dialog page: nothing here shows dialogs while a report prepares
+    // Pages a subreport object prints in place are no pages of their own.
+    QHash<TFrxPage*, QList<const TFrxObject*>> subreportsOf;
+    for (TFrxObject* o : layout.Root()->AllObjects())
+        if (IsSubreport(o)) {
+            auto* target = dynamic_cast<TFrxPage*>(layout.FindObject(o->Prop(QStringLiteral("Page"))));
+            if (target && target != o->Parent()->Parent())
+                subreportsOf[target] << o;
+            else
+                Warn(QStringLiteral("%1: the subreport names no page (\"%2\") and prints nothing.").arg(o->Name(), o->Prop(QStringLiteral("Page"))));
+        }
     for (TFrxPage* page : layout.Pages())
-        if (page->Visible())
+        if (page->Visible() || subreportsOf.contains(page)) {
             m_plans.push_back(PlanPage(page));
+            m_plans.back().Subreport = subreportsOf.contains(page);
+        }
+    m_subPlans.clear();
+    for (TPagePlan& plan : m_plans)
+        for (const TFrxObject* o : subreportsOf.value(plan.Page))
+            m_subPlans.insert(o, &plan);
     for (const TPagePlan& plan : m_plans)
         RegisterAggregates(plan);
-    for (TFrxObject* o : layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))
-                             ? layout.Root()->ChildOfClass(QStringLiteral("TfrxDataPage"))->AllObjects()
-                             : QList<TFrxObject*>())
-        if (!o->Name().isEmpty() && !m_report.Dataset(o->Name()))
-            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.")
-                     .arg(o->Name(), o->ClassName()));
+    OpenLayoutQueries();
 
     m_report.m_script.RunMain(*this);
     FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
+    // What the script and the report's variables hold as the layout starts: the final
+    // pass starts from it again, so that counters and totals are not carried over.
+    const QHash<QString, QVariant> startGlobals = m_report.m_script.Globals();
+    const QHash<QString, QVariant> startVariables = m_report.m_variables;
 
     bool doublePass = layout.Root()->BoolProp(QStringLiteral("EngineOptions.DoublePass"), false);
     if (!doublePass)
@@ -1063,6 +1437,8 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_finalPass = false;
             RunPass(first);
             m_totalPages = int(first.size());
+            m_report.m_script.SetGlobals(startGlobals);
+            m_report.m_variables = startVariables;
         }
         m_finalPass = true;
         RunPass(pages);
@@ -1082,8 +1458,15 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
     m_pageNo = 0;
     for (TAggregate& a : m_aggs)
         a.Reset();
+    const TPagePlan* lastPlan = nullptr;
+    for (const TPagePlan& plan : m_plans)
+        if (!plan.Subreport)
+            lastPlan = &plan;
     for (TPagePlan& plan : m_plans) {
+        if (plan.Subreport)
+            continue;
         m_plan = &plan;
+        m_offsetX = 0;
         TFrxPage* p = plan.Page;
         m_dotMatrix = p->IsDotMatrix();
         m_leftPx = p->LeftMarginMm() * FrxPixelsPerMm;
@@ -1092,6 +1475,7 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
         m_printableHeight = (p->PaperHeightMm() - p->TopMarginMm() - p->BottomMarginMm()) * FrxPixelsPerMm;
         // The title goes above the page header on the report's first page.
         const bool titleFirst = p->BoolProp(QStringLiteral("TitleBeforeHeader"), true) && plan.Title && plan.Title->Visible();
+        m_planStarting = true;  // the first page's columns begin under the title
         StartPage(titleFirst);
         const int firstPage = m_pageNo;
         PrintBand(plan.Title);
@@ -1099,11 +1483,14 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
         if (titleFirst && m_pageNo == firstPage && plan.PageHeader
             && (m_pageNo > 1 || plan.PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
             PrintBand(plan.PageHeader, false);
+        m_columnTop = m_curY;  // columns begin under the title
+        m_planStarting = false;
+        PrintColumnHeader();
         for (auto& m : plan.Masters)
             RunNode(*m);
         PrintBand(plan.Summary);
         ResetAggregates(plan.Summary);
-        EndPage(&plan == &m_plans.back());
+        EndPage(&plan == lastPlan);
     }
     m_pages = nullptr;
     return true;
@@ -1116,15 +1503,21 @@ void TFrxEngine::StartPage(bool withoutHeader)
     page.WidthMm = p->PaperWidthMm();
     page.HeightMm = p->PaperHeightMm();
     page.Landscape = page.WidthMm > page.HeightMm;
+    page.DotMatrix = m_dotMatrix;
     m_pages->push_back(std::move(page));
     m_page = &m_pages->back();
     ++m_pageNo;
     m_curY = 0;
+    m_column = 0;
+    const double savedX = m_offsetX;
+    m_offsetX = 0;
     m_pageHasContent = false;
     m_freeBottom = m_printableHeight;
     TFrxBand* footer = m_plan->PageFooter;
     if (footer && footer->Visible())
         m_freeBottom -= BandHeight(footer);
+    if (m_plan->ColumnFooter && m_plan->ColumnFooter->Visible())
+        m_freeBottom -= BandHeight(m_plan->ColumnFooter);
     TFrxBand* saved = m_currentBand;
     m_currentBand = nullptr;
     for (TFrxObject* o : m_plan->PageObjects) {
@@ -1143,11 +1536,27 @@ void TFrxEngine::StartPage(bool withoutHeader)
     for (TFrxBand* b : m_reprint)
         if (b)
             PrintBand(b, false);
+    m_columnTop = m_curY;
+    if (!m_planStarting)
+        PrintColumnHeader();
+    // A subreport going on over the page goes on at its own left.
+    if (m_plan->Columns <= 1)
+        m_offsetX = savedX;
 }
 
 void TFrxEngine::EndPage(bool last)
 {
+    PrintColumnFooter();
     PrintPageFooter(last);
+    // The overlay band lies over what the page holds, from the top of its printable area.
+    if (TFrxBand* overlay = m_plan->Overlay) {
+        FireEvent(overlay, QStringLiteral("OnBeforePrint"));
+        if (overlay->Visible()) {
+            TBandOutput out = RenderBand(overlay);
+            Place(out, m_leftPx + overlay->Left(), m_topPx);
+            FireEvent(overlay, QStringLiteral("OnAfterPrint"));
+        }
+    }
     if (m_finalPass && m_report.m_onProgress && !m_report.m_onProgress(m_pageNo))
         throw TCancelled{};
 }
@@ -1168,6 +1577,22 @@ void TFrxEngine::PrintPageFooter(bool last)
     ResetAggregates(footer);
 }
 
+// A band laid out again where it moved to (a new page or column), for what depends on
+// the page ([Page#]); the row's events have run already and a script that counts rows
+// must see each row once.
+TFrxEngine::TBandOutput TFrxEngine::RenderAgain(TFrxBand* band)
+{
+    m_eventsHeld = true;
+    try {
+        TBandOutput out = RenderBand(band);
+        m_eventsHeld = false;
+        return out;
+    } catch (...) {
+        m_eventsHeld = false;
+        throw;
+    }
+}
+
 bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
 {
     if (!band)
@@ -1180,21 +1605,58 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         StartPage();
     }
     TBandOutput out = RenderBand(band);
+    // A data band in columns: its rows go across, each row of columns under the last.
+    TBandColumns* cols = nullptr;
+    double colShift = 0;
+    if (allowNewPage && !m_bandColumns.isEmpty())
+        if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
+            cols = &*it;
+    if (cols) {
+        if (cols->Col == 0 || cols->Page != m_pageNo) {
+            cols->Col = 0;
+            cols->Page = m_pageNo;
+            cols->RowTop = cols->RowBottom = m_curY;
+        } else {
+            m_curY = cols->RowTop;
+        }
+        colShift = cols->Col * cols->Width;
+        m_offsetX += colShift;
+    }
+    // The keep rules: what must stand under the band on the same page counts as part of it.
+    const double kept = allowNewPage ? KeptBelow(band) : 0;
+    if (allowNewPage && m_pageHasContent && kept > 0 && m_curY + out.Height <= m_freeBottom + 0.01
+        && m_curY + out.Height + kept > m_freeBottom + 0.01) {
+        NextColumnOrPage();
+        out = RenderAgain(band);
+    }
     if (allowNewPage && m_curY + out.Height > m_freeBottom + 0.01) {
         // A band that does not fit in what is left of the page starts the next page,
         // unless the layout lets it split here; one taller than the room it then has
         // continues on the pages after.
         if (m_pageHasContent && !band->BoolProp(QStringLiteral("AllowSplit"), false)) {
-            EndPage(false);
-            StartPage();
-            out = RenderBand(band);  // again, for what depends on the page ([Page#])
+            NextColumnOrPage();
+            out = RenderAgain(band);
         }
         PrintSplit(band, out);
     }
-    Place(out, m_leftPx + band->Left(), m_topPx + m_curY);
+    const double bandTop = m_curY;
+    Place(out, m_leftPx + m_offsetX + band->Left(), m_topPx + m_curY);
     m_curY += out.Height;
     if (allowNewPage)
         m_pageHasContent = true;
+    if (cols) {
+        m_offsetX -= colShift;
+        if (cols->Page != m_pageNo) {  // the row went on to a new page: it goes on there
+            cols->Page = m_pageNo;
+            cols->RowTop = bandTop;
+            cols->RowBottom = m_curY;
+        }
+        cols->RowBottom = qMax(cols->RowBottom, m_curY);
+        m_curY = cols->RowBottom;
+        cols->Col = (cols->Col + 1) % cols->Count;
+    }
+    if (!m_subPlans.isEmpty())
+        PrintSubreports(band, bandTop, m_curY);
     FireEvent(band, QStringLiteral("OnAfterPrint"));
     if (band->HasProp(QStringLiteral("Child"))) {
         TFrxBand* child = BandByName(band->Prop(QStringLiteral("Child")));
@@ -1221,12 +1683,11 @@ void TFrxEngine::PrintSplit(TFrxBand* band, TBandOutput& out)
         }
         TBandOutput rest;
         if (SplitBand(out, room, rest, emptyPage)) {
-            Place(out, m_leftPx + band->Left(), m_topPx + m_curY);
+            Place(out, m_leftPx + m_offsetX + band->Left(), m_topPx + m_curY);
             m_curY += out.Height;
             m_pageHasContent = true;
         }
-        EndPage(false);
-        StartPage();
+        NextColumnOrPage();
         out = std::move(rest);
     }
 }
@@ -1414,6 +1875,11 @@ void TFrxEngine::RunNode(TDataNode& node)
         return;  // an empty band prints neither its header nor its footer
 
     m_runs.push_back(TRunState{&node, ds, 0, 0, false});
+    auto restartColumns = [&] {
+        if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
+            it->Col = 0;
+    };
+    restartColumns();
     const size_t reprintBase = m_reprint.size();
     if (node.Header) {
         PrintBand(node.Header);
@@ -1457,21 +1923,42 @@ void TFrxEngine::RunNode(TDataNode& node)
                     m_reprint.push_back(gh->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? gh : nullptr);
                 }
                 m_runs.back().Line = 0;
+                restartColumns();
             }
             prev = std::move(cur);
         }
         first = false;
         ++m_runs.back().Line;
         ++m_runs.back().LineThrough;
-        const bool visible = PrintBand(band);
-        Accumulate(band, visible);
-        for (auto& d : node.Details)
-            RunNode(*d);
+        const bool lastRow = m_keepBands.contains(band) && (ds ? row + 1 >= ds->RecordCount() : row + 1 >= rowCount);
+        auto printRow = [&] {
+            m_lastRowOf = lastRow ? band : nullptr;
+            const bool visible = PrintBand(band);
+            m_lastRowOf = nullptr;
+            Accumulate(band, visible);
+            for (auto& d : node.Details)
+                RunNode(*d);
+        };
+        if (m_keepTogether.contains(band) && m_pageHasContent) {
+            // The row with its detail rows on one page: when they part, the page goes
+            // back to where the row began and the row is laid out again on the next one,
+            // from the same totals and script state.
+            const TKeepPoint mark = Mark();
+            printRow();
+            if (m_pageNo != mark.PageNo) {
+                Rewind(mark);
+                NextColumnOrPage();
+                printRow();
+            }
+        } else {
+            printRow();
+        }
         if (keepSnapshot)
             TakeSnapshot(ds);
         if (ds)
             ds->Next();
     }
+    restartColumns();
     printFooters(0);
     m_reprint.resize(reprintBase);
     if (node.Footer) {
@@ -1500,9 +1987,17 @@ QString TFrxEngine::UpperName(const QString& name) const
 
 bool TFrxEngine::Binding(const QString& name, TBindingRef& ref) const
 {
-    auto it = m_report.m_datasets.constFind(UpperName(name));
-    if (it == m_report.m_datasets.constEnd() || !it->Dataset)
-        return false;
+    const QString upper = UpperName(name);
+    auto it = m_report.m_datasets.constFind(upper);
+    if (it == m_report.m_datasets.constEnd() || !it->Dataset) {
+        auto q = m_report.m_queries.constFind(upper);
+        if (q == m_report.m_queries.constEnd())
+            return false;
+        ref.Dataset = q->second.get();
+        ref.MayOpen = true;
+        ref.Name = q->first;
+        return true;
+    }
     ref.Dataset = it->Dataset;
     ref.MayOpen = it->Open == TFrxDatasetOpen::OnNeed;
     ref.Name = it->Name;
@@ -1566,6 +2061,29 @@ bool TFrxEngine::SystemVariable(const QString& u, QVariant& value)
         value = QDate::currentDate();
     else if (u == QLatin1String("TIME"))
         value = QTime::currentTime();
+    else
+        return false;
+    return true;
+}
+
+// What a script asks of the running engine: "Engine.FinalPass" tells the passes of a
+// two-pass report apart.
+bool TFrxEngine::EngineProperty(const QString& u, QVariant& value)
+{
+    if (u == QLatin1String("FINALPASS"))
+        value = m_finalPass;
+    else if (u == QLatin1String("TOTALPAGES"))
+        value = m_totalPages;
+    else if (u == QLatin1String("PAGENO"))
+        value = m_pageNo;
+    else if (u == QLatin1String("CURY"))
+        value = m_curY;
+    else if (u == QLatin1String("FREESPACE"))
+        value = m_freeBottom - m_curY;
+    else if (u == QLatin1String("PAGEHEIGHT"))
+        value = m_printableHeight;
+    else if (u == QLatin1String("PAGEWIDTH"))
+        value = m_printableWidth;
     else
         return false;
     return true;
@@ -1669,6 +2187,9 @@ bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
             return true;
         }
     }
+    if (parts.size() == 2 && parts[0].compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0
+        && !m_report.m_layout.FindObject(parts[0]) && EngineProperty(parts[1].toUpper(), value))
+        return true;
     if (parts.size() == 1) {
         const QString u = parts[0].toUpper();
         if (SystemVariable(u, value))

@@ -40,6 +40,7 @@ public:
     bool Undefined(const QString& name, QVariant& value) override;
     bool Assign(const QStringList& path, const QVariant& value) override;
     const TFrxFormatSettings& FormatSettings() const override;
+    void Note(const QString& message) override;
 
 private:
     struct TSegment {
@@ -54,7 +55,7 @@ private:
         PFrxDrawStyle Style;
     };
     struct TView {
-        enum TKind { Memo, Picture, Line, Shape, Unsupported };
+        enum TKind { Memo, Picture, Line, Shape, Barcode, Unsupported };
         TKind Kind = Unsupported;
         TFrxObject* Obj = nullptr;
         PFrxDrawStyle Style;
@@ -76,6 +77,10 @@ private:
         std::shared_ptr<const TSegments> SegmentsOfText;
         QImage Image;
         bool KeepAspect = true, Center = false, Stretch = true, AutoSize = false;
+        QString BarType, BarExpression;     // barcodes: the kind and the data's expression
+        double BarZoom = 1;
+        int BarRotation = 0;
+        bool BarShowText = true;
     };
     struct TAggregate {
         QString Func;
@@ -98,9 +103,13 @@ private:
     };
     struct TPagePlan {
         TFrxPage* Page = nullptr;
-        TFrxBand *Title = nullptr, *Summary = nullptr, *PageHeader = nullptr, *PageFooter = nullptr;
+        TFrxBand *Title = nullptr, *Summary = nullptr, *PageHeader = nullptr, *PageFooter = nullptr, *Overlay = nullptr;
+        TFrxBand *ColumnHeader = nullptr, *ColumnFooter = nullptr;
         std::vector<std::unique_ptr<TDataNode>> Masters;
         QList<TFrxObject*> PageObjects;    // views outside bands
+        bool Subreport = false;            // printed in place by a subreport object, not as pages of its own
+        int Columns = 1;                   // the page's columns, filled one after the other
+        double ColumnWidth = 0;            // layout pixels
     };
     struct TRunState {                      // a data band's walk
         TDataNode* Node = nullptr;
@@ -122,9 +131,11 @@ private:
     void CollectAggregates(const TFrxExpr& e, TFrxBand* container, const TPagePlan& plan);
     TFrxBand* LinkedDataBand(const TFrxBand* band) const;
     TFrxBand* BandByName(const QString& name) const;
+    void WarnNotPrinted(const TFrxObject* obj);
 
     // Layout
     bool RunPass(TFrxPreparedPages& pages);
+    void OpenLayoutQueries();
     void RunNode(TDataNode& node);
     bool PrintBand(TFrxBand* band, bool allowNewPage = true);
     void PrintSplit(TFrxBand* band, TBandOutput& out);
@@ -132,7 +143,30 @@ private:
     double BandHeight(const TFrxBand* band) const;
     void SnapToGrid(TFrxPreparedObject& o, bool text) const;
     TBandOutput RenderBand(TFrxBand* band);
-    bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth);
+    TBandOutput RenderAgain(TFrxBand* band);
+    bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth, const QRectF* place = nullptr);
+    // The cells of a table object, each placed by the table's columns and rows.
+    std::vector<std::pair<TFrxObject*, QRectF>> TableCells(TFrxObject* table) const;
+    void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
+    // Goes on in the page's next column, or on a new page after the last one.
+    void NextColumnOrPage();
+    // Where the layout stood, to go back to when a row kept together parts over pages.
+    struct TKeepPoint {
+        size_t Pages = 0, Objects = 0;
+        int PageNo = 0, Column = 0;
+        double CurY = 0, OffsetX = 0, ColumnTop = 0, FreeBottom = 0;
+        bool HasContent = false;
+        std::vector<TAggregate> Aggregates;
+        QHash<QString, QVariant> Globals, Variables;
+        int Line = 0, LineThrough = 0;
+    };
+    TKeepPoint Mark() const;
+    void Rewind(const TKeepPoint& mark);
+    void PrintColumnHeader();
+    void PrintColumnFooter();
+    // Room the keep rules ask below a band: its child, the first row under a header,
+    // the footer under a last row.
+    double KeptBelow(TFrxBand* band) const;
     QString MemoText(TView& v, QVariant* singleValue);
     void Place(TBandOutput& out, double left, double top);
     void StartPage(bool withoutHeader = false);
@@ -158,6 +192,7 @@ private:
     QVariant FieldValue(const TBindingRef& ref, const QString& field);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
     bool SystemVariable(const QString& upper, QVariant& value);
+    bool EngineProperty(const QString& upper, QVariant& value);
     bool LayoutVariable(const QString& upper, QVariant& value);
     void ReadLayoutVariables();
     QVariant AggregateValue(const TAggregate& a) const;
@@ -180,6 +215,16 @@ private:
     QHash<const TFrxBand*, QList<int>> m_aggsByData, m_aggsByContainer;
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
+    QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
+    QSet<const TFrxBand*> m_keepTogether;      // data bands kept on one page with their detail rows
+    QSet<const TFrxObject*> m_barcodesWarned;
+    struct TBandColumns {
+        int Count = 1;
+        double Width = 0;                      // from one column's left to the next one's
+        int Col = 0, Page = 0;                 // where the next row goes
+        double RowTop = 0, RowBottom = 0;
+    };
+    QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
@@ -190,13 +235,22 @@ private:
     TFrxPreparedPages* m_pages = nullptr;
     TFrxPreparedPage* m_page = nullptr;
     TFrxBand* m_currentBand = nullptr;
+    TFrxObject* m_currentObject = nullptr;    // the object being printed, for notes
     double m_curY = 0, m_freeBottom = 0, m_printableHeight = 0, m_printableWidth = 0;
     double m_leftPx = 0, m_topPx = 0;
     bool m_pageHasContent = false;
+    double m_offsetX = 0;                      // a subreport's or a column's left, from the page's
+    int m_column = 0;
+    int m_subDepth = 0;
+    bool m_planStarting = false;               // a page's first page is being started
+    double m_columnTop = 0;
+    TFrxBand* m_lastRowOf = nullptr;           // the data band whose last row is being printed
+    QHash<const TFrxObject*, TPagePlan*> m_subPlans;   // by the subreport object
     bool m_dotMatrix = false;                  // the page being laid out is on a character grid
     bool m_inPageBreak = false;
     int m_pageNo = 0, m_totalPages = 0;
     bool m_finalPass = true;
+    bool m_eventsHeld = false;                 // a band laid out again: its events ran already
     bool m_cancelled = false;
     bool m_running = false;
 };

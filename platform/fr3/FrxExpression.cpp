@@ -616,6 +616,18 @@ QVariant Arg(const TFrxExpr& call, int i, IFrxEvalContext& ctx)
     return FrxEvaluate(*call.Args[i], ctx);
 }
 
+// A date argument formatted as text. A NULL (an empty date field) prints as nothing and
+// the report goes on; the layout's warnings say so once.
+QVariant FormatDateArg(const TFrxExpr& call, int i, IFrxEvalContext& ctx, const QString& mask)
+{
+    const QVariant v = Arg(call, i, ctx);
+    if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
+        ctx.Note(QStringLiteral("%1 was given an empty (NULL) date; it prints empty.").arg(call.Name));
+        return QString();
+    }
+    return FrxFormatDateTime(mask, ToDateTime(v), ctx.FormatSettings());
+}
+
 const QHash<QString, TBuiltin>& Builtins()
 {
     static const QHash<QString, TBuiltin> table = [] {
@@ -627,7 +639,7 @@ const QHash<QString, TBuiltin>& Builtins()
             return FrxFormatFloat(Arg(c, 0, x).toString(), FrxToDouble(Arg(c, 1, x)), x.FormatSettings());
         };
         t[QStringLiteral("FORMATDATETIME")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(Arg(c, 0, x).toString(), ToDateTime(Arg(c, 1, x)), x.FormatSettings());
+            return FormatDateArg(c, 1, x, Arg(c, 0, x).toString());
         };
         t[QStringLiteral("FORMAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             QVariant v = Arg(c, 1, x);
@@ -658,13 +670,13 @@ const QHash<QString, TBuiltin>& Builtins()
             return d;
         };
         t[QStringLiteral("DATETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(x.FormatSettings().ShortDateFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, x.FormatSettings().ShortDateFormat);
         };
         t[QStringLiteral("TIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(x.FormatSettings().LongTimeFormat, ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, x.FormatSettings().LongTimeFormat);
         };
         t[QStringLiteral("DATETIMETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return FrxFormatDateTime(QStringLiteral("c"), ToDateTime(Arg(c, 0, x)), x.FormatSettings());
+            return FormatDateArg(c, 0, x, QStringLiteral("c"));
         };
         t[QStringLiteral("COPY")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             const QString s = Str(Arg(c, 0, x), x);
@@ -724,6 +736,97 @@ const QHash<QString, TBuiltin>& Builtins()
         t[QStringLiteral("NOW")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QDateTime::currentDateTime(); };
         t[QStringLiteral("DATE")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QDate::currentDate(); };
         t[QStringLiteral("TIME")] = [](const TFrxExpr&, IFrxEvalContext&) -> QVariant { return QTime::currentTime(); };
+        // More of the script library's text routines.
+        t[QStringLiteral("TRIMLEFT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QString s = Str(Arg(c, 0, x), x);
+            qsizetype i = 0;
+            while (i < s.size() && s[i].isSpace())
+                ++i;
+            return s.mid(i);
+        };
+        t[QStringLiteral("TRIMRIGHT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            QString s = Str(Arg(c, 0, x), x);
+            while (!s.isEmpty() && s.back().isSpace())
+                s.chop(1);
+            return s;
+        };
+        t[QStringLiteral("ANSIUPPERCASE")] = t[QStringLiteral("UPPERCASE")];
+        t[QStringLiteral("ANSILOWERCASE")] = t[QStringLiteral("LOWERCASE")];
+        t[QStringLiteral("COMPARETEXT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QLocale tr(QLocale::Turkish);
+            return qint64(tr.toUpper(Str(Arg(c, 0, x), x)).compare(tr.toUpper(Str(Arg(c, 1, x), x))));
+        };
+        // StringReplace(S, Old, New, Flags): Flags a set of rfReplaceAll and rfIgnoreCase.
+        t[QStringLiteral("STRINGREPLACE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            QString s = Str(Arg(c, 0, x), x);
+            const QString from = Str(Arg(c, 1, x), x), to = Str(Arg(c, 2, x), x);
+            QString flags;
+            if (c.Args.size() > 3)
+                for (const PFrxExpr& f : c.Args[3]->Kind == TFrxExpr::Set ? c.Args[3]->Args : QList<PFrxExpr>{c.Args[3]})
+                    flags += f->Parts.join(QLatin1Char('.')).toUpper() + QLatin1Char(' ');
+            const Qt::CaseSensitivity cs = flags.contains(QLatin1String("RFIGNORECASE")) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (from.isEmpty())
+                return s;
+            if (flags.contains(QLatin1String("RFREPLACEALL")))
+                return s.replace(from, to, cs);
+            const qsizetype at = s.indexOf(from, 0, cs);
+            return at < 0 ? s : s.replace(at, from.size(), to);
+        };
+        t[QStringLiteral("SQRT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const double d = FrxToDouble(Arg(c, 0, x));
+            if (d < 0)
+                throw EFrxError(QStringLiteral("Sqrt of a negative number"));
+            return std::sqrt(d);
+        };
+        t[QStringLiteral("VALIDINT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            bool ok = false;
+            Str(Arg(c, 0, x), x).trimmed().toLongLong(&ok);
+            return ok;
+        };
+        t[QStringLiteral("VALIDFLOAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            double d = 0;
+            return TextNumber(Arg(c, 0, x), d);
+        };
+        // Date routines.
+        t[QStringLiteral("STRTODATE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QVariant(ToDateTime(Arg(c, 0, x)).date());
+        };
+        t[QStringLiteral("STRTODATETIME")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant { return ToDateTime(Arg(c, 0, x)); };
+        t[QStringLiteral("ENCODEDATE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QDate d(int(FrxToDouble(Arg(c, 0, x))), int(FrxToDouble(Arg(c, 1, x))), int(FrxToDouble(Arg(c, 2, x))));
+            if (!d.isValid())
+                throw EFrxError(QStringLiteral("%1: not a valid date").arg(c.Text));
+            return d;
+        };
+        t[QStringLiteral("YEAROF")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(ToDateTime(Arg(c, 0, x)).date().year());
+        };
+        t[QStringLiteral("MONTHOF")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(ToDateTime(Arg(c, 0, x)).date().month());
+        };
+        t[QStringLiteral("DAYOF")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(ToDateTime(Arg(c, 0, x)).date().day());
+        };
+        // Sunday 1 to Saturday 7, as the script library counts.
+        t[QStringLiteral("DAYOFWEEK")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(ToDateTime(Arg(c, 0, x)).date().dayOfWeek() % 7 + 1);
+        };
+        t[QStringLiteral("INCMONTH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QDateTime d = ToDateTime(Arg(c, 0, x));
+            const int n = c.Args.size() > 1 ? int(FrxToDouble(Arg(c, 1, x))) : 1;
+            return QDateTime(d.date().addMonths(n), d.time());
+        };
+        t[QStringLiteral("INCDAY")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QDateTime d = ToDateTime(Arg(c, 0, x));
+            const int n = c.Args.size() > 1 ? int(FrxToDouble(Arg(c, 1, x))) : 1;
+            return QDateTime(d.date().addDays(n), d.time());
+        };
+        t[QStringLiteral("DAYSINMONTH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return qint64(QDate(int(FrxToDouble(Arg(c, 0, x))), int(FrxToDouble(Arg(c, 1, x))), 1).daysInMonth());
+        };
+        t[QStringLiteral("ISLEAPYEAR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            return QDate::isLeapYear(int(FrxToDouble(Arg(c, 0, x))));
+        };
         return t;
     }();
     return table;

@@ -49,6 +49,9 @@ public:
     // Stores into a variable or object property; false when the target is unknown.
     virtual bool Assign(const QStringList& path, const QVariant& value) { return false; }
     virtual const TFrxFormatSettings& FormatSettings() const = 0;
+    // Something an expression went on over (a NULL date printed empty): the report's
+    // warnings say it once.
+    virtual void Note(const QString& message) { Q_UNUSED(message); }
 };
 
 // Evaluates a parsed expression; throws EFrxError (undefined name, type mismatch,

@@ -322,7 +322,7 @@ std::unique_ptr<TFrxObject> TFrxObject::Create(const QString& className)
     if (bandClasses.contains(className))
         return std::make_unique<TFrxBand>(className);
     if (className == QLatin1String("TfrxMemoView") || className == QLatin1String("TfrxDMPMemoView")
-        || className == QLatin1String("TfrxSysMemoView"))
+        || className == QLatin1String("TfrxSysMemoView") || className == QLatin1String("TfrxTableCell"))
         return std::make_unique<TFrxMemoView>(className);
     if (className == QLatin1String("TfrxPictureView"))
         return std::make_unique<TFrxPictureView>(className);

@@ -34,6 +34,11 @@ struct TFrxDrawStyle {
     bool Diagonal = false;           // lines
     int Rotation = 0;                // degrees, texts
     bool Monospace = false;          // dot-matrix text on a character grid
+    // Dot-matrix printer pitches: condensed (17 characters an inch) and wide (double
+    // width); the grid's cells are as wide as the pitch's characters.
+    bool Condensed = false, Wide = false;
+    int Cpi = 10;                    // dot-matrix pitch: 10, 12 or 15 characters an inch
+    bool Superscript = false, Subscript = false;
     // The character grid of dot-matrix text (layout pixels): each character takes one
     // cell, each line of the text (lines split by the engine) one line of the grid,
     // with the baseline `GridAscent` below the line's top. Zero: no grid.
@@ -60,6 +65,7 @@ struct TFrxPreparedObject {
 struct TFrxPreparedPage {
     double WidthMm = 210, HeightMm = 297;
     bool Landscape = false;
+    bool DotMatrix = false;          // laid out on the character grid of a dot-matrix printer
     std::vector<TFrxPreparedObject> Objects;
 
     double WidthPx() const;
@@ -86,6 +92,14 @@ struct TFrxGridMetrics {
     double Ascent = 13;     // from a line's top to its baseline
 };
 const TFrxGridMetrics& FrxGridMetrics();
+// The width of one character of a dot-matrix style in 1/120 inch: 12 at 10 an inch,
+// 10 at 12 and 8 at 15; condensed 7 (from 10 an inch) or 6 (from 12); twice that wide.
+int FrxGridPitchUnits(bool condensed, bool wide, int cpi = 10);
+// The same in layout pixels.
+double FrxGridCharWidth(bool condensed, bool wide, int cpi = 10);
+// Where `used` cells of the grid start among `cells` under an alignment: at the start,
+// at the end (`atEnd`) or in the middle (`centred`).
+int FrxGridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred);
 
 // Paints one page; the painter's transform maps layout pixels to the device (e.g. a
 // scale of dpi/96).

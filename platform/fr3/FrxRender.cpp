@@ -2,8 +2,11 @@
 #include "FrxExport.h"
 #include "FrxObjects.h"
 
+#include "CupsSpool.h"
+
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -65,16 +68,6 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
         throw EFrxError(QStringLiteral("The output could not be finished."));
 }
 
-// Where `used` cells start among `cells` under an alignment: at the start, at the end
-// or in the middle.
-int GridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
-{
-    if (align & atEnd)
-        return cells - used;
-    if (align & centred)
-        return (cells - used) / 2;
-    return 0;
-}
 
 // Dot-matrix text: every character in its cell of the grid and every line on its line
 // of the grid, as the printer's own character generator would put them. What lies
@@ -85,11 +78,11 @@ void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s
     const int rows = qMax(1, int(std::floor(rect.height() / s.GridLineHeight + 0.01)));
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int shown = qMin(rows, int(lines.size()));
-    const int firstRow = GridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
+    const int firstRow = FrxGridOffset(rows, shown, s.Align, Qt::AlignBottom, Qt::AlignVCenter);
     for (int i = 0; i < shown; ++i) {
         const QList<uint> chars = lines[i].toUcs4();
         const int n = qMin(cols, int(chars.size()));
-        const int firstCol = GridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
+        const int firstCol = FrxGridOffset(cols, n, s.Align, Qt::AlignRight, Qt::AlignHCenter);
         const double baseline = rect.top() + (firstRow + i) * s.GridLineHeight + s.GridAscent;
         for (int c = 0; c < n; ++c) {
             const char32_t ch = chars[c];
@@ -109,6 +102,8 @@ QFont TFrxDrawStyle::Font(const QPaintDevice* device) const
     const double dpi = device ? device->logicalDpiY() : 96.0;
     // Under a painter scaled by dpi/96 this comes out at the point size on paper.
     f.setPointSizeF(qMax(1.0, FontSizePt) * 96.0 / dpi);
+    if (Monospace && (Condensed || Wide || Cpi != 10))
+        f.setStretch(qBound(1, qRound(100 * FrxGridCharWidth(Condensed, Wide, Cpi) / FrxGridCharWidth(false, false)), 4000));
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
@@ -135,6 +130,26 @@ QPaintDevice* FrxMeasureDevice()
         return img;
     }();
     return device;
+}
+
+int FrxGridOffset(int cells, int used, Qt::Alignment align, Qt::Alignment atEnd, Qt::Alignment centred)
+{
+    if (align & atEnd)
+        return cells - used;
+    if (align & centred)
+        return (cells - used) / 2;
+    return 0;
+}
+
+int FrxGridPitchUnits(bool condensed, bool wide, int cpi)
+{
+    const int units = condensed ? (cpi == 12 ? 6 : 7) : cpi == 15 ? 8 : cpi == 12 ? 10 : 12;
+    return units * (wide ? 2 : 1);
+}
+
+double FrxGridCharWidth(bool condensed, bool wide, int cpi)
+{
+    return FrxGridPitchUnits(condensed, wide, cpi) * 96.0 / 120.0;
 }
 
 const TFrxGridMetrics& FrxGridMetrics()
@@ -174,12 +189,19 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QPaintDevice* device = painter.device();
+    // Objects of a page share a few styles: each style's font is made once, and font
+    // and pen are handed to the painter only when they change.
+    QHash<const TFrxDrawStyle*, QFont> fonts;
+    const TFrxDrawStyle* fontOf = nullptr;
+    QColor penColor;
+    bool textPen = false;
     for (const TFrxPreparedObject& o : page.Objects) {
         const TFrxDrawStyle& s = *o.Style;
         QPen framePen(s.FrameColor, s.FrameWidth, s.FrameStyle);
         framePen.setCapStyle(Qt::FlatCap);
         switch (o.Kind) {
         case TFrxPreparedObject::TKind::Line:
+            textPen = false;
             painter.setPen(framePen);
             if (s.Diagonal || (o.Rect.width() != 0 && o.Rect.height() != 0))
                 painter.drawLine(o.Rect.topLeft(), o.Rect.bottomRight());
@@ -187,6 +209,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                 painter.drawLine(o.Rect.topLeft(), o.Rect.topLeft() + QPointF(o.Rect.width(), o.Rect.height()));
             continue;
         case TFrxPreparedObject::TKind::Shape:
+            textPen = false;
             painter.setPen(s.Frame ? framePen : QPen(Qt::NoPen));
             painter.setBrush(s.Fill.isValid() ? QBrush(s.Fill) : QBrush(Qt::NoBrush));
             if (s.Ellipse)
@@ -205,8 +228,19 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             if (s.Fill.isValid())
                 painter.fillRect(o.Rect, s.Fill);
             if (!o.Text.isEmpty()) {
-                painter.setFont(s.Font(device));
-                painter.setPen(s.FontColor);
+                if (fontOf != &s) {
+                    auto f = fonts.find(&s);
+                    if (f == fonts.end())
+                        f = fonts.insert(&s, s.Font(device));
+                    if (!fontOf || painter.font() != *f)
+                        painter.setFont(*f);
+                    fontOf = &s;
+                }
+                if (!textPen || penColor != s.FontColor) {
+                    painter.setPen(s.FontColor);
+                    penColor = s.FontColor;
+                    textPen = true;
+                }
                 const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
                 if (s.GridLineHeight > 0 && s.Rotation == 0) {
                     PaintGridText(painter, o.Rect, s, o.Text);
@@ -227,6 +261,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             break;
         }
         if (s.Frame) {
+            textPen = false;
             painter.setPen(framePen);
             const QRectF& r = o.Rect;
             if (s.Frame & 1)
@@ -258,7 +293,8 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
     PaintPages(writer, pages, first, last, 1);
 }
 
-void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies)
+void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const QString& title, TFrxPageRange range, int copies,
+              const TFrxDotMatrixOptions& dotMatrixOptions)
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
@@ -268,6 +304,19 @@ void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const 
         name = QPrinterInfo::defaultPrinterName();
         if (name.isEmpty())
             throw EFrxError(QStringLiteral("There is no default printer."));
+    }
+    bool dotMatrix = true;
+    for (int i = first; i <= last; ++i)
+        dotMatrix = dotMatrix && pages[size_t(i)].DotMatrix;
+    if (dotMatrix) {
+        // The printer's own text, untouched by the queue's filters.
+        const QByteArray bytes = FrxDotMatrixJob(pages, dotMatrixOptions, range, copies);
+        TCupsRawJob job;
+        if (!job.Open(name))
+            throw EFrxError(QStringLiteral("The printer \"%1\" was not found.").arg(name));
+        if (!job.Start(title) || !job.Write(bytes) || !job.Finish())
+            throw EFrxError(QStringLiteral("The printer \"%1\" did not take the job: %2").arg(name, job.ErrorText()));
+        return;
     }
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull())

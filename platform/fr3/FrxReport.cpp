@@ -25,6 +25,7 @@ public:
     // Assignments stay in the script: "Sonuc := ..." must not reach the report.
     bool Assign(const QStringList&, const QVariant&) override { return false; }
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
+    void Note(const QString& message) override { m_base.Note(message); }
 
 private:
     IFrxEvalContext& m_base;
@@ -242,7 +243,7 @@ void TFrxReport::Print(const QString& printerName, TFrxPageRange range, int copi
     const QString title = !jobName.isEmpty()
                               ? jobName
                               : m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
-    FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies());
+    FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies(), m_dotMatrix);
 }
 
 QStringList TFrxReport::Export(TFrxExportKind kind, const QString& path, TFrxPageRange range,

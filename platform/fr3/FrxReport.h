@@ -43,6 +43,10 @@ class TFrxEngine;
 enum class TFrxDatasetOpen { OnNeed, Never };
 
 using TFrxFunction = std::function<QVariant(const QVariantList& args)>;
+// Runs a query object of the layout (its user name and SQL) for the report: the dataset
+// it reads, or null with `error` saying why it was not run. The caller decides which
+// connection it runs on and what SQL it accepts.
+using TFrxQueryRunner = std::function<std::shared_ptr<IFrxDataset>(const QString& name, const QString& sql, QString& error)>;
 
 struct TFrxDesignResult {
     QString Path;            // the layout file opened
@@ -77,6 +81,10 @@ public:
     bool RemoveObject(const QString& name);
 
     QString PrinterName() const { return m_layout.PrinterName(); }
+    // How dot-matrix pages are printed: their code page (CP857 unless set) and the
+    // form feed after the last page.
+    const TFrxDotMatrixOptions& DotMatrixOptions() const { return m_dotMatrix; }
+    void SetDotMatrixOptions(const TFrxDotMatrixOptions& options) { m_dotMatrix = options; }
     void SetPrinterName(const QString& name) { m_layout.SetPrinterName(name); }
 
     // --- data -----------------------------------------------------------------
@@ -84,6 +92,10 @@ public:
     // owns or closes it.
     void SetDataset(const QString& name, IFrxDataset* dataset, TFrxDatasetOpen open = TFrxDatasetOpen::OnNeed);
     IFrxDataset* Dataset(const QString& name) const;
+
+    // Runs the layout's own query objects at each Prepare (unless a dataset is bound
+    // under the query's name); without a runner they are reported and print no rows.
+    void SetQueryRunner(TFrxQueryRunner runner) { m_queryRunner = std::move(runner); }
 
     // A variable's value (not an expression); it hides the layout's own expression.
     void SetVariable(const QString& name, const QVariant& value);
@@ -156,6 +168,9 @@ private:
     QString m_fileName;
     QHash<QString, TBinding> m_datasets;          // by upper-cased name
     QHash<QString, QVariant> m_variables;         // by upper-cased name
+    TFrxQueryRunner m_queryRunner;
+    // The layout's queries of the last Prepare, by upper-cased name and user name.
+    QHash<QString, std::pair<QString, std::shared_ptr<IFrxDataset>>> m_queries;
     QHash<QString, TFrxFunction> m_functions;     // by upper-cased name
     std::function<bool(const QString&, QVariant&)> m_onGetValue;
     std::function<void(const QString&)> m_onWarning;
@@ -163,6 +178,7 @@ private:
     QStringList m_warnings;
     QSet<QString> m_warned;
     TFrxFormatSettings m_format;
+    TFrxDotMatrixOptions m_dotMatrix;
     std::shared_ptr<TFrxPreparedPages> m_pages;
     std::unique_ptr<TFrxEngine> m_engine;
 };

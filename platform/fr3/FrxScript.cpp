@@ -11,10 +11,12 @@ struct TUnsupported {
 };
 
 struct TExitSignal {};
+struct TBreakSignal {};
+struct TContinueSignal {};
 
 bool IsUnsupportedWord(const TFrxToken& t)
 {
-    for (const char* w : {"while", "for", "repeat", "case", "with", "try", "raise", "goto", "asm", "inherited", "until"})
+    for (const char* w : {"raise", "goto", "asm", "inherited", "label"})
         if (t.IsWord(w))
             return true;
     return false;
@@ -29,22 +31,48 @@ public:
         const TFrxToken begin = m_lex.Take();
         if (!begin.IsWord("begin"))
             m_lex.Fail(QStringLiteral("'begin' expected"));
+        auto block = List(begin.Line, {"end"});
+        Expect("end");
+        return block;
+    }
+
+    // Statements separated by ';' up to one of the words that close them (not taken).
+    std::shared_ptr<TFrxStmt> List(int line, std::initializer_list<const char*> closers)
+    {
         auto block = std::make_shared<TFrxStmt>();
         block->Kind = TFrxStmt::Block;
-        block->Line = begin.Line;
+        block->Line = line;
+        auto closing = [&] {
+            for (const char* w : closers)
+                if (m_lex.Peek().IsWord(w))
+                    return true;
+            return false;
+        };
         for (;;) {
             while (m_lex.Peek().Is(";"))
                 m_lex.Take();
-            if (m_lex.Peek().IsWord("end")) {
-                m_lex.Take();
+            if (closing())
                 return block;
-            }
             if (m_lex.Peek().Type == TFrxToken::End)
-                m_lex.Fail(QStringLiteral("'end' expected"));
+                m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(*closers.begin())));
             block->Body << Statement();
-            if (!m_lex.Peek().Is(";") && !m_lex.Peek().IsWord("end"))
+            if (!m_lex.Peek().Is(";") && !closing())
                 m_lex.Fail(QStringLiteral("';' expected"));
         }
+    }
+
+    void ExpectSymbol(const char* symbol)
+    {
+        if (!m_lex.Peek().Is(symbol))
+            m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(symbol)));
+        m_lex.Take();
+    }
+
+    void Expect(const char* word)
+    {
+        if (!m_lex.Peek().IsWord(word))
+            m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(word)));
+        m_lex.Take();
     }
 
     PFrxStmt Statement()
@@ -60,9 +88,7 @@ public:
             m_lex.Take();
             s->Kind = TFrxStmt::If;
             s->Value = FrxParseExpressionAt(m_lex);
-            if (!m_lex.Peek().IsWord("then"))
-                m_lex.Fail(QStringLiteral("'then' expected"));
-            m_lex.Take();
+            Expect("then");
             s->Then = EmptyOr();
             if (m_lex.Peek().IsWord("else")) {
                 m_lex.Take();
@@ -70,9 +96,64 @@ public:
             }
             return s;
         }
-        if (t.IsWord("exit")) {
+        if (t.IsWord("for")) {
             m_lex.Take();
-            s->Kind = TFrxStmt::Exit;
+            s->Kind = TFrxStmt::For;
+            const TFrxToken counter = m_lex.Peek();
+            if (counter.Type != TFrxToken::Ident)
+                m_lex.Fail(QStringLiteral("Loop variable expected"));
+            s->Target = FrxParseExpressionAt(m_lex);
+            if (s->Target->Kind != TFrxExpr::Path || !m_lex.Peek().Is(":="))
+                m_lex.Fail(QStringLiteral("':=' expected"));
+            m_lex.Take();
+            s->Value = FrxParseExpressionAt(m_lex);
+            if (m_lex.Peek().IsWord("downto"))
+                s->Down = true;
+            else if (!m_lex.Peek().IsWord("to"))
+                m_lex.Fail(QStringLiteral("'to' expected"));
+            m_lex.Take();
+            s->Limit = FrxParseExpressionAt(m_lex);
+            Expect("do");
+            s->Then = EmptyOr();
+            return s;
+        }
+        if (t.IsWord("while") || t.IsWord("with")) {
+            m_lex.Take();
+            s->Kind = t.IsWord("while") ? TFrxStmt::While : TFrxStmt::With;
+            (s->Kind == TFrxStmt::While ? s->Value : s->Target) = FrxParseExpressionAt(m_lex);
+            if (s->Kind == TFrxStmt::With && s->Target->Kind != TFrxExpr::Path)
+                m_lex.Fail(QStringLiteral("An object expected after 'with'"));
+            Expect("do");
+            s->Then = EmptyOr();
+            return s;
+        }
+        if (t.IsWord("repeat")) {
+            m_lex.Take();
+            s->Kind = TFrxStmt::Repeat;
+            s->Body = List(t.Line, {"until"})->Body;
+            Expect("until");
+            s->Value = FrxParseExpressionAt(m_lex);
+            return s;
+        }
+        if (t.IsWord("case"))
+            return CaseStatement();
+        if (t.IsWord("try")) {
+            m_lex.Take();
+            s->Kind = TFrxStmt::Try;
+            s->Body = List(t.Line, {"except", "finally"})->Body;
+            if (m_lex.Peek().IsWord("except")) {
+                m_lex.Take();
+                s->Else = List(t.Line, {"end"});
+            } else {
+                m_lex.Take();
+                s->Finally = List(t.Line, {"end"});
+            }
+            Expect("end");
+            return s;
+        }
+        if (t.IsWord("exit") || t.IsWord("break") || t.IsWord("continue")) {
+            m_lex.Take();
+            s->Kind = t.IsWord("exit") ? TFrxStmt::Exit : t.IsWord("break") ? TFrxStmt::Break : TFrxStmt::Continue;
             return s;
         }
         if (t.Type != TFrxToken::Ident)
@@ -94,10 +175,50 @@ public:
         return s;
     }
 
+    // case <selector> of 1: ...; 2, 3: ...; 4..6: ...; else ... end
+    PFrxStmt CaseStatement()
+    {
+        const TFrxToken t = m_lex.Take();
+        auto s = std::make_shared<TFrxStmt>();
+        s->Kind = TFrxStmt::Case;
+        s->Line = t.Line;
+        s->Value = FrxParseExpressionAt(m_lex);
+        Expect("of");
+        for (;;) {
+            while (m_lex.Peek().Is(";"))
+                m_lex.Take();
+            if (m_lex.Peek().IsWord("end"))
+                break;
+            if (m_lex.Peek().IsWord("else") || m_lex.Peek().IsWord("otherwise")) {
+                m_lex.Take();
+                s->Else = List(t.Line, {"end"});
+                break;
+            }
+            QList<QPair<PFrxExpr, PFrxExpr>> labels;
+            for (;;) {
+                PFrxExpr from = FrxParseExpressionAt(m_lex), to;
+                if (m_lex.Peek().Is("..") || m_lex.Peek().Is(".")) {
+                    if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
+                        m_lex.Fail(QStringLiteral("'..' expected"));
+                    to = FrxParseExpressionAt(m_lex);
+                }
+                labels.append({from, to});
+                if (!m_lex.Peek().Is(","))
+                    break;
+                m_lex.Take();
+            }
+            ExpectSymbol(":");
+            s->Labels << labels;
+            s->Branches << EmptyOr();
+        }
+        Expect("end");
+        return s;
+    }
+
     // The statement after then/else, which may be empty ("if x then else y").
     PFrxStmt EmptyOr()
     {
-        if (m_lex.Peek().Is(";") || m_lex.Peek().IsWord("else") || m_lex.Peek().IsWord("end")) {
+        if (m_lex.Peek().Is(";") || m_lex.Peek().IsWord("else") || m_lex.Peek().IsWord("end") || m_lex.Peek().IsWord("until")) {
             auto s = std::make_shared<TFrxStmt>();
             s->Kind = TFrxStmt::Block;
             return s;
@@ -120,13 +241,9 @@ public:
                     break;
                 m_lex.Take();
             }
-            if (!m_lex.Peek().Is(":"))
-                m_lex.Fail(QStringLiteral("':' expected"));
-            m_lex.Take();
+            ExpectSymbol(":");
             SkipType();
-            if (!m_lex.Peek().Is(";"))
-                m_lex.Fail(QStringLiteral("';' expected"));
-            m_lex.Take();
+            ExpectSymbol(";");
         }
         return names;
     }
@@ -238,6 +355,10 @@ public:
                 return true;
             }
         }
+        // Inside "with X do", a name is first one of X's.
+        for (qsizetype i = m_with.size(); i-- > 0;)
+            if (m_base.ResolvePath(m_with[i] + parts, value))
+                return true;
         return m_base.ResolvePath(parts, value);
     }
 
@@ -268,6 +389,16 @@ public:
                 return true;
             }
         }
+        if (!m_with.isEmpty()) {
+            QVariant current;
+            for (qsizetype i = m_with.size(); i-- > 0;)
+                if (m_base.ResolvePath(m_with[i] + path, current) && m_base.Assign(m_with[i] + path, value))
+                    return true;
+            // A property the object does not hold yet ("Font.Color" left at its default)
+            // is the innermost object's, unless the name means something on its own.
+            if (!m_base.ResolvePath(path, current) && m_base.Assign(m_with.last() + path, value))
+                return true;
+        }
         if (m_base.Assign(path, value))
             return true;
         if (path.size() == 1) {
@@ -278,6 +409,7 @@ public:
     }
 
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
+    void Note(const QString& message) override { m_base.Note(message); }
 
     void Run(const TFrxRoutine& r, const QVariantList& args, QVariant* result)
     {
@@ -288,20 +420,25 @@ public:
             frame[r.Params[i]] = args.value(i);
         for (const QString& l : r.Locals)
             frame[l] = QVariant();
-        if (r.IsFunction)
+        const QString self = r.Name.toUpper();
+        if (r.IsFunction) {
             frame[QStringLiteral("RESULT")] = QVariant();
+            frame[self] = QVariant();  // "Name := value" sets the result as "Result := value" does
+        }
         QHash<QString, QVariant>* saved = m_locals;
         m_locals = &frame;
         try {
             Exec(*r.Body);
         } catch (const TExitSignal&) {
+        } catch (const TBreakSignal&) {
+        } catch (const TContinueSignal&) {
         } catch (...) {
             m_locals = saved;
             throw;
         }
         m_locals = saved;
         if (result)
-            *result = frame.value(QStringLiteral("RESULT"));
+            *result = frame.value(QStringLiteral("RESULT")).isValid() ? frame.value(QStringLiteral("RESULT")) : frame.value(self);
     }
 
     void Exec(const TFrxStmt& s)
@@ -326,17 +463,171 @@ public:
             }
             break;
         case TFrxStmt::Call:
-            FrxEvaluate(*s.Value, *this);
+            if (!VarParamCall(s))
+                FrxEvaluate(*s.Value, *this);
             break;
         case TFrxStmt::Exit:
             throw TExitSignal{};
+        case TFrxStmt::Break:
+            throw TBreakSignal{};
+        case TFrxStmt::Continue:
+            throw TContinueSignal{};
+        case TFrxStmt::For: {
+            qint64 i = FrxToDouble(FrxEvaluate(*s.Value, *this));
+            const qint64 limit = FrxToDouble(FrxEvaluate(*s.Limit, *this));
+            for (; s.Down ? i >= limit : i <= limit; i += s.Down ? -1 : 1) {
+                Set(s, s.Target->Parts, i);
+                if (!LoopBody(s.Then))
+                    break;
+            }
+            break;
+        }
+        case TFrxStmt::While:
+            for (qint64 n = 0; FrxToBool(FrxEvaluate(*s.Value, *this)); ++n) {
+                Guard(s, n);
+                if (!LoopBody(s.Then))
+                    break;
+            }
+            break;
+        case TFrxStmt::Repeat:
+            for (qint64 n = 0;; ++n) {
+                Guard(s, n);
+                bool go = true;
+                try {
+                    for (const PFrxStmt& b : s.Body)
+                        Exec(*b);
+                } catch (const TBreakSignal&) {
+                    go = false;
+                } catch (const TContinueSignal&) {
+                }
+                if (!go || FrxToBool(FrxEvaluate(*s.Value, *this)))
+                    break;
+            }
+            break;
+        case TFrxStmt::Case: {
+            const QVariant v = FrxEvaluate(*s.Value, *this);
+            for (qsizetype b = 0; b < s.Branches.size(); ++b)
+                for (const auto& [from, to] : s.Labels[b]) {
+                    const QVariant lo = FrxEvaluate(*from, *this);
+                    const bool hit = to ? Compare(lo, v) <= 0 && Compare(v, FrxEvaluate(*to, *this)) <= 0 : Compare(lo, v) == 0;
+                    if (hit) {
+                        Exec(*s.Branches[b]);
+                        return;
+                    }
+                }
+            if (s.Else)
+                Exec(*s.Else);
+            break;
+        }
+        case TFrxStmt::With:
+            m_with.append(s.Target->Parts);
+            try {
+                if (s.Then)
+                    Exec(*s.Then);
+            } catch (...) {
+                m_with.removeLast();
+                throw;
+            }
+            m_with.removeLast();
+            break;
+        case TFrxStmt::Try:
+            try {
+                for (const PFrxStmt& b : s.Body)
+                    Exec(*b);
+            } catch (const EFrxError&) {
+                if (!s.Else)
+                    throw;
+                Exec(*s.Else);  // except: the fault is handled
+            } catch (...) {
+                if (s.Finally)
+                    Exec(*s.Finally);
+                throw;
+            }
+            if (s.Finally)
+                Exec(*s.Finally);
+            break;
         }
     }
 
 private:
+    void Set(const TFrxStmt& s, const QStringList& path, const QVariant& v)
+    {
+        if (!Assign(path, v))
+            throw EFrxError(QStringLiteral("Script line %1: cannot assign to %2").arg(s.Line).arg(path.join(QLatin1Char('.'))));
+    }
+
+    // A loop's body; false when it broke out of the loop.
+    bool LoopBody(const PFrxStmt& body)
+    {
+        if (!body)
+            return true;
+        try {
+            Exec(*body);
+        } catch (const TBreakSignal&) {
+            return false;
+        } catch (const TContinueSignal&) {
+        }
+        return true;
+    }
+
+    // A loop whose condition never turns would hang the report: stopped with its line.
+    static void Guard(const TFrxStmt& s, qint64 n)
+    {
+        if (n >= 10'000'000)
+            throw EFrxError(QStringLiteral("Script line %1: the loop does not end").arg(s.Line));
+    }
+
+    static int Compare(const QVariant& a, const QVariant& b)
+    {
+        if (FrxIsNumber(a) && FrxIsNumber(b)) {
+            const double x = FrxToDouble(a), y = FrxToDouble(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        return a.toString().compare(b.toString());
+    }
+
+    // The routines of the script library that change a variable they are given: Inc, Dec,
+    // Delete and Insert. False when the call is something else.
+    bool VarParamCall(const TFrxStmt& s)
+    {
+        const TFrxExpr& c = *s.Value;
+        if (c.Kind != TFrxExpr::Call || m_script.Routine(c.Name))
+            return false;
+        const QString& u = c.UpperName;
+        const int target = u == QLatin1String("INSERT") ? 1 : 0;
+        if ((u != QLatin1String("INC") && u != QLatin1String("DEC") && u != QLatin1String("DELETE") && u != QLatin1String("INSERT"))
+            || c.Args.size() <= target || c.Args[target]->Kind != TFrxExpr::Path)
+            return false;
+        const QStringList& path = c.Args[target]->Parts;
+        const QVariant current = FrxEvaluate(*c.Args[target], *this);
+        auto arg = [&](int i) { return FrxEvaluate(*c.Args[i], *this); };
+        if (u == QLatin1String("INC") || u == QLatin1String("DEC")) {
+            const QVariant step = c.Args.size() > 1 ? arg(1) : QVariant(1);
+            const double d = (u == QLatin1String("INC") ? 1 : -1) * FrxToDouble(step);
+            Set(s, path, current.typeId() == QMetaType::Double ? QVariant(FrxToDouble(current) + d) : QVariant(qint64(FrxToDouble(current) + d)));
+        } else if (u == QLatin1String("DELETE")) {
+            if (c.Args.size() < 3)
+                throw EFrxError(QStringLiteral("Script line %1: Delete needs a text, a position and a count").arg(s.Line));
+            QString text = current.toString();
+            const qint64 from = qint64(FrxToDouble(arg(1))) - 1, count = qint64(FrxToDouble(arg(2)));
+            if (from >= 0 && from < text.size() && count > 0)
+                text.remove(from, count);
+            Set(s, path, text);
+        } else {
+            if (c.Args.size() < 3)
+                throw EFrxError(QStringLiteral("Script line %1: Insert needs a text, a target and a position").arg(s.Line));
+            QString text = current.toString();
+            const qint64 at = qBound<qint64>(0, qint64(FrxToDouble(arg(2))) - 1, text.size());
+            text.insert(at, arg(0).toString());
+            Set(s, path, text);
+        }
+        return true;
+    }
+
     TFrxScript& m_script;
     IFrxEvalContext& m_base;
     QHash<QString, QVariant>* m_locals = nullptr;
+    QList<QStringList> m_with;     // the objects of the enclosing "with" statements
 };
 
 const TFrxRoutine* TFrxScript::Routine(const QString& name) const
@@ -423,6 +714,8 @@ void TFrxScript::RunMain(IFrxEvalContext& context)
     try {
         scope.Exec(*m_main);
     } catch (const TExitSignal&) {
+    } catch (const TBreakSignal&) {
+    } catch (const TContinueSignal&) {
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The part of a layout's script this engine runs: procedures and functions with
-// parameters and local variables, the main block, and the statements begin/end,
-// ":=" to variables and object properties, if/then/else, exit, and calls of
-// registered functions and of the script's own routines. Everything else a script may
-// hold (loops, case, try, with, type and const sections, uses) is not run: each such
-// routine is listed once in Problems() with the line and the construct, and is left
-// out as a whole rather than run in part.
+// parameters and local variables, the main block, and the statements begin/end, ":="
+// to variables and object properties, if/then/else, for (to/downto), while, repeat,
+// case (values, lists and ranges, else), with, try/except/finally, break, continue,
+// exit, Inc/Dec, Delete/Insert on variables, and calls of registered functions and of
+// the script's own routines. What else a script may hold (raise, goto, asm, type and
+// const sections, uses) is not run: each such routine is listed once in Problems()
+// with the line and the construct, and is left out as a whole rather than run in part.
 #include "FrxExpression.h"
 
 #include <QHash>
@@ -19,11 +20,19 @@ struct TFrxStmt;
 using PFrxStmt = std::shared_ptr<const TFrxStmt>;
 
 struct TFrxStmt {
-    enum TKind { Block, Assign, If, Call, Exit };
+    enum TKind { Block, Assign, If, Call, Exit, For, While, Repeat, Case, With, Try, Break, Continue };
     TKind Kind = Block;
-    QList<PFrxStmt> Body;        // Block
-    PFrxExpr Target, Value;      // Assign (Target is a path); If (Value is the condition); Call (Value)
-    PFrxStmt Then, Else;         // If
+    QList<PFrxStmt> Body;        // Block; Repeat (the statements before until); Try (the guarded ones)
+    // Assign (Target is a path); If, While, Repeat (Value is the condition); Call (Value);
+    // For (Target the counter, Value the start, Limit the end); Case (Value the selector);
+    // With (Target the object)
+    PFrxExpr Target, Value, Limit;
+    PFrxStmt Then, Else;         // If; For/While/With (Then is the body); Case, Try (Else: else/except part)
+    PFrxStmt Finally;            // Try
+    bool Down = false;           // For: downto
+    // Case: each branch's labels, a label a value or a range (second may be null).
+    QList<QList<QPair<PFrxExpr, PFrxExpr>>> Labels;
+    QList<PFrxStmt> Branches;
     int Line = 0;
 };
 
@@ -56,6 +65,8 @@ public:
     QVariant Global(const QString& name) const { return m_globals.value(name.toUpper()); }
     bool HasGlobal(const QString& name) const { return m_globals.contains(name.toUpper()); }
     void ClearGlobals() { m_globals.clear(); }
+    const QHash<QString, QVariant>& Globals() const { return m_globals; }
+    void SetGlobals(const QHash<QString, QVariant>& globals) { m_globals = globals; }
 
 private:
     friend class TFrxScriptScope;

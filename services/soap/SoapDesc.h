@@ -21,9 +21,10 @@ enum MemberFlag : unsigned {
     mfText = 32,         // the text content of the owner's element
     mfReference = 128,   // an element named after the member, in its type's own namespace
     mfQualified = 256,
-    // Ours, not the platform's: a string member that is no element of its own. Reading the
-    // owner's element stores that element's XML text in it, start and end tags included;
-    // it is never written.
+    // Ours, not the platform's: a string member that keeps the XML it was read from.
+    // Reading the owner's element stores that element's XML text in it, start and end
+    // tags included; writing sends it, once set, as the escaped text of an element named
+    // after the member, after the owner's other members.
     mfRawXml = 1u << 16,
 };
 

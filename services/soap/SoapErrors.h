@@ -24,6 +24,12 @@ private:
     bool m_timedOut;
 };
 
+// The person cancelled the exchange on the wait form ("İptal"): the transfer was aborted.
+class SoapCancelledError : public SoapTransportError {
+public:
+    SoapCancelledError();
+};
+
 // The reply is not a SOAP envelope we accept (not XML, a document type declaration,
 // an entity, a value that does not parse, no body).
 class SoapReplyError : public SoapError {

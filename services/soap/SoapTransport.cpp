@@ -1,12 +1,14 @@
 #include "SoapTransport.h"
 
 #include "SoapErrors.h"
+#include "WaitForms.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -32,23 +34,27 @@ size_t onData(char* ptr, size_t size, size_t count, void* user)
     return n;
 }
 
-// The read time-out: the time since the last byte went out or came in.
+// The read time-out (the time since the last byte went out or came in) and the wait
+// form's cancel.
 struct Idle {
     QElapsedTimer sinceProgress;
     curl_off_t sent = 0;
     curl_off_t received = 0;
     qint64 limitMs = 0;
     bool expired = false;
+    const std::atomic_bool* cancelled = nullptr;
 };
 
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     auto* idle = static_cast<Idle*>(user);
+    if (idle->cancelled && *idle->cancelled)
+        return 1;   // aborts the transfer
     if (received != idle->received || sent != idle->sent) {
         idle->received = received;
         idle->sent = sent;
         idle->sinceProgress.restart();
-    } else if (idle->sinceProgress.elapsed() > idle->limitMs) {
+    } else if (idle->limitMs > 0 && idle->sinceProgress.elapsed() > idle->limitMs) {
         idle->expired = true;
         return 1;   // aborts the transfer
     }
@@ -61,7 +67,15 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+SoapHttpReply postHere(const QString& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
+                       const SoapHttpOptions& options, const std::atomic_bool& cancelled);
+
 } // namespace
+
+SoapCancelledError::SoapCancelledError()
+    : SoapTransportError(QStringLiteral("Kullanıcı İsteği İle İptal Edildi."))
+{
+}
 
 QString SoapDisplayUrl(const QString& url)
 {
@@ -70,6 +84,18 @@ QString SoapDisplayUrl(const QString& url)
 
 SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
                            const SoapHttpOptions& options)
+{
+    SoapHttpReply reply;
+    RunWithWaitForm(SoapDisplayUrl(url), [&](const std::atomic_bool& cancelled) {
+        reply = postHere(url, body, headers, options, cancelled);
+    });
+    return reply;
+}
+
+namespace {
+
+SoapHttpReply postHere(const QString& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers,
+                       const SoapHttpOptions& options, const std::atomic_bool& cancelled)
 {
     const QString shown = SoapDisplayUrl(url);
     const QUrl parsed(url);
@@ -109,13 +135,12 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.totalTimeoutMs));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxReplyBytes));
     Idle idle;
-    if (options.readTimeoutMs > 0) {
-        idle.limitMs = options.readTimeoutMs;
-        idle.sinceProgress.start();
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
-    }
+    idle.limitMs = options.readTimeoutMs;
+    idle.cancelled = &cancelled;
+    idle.sinceProgress.start();
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     if (options.method != "POST")
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, options.method.constData());
@@ -142,6 +167,8 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
         curl_slist_free_all(cookies);
     }
     if (rc != CURLE_OK) {
+        if (cancelled)
+            throw SoapCancelledError();
         if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
             throw SoapTransportError(QStringLiteral("The reply of %1 is larger than %2 bytes and was refused")
                                          .arg(shown)
@@ -166,5 +193,7 @@ SoapHttpReply SoapHttpPost(const QString& url, const QByteArray& body, const QLi
     reply.body = std::move(sink.data);
     return reply;
 }
+
+} // namespace
 
 } // namespace soap

@@ -629,8 +629,14 @@ void WriteSoapObjectChildren(SoapXmlWriter& out, const SoapObject& o, const QStr
     }
     for (size_t i = 0; i < t.members.size(); ++i) {
         const SoapMemberInfo& m = t.members[i];
-        if (m.isAttribute() || (m.flags & mfRawXml) || !present(m, o.slot(i), o.slotSpecified(i)))
+        if (m.isAttribute() || !present(m, o.slot(i), o.slotSpecified(i)))
             continue;
+        if (m.flags & mfRawXml) {
+            // The kept XML goes out as the text of an element of its own once it is set.
+            if (!o.slot(i).text().isEmpty())
+                WriteSoapValue(out, memberNs(m, childNs), m.xmlName, Kind::String, nullptr, o.slot(i));
+            continue;
+        }
         if (m.isText())
             out.text(scalarText(m.kind, m.type, o.slot(i)));
         else

@@ -217,6 +217,9 @@ TEST_F(DatabaseTools, ShellOpenerFindsTheCompanyDatabaseAndBacksItUp)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(lines(r.out), QStringList({"ok", "1"})) << r.err.toStdString();
     ASSERT_TRUE(QFile::exists(path("YEDEK.db")));
+    EXPECT_EQ(QFileInfo(path("YEDEK.db")).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner)
+        << "the copy holds the restaurant's data: its owner's only";
     const Finished backup = shell(path("YEDEK.db"), {"PRAGMA integrity_check", "SELECT COUNT(*) FROM CONFIG"});
     const Finished original = shell(path("DB/ZENKORA.db"), {"PRAGMA integrity_check", "SELECT COUNT(*) FROM CONFIG"});
     EXPECT_EQ(backup.out, original.out);

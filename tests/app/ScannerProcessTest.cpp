@@ -11,8 +11,11 @@
 #include "ZenkoraDB.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <sys/resource.h>
 
@@ -74,6 +78,18 @@ struct TTally {
             .arg((unexpected.isEmpty() ? QString() : ", unexpected: " + unexpected.mid(0, 10).join("; ")) +
                  (twice.isEmpty() ? QString() : ", more than once: " + twice.mid(0, 10).join("; ")))
             .toStdString();
+    }
+};
+
+// Stops a program when the test ends, however it ends.
+struct TStopAtEnd {
+    QProcess& p;
+    ~TStopAtEnd()
+    {
+        p.terminate();
+        if (!p.waitForFinished(5000))
+            p.kill();
+        p.waitForFinished(5000);
     }
 };
 
@@ -211,7 +227,8 @@ protected:
         return waitUntil([this] { return tally().lost == 0; }, timeoutMs);
     }
     // After everything came: more ticks and an idle server bring nothing more.
-    void expectEveryTicketOnce(const char* run)
+    // billsLeft: closed bills that must stay unprinted (each failing on its own).
+    void expectEveryTicketOnce(const char* run, int billsLeft = 0)
     {
         ASSERT_TRUE(waitForLog("Taranıyor", int(log.count("Taranıyor")) + 3, 60000)) << notable();
         drainLog(1500);
@@ -227,8 +244,20 @@ protected:
         EXPECT_TRUE(t.unexpected.isEmpty()) << t.text();
         EXPECT_EQ(value("SELECT COUNT(*) FROM FSSTRARV WHERE ISNULL(SIP,0)=0").toInt(), 1)
             << "every line marked but the web order's";
-        EXPECT_EQ(value("SELECT COUNT(*) FROM ADISYON WHERE MASANO LIKE 'Z%' AND DIRTY=0").toInt(), 0)
+        EXPECT_EQ(value("SELECT COUNT(*) FROM ADISYON WHERE MASANO LIKE 'Z%' AND DIRTY=0").toInt(), billsLeft)
             << "every bill marked printed";
+    }
+    // Runs the program in a folder once with the arguments and gives its exit code.
+    int runOnce(const QString& folder, const QStringList& args, QString* output = nullptr)
+    {
+        QProcess once;
+        once.setProcessChannelMode(QProcess::MergedChannels);
+        once.start(folder + "/ordivex", args);
+        if (!once.waitForStarted(10000) || !once.waitForFinished(120000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(once.readAll());
+        return once.exitStatus() == QProcess::NormalExit ? once.exitCode() : -1;
     }
     // Reads the program's log lines until the text has appeared count times.
     bool waitForLog(const QString& text, int count, int timeoutMs)
@@ -476,6 +505,236 @@ TEST_F(ScannerProcess, APrinterServerRestartMidTickPrintsEveryTicketOnce)
     expectEveryTicketOnce("printer server restarted");
 }
 
+TEST_F(ScannerProcess, ControlCharactersInTableNamesStopNothingAndABillThatCannotBeMarkedFailsAlone)
+{
+    addQueues(kQueues);
+    addTickets(20, 10);
+    // Tables whose names hold a zero byte or other control characters, closed and open;
+    // each prints (the characters as blanks) and takes its marks and its table status.
+    struct TOdd {
+        int no;
+        const char* name;   // as an SQL expression
+        const char* shown;  // what the ticket's table field starts with
+        bool closed;
+    };
+    const TOdd odd[] = {{50001, "'ZN1' || char(0)", "ZN1", true},
+                        {50002, "'ZN2' || char(27) || 'x'", "ZN2", true},
+                        {50003, "'ZN3' || char(0) || char(10) || char(39)", "ZN3", true},
+                        {50011, "'KN1' || char(0)", "KN1", false},
+                        {50012, "'KN2' || char(13) || char(7) || char(0) || 'y'", "KN2", false}};
+    db.BeginTrans();
+    for (const TOdd& o : odd) {
+        db.ExecSql(QString("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, "
+                           "INDORAN) VALUES (?, '01', %1, 'G1', ?, NULL, 0, 0)")
+                       .arg(o.name),
+                   {o.no, o.closed ? 0 : -1});
+        db.ExecSql(QString("INSERT INTO MASALAR (MASANO, DEPART, STATU) VALUES (%1, '01', 0)").arg(o.name));
+        for (int product : o.closed ? QList<int>{2} : QList<int>{1, 4})
+            db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
+                       "VALUES (?, ?, 1, 100, ?, 0, 'G1', 1)",
+                       {o.no, product, o.closed ? 1 : 0});
+        if (o.closed)
+            expected << QString("KASA ADISYON ") + o.shown;
+        else
+            expected << QString("MUTFAK SIPARIS ") + o.shown << QString("SOGUK SIPARIS ") + o.shown;
+    }
+    // A closed bill whose table refuses every change: its marks cannot go in, so it fails
+    // on its own, on every tick, with nothing printed.
+    db.ExecSql("INSERT INTO ADISYON (FISCOUNTER, DEPKODU, MASANO, GARSONKODU, DIRTY, SIPSRC, SERVISORAN, INDORAN) "
+               "VALUES (50020, '01', 'ZBAD', 'G1', 0, NULL, 0, 0)");
+    db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
+               "VALUES (50020, 2, 1, 100, 1, 0, 'G1', 1)");
+    db.ExecSql("INSERT INTO MASALAR (MASANO, DEPART, STATU) VALUES ('ZBAD', '01', 0)");
+    db.ExecSql("CREATE TRIGGER MASA_KILITLI BEFORE UPDATE ON MASALAR WHEN OLD.MASANO='ZBAD' "
+               "BEGIN SELECT RAISE(ABORT, 'ZBAD masasi kilitli'); END");
+    db.CommitTrans();
+    db.Close();
+
+    start(1000);
+    ASSERT_TRUE(waitForAllTickets(180000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce("control characters in table names", 1);
+    EXPECT_GE(log.count("ZBAD masasi kilitli"), 3) << "the bill that fails is logged on every tick\n" << notable();
+    EXPECT_FALSE(log.contains("durduruldu")) << "printing never stopped\n" << notable();
+    EXPECT_EQ(value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=50020").toInt(), 0);
+    for (const TOdd& o : odd)
+        EXPECT_EQ(value(QString("SELECT STATU FROM MASALAR WHERE MASANO=%1").arg(o.name)).toInt(), o.closed ? 2 : 1)
+            << o.shown;
+}
+
+TEST_F(ScannerProcess, TwoProgramFoldersOnOneDatabasePrintEveryTicketOnce)
+{
+    addQueues(kQueues);
+    addTickets(300, 100);
+    db.Close();
+    // A second installation whose company database is the first one's, through a link:
+    // its journal has a name of its own, so only the database keeps the two apart.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString made = makeDemo(other.path());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(other.path() + "/DB/ZENKORA.db" + suffix);
+    ASSERT_TRUE(QFile::link(dir.path() + "/DB/ZENKORA.db", other.path() + "/DB/ZENKORA.db"));
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setStandardOutputFile(other.path() + "/output.txt");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORDIVEX_TEST_TICK_MS", "500");
+    second.setProcessEnvironment(env);
+    second.start(other.path() + "/ordivex", {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    TStopAtEnd stopSecond{second};
+    start(500);
+
+    ASSERT_TRUE(waitForAllTickets(240000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce("two folders on one database");
+    EXPECT_EQ(second.state(), QProcess::Running);
+    const QString secondLog = QString::fromUtf8(ReadFileBytes(other.path() + "/output.txt"));
+    const int skipped = int(log.count("başka bir tarayıcı bu arada yazdırmış") +
+                            secondLog.count("başka bir tarayıcı bu arada yazdırmış"));
+    std::cout << "[ counts   ] claims left to the other scanner: " << skipped << std::endl;
+    EXPECT_GT(skipped, 0) << "both scanners worked on the same bills, and the skips are logged";
+    EXPECT_GT(secondLog.count("Nolu Sipariş yazdırılıyor"), 0) << "the second scanner scanned";
+}
+
+namespace {
+
+// Ways the print journal is spoilt while the program is stopped, with a ticket in it
+// that the printer server took and whose marks never went in (the last one begun).
+// knowsTicket: the record naming that ticket is still readable.
+struct TJournalDamage {
+    const char* name;
+    bool knowsTicket;
+    bool (*spoil)(const QString& journal);
+};
+
+void PrintTo(const TJournalDamage& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool rewrite(const QString& journal, const std::function<QByteArray(const QByteArray&)>& change)
+{
+    const QByteArray bytes = ReadFileBytes(journal);
+    return !bytes.isEmpty() && WriteFileBytes(journal, change(bytes));
+}
+
+const TJournalDamage kJournalDamages[] = {
+    {"CutInsideTheTicketsRecord", false,
+     [](const QString& j) {
+         return rewrite(j, [](const QByteArray& b) { return b.left(b.lastIndexOf("\"marks\"") + 5); });
+     }},
+    {"CutInsideTheJobRecord", true,
+     [](const QString& j) {
+         return rewrite(j, [](const QByteArray& b) { return b.left(b.lastIndexOf("\"job\":") + 4); });
+     }},
+    {"Garbage", false,
+     [](const QString& j) { return rewrite(j, [](const QByteArray& b) { return QByteArray(b.size(), '\xb3'); }); }},
+    {"ZeroFilled", false,
+     [](const QString& j) { return rewrite(j, [](const QByteArray& b) { return QByteArray(b.size(), '\0'); }); }},
+    {"Deleted", false, [](const QString& j) { return QFile::remove(j); }},
+    {"AFolderInItsPlace", false, [](const QString& j) { return QFile::remove(j) && QDir().mkdir(j); }},
+};
+
+class DamagedJournal : public ScannerProcess, public ::testing::WithParamInterface<TJournalDamage> {};
+
+} // namespace
+
+TEST_P(DamagedJournal, NothingPrintsUntilAPersonSettlesItAndEveryTickSaysSo)
+{
+    const TJournalDamage& c = GetParam();
+    addQueues(kQueues);
+    addTickets(10, 4);
+    db.Close();
+    start(1000);
+    // A ticket is printed whose marks cannot go in (no file may grow, as on a full disk):
+    // the journal keeps it open, and the program is killed in that state.
+    ASSERT_TRUE(waitUntil([this] { return receivedCount() > 0; }, 60000)) << notable();
+    rlimit full{4096, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(program.processId(), RLIMIT_FSIZE, &full, nullptr), 0);
+    ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", 1, 60000)) << notable();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    const QString journal = dir.path() + "/DB/ZENKORA.Yazdirma.Jnl";
+    ASSERT_TRUE(ReadFileBytes(journal).contains("\"sent\":true")) << "a ticket the server took is open";
+    const int printed = receivedCount();
+    ASSERT_TRUE(c.spoil(journal));
+
+    start(1000);
+    const int ticks = int(log.count("Taranıyor"));
+    ASSERT_TRUE(waitForLog("Taranıyor", ticks + 4, 60000)) << notable();
+    drainLog(1500);
+    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    EXPECT_EQ(receivedCount(), printed) << "nothing printed while the journal is in doubt\n" << notable();
+    EXPECT_GE(log.count("Yazdırma günlüğü güvenilir değil"), 4) << "every tick says so\n" << notable();
+    if (c.knowsTicket) {
+        EXPECT_TRUE(log.contains("Yazdırılmış olabilecek fişler")) << notable();
+    }
+    if (QString(c.name) != "Deleted") {
+        const QStringList aside = QDir(dir.path() + "/DB").entryList({"ZENKORA.Yazdirma.Jnl.Bozuk-*"},
+                                                                     QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_EQ(aside.size(), 1) << "the journal is kept aside";
+    }
+
+    // The person looked at the printers: the ticket came out.
+    QString said;
+    ASSERT_EQ(runOnce(dir.path(), {"--yazdirma-gunlugu-coz", "yazdirildi"}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Yazdırma günlüğü çözüldü")) << said.toStdString();
+    ASSERT_TRUE(waitForAllTickets(180000)) << tally().text() << "\n" << notable();
+    const TTally t = tally();
+    std::cout << "[ counts   ] journal " << c.name << ": " << t.text() << " (" << printed
+              << " received before the damage)" << std::endl;
+    ::testing::Test::RecordProperty(c.name, t.text());
+    EXPECT_EQ(t.lost, 0) << t.text();
+    if (c.knowsTicket) {
+        expectEveryTicketOnce(c.name);
+    } else {
+        // What the ticket marked is not known any more: after the person's word the rest
+        // prints, the unknown ticket with it.
+        EXPECT_LE(t.doubled, 1) << t.text();
+    }
+    EXPECT_FALSE(log.contains("yazıcıya ulaşmamıştı")) << "never said of a ticket the server took\n" << notable();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScannerProcess, DamagedJournal, ::testing::ValuesIn(kJournalDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScannerProcess, APrinterServerKilledRightAfterTakingAJobLosesNoTicket)
+{
+    addQueues(kQueues);
+    addTickets(30, 10);
+    db.Close();
+    // The printers hold what they get: the jobs the server took wait in it when it dies.
+    for (const QString& q : kQueues)
+        ASSERT_TRUE(cups->pause(q)) << cups->error().toStdString();
+    // A server writes its queues down when it stops; the one killed below must have them.
+    cups->stopServer();
+    ASSERT_TRUE(cups->startServer()) << cups->error().toStdString();
+    start(1000);
+    // As soon as the server holds a job, it is killed: a job it never wrote down is gone
+    // when it is back.
+    QString held;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            held.clear();
+            return cups->runTool("lpstat", {"-o"}, &held) && !held.trimmed().isEmpty();
+        },
+        60000))
+        << notable();
+    cups->killServer();
+    // A tick or two without the server (the scan may have handed it every ticket already).
+    ASSERT_TRUE(waitForLog("Taranıyor", int(log.count("Taranıyor")) + 2, 60000)) << notable();
+    ASSERT_TRUE(cups->startServer()) << cups->error().toStdString();
+    for (const QString& q : kQueues)
+        ASSERT_TRUE(cups->resume(q)) << cups->error().toStdString();
+    ASSERT_TRUE(waitForAllTickets(180000)) << tally().text() << "\n" << notable();
+    expectEveryTicketOnce("printer server killed after taking a job");
+    std::cout << "[ counts   ] jobs the killed server lost, printed again: " << log.count("tamamlamadan kaybetti")
+              << std::endl;
+}
+
 namespace {
 
 // The bytes of a job with every control character the layouts and the paging put there
@@ -581,18 +840,6 @@ const TBadIni kBadInis[] = {
 
 class FailedStart : public ::testing::TestWithParam<TBadIni> {};
 
-// Stops the program when the test ends, however it ends.
-struct TStopAtEnd {
-    QProcess& p;
-    ~TStopAtEnd()
-    {
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
-        p.waitForFinished(5000);
-    }
-};
-
 } // namespace
 
 TEST_P(FailedStart, StopsWithAMessageNamingTheFileAndNoTick)
@@ -630,3 +877,137 @@ TEST_P(FailedStart, StopsWithAMessageNamingTheFileAndNoTick)
 
 INSTANTIATE_TEST_SUITE_P(ScannerProcess, FailedStart, ::testing::ValuesIn(kBadInis),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A start that would have to invent what is not there: each stops before anything is
+// made or written.
+struct TRefusedStart {
+    const char* name;
+    bool (*spoil)(const QString& dir);
+    const char* named;   // the file the message names, under the folder
+    const char* says;
+};
+
+void PrintTo(const TRefusedStart& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool setDatabaseKey(const QString& dir, const QString& value)
+{
+    QByteArray ini = ReadFileBytes(dir + "/Database.Ini");
+    const qsizetype at = ini.indexOf("DB\\ZENKORA.db");
+    if (at < 0)
+        return false;
+    ini.replace(at, qsizetype(strlen("DB\\ZENKORA.db")), value.toUtf8());
+    return WriteFileBytes(dir + "/Database.Ini", ini);
+}
+
+const TRefusedStart kRefusedStarts[] = {
+    {"MissingSetupDatabase",
+     [](const QString& dir) {
+         const bool was = QFileInfo::exists(dir + "/DB/ZOZIDEDORE.db");
+         for (const char* suffix : {"", "-wal", "-shm"})
+             QFile::remove(dir + "/DB/ZOZIDEDORE.db" + suffix);
+         return was && !QFileInfo::exists(dir + "/DB/ZOZIDEDORE.db");
+     },
+     "DB/ZOZIDEDORE.db", "Kurulum veri tabanı bulunamadı"},
+    {"MistypedRelativeFolder", [](const QString& dir) { return setDatabaseKey(dir, "DBX\\ZENKORA.db"); },
+     "DBX/ZENKORA.db", "klasör yok"},
+    {"EmptyAbsoluteFolder",
+     [](const QString& dir) { return QDir().mkdir(dir + "/PAYLASIM") && setDatabaseKey(dir, dir + "/PAYLASIM/ZENKORA.db"); },
+     "PAYLASIM/ZENKORA.db", "başka bir veri tabanı da yok"},
+    {"MistypedSection",
+     [](const QString& dir) {
+         QByteArray ini = ReadFileBytes(dir + "/Database.Ini");
+         return ini.contains("[Hotel]") && WriteFileBytes(dir + "/Database.Ini", ini.replace("[Hotel]", "[Hotell]"));
+     },
+     "Database.Ini", "[Hotell] bölümünde"},
+};
+
+class RefusedStart : public ::testing::TestWithParam<TRefusedStart> {};
+
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("/Errors"))
+            files.insert(path, QFileInfo(path).isDir() ? QByteArray("<klasör>") : ReadFileBytes(path));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_P(RefusedStart, StopsNamingTheFileAndMakesNothing)
+{
+    const TRefusedStart& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString made = makeDemo(dir.path());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    ASSERT_TRUE(c.spoil(dir.path()));
+    const QMap<QString, QByteArray> before = filesUnder(dir.path());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORDIVEX_TEST_TICK_MS", "500");
+    program.setProcessEnvironment(env);
+    program.start(dir.path() + "/ordivex", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    TStopAtEnd stop{program};
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program goes on instead of stopping";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no crash";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(dir.path() + "/" + c.named))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+    EXPECT_FALSE(err.contains("Taranıyor")) << "no scan ran";
+    const QMap<QString, QByteArray> after = filesUnder(dir.path());
+    EXPECT_EQ(after.keys(), before.keys()) << "nothing made";
+    EXPECT_TRUE(after == before) << "nothing written, Database.Ini byte for byte as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScannerProcess, RefusedStart, ::testing::ValuesIn(kRefusedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The installation's first start, asked for by name, makes the databases the
+// connection INI names.
+TEST(FirstStart, MakesTheDatabasesOnlyWhenAskedFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.path() + "/ordivex";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORDIVEX_BIN), exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteFileBytes(dir.path() + "/Database.Ini",
+                               "[Database]\r\nSQL Server 2000=0\r\n\r\n[Hotel]\r\nVeri Tabanı Dosyası=DB\\ZENKORA.db\r\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    {
+        QProcess plain;
+        plain.setProcessEnvironment(env);
+        plain.start(exe, {});
+        TStopAtEnd stop{plain};
+        ASSERT_TRUE(plain.waitForFinished(30000));
+        EXPECT_EQ(plain.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(plain.readAllStandardError()).contains("--ilk-kurulum"));
+        EXPECT_FALSE(QDir(dir.path() + "/DB").exists()) << "a plain start makes nothing";
+    }
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {"--ilk-kurulum"});
+    TStopAtEnd stop{first};
+    QElapsedTimer t;
+    t.start();
+    while (!(QFileInfo::exists(dir.path() + "/DB/ZENKORA.db") && QFileInfo::exists(dir.path() + "/DB/ZOZIDEDORE.db")) &&
+           t.elapsed() < 60000 && first.state() != QProcess::NotRunning)
+        first.waitForFinished(200);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/DB/ZENKORA.db"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/DB/ZOZIDEDORE.db"));
+}

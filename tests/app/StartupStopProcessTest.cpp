@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ TStart runProgram(const std::function<void(TIniFile&)>& ini)
     t.start();
     program.start(exe, {});
     program.waitForStarted(10000);
-    // The connection time-out of the company connection is 45 s; a refused or closed
-    // server answers at once, so the stop comes well before the first tick's 15 s.
-    r.finished = program.waitForFinished(30000);
+    // A refused or closed server answers at once; one that never answers is given up
+    // within the start's bound of 30 s (a grace is left for a loaded machine).
+    r.finished = program.waitForFinished(45000);
     r.ms = t.elapsed();
     if (!r.finished) {
         program.kill();
@@ -100,6 +101,33 @@ TEST(StartupStop, AServerThatDoesNotAnswerStopsTheProgramNamingIt)
     expectStoppedNaming(r, {server, "RESTORAN", "Database.Ini"});
 }
 
+// The start's bound: one login time-out (15 s), then the session's set-up (10 s) with its
+// cancel; never the minutes of repeated attempts.
+constexpr qint64 kStartBoundMs = 30000;
+
+TEST(StartupStop, AServerThatNeverAnswersIsGivenUpWithinTheStartsBoundAfterOneAttempt)
+{
+    struct Case {
+        const char* name;
+        const char* silence;
+    };
+    for (const Case& c : {Case{"pre-login unanswered", "prelogin"}, Case{"silent after the login", "after-login"}}) {
+        SCOPED_TRACE(c.name);
+        TTdsResponder responder;
+        responder.setSilence(c.silence);
+        const TStart r = runProgram([&](TIniFile& ini) { serverIni(ini, responder.serverName()); });
+        expectStoppedNaming(r, {responder.serverName(), "RESTORAN", "kullanıcı SA", "Database.Ini"});
+        EXPECT_LT(r.ms, kStartBoundMs) << r.out.toStdString();
+        QSet<int> connections;
+        for (const QJsonValue& q : responder.requests())
+            connections.insert(q.toObject()["conn"].toInt());
+        EXPECT_EQ(connections.size(), 1) << "one attempt, not one per statement";
+        EXPECT_FALSE(r.out.contains("LOGLISTESI")) << "no statement but the one that failed is named";
+        if (QString(c.silence) == "after-login")
+            EXPECT_TRUE(r.out.contains("SET TRANSACTION ISOLATION LEVEL")) << r.out.toStdString();
+    }
+}
+
 TEST(StartupStop, ARefusedLoginStopsTheProgramNamingTheServerAndLogin)
 {
     TTdsResponder responder;
@@ -118,4 +146,16 @@ TEST(StartupStop, AConnectionIniNamingNoDatabaseFileStopsWithoutWaitingForTheDia
         ini.WriteString("Hotel", "Veri Tabanı Dosyası", "");
     });
     expectStoppedNaming(r, {"Database.Ini", "Veri Tabanı Dosyası"});
+}
+
+TEST(StartupStop, APasswordTheDriverCannotCarryIsToldReadablyBeforeAnyLogin)
+{
+    TTdsResponder responder;
+    const TStart r = runProgram([&](TIniFile& ini) {
+        serverIni(ini, responder.serverName());
+        ini.WriteString("SQL Server Params", "Pswd Encrypted", ScramblePassword("};"));
+    });
+    // Masking the password must leave the message saying what is wrong with it.
+    expectStoppedNaming(r, {"Password", QString::fromUtf8("\"}\" karakterinden hemen sonra \";\"")});
+    EXPECT_TRUE(responder.requestsOf("login").isEmpty());
 }

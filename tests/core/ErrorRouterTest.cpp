@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 class ErrorRouterTest : public ::testing::Test {
@@ -135,6 +138,27 @@ TEST_F(ErrorRouterTest, ReadOnlyLogIsRenamedAndTheNextEntryStartsANewFile)
     LogErrorToFile("yeni dosyada");
     ASSERT_EQ(Entries().size(), 1);
     EXPECT_EQ(Entries()[0].second, "yeni dosyada");
+}
+
+// On a full disk the first entry cannot be written: no empty log is left behind, under
+// either name.
+TEST_F(ErrorRouterTest, AnEntryThatCannotBeWrittenLeavesNoEmptyLog)
+{
+    QDir().mkpath(fx.appDir() + "Errors");
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit full = old;
+    full.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    EXPECT_NO_THROW(LogErrorToFile("diskte yer yok"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(QDir(fx.appDir() + "Errors").entryList(QDir::Files), QStringList());
+
+    LogErrorToFile("yer açıldı");
+    ASSERT_EQ(Entries().size(), 1);
+    EXPECT_EQ(Entries()[0].second, "yer açıldı");
 }
 
 TEST_F(ErrorRouterTest, EntriesAreAppendedAndEarlierBytesStayAsTheyWere)

@@ -84,7 +84,7 @@ TEST_F(MessagesTest, EachRoutineHandsTheSinkTheBuiltDialog)
         ASSERT_EQ(sink.count(), 1);
         const TMsgRequest& r = sink.shown.first();
         EXPECT_EQ(r.kind, c.kind);
-        EXPECT_EQ(r.caption, QStringLiteral("ZEZA Message"));
+        EXPECT_EQ(r.caption, QStringLiteral("ZEZA - Mesaj"));
         EXPECT_EQ(r.text, QStringLiteral("Kayıt bulunamadı"));
         EXPECT_EQ(r.source, QStringLiteral("Kayıt bulunamadı"));
         EXPECT_EQ(r.buttons, c.buttons);
@@ -95,7 +95,11 @@ TEST_F(MessagesTest, CaptionFollowsTheProgramName)
 {
     Program().ProgName = QStringLiteral("POS");
     ShowMsg(QStringLiteral("x"));
-    EXPECT_EQ(sink.shown.last().caption, QStringLiteral("POS Message"));
+    EXPECT_EQ(sink.shown.last().caption, QStringLiteral("POS - Mesaj"));
+    // A program with a title shows its title, not its short name.
+    Program().AppTitle = QStringLiteral("Zenkora Sistemi");
+    ShowMsg(QStringLiteral("x"));
+    EXPECT_EQ(sink.shown.last().caption, QStringLiteral("Zenkora Sistemi - Mesaj"));
 }
 
 TEST_F(MessagesTest, ErrorBoxesNeverReturn)
@@ -242,7 +246,7 @@ TEST_F(MessagesDialog, TheModalBoxReturnsTheButtonPressed)
         dialog->btnNo->click();
     });
     EXPECT_FALSE(TFConfirmMsgForm::Confirm(QStringLiteral("Silinsin mi?")));
-    EXPECT_EQ(captionSeen, QStringLiteral("ZEZA Message"));
+    EXPECT_EQ(captionSeen, QStringLiteral("ZEZA - Mesaj"));
 
     QTimer::singleShot(0, [] { qobject_cast<TFConfirmMsgForm*>(QApplication::activeModalWidget())->BtnPost->click(); });
     EXPECT_TRUE(TFConfirmMsgForm::Confirm(QStringLiteral("Silinsin mi?")));
@@ -340,7 +344,7 @@ TEST_F(MessagesDialog, TranslationSwitchesTheButtonCaptions)
     EXPECT_EQ(confirm->btnNo->text(), QStringLiteral("&No"));
     auto info = Shown(TFConfirmMsgForm::TStyle::Information, QStringLiteral("Bitti"));
     EXPECT_EQ(info->BtnPost->text(), QStringLiteral("&OK"));
-    EXPECT_EQ(info->windowTitle(), QStringLiteral("ZEZA Message"));
+    EXPECT_EQ(info->windowTitle(), QStringLiteral("ZEZA - Mesaj"));
 }
 
 TEST_F(MessagesDialog, TheCopyButtonCopiesTheShownText)

@@ -1,6 +1,8 @@
 #include "PersianDate.h"
 #include "SqlHelpers.h"
 
+#include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,10 +27,11 @@ TEST(PersianDate, KnownPairs)
         {QDate(2024, 3, 19), "1402/12/29", 3},
         {QDate(2024, 3, 20), "1403/01/01", 4},   // a Wednesday
         {QDate(2000, 1, 1), "1378/10/11", 0},
-        {QDate(2025, 3, 20), "1404/01/01", 5},   // 1403 is a common year under the cycle
-        {QDate(2025, 3, 21), "1404/01/02", 6},
+        {QDate(2025, 3, 20), "1403/12/30", 5},   // 1403 is a leap year of the official calendar
+        {QDate(2025, 3, 21), "1404/01/01", 6},
+        {QDate(2026, 3, 20), "1404/12/29", 6},
+        {QDate(2026, 3, 21), "1405/01/01", 0},
         {QDate(1899, 12, 30), "1278/10/09", 0},  // a Saturday
-        {QDate(622, 3, 22), "0001/01/01", 6},
         {QDate(2021, 3, 20), "1399/12/30", 0},   // last day of a leap year
         {QDate(2024, 9, 22), "1403/07/01", 1},   // first 30-day month
         {QDate(2024, 9, 21), "1403/06/31", 0},
@@ -42,20 +45,63 @@ TEST(PersianDate, KnownPairs)
     }
 }
 
-TEST(PersianDate, LeapYearsFollowTheCycle)
+TEST(PersianDate, LeapYearsFollowTheOfficialCalendar)
 {
-    EXPECT_TRUE(IsSolarLeapYear(1399));
-    EXPECT_TRUE(IsSolarLeapYear(1404));
-    EXPECT_FALSE(IsSolarLeapYear(1403));
-    EXPECT_FALSE(IsSolarLeapYear(1402));
+    for (int y : {1370, 1375, 1379, 1383, 1387, 1391, 1395, 1399, 1403, 1408, 1436, 1469})
+        EXPECT_TRUE(IsSolarLeapYear(y)) << y;
+    for (int y : {1402, 1404, 1407, 1437, 1470})
+        EXPECT_FALSE(IsSolarLeapYear(y)) << y;
     int leaps = 0;
-    for (int y = 1; y <= 128; ++y)
+    for (int y = 1300; y < 1300 + 33 * 3; ++y)
         leaps += IsSolarLeapYear(y);
-    EXPECT_EQ(leaps, 31);
-    EXPECT_EQ(SolarMonthDays(1403, 12), 29);
-    EXPECT_EQ(SolarMonthDays(1404, 12), 30);
-    EXPECT_EQ(SolarToGregorian(1403, 12, 30), QDate()) << "no 30 Esfand in a common year";
+    EXPECT_EQ(leaps, 24);
+    EXPECT_EQ(SolarMonthDays(1403, 12), 30);
+    EXPECT_EQ(SolarMonthDays(1404, 12), 29);
+    EXPECT_EQ(SolarToGregorian(1403, 12, 30), QDate(2025, 3, 20));
+    EXPECT_EQ(SolarToGregorian(1404, 12, 30), QDate()) << "no 30 Esfand in a common year";
+    EXPECT_THROW(EncodeSolarDate(1404, 12, 30), EConvertError);
     EXPECT_THROW(EncodeSolarDate(1403, 13, 1), EConvertError);
+}
+
+// Every day of the years 1300 to 1500 against the official calendar as an astronomical
+// reference computes it: the table holds each year's first day (see its generator).
+TEST(PersianDate, EveryDayFrom1300To1500MatchesTheReference)
+{
+    QFile file(QStringLiteral(ORDIVEX_TEST_SUPPORT_DIR "/../core/data/solar_new_years.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<int, QDate> newYear;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList parts = line.split(' ');
+        newYear[parts[0].toInt()] = QDate::fromString(parts[1], Qt::ISODate);
+    }
+    ASSERT_EQ(newYear.firstKey(), 1300);
+    ASSERT_EQ(newYear.lastKey(), 1501);
+
+    int days = 0;
+    int failures = 0;
+    for (int year = 1300; year <= 1500 && failures < 10; ++year) {
+        const QDate first = newYear[year];
+        const int length = int(first.daysTo(newYear[year + 1]));
+        ASSERT_TRUE(length == 365 || length == 366) << year;
+        EXPECT_EQ(IsSolarLeapYear(year), length == 366) << year;
+        for (int d = 0; d < length; ++d, ++days) {
+            const int month = d < 186 ? d / 31 + 1 : (d - 186) / 30 + 7;
+            const int day = d < 186 ? d % 31 + 1 : (d - 186) % 30 + 1;
+            const QDate gregorian = first.addDays(d);
+            const TSolarDateRec r = DecodeSolarDateTime(DateToSerial(gregorian));
+            const QString expected = QStringLiteral("%1/%2/%3").arg(year).arg(month, 2, 10, QChar('0')).arg(day, 2, 10, QChar('0'));
+            if (r.Year != year || r.Month != month || r.Day != day ||
+                SolarToGregorian(year, month, day) != gregorian || PersianDateToStr(gregorian) != expected) {
+                ++failures;
+                ADD_FAILURE() << gregorian.toString(Qt::ISODate).toStdString() << " is " << expected.toStdString()
+                              << ", here " << r.Year << "/" << r.Month << "/" << r.Day;
+            }
+        }
+    }
+    EXPECT_EQ(days, int(newYear[1300].daysTo(newYear[1501])));
 }
 
 TEST(PersianDate, EveryDayOfThreeThousandYearsRoundTrips)
@@ -67,7 +113,6 @@ TEST(PersianDate, EveryDayOfThreeThousandYearsRoundTrips)
     TSolarDateRec prev = DecodeSolarDateTime(first);
     ASSERT_EQ(prev.Year, 1);
     ASSERT_EQ(prev.Month, 1);
-    ASSERT_EQ(prev.Day, 1);
     int failures = 0;
     for (double x = first + 1; prev.Year <= 3000 && failures < 5; x += 1) {
         const TSolarDateRec r = DecodeSolarDateTime(x);

@@ -30,6 +30,14 @@ TEST(SqlHelpersText, SqlQuoteDoublesApostrophes)
         EXPECT_EQ(SqlQuote(in), out) << in.toStdString();
 }
 
+TEST(SqlHelpersText, SqlQuoteRefusesAZeroCharacterAndKeepsOtherControlCharacters)
+{
+    for (const QString& in : {QString("Z9") + QChar(0), QString(QChar(0)), QString("a") + QChar(0) + "'b"})
+        EXPECT_THROW(SqlQuote(in), ESqlLiteralError) << in.toStdString();
+    const QString controls = QString("S") + QChar(27) + "1" + QChar(10) + QChar(9) + QChar(127);
+    EXPECT_EQ(SqlQuote(controls), "'" + controls + "'");
+}
+
 TEST(SqlHelpersText, LiteralsFollowTheCompanyConnectionsEngine)
 {
     struct Case {

@@ -153,6 +153,65 @@ protected:
     TDDSet lookup;
 };
 
+// A lookup over two keys filters on the whole key: the name of the group of the row's
+// code and state, where the lookup table has a column of the same name as the list's.
+TEST_F(FilterSqlRun, ALookupOverTwoKeysFiltersOnTheWholeKey)
+{
+    t.db().table("GRUPDURUM",
+                 {Col("KODU", TColumnDef::String, 10), Col("AKTIF", TColumnDef::Integer), Col("ADI", TColumnDef::String, 30)},
+                 {"KODU", "AKTIF"});
+    t.db().exec("INSERT INTO GRUPDURUM (KODU, AKTIF, ADI) VALUES ('E', 1, 'Etli satışta'), ('E', 0, 'Etli kapalı'), "
+                "('S', 1, 'Sebze satışta'), ('S', 0, 'Sebze kapalı')");
+    TDDSet states;
+    states.eTableName = "GRUPDURUM";
+    states.Connection = &t.db().company();
+    states.Open();
+    TDDSet list;
+    list.eTableName = "KARTLAR";
+    list.Connection = &t.db().company();
+    list.AddField(TFieldDef("ID", TFieldType::ftInteger));
+    list.AddField(TFieldDef("AKTIF", TFieldType::ftBoolean));
+    list.AddField(TFieldDef("GRUPKODU", TFieldType::ftString, 10));
+    TFieldDef state("DURUMADI", TFieldType::ftString, 30);
+    state.FieldKind = TFieldKind::fkLookup;
+    state.LookupDataSet = &states;
+    state.KeyFields = "GRUPKODU; AKTIF";
+    state.LookupKeyFields = "KODU;AKTIF";
+    state.LookupResultField = "ADI";
+    list.AddField(state);
+    list.Open();
+
+    TFilterOptions options;
+    options.dialect = SqlDialect::Sqlite;
+    const TFilterRenderer r(TFilterRenderer::FieldsOf(list), options);
+    const QString where = r.Render(N::Cond("DURUMADI", Op::Equal, "Sebze k"));
+    EXPECT_EQ(where, "(EXISTS (SELECT 1 FROM [GRUPDURUM] LKPFLT WHERE LKPFLT.[KODU] = [KARTLAR].[GRUPKODU] AND "
+                     "LKPFLT.[AKTIF] = [KARTLAR].[AKTIF] AND (LKPFLT.[ADI] LIKE 'Sebze k%')))");
+    const struct {
+        const char* typed;
+        QList<int> rows;
+    } cases[] = {{"Etli s", {1, 3, 5, 7}}, {"Sebze k", {2, 4, 6}}, {"Etli k", {10}}, {"yok", {}}};
+    for (const auto& c : cases) {
+        const TQueryResult rows = t.db().company().OpenQuery(
+            "SELECT ID FROM KARTLAR WHERE " + r.Render(N::Cond("DURUMADI", Op::Equal, c.typed)) + " ORDER BY ID");
+        QList<int> ids;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            ids << rows.value(i, 0).toInt();
+        EXPECT_EQ(ids, c.rows) << c.typed;
+    }
+
+    // Pairs that do not match in number are no lookup the filter can name.
+    TDDSet odd;
+    odd.eTableName = "KARTLAR";
+    odd.Connection = &t.db().company();
+    odd.AddField(TFieldDef("GRUPKODU", TFieldType::ftString, 10));
+    state.KeyFields = "GRUPKODU";
+    odd.AddField(state);
+    odd.Open();
+    EXPECT_THROW(TFilterRenderer(TFilterRenderer::FieldsOf(odd), options).Render(N::Cond("DURUMADI", Op::Equal, "x")),
+                 EFilterError);
+}
+
 TEST_F(FilterSqlRun, HostileValuesFindTheirRowsOnTheEmbeddedEngine)
 {
     struct Case {

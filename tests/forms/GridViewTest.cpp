@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +193,81 @@ TEST_F(GridViewTest, FooterSummariesAndGroups)
     EXPECT_EQ(g->data(g->index(0, 1, g->index(1, 0))).toString(), "Biber");
     grid.SetGroupColumn(-1);
     EXPECT_TRUE(grid.GroupView()->isHidden());
+}
+
+// Chooses the entry of the column header's menu, opened over the column as a right click
+// opens it.
+static bool chooseFromHeaderMenu(TDataGrid& grid, int column, const QString& entry)
+{
+    QHeaderView* header = grid.View()->horizontalHeader();
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (a->text() == entry) {
+                chosen = true;
+                a->trigger();
+            }
+        menu->close();
+    });
+    const QPoint at(header->sectionViewportPosition(column) + 5, 5);
+    emit header->customContextMenuRequested(at);
+    return chosen;
+}
+
+TEST_F(GridViewTest, GroupingByTwoColumnsNestsTheGroupsWithTheirSumsAndFooters)
+{
+    t.db().exec("INSERT INTO URUN (URUNID, ADI, GRUP, FIYAT) VALUES (5, 'Kuzu', 'E', 12), (6, 'Biber', 'S', 1)");
+    ds.Close();
+    ds.Open();
+    QList<TGridColumn> cols = grid.Model()->Columns();
+    cols[3].summary = TSummaryKind::Sum;
+    grid.Model()->SetColumns(cols);
+
+    ASSERT_TRUE(chooseFromHeaderMenu(grid, 2, "Bu Kolona Göre Grupla"));
+    ASSERT_TRUE(chooseFromHeaderMenu(grid, 1, "Bu Kolona Göre de Grupla"));
+    EXPECT_EQ(grid.GroupColumns(), QList<int>({2, 1}));
+    EXPECT_EQ(grid.Model()->Columns()[2].groupIndex, 0);
+    EXPECT_EQ(grid.Model()->Columns()[1].groupIndex, 1);
+    EXPECT_FALSE(chooseFromHeaderMenu(grid, 1, "Bu Kolona Göre de Grupla")) << "a column groups once";
+
+    TGridGroupModel* g = grid.GroupModel();
+    ASSERT_EQ(g->GroupCount(), 2);
+    EXPECT_EQ(g->GroupText(0), "GRUP: E (3)  FIYAT Toplam: 42");
+    const QModelIndex meat = g->index(0, 0);
+    ASSERT_EQ(g->rowCount(meat), 2);
+    const QModelIndex lamb = g->index(0, 0, meat);
+    EXPECT_TRUE(g->IsGroupRow(lamb));
+    EXPECT_EQ(g->data(lamb).toString(), "ADI: Kuzu (2)  FIYAT Toplam: 22");
+    EXPECT_EQ(g->data(g->index(1, 0, meat)).toString(), "ADI: Dana (1)  FIYAT Toplam: 20");
+    ASSERT_EQ(g->rowCount(lamb), 2);
+    EXPECT_EQ(g->data(g->index(1, 0, lamb)).toString(), "5");
+    EXPECT_EQ(g->parent(g->index(1, 0, lamb)), lamb);
+    EXPECT_EQ(g->parent(lamb), meat);
+    const QModelIndex pepper = g->index(0, 0, g->index(1, 0));
+    EXPECT_EQ(g->data(pepper).toString(), "ADI: Biber (2)  FIYAT Toplam: 2.5");
+    EXPECT_TRUE(grid.GroupView()->isFirstColumnSpanned(0, meat));
+
+    // Footers close every group of every level.
+    grid.SetGroupFootersVisible(true);
+    ASSERT_EQ(g->rowCount(lamb), 3);
+    EXPECT_TRUE(g->IsFooterRow(g->index(2, 3, lamb)));
+    EXPECT_EQ(g->data(g->index(2, 3, lamb)).toString(), "Toplam: 22");
+    ASSERT_EQ(g->rowCount(meat), 3);
+    EXPECT_TRUE(g->IsFooterRow(g->index(2, 3, meat)));
+    EXPECT_EQ(g->data(g->index(2, 3, meat)).toString(), "Toplam: 42");
+    EXPECT_FALSE(g->IsGroupRow(g->index(2, 0, meat)));
+
+    // The grouping is kept with the columns and comes back with them.
+    const QList<TGridColumn> kept = grid.Model()->Columns();
+    ASSERT_TRUE(chooseFromHeaderMenu(grid, 0, "Gruplamayı Kaldır"));
+    EXPECT_TRUE(grid.GroupColumns().isEmpty());
+    EXPECT_TRUE(grid.GroupView()->isHidden());
+    grid.Model()->SetColumns(kept);
+    grid.ApplyColumns();
+    EXPECT_EQ(grid.GroupColumns(), QList<int>({2, 1}));
 }
 
 TEST_F(GridViewTest, ExportAndPrint)

@@ -86,12 +86,22 @@ TEST_F(SolarPickers, SolarCalendarOnPutsPickersOverTheVisibleDateEditors)
     dialog->show();
     EXPECT_EQ(bound->text(), "1403.01.01");
 
-    // A typed solar date goes into the record as the Gregorian date.
-    bound->setText("1404.01.01");
-    emit bound->exited();
-    EXPECT_EQ(record.State(), TDataSetState::dsEdit);
-    EXPECT_EQ(record.FieldByName("TARIH")->AsDateTime().date(), QDate(2025, 3, 20));
-    record.Cancel();
+    // A typed solar date goes into the record as the Gregorian date; the last day of a
+    // leap year of the official calendar is a date like any other.
+    const struct {
+        const char* typed;
+        QDate gregorian;
+    } typed[] = {{"1404.01.01", QDate(2025, 3, 21)}, {"1403.12.30", QDate(2025, 3, 20)}};
+    for (const auto& c : typed) {
+        bound->setText(c.typed);
+        emit bound->exited();
+        EXPECT_EQ(record.State(), TDataSetState::dsEdit) << c.typed;
+        EXPECT_EQ(record.FieldByName("TARIH")->AsDateTime().date(), c.gregorian) << c.typed;
+        record.Cancel();
+    }
+    // Shown back: the record's date as the official calendar writes it.
+    dialog->plain->setDate(QDate(2025, 3, 20));
+    EXPECT_EQ(plain->text(), "1403.12.30");
 
     // The plain editor follows its picker and the picker its editor.
     plain->setText("1402/12/29");
@@ -106,6 +116,9 @@ TEST_F(SolarPickers, SolarCalendarOnPutsPickersOverTheVisibleDateEditors)
     EXPECT_EQ(plain->text(), "");
 
     // Text that is no solar date changes nothing.
+    bound->setText("1404.12.30");   // 1404 is a common year
+    emit bound->exited();
+    EXPECT_EQ(record.State(), TDataSetState::dsBrowse);
     bound->setText("1403.13.01");
     emit bound->exited();
     EXPECT_EQ(record.State(), TDataSetState::dsBrowse);

@@ -181,6 +181,36 @@ TEST_F(StdAdoFormTest, FilterBoxesExtraConditionAndSort)
     EXPECT_EQ(f->tDBG->FieldByName("KODU")->AsString(), "K3");
 }
 
+// A guest list names two people per row: a name typed in the first name's box finds the
+// second person too, unless the setting says otherwise.
+TEST_F(StdAdoFormTest, TheFirstNameBoxSearchesBothNamesUnlessSwitchedOff)
+{
+    t.db().table("MISAFIR",
+                 {Col("KODU", TColumnDef::String, 10), Col("MADI1", TColumnDef::String, 30),
+                  Col("MADI2", TColumnDef::String, 30)},
+                 {"KODU"});
+    t.db().exec("INSERT INTO MISAFIR (KODU, MADI1, MADI2) VALUES ('M1', 'Veli', 'Ayşe'), ('M2', 'Ayşe', 'Veli'), "
+                "('M3', 'Can', 'Ece')");
+    const struct {
+        const char* setting;   // nullptr: never written
+        QStringList found;
+    } cases[] = {{nullptr, {"M1", "M2"}}, {"1", {"M1", "M2"}}, {"0", {"M1"}}};
+    for (const auto& c : cases) {
+        ClearSettingCache();
+        if (c.setting)
+            WriteSetting("Onburo", "Listede Isim Ararken 1. ve 2. Kisi de Birlikte Ara", c.setting);
+        auto f = std::make_unique<TKartAdo>();
+        f->setObjectName("FMISAFIR");
+        f->tDBG->eTableName = "MISAFIR";
+        f->EnsureCreated();
+        f->show();
+        QApplication::processEvents();
+        f->DBG->FilterBar()->Box("MADI1")->setText("Veli");
+        f->Filitrele();
+        EXPECT_EQ(codes(*f), c.found) << (c.setting ? c.setting : "default");
+    }
+}
+
 TEST_F(StdAdoFormTest, EditCloneDeletePostCancel)
 {
     auto f = shown();

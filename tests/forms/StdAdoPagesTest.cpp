@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -305,6 +306,53 @@ TEST_F(StdAdoPagesTest, DetailPageTitleBalanceAndButtons)
     EXPECT_EQ(f->ActivePage(), 0);
     EXPECT_FALSE(f->tHar->Active());
     EXPECT_EQ(f->Panel1->text(), "Cariler");
+}
+
+// Opened to choose a record: the detail page's " Se&ç " chooses the record whose rows it
+// shows, by a click as a person makes it; out of selection mode it chooses nothing.
+TEST_F(StdAdoPagesTest, TheDetailSelectButtonChoosesTheShownRecord)
+{
+    for (const bool choosing : {true, false}) {
+        Program().SelectedRecordValue.clear();
+        auto f = std::make_unique<TCariAdo>("CARI", true, false);
+        f->SecModu = choosing;
+        f->EnsureCreated();
+        f->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f->tDBG->Locate("KODU", {"C2"}));
+        f->BtnDetayClick();
+        ASSERT_EQ(f->ActivePage(), 2);
+        ASSERT_TRUE(f->BitBtn5->isEnabled());
+        f->BitBtn5->click();
+        EXPECT_EQ(f->Secildi, choosing);
+        EXPECT_EQ(Program().SelectedRecordValue, choosing ? "C2" : "") << choosing;
+        EXPECT_EQ(f->ModalResult(), choosing ? 99 : 0) << choosing;
+    }
+    // Without the right to choose, the button is off like the list's.
+    t.db().schemaTable("USERD");
+    Program().RightsOn = true;
+    Program().UserLevel = 1;
+    auto f = shown("CARI", true, false);
+    EXPECT_FALSE(f->SelectRec->isEnabled());
+    EXPECT_FALSE(f->BitBtn5->isEnabled());
+}
+
+// Leaving the form (its window losing the focus) leaves no tab of the open-window bar
+// current.
+TEST_F(StdAdoPagesTest, LeavingTheFormClearsTheOpenWindowBarsChoice)
+{
+    QMainWindow main;
+    main.setObjectName("FMain");
+    main.show();
+    ASSERT_TRUE(EnsureFormTabBar());
+    auto f = shown("CARI", false, false);
+    AddFormTab("Cariler", f.get());
+    SelectFormTab(f.get());
+    ASSERT_EQ(SelectedFormTab(), 0);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(f.get(), &deactivate);
+    EXPECT_EQ(SelectedFormTab(), -1);
+    RemoveFormTab(f.get());
 }
 
 TEST_F(StdAdoPagesTest, EnterAtTheEndOfADetailRowAppendsUnlessReadOnly)

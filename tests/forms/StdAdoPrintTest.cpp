@@ -84,7 +84,14 @@ protected:
             lines = r.Lines;
             return TPrintOutcome::Printed();
         }
-        TPrintOutcome Excel(TDDSet*, const QString&) override { return fail("excel"); }
+        TPrintOutcome Excel(TDDSet* detail, const QString&) override
+        {
+            excelFields.clear();
+            for (const TField* field : detail->VisibleFields())
+                excelFields << field->FieldName();
+            return fail("excel");
+        }
+        QStringList excelFields;   // the visible fields of the dataset the workbook got
         TPrintOutcome TextFile(const QString&, const QStringList&) override { return fail("file"); }
         TPrintOutcome Xml(TDDSet*, const QString&) override { return fail("xml"); }
         TPrintOutcome ListHost(const QString&, TDDSet*, TDDSet*) override { return fail("listhost"); }
@@ -165,6 +172,22 @@ TEST_F(StdAdoPrintForm, ListReportWritesItsLayoutOnceAndRunsIt)
     f->ReportClick();
     EXPECT_EQ(sink.count(), asked);
     EXPECT_EQ(outputs.calls.size(), 2);
+}
+
+// Sent to a workbook, the list report holds the fields of the grid's columns only; the
+// list's fields are all visible again afterwards.
+TEST_F(StdAdoPrintForm, ListReportWorkbookHoldsTheGridsFields)
+{
+    Program().ListOutputType = 2;
+    const QList<TGridColumn>& columns = f->DBG->Model()->Columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field == "TUTAR")
+            f->DBG->SetColumnVisible(i, false);
+    f->ReportClick();
+    EXPECT_EQ(outputs.calls, QStringList({"excel"}));
+    EXPECT_EQ(outputs.excelFields, QStringList({"KODU", "ADI"}));
+    EXPECT_EQ(f->tDBG->VisibleFields().size(), 3);
+    Program().ListOutputType = 0;
 }
 
 TEST_F(StdAdoPrintForm, ListLayoutMadeAnewOnRequest)

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SharedRoutines.h"
 #include "StdDev.h"
+#include "StatementRecorder.h"
 #include "StdDevFixture.h"
 #include "TestFSDM.h"
 #include "SharedWidgets.h"
@@ -189,3 +190,56 @@ TEST_F(StdDevLifecycleTest, DesignAndSizeRows)
 }
 
 } // namespace
+
+// Names with a lower-case "i": the database's Turkish collation pairs "i" with "İ", so a
+// statement that compares the name as written with the upper-cased key finds no row.
+class StdDevStoredKeyTest : public StdDevLifecycleTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StdDevStoredKeyTest, SizeAndMandatoryFieldsAreKeptUnderTheFormsKey)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const QString key = name.toUpper();
+    f.reset();
+    t.db().exec("DELETE FROM FORMLAR");
+    // Every statement on the form's row names it by its key, never by the name as
+    // written: the text goes to a server as it is, where the same collation rule holds.
+    TStatementRecorder statements(*FSDM->DB);
+    auto form = std::make_unique<TKartForm>();
+    form->setObjectName(name);
+    form->EnsureCreated();
+    form->show();
+    QApplication::processEvents();
+    ASSERT_EQ(cell("SELECT COUNT(*) FROM FORMLAR").toInt(), 1);
+    EXPECT_EQ(cell("SELECT FORMADI FROM FORMLAR").toString(), key);
+
+    form->resize(700, 500);
+    form->btnFormBoyutlariniKaydet->trigger();
+    form->AZorunlu->trigger();
+    EXPECT_EQ(cell("SELECT WIDTH FROM FORMLAR WHERE FORMADI='" + key + "'").toInt(), 700);
+    EXPECT_EQ(cell("SELECT ZORUNLUALAN FROM FORMLAR WHERE FORMADI='" + key + "'").toString(), "KODU,ADI,");
+    form.reset();
+
+    // Opened again: the size and the mandatory fields come back, no second row is made.
+    auto again = std::make_unique<TKartForm>();
+    again->setObjectName(name);
+    again->EnsureCreated();
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(again->size(), QSize(700, 500));
+    EXPECT_EQ(again->ZorunluAlan, "KODU,ADI,");
+    EXPECT_TRUE(again->tGrid->FieldByName("ADI")->Required());
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM FORMLAR").toInt(), 1);
+
+    // Deleting the design removes the row under the same key.
+    again->AFormSil->trigger();
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM FORMLAR").toInt(), 0);
+    const QStringList onTheRow = statements.matching("FORMADI *=");
+    EXPECT_GE(onTheRow.size(), 6) << statements.statements().join("\n").toStdString();
+    for (const QString& sql : onTheRow)
+        EXPECT_TRUE(sql.contains("FORMADI='" + key + "'") || sql.contains("FORMADI = '" + key + "'") ||
+                    sql.contains("FORMADI= '" + key + "'"))
+            << sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FormNames, StdDevStoredKeyTest,
+                         ::testing::Values("FConfig", "FFormList", "FLangDict", "FSabitler", "FYetkiTDev", "FKARTLAR"));

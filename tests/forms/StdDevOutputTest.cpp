@@ -346,6 +346,22 @@ TEST_F(StdDevOutputTest, TheProductWorkbookGoesThroughTheProgramsExporter)
     ASSERT_EQ(written.size(), 1) << sink.lastText().toStdString();
     EXPECT_TRUE(written[0].endsWith(".xlsx"));
     EXPECT_TRUE(QString::fromUtf8(unzipMember(written[0], "xl/sharedStrings.xml")).contains("O'Brien; İş"));
+    EXPECT_TRUE(QString::fromUtf8(unzipMember(written[0], "xl/sharedStrings.xml")).contains("NOTU"));
+
+    // A column hidden in the view leaves its field out of the workbook; afterwards every
+    // field is visible again.
+    const QList<TGridColumn>& columns = f->cxStdGrid->Model()->Columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field == "NOTU" || columns[i].field == "FIYAT")
+            f->cxStdGrid->SetColumnVisible(i, false);
+    f->AZenkoraExcel->trigger();
+    ASSERT_EQ(written.size(), 2) << sink.lastText().toStdString();
+    const QString strings = QString::fromUtf8(unzipMember(written[1], "xl/sharedStrings.xml"));
+    EXPECT_FALSE(strings.contains("NOTU")) << strings.toStdString();
+    EXPECT_TRUE(strings.contains("O'Brien; İş"));
+    EXPECT_FALSE(QString::fromUtf8(unzipMember(written[1], "xl/worksheets/sheet1.xml")).contains("12.5"));
+    for (int i = 0; i < f->tGrid->FieldCount(); ++i)
+        EXPECT_TRUE(f->tGrid->Field(i)->Visible()) << f->tGrid->Field(i)->FieldName().toStdString();
 
     EXPECT_THROW(f->BtnDExcelClick(), EAbort);
     EXPECT_EQ(sink.lastText(), "Gönderilecek Kayıt Yok ! ");

@@ -3,6 +3,8 @@
 #include "FrxTestSupport.h"
 #include "PrivateCups.h"
 
+#include "CodePage.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -119,14 +121,14 @@ TEST(FrxDotMatrixTest, TextStandsOnTheCharacterGridWithLinesThatHoldEveryGlyph)
     QStringList warnings;
     fr.SetOnWarning([&](const QString& m) { warnings << m; });
     QByteArray condensed = TicketLayout();
-    condensed.replace("FontStyle=\"fsxBold\"", "FontStyle=\"[fsxBold, fsxCondensed]\"");
+    condensed.replace("FontStyle=\"fsxBold\"", "FontStyle=\"[fsxBold, fsxDoubleStrike]\"");
     fr.LoadFromBytes(condensed);
     ASSERT_TRUE(fr.Prepare());
     ASSERT_TRUE(fr.Prepare());
     EXPECT_EQ(Find(fr, QStringLiteral("Tutar")).Text, QStringLiteral("12,50"));
     EXPECT_TRUE(Find(fr, QStringLiteral("Tutar")).Style->Bold);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QLatin1String("Tutar")) && warnings[0].contains(QLatin1String("fsxCondensed")))
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("Tutar")) && warnings[0].contains(QLatin1String("fsxDoubleStrike")))
         << warnings[0].toStdString();
 }
 
@@ -221,6 +223,69 @@ TEST(FrxDotMatrixTest, ThePageImageShowsTheWholeOfEveryGlyph)
     }
 }
 
+// A kitchen ticket in the printer's styles: bold, condensed with an amount at the
+// right, wide, a note at 12 characters an inch raised; Turkish letters in the printer's
+// code page.
+QByteArray StyledTicketLayout()
+{
+    return DotMatrixLayout(
+        QStringLiteral("<TfrxReportTitle Name=\"R\" Left=\"0\" Top=\"0\" Width=\"302\" Height=\"68\">%1%2%3%4%5</TfrxReportTitle>")
+            .arg(DmpMemo(QStringLiteral("Ad"), QStringLiteral("Şişli Çiğ Köfte"), 0, 0, 288, 17, QStringLiteral("FontStyle=\"fsxBold\"")),
+                 DmpMemo(QStringLiteral("Kalem"), QStringLiteral("2 x Ayran"), 0, 17, 96, 17, QStringLiteral("FontStyle=\"fsxCondensed\"")),
+                 DmpMemo(QStringLiteral("Tutar"), QStringLiteral("12,50"), 192, 17, 96, 17, QStringLiteral("HAlign=\"haRight\"")),
+                 DmpMemo(QStringLiteral("Son"), QStringLiteral("AFİYET"), 0, 34, 288, 17, QStringLiteral("FontStyle=\"fsxWide\"")),
+                 DmpMemo(QStringLiteral("Not"), QStringLiteral("Acı"), 0, 51, 96, 17, QStringLiteral("FontStyle=\"[fsx12cpi, fsxSuperScript]\""))),
+        40);
+}
+
+// What the printer is sent for that ticket, byte for byte: CP857, ESC E/F around bold,
+// SI/DC2 around condensed, ESC W 1/0 around wide, ESC M/P around 12 characters an inch
+// and ESC S 0/ESC T around superscript, CR LF lines, a form feed at the end.
+QByteArray StyledTicketBytes()
+{
+    return QByteArray("\x1b" "E" "\x9e" "i" "\x9f" "li " "\x80" "i" "\xa7" " K" "\x94" "fte" "\x1b" "F" "\r\n")
+           + QByteArray("\x0f" "2 x Ayran" "\x12") + QByteArray(20, ' ') + QByteArray("12,50\r\n")
+           + QByteArray("\x1bW\x01" "AF" "\x98" "YET", 9) + QByteArray("\x1bW\x00", 3) + QByteArray("\r\n")
+           + QByteArray("\x1bM\x1bS\x00" "Ac" "\x8d" "\x1bP\x1bT", 12) + QByteArray("\r\n\f");
+}
+
+TEST(FrxDotMatrixTest, TheTicketIsThePrintersOwnTextInItsCodePage)
+{
+    TFrxReport fr;
+    QStringList warnings;
+    fr.SetOnWarning([&](const QString& m) { warnings << m; });
+    fr.LoadFromBytes(StyledTicketLayout());
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    const QByteArray job = FrxDotMatrixJob(fr.PreparedPages(), {});
+    EXPECT_EQ(job.toHex(' ').toStdString(), StyledTicketBytes().toHex(' ').toStdString());
+    // Condensed cells are narrower: the same 96 px hold 17 characters, not 10.
+    EXPECT_NEAR(Find(fr, QStringLiteral("Kalem")).Rect.width(), 17 * FrxGridCharWidth(true, false), 0.01);
+    EXPECT_NEAR(Find(fr, QStringLiteral("Not")).Rect.width(), 12 * FrxGridCharWidth(false, false, 12), 0.01);
+    // The code page is a setting; one iconv does not know is an error, not a garbled job.
+    EXPECT_THROW(FrxDotMatrixJob(fr.PreparedPages(), {QStringLiteral("NO-SUCH-CODEPAGE")}), EFrxError);
+    // Roll paper: no form feed after the last page, between copies still one.
+    const QByteArray roll = FrxDotMatrixJob(fr.PreparedPages(), {QStringLiteral("CP857"), false}, TFrxPageRange::All(), 2);
+    EXPECT_EQ(roll, StyledTicketBytes() + StyledTicketBytes().chopped(1));
+}
+
+TEST(FrxDotMatrixTest, AColumnNeverCrossesThePapersRightEdge)
+{
+    // 31.5 columns on paper 31.49 columns wide: the text wraps within 31.
+    const QByteArray layout = DotMatrixLayout(
+        QStringLiteral("<TfrxMasterData Name=\"M\" Left=\"0\" Top=\"0\" Width=\"302\" Height=\"17\" RowCount=\"1\" Stretched=\"True\">%1"
+                       "</TfrxMasterData>")
+            .arg(DmpMemo(QStringLiteral("Meyve"), QStringLiteral("Elma armut kiraz çilek muz limon"), 0, 0, 302.4, 17,
+                         QStringLiteral("StretchMode=\"smActualHeight\""))));
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    ASSERT_TRUE(fr.Prepare());
+    const TFrxPreparedObject& o = Find(fr, QStringLiteral("Meyve"));
+    EXPECT_LE(o.Rect.right(), fr.PreparedPages()[0].WidthPx() + 0.01);
+    EXPECT_EQ(o.Text, QStringLiteral("Elma armut kiraz çilek muz\nlimon"));
+    EXPECT_TRUE(FrxDotMatrixJob(fr.PreparedPages(), {}).contains("\r\nlimon\r\n"));
+}
+
 TEST(FrxDotMatrixTest, TheTicketPrintedThroughCupsCarriesTheWholeText)
 {
     if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
@@ -233,20 +298,18 @@ TEST(FrxDotMatrixTest, TheTicketPrintedThroughCupsCarriesTheWholeText)
     ASSERT_TRUE(fr.Prepare());
     fr.Print(QStringLiteral("MUTFAK"));
     ASSERT_TRUE(cups.waitForJobs(QStringLiteral("MUTFAK"), 1)) << cups.error().toStdString();
-    const QByteArray job = cups.jobs(QStringLiteral("MUTFAK")).first();
-    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("fis.pdf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(job);
-    out.close();
-    QStringList lines = FrxPdfText(file).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        l = l.trimmed();
-    EXPECT_TRUE(lines.contains(kTicketLine)) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.contains(kAlphabetLine)) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("12,50"))) << lines.join(QLatin1Char('\n')).toStdString();
+    // Raw, as the text layouts' jobs: no driver's PDF, the printer's own text.
+    const QByteArray plain = cups.jobs(QStringLiteral("MUTFAK")).first();
+    EXPECT_EQ(plain, ToCodePage(kTicketLine + QStringLiteral("\r\n") + kAlphabetLine + QStringLiteral("\r\n") + QString(25, QLatin1Char(' '))
+                                + QStringLiteral("\x1b" "E12,50\x1b" "F\r\n\f")))
+        << plain.toHex(' ').toStdString();
+
+    TFrxReport styled;
+    styled.LoadFromBytes(StyledTicketLayout());
+    ASSERT_TRUE(styled.Prepare());
+    styled.Print(QStringLiteral("MUTFAK"));
+    ASSERT_TRUE(cups.waitForJobs(QStringLiteral("MUTFAK"), 2)) << cups.error().toStdString();
+    EXPECT_EQ(cups.jobs(QStringLiteral("MUTFAK")).last().toHex(' ').toStdString(), StyledTicketBytes().toHex(' ').toStdString());
 }
 
 } // namespace

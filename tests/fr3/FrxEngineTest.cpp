@@ -407,13 +407,13 @@ TEST(FrxEngineTest, UnsupportedObjectsAreReportedNotDropped)
     fr.LoadFromBytes(FrxLayout(Band("TfrxReportTitle", "ReportTitle1", 0, 40,
                                     Memo("Memo1", QStringLiteral("metin"))
                                         + QStringLiteral("<TfrxBarCodeView Name=\"BarCode1\" Left=\"0\" Top=\"20\" Width=\"100\" Height=\"20\"/>"))
-                               + Band("TfrxOverlay", "Overlay1", 100, 20, QString())));
+                               + Band("TfrxVerticalBand", "Dikey1", 100, 20, QString())));
     ASSERT_TRUE(fr.Prepare());
     ASSERT_TRUE(fr.Prepare());
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "metin");
     EXPECT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings.join(QLatin1Char(' ')).contains(QLatin1String("BarCode1")));
-    EXPECT_TRUE(warnings.join(QLatin1Char(' ')).contains(QLatin1String("Overlay1")));
+    EXPECT_TRUE(warnings.join(QLatin1Char(' ')).contains(QLatin1String("Dikey1")));
 }
 
 } // namespace

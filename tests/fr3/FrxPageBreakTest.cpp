@@ -271,12 +271,13 @@ TEST_F(FrxPageBreakTest, ABandTallerThanAnEmptyPageIsSplitNotCut)
 
 TEST_F(FrxPageBreakTest, WhatTheEngineDoesNotDoIsReportedOnce)
 {
-    QByteArray layout = NotesLayout(QStringLiteral("KeepTogether=\"True\" Columns=\"2\""));
+    // KeepTogether is kept for data bands only.
+    QByteArray layout = NotesLayout().replace("Name=\"PageHeader1\"", "Name=\"PageHeader1\" KeepTogether=\"True\"");
     Prepare(layout, {{Words(1, 10), 1}, {Words(11, 20), 2}});
     ASSERT_TRUE(report->Prepare());
     EXPECT_EQ(WordNumbers(FrxPdfText(pdf)), Range(1, 20));  // printed all the same
-    ASSERT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(warnings[0].contains(QLatin1String("MasterData1")));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("PageHeader1")));
     EXPECT_EQ(report->Warnings(), warnings);
 
     // Page header and footer that leave no room: each row prints over the footer of

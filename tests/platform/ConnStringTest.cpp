@@ -1,4 +1,5 @@
 #include "ConnString.h"
+#include "EnvScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,15 +47,22 @@ TEST(ConnString, FreeTdsStringSplitsServerFormsAndBraceQuotesEveryValue)
 {
     struct Case {
         const char* server;
+        const char* tdsPort;   // FreeTDS's default-port setting; null: unset
         const char* expectServer;
         const char* expectPort;
     } cases[] = {
-        {"db.local", "SERVER={db.local}", nullptr},
-        {"SRV\\DORSASQL", "SERVER={SRV\\DORSASQL}", nullptr},
-        {"10.1.2.3,1533", "SERVER={10.1.2.3}", "PORT={1533}"},
-        {"(local)", "SERVER={127.0.0.1}", nullptr},
+        // A plain host is the default instance: without a port the driver refuses it.
+        {"db.local", nullptr, "SERVER={db.local}", "PORT={1433}"},
+        {"db.local", "14330", "SERVER={db.local}", "PORT={14330}"},
+        {"db.local", "kapı", "SERVER={db.local}", "PORT={1433}"},
+        {"SRV\\DORSASQL", nullptr, "SERVER={SRV\\DORSASQL}", nullptr},
+        {"10.1.2.3,1533", nullptr, "SERVER={10.1.2.3}", "PORT={1533}"},
+        {"10.1.2.3,1533", "14330", "SERVER={10.1.2.3}", "PORT={1533}"},
+        {"(local)", nullptr, "SERVER={127.0.0.1}", "PORT={1433}"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " TDSPORT=" + (c.tdsPort ? c.tdsPort : "-"));
+        const TEnvScope tdsPort("TDSPORT", c.tdsPort ? QByteArray(c.tdsPort) : QByteArray());
         const QString s = BuildFreeTdsConnectString(c.server, "OTEL", "sa", "x}y;z");
         EXPECT_TRUE(s.contains(c.expectServer)) << s.toStdString();
         if (c.expectPort)

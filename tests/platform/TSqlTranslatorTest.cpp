@@ -302,8 +302,8 @@ const Pair kPairs[] = {
     {"PlainConversions",
      "SELECT CONVERT(INT, '42'), CONVERT(FLOAT, '2.5'), CONVERT(DATETIME, '2020-08-07 14:05:00'), CONVERT(VARCHAR(3), 'abcdef'), "
      "CAST(ADET AS NVARCHAR(5)), CAST(ADET AS NVARCHAR), CAST(SIPSAAT AS DATETIME), CONVERT(DECIMAL(18,2), 2.345) FROM FSSTRARV",
-     "SELECT CAST('42' AS INTEGER), CAST('2.5' AS REAL), T_DATETIME('2020-08-07 14:05:00'), substr(CAST('abcdef' AS TEXT), 1, 3), "
-     "substr(CAST(ADET AS TEXT), 1, 5), CAST(ADET AS TEXT), T_DATETIME(SIPSAAT), ROUND(CAST(2.345 AS REAL), 2) FROM FSSTRARV"},
+     "SELECT CAST('42' AS INTEGER), T_FLOAT('2.5'), T_DATETIME('2020-08-07 14:05:00'), substr(CAST('abcdef' AS TEXT), 1, 3), "
+     "substr(CAST(ADET AS TEXT), 1, 5), CAST(ADET AS TEXT), T_DATETIME(SIPSAAT), ROUND(T_FLOAT(2.345), 2) FROM FSSTRARV"},
     {"NestedConversion", "SELECT CONVERT(INT, CONVERT(VARCHAR(4), TARIH, 112)) FROM [LOG]",
      "SELECT CAST(substr(strftime('%Y%m%d', TARIH), 1, 4) AS INTEGER) FROM [LOG]"},
     {"UnknownStyleLeftAlone", "SELECT CONVERT(NVARCHAR(30), TARIH, 109) FROM LOG",
@@ -534,7 +534,12 @@ TEST(TSqlTranslatorRows, ResultsOfTheServer)
     db.exec(R"(INSERT INTO DOVIZ VALUES ('TL','Lira'), ('USD',NULL), ('20200807','kod');
         INSERT INTO SAYACLAR VALUES ('STOK', 7);
         INSERT INTO "LOG" (LOGID, TARIH) VALUES
-            (1, '2020-07-31 23:59:59'), (2, '2020-08-01 00:00:00'), (3, '2020-08-07 18:30:00'), (4, '2020-08-08 00:00:00'))");
+            (1, '2020-07-31 23:59:59'), (2, '2020-08-01 00:00:00'), (3, '2020-08-07 18:30:00'), (4, '2020-08-08 00:00:00');
+        CREATE TABLE FIYATLAR (KOD NVARCHAR(10) COLLATE TRCI, FIYAT MONEY, ORAN DECIMAL(18,3), ADET FLOAT,
+            SOYAD NVARCHAR(20) COLLATE TRCI);
+        INSERT INTO FIYATLAR VALUES ('0042', 12.5, 1.5, 2.5, NULL), ('ABC', 3, 0.125, 1, 'Kaya');
+        CREATE TABLE KODLAR (KOD NVARCHAR(10) COLLATE TRCI);
+        INSERT INTO KODLAR VALUES ('0042'), ('7'), (' 42'), (NULL))");
     struct Case {
         const char* tsql;
         const char* result;  // "<NULL>", or "<error>" where the server refuses the statement
@@ -591,10 +596,35 @@ TEST(TSqlTranslatorRows, ResultsOfTheServer)
         {"SELECT COUNT(*) FROM [LOG] WHERE CONVERT(DATE, TARIH) BETWEEN '20200801' AND '20200807'", "2"},
         // A text column holding a date-shaped code still compares as text.
         {"SELECT ADI FROM DOVIZ WHERE KODU = '20200807'", "kod"},
+        // A date-time as a number: days since 1900-01-01, the time of day the fraction
+        {"SELECT CAST(TARIH AS FLOAT) FROM [LOG] WHERE LOGID=3", "44048.7708333333"},
+        {"SELECT CONVERT(REAL, TARIH) FROM [LOG] WHERE LOGID=2", "44042.0"},
+        {"SELECT CONVERT(DECIMAL(18,3), TARIH) FROM [LOG] WHERE LOGID=3", "44048.771"},
+        {"SELECT CAST(FLOOR(CAST(TARIH AS FLOAT)) AS DATETIME) FROM [LOG] WHERE LOGID=3", "2020-08-07 00:00:00"},
+        {"SELECT CAST(CAST(TARIH AS FLOAT) + 0.25 AS DATETIME) FROM [LOG] WHERE LOGID=2", "2020-08-01 06:00:00"},
+        {"SELECT CAST('abc' AS FLOAT)", "<error>"},
+        // MONEY and DECIMAL as text keep their scale; FLOAT as the server writes it
+        {"SELECT CONVERT(VARCHAR(10), FIYAT) FROM FIYATLAR WHERE KOD='0042'", "12.50"},
+        {"SELECT CAST(F.ORAN AS NVARCHAR(20)) FROM FIYATLAR AS F WHERE F.KOD='0042'", "1.500"},
+        {"SELECT CONVERT(VARCHAR(10), ADET) FROM FIYATLAR WHERE KOD='0042'", "2.5"},
+        // A text column compared with a number compares numbers; a text that is not one
+        // is an error
+        {"SELECT COUNT(*) FROM KODLAR WHERE KOD = 42", "2"},
+        {"SELECT COUNT(*) FROM KODLAR K WHERE 7 = K.KOD", "1"},
+        {"SELECT COUNT(*) FROM KODLAR WHERE KOD > 10", "2"},
+        {"SELECT COUNT(*) FROM KODLAR WHERE KOD = '42'", "0"},
+        {"SELECT COUNT(*) FROM FIYATLAR WHERE KOD = 42", "<error>"},
+        // ISNULL takes its first argument's type
+        {"SELECT ISNULL(SOYAD, 0) + '-' + KOD FROM FIYATLAR WHERE KOD='0042'", "0-0042"},
+        {"SELECT ISNULL(SOYAD, 0) + '-' + KOD FROM FIYATLAR WHERE KOD='ABC'", "Kaya-ABC"},
+    };
+    // The catalogue, as the connection translates with it.
+    const TColumnTypeLookup catalogue = [&db](const QStringList& tables, const QString& column) {
+        return SqliteColumnDeclType(db.handle(), tables, column);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tsql);
-        const QString sql = TSqlTranslator::toSqlite(QString::fromUtf8(c.tsql));
+        const QString sql = TSqlTranslator::toSqlite(QString::fromUtf8(c.tsql), QString(), catalogue);
         std::string error;
         const Rows rows = db.query(sql, &error);
         if (std::string(c.result) == "<error>") {
@@ -605,6 +635,10 @@ TEST(TSqlTranslatorRows, ResultsOfTheServer)
         ASSERT_EQ(rows.size(), 1u) << sql.toStdString();
         EXPECT_EQ(rows[0].at(0), c.result) << sql.toStdString();
     }
+    // As the server's, the error names the text that is not a number.
+    std::string error;
+    db.query(TSqlTranslator::toSqlite("SELECT COUNT(*) FROM FIYATLAR WHERE KOD = 42", QString(), catalogue), &error);
+    EXPECT_NE(error.find("'ABC'"), std::string::npos) << error;
 }
 
 TEST(TSqlTranslatorTest, NoOpStatementsAreEmpty)

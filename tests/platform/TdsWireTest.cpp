@@ -1,10 +1,12 @@
 // The server road at the wire: the connection class through Qt's ODBC plugin and the
 // FreeTDS driver to the tests' TDS responder on 127.0.0.1.
+#include "EnvScope.h"
 #include "TdsResponder.h"
 #include "ZenkoraDB.h"
 
 #include <QElapsedTimer>
 #include <QSqlField>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -198,4 +200,150 @@ TEST(TdsWire, ServerErrorsRiseWithTheirNumberAndText)
         EXPECT_FALSE(e.isConnectionFailure());
         EXPECT_EQ(e.sql, "SELECT * FROM YOKTABLO");
     }
+}
+
+TEST(TdsWire, EveryServerFormReachesItsPort)
+{
+    TTdsResponder server;
+    server.addRule("SELECT 1", R::resultSet({R::column("A", "int")}, {{1}}));
+    const QString port = QString::number(server.port());
+    struct Case {
+        const char* name;
+        QString dataSource;
+        QByteArray tdsPort;   // FreeTDS's default-port setting, which a plain host name takes
+    };
+    const Case cases[] = {{"host,port", "127.0.0.1," + port, QByteArray()},
+                          {"plain host", "127.0.0.1", port.toLatin1()},
+                          {"plain local name", "(local)", port.toLatin1()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TEnvScope tdsPort("TDSPORT", c.tdsPort);
+        server.clearRequests();
+        TOleDbConnString cs = TOleDbConnString::Parse(server.connectionString("FIRMA"));
+        cs.set("Data Source", c.dataSource);
+        TZenkoraDB db(nullptr, "DB");
+        db.SetConnectionString(cs.toString());
+        EXPECT_EQ(db.OpenQuery("SELECT 1").value(0, 0).toInt(), 1);
+        EXPECT_EQ(server.requestsOf("login").size(), 1);
+    }
+}
+
+TEST(TdsWire, AServerThatNeverAnswersTheLoginFailsWithinTheLoginTimeOutWhileEventsGoOn)
+{
+    struct Case {
+        const char* name;
+        const char* silence;
+        const char* dataSource;   // null: the responder's own
+        qint64 boundMs;
+    };
+    // The driver asks the browser service for an instance's port on its own terms (16
+    // tries a second apart) before the login time-out counts: still within the start's
+    // 30 seconds.
+    for (const Case& c : {Case{"pre-login unanswered", "prelogin", nullptr, 20000},
+                          Case{"named instance nobody knows", "prelogin", "127.0.0.1\\YOKBOYLE", 28000}}) {
+        SCOPED_TRACE(c.name);
+        TTdsResponder server;
+        server.setSilence(c.silence);
+        TOleDbConnString cs = TOleDbConnString::Parse(server.connectionString("FIRMA"));
+        if (c.dataSource)
+            cs.set("Data Source", c.dataSource);
+        TZenkoraDB db(nullptr, "DB");
+        db.SetConnectionString(cs.toString());
+        db.ConnectionTimeout = 3;
+        // A timer of the user-interface thread keeps firing while the attempt waits.
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            db.Open();
+            ADD_FAILURE() << "a server that never answers must not count as connected";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.isConnectionFailure()) << e.what();
+        }
+        EXPECT_LT(clock.elapsed(), c.boundMs) << "the login time-out bounds the attempt";
+        EXPECT_FALSE(db.Connected());
+        EXPECT_GE(ticks, 5) << "the event loop went on during the attempt";
+        if (!c.dataSource)
+            EXPECT_FALSE(server.requestsOf("unanswered").isEmpty()) << "the attempt reached the server";
+    }
+}
+
+TEST(TdsWire, AServerSilentAfterTheLoginFailsTheStatementWithinItsTimeOutNamingIt)
+{
+    TTdsResponder server;
+    server.addRule("SELECT 1", R::resultSet({R::column("A", "int")}, {{1}}));
+    TZenkoraDB db(nullptr, "DB");
+    db.SetConnectionString(server.connectionString("FIRMA"));
+    db.CommandTimeout = 2;
+    db.Open();
+    server.setSilence("after-login");
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        db.ExecSql("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+        ADD_FAILURE() << "a statement nobody answers must fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("SET TRANSACTION ISOLATION LEVEL")) << e.what();
+        EXPECT_TRUE(e.message().contains("2 sn")) << e.what();
+        EXPECT_TRUE(e.isConnectionFailure()) << "the cancel went unanswered too: the connection is gone";
+    }
+    EXPECT_LT(clock.elapsed(), 15000) << "the statement's time-out bounds the wait, its cancel included";
+    // The server answers again: the connection that went unanswered is not used again.
+    server.setSilence(QString());
+    EXPECT_EQ(db.OpenQuery("SELECT 1").value(0, 0).toInt(), 1);
+}
+
+TEST(TdsWire, ADroppedConnectionIsClosedAtOnceAndTheNextStatementLogsInAgain)
+{
+    struct Case {
+        const char* name;
+        QJsonObject drop;
+        int failedBeforeBack;   // statements that fail before one succeeds again
+    };
+    const Case cases[] = {{"mid-result", R::dropMidResult(), 1}, {"after a statement", R::dropAfter(), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTdsResponder server;
+        server.addRuleOnce("FROM SIPARIS", c.drop);
+        server.addRule("FROM SIPARIS", R::resultSet({R::column("A", "int")}, {{7}}));
+        TZenkoraDB db(nullptr, "DB");
+        db.SetConnectionString(server.connectionString("FIRMA"));
+        int failed = 0;
+        bool back = false;
+        for (int i = 0; i < 4 && !back; ++i) {
+            try {
+                back = db.OpenQuery("SELECT A FROM SIPARIS").value(0, 0).toInt() == 7 && server.requestsOf("drop").size() == 1;
+            } catch (const EDatabaseError& e) {
+                ++failed;
+                EXPECT_TRUE(e.isConnectionFailure()) << e.what();
+                EXPECT_FALSE(db.Connected()) << "a lost connection is closed at once";
+            }
+        }
+        EXPECT_TRUE(back);
+        EXPECT_LE(failed, c.failedBeforeBack);
+        EXPECT_EQ(server.requestsOf("login").size(), 2) << "one new login after the drop";
+    }
+}
+
+TEST(TdsWire, AConnectionHeldClosedFailsAtOnceWithoutAnotherLogin)
+{
+    TTdsResponder server;
+    TZenkoraDB db(nullptr, "DB");
+    db.SetConnectionString(server.connectionString("FIRMA"));
+    db.HoldClosed(QString::fromUtf8("Sunucuya bağlanılamadı"));
+    try {
+        db.OpenQuery("SELECT 1");
+        ADD_FAILURE() << "a connection held closed must not open";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.isConnectionFailure());
+        EXPECT_EQ(e.message(), QString::fromUtf8("Sunucuya bağlanılamadı"));
+    }
+    EXPECT_TRUE(server.requests().isEmpty()) << "the server was not tried again";
+    db.HoldClosed(QString());
+    db.Open();
+    EXPECT_EQ(server.requestsOf("login").size(), 1);
 }

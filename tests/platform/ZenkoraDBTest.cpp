@@ -433,3 +433,20 @@ TEST(ZenkoraDB, ATransactionThatReadsBeforeItWritesWaitsForAnotherProgramsLock)
     EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), before + 1);
     other.waitForFinished(10000);
 }
+
+TEST(ZenkoraDB, DateTimeExpressionsReadBackAsDateTimesAndTextStaysText)
+{
+    TTestDatabase t;
+    const TQueryResult r = t.company().OpenQuery(
+        "SELECT CONVERT(DATETIME, '07.08.2020 14:05:00', 104) AS T, GETDATE(), DATEADD(DAY, 1, '20200807') D, "
+        "CAST('20200807' AS DATETIME) + 1, CONVERT(VARCHAR(19), CONVERT(DATETIME, '20200807'), 120) AS METIN, "
+        "ISNULL(NULL, '2020-08-07 00:00:00')");
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, "T").toDateTime(), QDateTime(QDate(2020, 8, 7), QTime(14, 5)));
+    EXPECT_EQ(r.value(0, 1).metaType().id(), QMetaType::QDateTime);
+    EXPECT_EQ(r.value(0, "D").toDateTime(), QDateTime(QDate(2020, 8, 8), QTime(0, 0)));
+    EXPECT_EQ(r.value(0, 3).toDateTime(), QDateTime(QDate(2020, 8, 8), QTime(0, 0)));
+    EXPECT_EQ(r.value(0, "METIN").metaType().id(), QMetaType::QString) << "a conversion to text stays text";
+    EXPECT_EQ(r.value(0, "METIN").toString(), "2020-08-07 00:00:00");
+    EXPECT_EQ(r.value(0, 5).metaType().id(), QMetaType::QString);
+}

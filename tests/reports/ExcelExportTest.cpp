@@ -395,6 +395,36 @@ TEST_F(ExcelExportTest, CsvBranchWritesEveryRowInTheAnsiCodePage)
     EXPECT_EQ(opened, QStringList{path});
 }
 
+// A hidden field stays out of the workbook (titles, values, summary, the heading's
+// width) and out of the text file; it is still read, and shown again it is exported.
+TEST_F(ExcelExportTest, HiddenFieldsAreNotExported)
+{
+    TDDSet ds;
+    openColumns(ds, 4);
+    ds.FieldByName("C2")->SetVisible(false);
+    ds.FieldByName("C4")->SetVisible(false);
+    EXPECT_EQ(ds.FieldByName("C2")->AsInteger(), 2);
+
+    const TXlsx x(ExportDatasetToExcel(&ds, "Gizli"));
+    EXPECT_EQ(x.text("A5"), "C1");
+    EXPECT_EQ(x.text("B5"), "C3");
+    EXPECT_FALSE(x.has("C5"));
+    EXPECT_EQ(x.number("B6"), 3);
+    EXPECT_EQ(x.Merges, QStringList{"A3:B3"});
+    EXPECT_TRUE(x.has("B1")) << "the date stands over the last exported column";
+
+    WritePcSetting("Excel", "CSV formatinda kaydet", "1");
+    QFile csv(ExportDatasetToExcel(&ds, "Gizli"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("\"C1\";\"C3\";\r\n\"1\";\"3\";\r\n"));
+    csv.close();
+
+    ds.FieldByName("C2")->SetVisible(true);
+    QFile again(ExportDatasetToExcel(&ds, "Gizli"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("\"C1\";\"C2\";\"C3\";\r\n\"1\";\"2\";\"3\";\r\n"));
+}
+
 TEST_F(ExcelExportTest, CsvFileNameIsUpperCasedWithoutXlsAndRpr)
 {
     const QString folder = AppPaths::AppDir() + "altKlasor/";

@@ -162,3 +162,39 @@ TEST_F(FastReportHostTest, StartingLayoutListsTheFirstLinkAndNeverOpensIt)
     host.SetLink("frDB2", nullptr);
     EXPECT_EQ(host.LinkDataSet("frDB2"), nullptr);
 }
+
+// A layout's own queries run on the program's connection; one that would change data is
+// refused with the reason, its band prints no rows and the table is as it was.
+TEST_F(FastReportHostTest, ALayoutsOwnQueriesRunOnTheProgramsConnectionOnlyWhenTheyRead)
+{
+    const QByteArray layout = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.0\">"
+        "<TfrxDataPage Name=\"Data\" Height=\"1000\" Width=\"1000\">"
+        "<TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Urunler\" SQL.Text=\"SELECT ADI, FIYAT FROM URUNLER ORDER BY ID\"/>"
+        "<TfrxADOQuery Name=\"ADOQuery2\" UserName=\"Sil\" SQL.Text=\"DELETE FROM URUNLER\"/></TfrxDataPage>"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+        "<TfrxMasterData Name=\"Ana\" Top=\"0\" Height=\"20\" Width=\"700\" DataSet=\"Urunler\" DataSetName=\"Urunler\">"
+        "<TfrxMemoView Name=\"Ad\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"[Urunler.&quot;ADI&quot;]\"/></TfrxMasterData>"
+        "<TfrxMasterData Name=\"Silinen\" Top=\"40\" Height=\"20\" Width=\"700\" DataSet=\"Sil\" DataSetName=\"Sil\">"
+        "<TfrxMemoView Name=\"Yok\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"silindi\"/></TfrxMasterData>"
+        "<TfrxReportSummary Name=\"Ozet\" Top=\"80\" Height=\"20\" Width=\"700\">"
+        "<TfrxMemoView Name=\"Toplam\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" "
+        "Text=\"[SUM(&lt;Urunler.&quot;FIYAT&quot;&gt;, Ana)]\"/></TfrxReportSummary>"
+        "</TfrxReportPage></TfrxReport>")
+                                  .toUtf8();
+    TFFastReport3 host;
+    host.fr.LoadFromBytes(layout);
+    ASSERT_TRUE(host.fr.Prepare());
+    QStringList texts;
+    for (const TFrxPreparedObject& o : host.fr.PreparedPages()[0].Objects)
+        texts << o.Text;
+    EXPECT_EQ(texts.join('|'), "Köfte|Ayran|Künefe|225,5");
+    // The refused query with the check's reason, then its band that has no rows.
+    ASSERT_EQ(host.fr.Warnings().size(), 2) << host.fr.Warnings().join('\n').toStdString();
+    EXPECT_TRUE(host.fr.Warnings()[0].contains("ADOQuery2") && host.fr.Warnings()[0].contains("SELECT"))
+        << host.fr.Warnings()[0].toStdString();
+    EXPECT_TRUE(host.fr.Warnings()[1].startsWith("Silinen:")) << host.fr.Warnings()[1].toStdString();
+    auto count = query("SELECT COUNT(*) AS N FROM URUNLER");
+    count->Open();
+    EXPECT_EQ(count->FieldByName("N")->AsInteger(), 3);
+}

@@ -62,7 +62,7 @@ protected:
         for (const QVariantList& r : rows)
             db().ExecSql("INSERT INTO SATIS (NAME, TUTAR, TARIH, AKTIF) VALUES (?, ?, ?, ?)", r);
         ReportPreviewHooks() = TReportPreviewHooks();
-        ReportPreviewHooks().ShowFilterForm = [this](TfrmFilter&, bool showFormats) {
+        ReportPreviewHooks().ShowFilterForm = [this](TZnqReportDesigner*, TfrmFilter&, bool showFormats) {
             filterAsked << showFormats;
             return true;
         };
@@ -667,7 +667,7 @@ TEST_F(ReportingToolPreviewTest, RefreshNarrowsTheReportByTheConfirmedCriteria)
     open();
     QString condition = "TUTAR > 20";
     bool confirm = true;
-    ReportPreviewHooks().ShowFilterForm = [&](TfrmFilter& frame, bool showFormats) {
+    ReportPreviewHooks().ShowFilterForm = [&](TZnqReportDesigner*, TfrmFilter& frame, bool showFormats) {
         EXPECT_FALSE(showFormats);
         frame.txtEkKosul->setText(condition);
         return confirm;

@@ -465,7 +465,7 @@ TEST_F(ReportTree, EachOutputRunsTwiceThroughTheRealPreview)
     row("R", 1, "", 0);
     load();
     tree.ShowReport = [](TZnqReportDesigner* d, TZnqReportTypes t) { ReportingToolHooks().ShowReport(d, t); };
-    ReportPreviewHooks().ShowFilterForm = [](TfrmFilter&, bool) { return true; };
+    ReportPreviewHooks().ShowFilterForm = [](TZnqReportDesigner*, TfrmFilter&, bool) { return true; };
     TPromptAnsweringSink sink;   // the print preview and any design dialog answered with Cancel
     tree.FocusNode(node("R"));
     ASSERT_EQ(tree.GetSelectedReportUUID(true), guids["R"]);

@@ -360,9 +360,11 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
     const qlonglong took = f->line(100, 1, 2);
     f->bill(101, "01", "B2");
     const qlonglong never = f->line(101, 1, 1);
+    f->bill(102, "01", "B2");
+    const qlonglong byName = f->line(102, 2, 1);
     {
         // What a scanner killed in the middle of a tick left: one ticket the server had
-        // whole (its number kept, its marks not in), and one whose job never got there.
+        // whole (its number kept, its marks not in), and two whose jobs never got there.
         TPrintJournal j(TOrderScanner::JournalPath());
         const TPrintJournal::TEntry e =
             j.Begin("100 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{took}}, {"printer", ""}});
@@ -370,7 +372,12 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
         ASSERT_TRUE(job.Open("SICAK") && job.Start(e.Id) && job.Write(QByteArray("SIPARIS MASA:A'1\r\n")));
         j.Created(e.Id, job.JobId());
         ASSERT_TRUE(job.Finish()) << job.ErrorText().toStdString();
-        j.Begin("101 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{never}}, {"printer", ""}});
+        // On the raw route the job's number is kept before any of it is sent: without one,
+        // it is known that the server never got it.
+        j.Begin("101 Nolu Sipariş, 1. hazırlık yeri (SICAK)", {{"lines", QJsonArray{never}}, {"printer", ""}}, true);
+        // A route that learns no number: the server's list is asked by name, which a job
+        // that printed may have left; the log does not claim to know.
+        j.Begin("102 Nolu Sipariş, 2. hazırlık yeri (SOGUK)", {{"lines", QJsonArray{byName}}, {"printer", "SOGUK"}});
     }
     QStringList log;
     scanner.Log = [&](const QString& line) { log << line; };
@@ -384,7 +391,7 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("(CUPS) sorulamadı")) << e.what();
     }
     cupsSetServer(QFile::encodeName(f->cups()->socketPath()).constData());
-    EXPECT_EQ(f->unsent(), 2);
+    EXPECT_EQ(f->unsent(), 3);
 
     scanner.ScanOrders();
     EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
@@ -396,7 +403,66 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
     EXPECT_EQ(f->unsent(), 0);
     EXPECT_TRUE(log.join('\n').contains("100 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazdırılmıştı")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.join('\n').contains("101 Nolu Sipariş, 1. hazırlık yeri (SICAK): yazıcıya ulaşmamıştı"));
-    EXPECT_EQ(QFileInfo(TOrderScanner::JournalPath()).size(), 0) << "nothing left open";
+    EXPECT_TRUE(log.join('\n').contains("102 Nolu Sipariş, 2. hazırlık yeri (SOGUK): yazıcı sunucusunda adıyla bulunamadı"))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("(SOGUK): yazıcıya ulaşmamıştı"));
+    ASSERT_TRUE(f->cups()->waitForJobs("SOGUK", 1));
+    // The ticket marked now is followed until the server reports it completed.
+    scanner.SettleJournal();
+    TPrintJournal j(TOrderScanner::JournalPath());
+    EXPECT_TRUE(j.Unsettled().isEmpty()) << "nothing left open";
+}
+
+// Another scanner (another folder, another computer: another journal) prints the same
+// ticket or bill between this one reading it and claiming it: the claim finds the rows
+// sent already, nothing goes to the printer, and the skip is logged, not failed.
+TEST_F(OrderScannerTest, ATicketAnotherScannerPrintedMeanwhileIsNotSent)
+{
+    WriteSetting("Siparis", "Siparis Ciktisi FR3 Aktif", "1");
+    WriteSetting("Adisyon", "Taranan Adisyonlari FR3 Yazdir", "1");
+    WriteSetting("Kesme", " Kesme Komutu Gonder", "0");
+    f->bill(100, "01", "A'1");
+    f->line(100, 1, 2);
+    f->bill(101, "01", "B2");
+    f->line(101, 1, 1);
+    f->bill(102, "01", "Z5", 0);
+    f->line(102, 1, 1, 10, true);
+    f->bill(103, "01", "Z5", 0);
+    f->line(103, 1, 1, 10, true);
+
+    TZenkoraDB other;   // the other scanner's connection
+    other.SetConnectionString(f->env().db().companyConnectionString());
+    QStringList sent;
+    scanner.RunFr3Report = [&](const QString& layout, TDDSet* header, TDDSet*, TDDSet*, TDDSet*, bool, const QString&) {
+        const qlonglong bill = header->FieldByName("FISCOUNTER")->AsLargeInt();
+        // The other scanner takes bills 100 and 102 first.
+        if (bill == 100)
+            other.ExecSql("UPDATE FSSTRARV SET SIP=1 WHERE FISCOUNTER=100");
+        if (bill == 102)
+            other.ExecSql("UPDATE ADISYON SET DIRTY=1 WHERE FISCOUNTER=102");
+        TTicketJob job{TPrintOutcome::Printed(), {}};
+        job.Send = [&sent, layout, bill](const TJobHandover&) {
+            sent << layout + " " + QString::number(bill);
+            return TPrintOutcome::Printed();
+        };
+        return job;
+    };
+    QStringList log;
+    scanner.Log = [&](const QString& line) { log << line; };
+    scanner.ScanOrders();
+    scanner.ScanBills();
+
+    EXPECT_EQ(sent, QStringList({"SiparisPocket.fr3 101", "ADSSIP.FR3 103"}));
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    const QString text = log.join('\n');
+    EXPECT_EQ(text.count("başka bir tarayıcı bu arada yazdırmış"), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("100 Nolu Sipariş, 1. hazırlık yeri (SICAK): başka bir tarayıcı")) << text.toStdString();
+    EXPECT_TRUE(text.contains("102 Nolu Adisyon (KASA): başka bir tarayıcı")) << text.toStdString();
+    EXPECT_EQ(f->unsent(), 0);
+    EXPECT_EQ(f->value("SELECT YAZCOUNT FROM ADISYON WHERE FISCOUNTER=102").toInt(), 0) << "left as the other wrote it";
+    EXPECT_EQ(f->value("SELECT YAZCOUNT FROM ADISYON WHERE FISCOUNTER=103").toInt(), 1);
+    TPrintJournal j(TOrderScanner::JournalPath());
+    EXPECT_TRUE(j.Unsettled().isEmpty()) << "a skipped claim leaves nothing open";
 }
 
 TEST_F(OrderScannerTest, ARepeatingTickFailureIsShownOnce)

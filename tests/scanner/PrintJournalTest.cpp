@@ -1,5 +1,6 @@
 #include "PrintJournal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -30,8 +32,11 @@ protected:
 TEST_F(PrintJournalTest, WhatIsOpenOutlivesTheProgramAndASettledJournalIsEmpty)
 {
     QString a, b;
+    qint64 emptySize = 0;
     {
         TPrintJournal j(path());
+        emptySize = QFileInfo(path()).size();
+        EXPECT_GT(emptySize, 0) << "a new journal names itself";
         a = j.Begin("1 Nolu Sipariş, 1. hazırlık yeri (SICAK)", lines({11, 12})).Id;
         j.Created(a, 17);
         j.Sent(a);
@@ -60,32 +65,128 @@ TEST_F(PrintJournalTest, WhatIsOpenOutlivesTheProgramAndASettledJournalIsEmpty)
         EXPECT_EQ(j.Unsettled()[0].Id, b);
         j.Settle(b);
     }
-    EXPECT_EQ(QFileInfo(path()).size(), 0);
-    EXPECT_TRUE(TPrintJournal(path()).Unsettled().isEmpty());
+    EXPECT_EQ(QFileInfo(path()).size(), emptySize) << "cut back to its first line";
+    TPrintJournal j(path());
+    EXPECT_TRUE(j.Unsettled().isEmpty());
+    EXPECT_FALSE(j.Hold().Active);
+    EXPECT_FALSE(j.IsNew()) << "the same journal, not a new one";
 }
 
-TEST_F(PrintJournalTest, ARecordCutShortByACrashIsDroppedAndTheNextOneIsWhole)
+namespace {
+
+// Ways a journal is spoilt while the program is stopped. keepsEntry: the ticket's
+// opening record is still readable, so the hold names it.
+struct TDamage {
+    const char* name;
+    bool keepsEntry;
+    std::function<bool(const QString& path, const QByteArray& bytes)> spoil;
+};
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QString a;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+const TDamage kDamages[] = {
+    {"cut inside the opening record", false,
+     [](const QString& p, const QByteArray& b) { return writeBytes(p, b.left(b.indexOf("\n") + 30)); }},
+    {"cut inside the job record", true,
+     [](const QString& p, const QByteArray& b) {
+         return writeBytes(p, b.left(b.indexOf("\"job\":17") + 4));
+     }},
+    {"garbage", false, [](const QString& p, const QByteArray&) { return writeBytes(p, QByteArray(300, '\xa7')); }},
+    {"zero bytes", false, [](const QString& p, const QByteArray& b) { return writeBytes(p, QByteArray(b.size(), '\0')); }},
+    {"one byte changed", true,
+     [](const QString& p, const QByteArray& b) {
+         QByteArray c = b;
+         c[c.indexOf("\"sent\"") + 2] = 'S';
+         return writeBytes(p, c);
+     }},
+    {"a folder in its place", false, [](const QString& p, const QByteArray&) { return QFile::remove(p) && QDir().mkdir(p); }},
+};
+
+} // namespace
+
+TEST_F(PrintJournalTest, AJournalThatCannotBeReadWholeIsMovedAsideAndHeldUntilSettled)
+{
+    for (const TDamage& d : kDamages) {
+        for (const bool printed : {true, false}) {
+            SCOPED_TRACE(std::string(d.name) + (printed ? ", settled as printed" : ", settled as not printed"));
+            QTemporaryDir here;
+            const QString p = here.path() + "/ZENKORA.Yazdirma.Jnl";
+            QString a;
+            {
+                TPrintJournal j(p);
+                a = j.Begin("1 Nolu Sipariş, 1. hazırlık yeri (SICAK)", lines({11, 12})).Id;
+                j.Created(a, 17);
+                j.Sent(a);
+            }
+            QFile f(p);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray before = f.readAll();
+            f.close();
+            ASSERT_TRUE(d.spoil(p, before));
+            const QByteArray spoilt = QFileInfo(p).isDir() ? QByteArray() : [&] {
+                QFile g(p);
+                return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray();
+            }();
+
+            for (int open = 0; open < 2; ++open) {
+                TPrintJournal j(p);
+                ASSERT_TRUE(j.Hold().Active) << "opened " << open + 1 << " times";
+                EXPECT_TRUE(j.Unsettled().isEmpty()) << "nothing is settled while held";
+                const QStringList aside = QDir(here.path()).entryList({"ZENKORA.Yazdirma.Jnl.Bozuk-*"},
+                                                                       QDir::AllEntries | QDir::NoDotAndDotDot);
+                ASSERT_EQ(aside.size(), 1) << "moved aside once, not deleted";
+                EXPECT_EQ(j.Hold().Aside, here.path() + "/" + aside[0]);
+                if (!spoilt.isEmpty()) {
+                    QFile g(j.Hold().Aside);
+                    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(g.readAll(), spoilt) << "kept as it was";
+                }
+                ASSERT_EQ(j.Hold().Entries.size(), d.keepsEntry ? 1 : 0);
+                if (d.keepsEntry) {
+                    EXPECT_EQ(j.Hold().Entries[0].Marks, lines({11, 12}));
+                }
+                EXPECT_TRUE(j.HoldText().contains("--yazdirma-gunlugu-coz")) << j.HoldText().toStdString();
+            }
+            {
+                TPrintJournal j(p);
+                EXPECT_TRUE(j.Release(printed));
+                EXPECT_FALSE(j.Hold().Active);
+            }
+            TPrintJournal j(p);
+            EXPECT_FALSE(j.Hold().Active) << "the decision outlives the program";
+            const qsizetype left = printed && d.keepsEntry ? 1 : 0;
+            ASSERT_EQ(j.Unsettled().size(), left);
+            if (left) {
+                EXPECT_TRUE(j.Unsettled()[0].Sent) << "marked by the next scan, not printed again";
+                EXPECT_EQ(j.Unsettled()[0].Id, a);
+            }
+        }
+    }
+}
+
+TEST_F(PrintJournalTest, AMissingJournalHeldByTheScannerStaysHeldUntilSettled)
+{
+    QString identity;
     {
         TPrintJournal j(path());
-        a = j.Begin("1 Nolu Sipariş", lines({1})).Id;
+        EXPECT_TRUE(j.IsNew());
+        identity = j.Identity();
+        j.HoldMissing("silinmiş");
     }
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(R"({"id":"ordivex-cut","what":"2 Nolu Sip)");
-    }
-    QString b;
     {
         TPrintJournal j(path());
-        ASSERT_EQ(j.Unsettled().size(), 1) << "the cut record was never acted on";
-        b = j.Begin("3 Nolu Sipariş", lines({3})).Id;
+        EXPECT_FALSE(j.IsNew());
+        EXPECT_EQ(j.Identity(), identity);
+        EXPECT_TRUE(j.Hold().Active);
+        EXPECT_TRUE(j.HoldText().contains("silinmiş"));
+        EXPECT_FALSE(j.Release(false) && j.Release(false)) << "released once";
     }
     TPrintJournal j(path());
-    ASSERT_EQ(j.Unsettled().size(), 2);
-    EXPECT_EQ(j.Unsettled()[0].Id, a);
-    EXPECT_EQ(j.Unsettled()[1].Id, b);
+    EXPECT_FALSE(j.Hold().Active);
 }
 
 TEST_F(PrintJournalTest, OneScannerAtATime)

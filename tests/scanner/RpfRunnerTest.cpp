@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <unistd.h>
 
 namespace {
 
@@ -278,6 +279,33 @@ TEST_F(RpfRunnerTest, PrinterGetsTheFilledLinesAndThisRunsPageHeaders)
 }
 
 // ------------------------------------------------------------------ failures
+
+// A layout that is there but cannot be read is told apart from a missing one.
+TEST_F(RpfRunnerTest, AnUnreadableLayoutIsNotCalledMissing)
+{
+    Program().ListOutputType = 0;
+    const QString path = fx.appDir() + "Tsr/OKUNMAZ.RPF";
+    // The superuser reads any file whatever its mode: a folder in its place then.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<HEADER>\n");
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
+    }
+    QString text;
+    try {
+        RunRpfReport("OKUNMAZ.RPF", nullptr, nullptr, QString());
+    } catch (const ETextLayoutAbort& e) {
+        text = e.Outcome.Text;
+    }
+    EXPECT_TRUE(text.startsWith(path + " Form Dosyasi Okunamadi")) << text.toStdString();
+    EXPECT_TRUE(text.contains(root ? "klasör" : "okuma izni yok")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Bulunamadi")) << text.toStdString();
+}
 
 TEST_F(RpfRunnerTest, MissingLayoutShowsThePathAndAbortsWithAFailedOutcome)
 {

@@ -218,7 +218,7 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
     // One bill with one line waits for the kitchen; no preparation place has a printer,
     // so the line is marked sent without a ticket.
     server.addRule("SELECT DISTINCT ADSSATIR.FISCOUNTER", R::resultSet({R::column("FISCOUNTER", "int")}, {{100}}));
-    server.addRule("FROM ADISYON  WHERE FISCOUNTER=0100",
+    server.addRule("FROM ADISYON  WHERE FISCOUNTER=@",
                    R::resultSet({R::column("FISCOUNTER", "int"), R::column("DEPKODU", "nvarchar"),
                                  R::column("MASANO", "nvarchar"), R::column("GARSONKODU", "nvarchar"),
                                  R::column("TARIH", "datetime"), R::column("GADI", "nvarchar"),
@@ -252,7 +252,21 @@ TEST_F(ServerRoad, StartUpSettingsUpkeepAndAScanSendOnlyReadableLanguageNeutralS
     ASSERT_GT(statements.size(), 50);
     EXPECT_FALSE(statements.filter(QRegularExpression("^UPDATE FSSTRARV SET SIP=1.*WHERE")).isEmpty())
         << "the scan marked the bill's line";
-    EXPECT_TRUE(statements.contains("UPDATE MASALAR SET STATU=1 WHERE MASANO='A''1' AND DEPART='01'"));
+    // The table's name and department go as bound parameters, never as text.
+    // The table's name and department, and the bill's number, go as bound parameters,
+    // never as text.
+    const auto paramsOf = [&](const QString& start) {
+        QStringList values;
+        for (const QJsonValue& r : server.requestsOf("rpc"))
+            if (r.toObject().value("text").toString().startsWith(start))
+                for (const QJsonValue& p : r.toObject().value("params").toArray())
+                    values << p.toObject().value("value").toVariant().toString();
+        return values;
+    };
+    EXPECT_EQ(paramsOf("UPDATE MASALAR SET STATU=1 WHERE MASANO="), QStringList({"A'1", "01"}))
+        << statements.filter("MASALAR").join("\n").toStdString();
+    EXPECT_EQ(paramsOf("SELECT *, (SELECT TOP 1 GARSON.GADI"), QStringList({"100"}))
+        << statements.filter("GARSON.GADI").join("\n").toStdString();
     EXPECT_FALSE(
         statements.filter(QRegularExpression("^UPDATE TRANSACTION_LOG SET BITIS = '\\d{8} \\d\\d:\\d\\d:\\d\\d'"))
             .isEmpty())

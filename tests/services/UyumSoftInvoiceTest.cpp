@@ -510,7 +510,9 @@ TEST(UyumSoftInvoiceTest, AReceivedInvoiceKeepsItsXmlBesideItsMembers)
     const SoapNode* element = reply.child("Body")->child("GetInboxInvoiceResponse")->child("GetInboxInvoiceResult")
                                   ->child("Value")->child("Invoice");
     const SoapValue plain = ReadSoapValue(*element, Kind::Class, unit().type("InvoiceType"));
-    EXPECT_EQ(xmlOf(*invoice, "Invoice", kInvoiceNs), xmlOf(*plain.object(), "Invoice"));
+    SoapObject members = *invoice;
+    members.set("OzgunXML", QString());
+    EXPECT_EQ(xmlOf(members, "Invoice", kInvoiceNs), xmlOf(*plain.object(), "Invoice"));
     EXPECT_EQ(invoice->object("ID")->text("Text"), "GIB2020000000007");
     ASSERT_EQ(invoice->array("InvoiceLine").size(), 2u);
     EXPECT_EQ(invoice->array("InvoiceLine")[0].object()->object("InvoicedQuantity")->text("unitCode"), "KGM");
@@ -524,8 +526,14 @@ TEST(UyumSoftInvoiceTest, AReceivedInvoiceKeepsItsXmlBesideItsMembers)
     EXPECT_EQ(again.ns, kService);
     EXPECT_EQ(xmlOf(*ReadSoapValue(again, Kind::Class, unit().type("InvoiceType")).object(), "Invoice"),
               xmlOf(*plain.object(), "Invoice"));
-    // It is the received text, not a member to send back.
-    EXPECT_EQ(xmlOf(*info).find("OzgunXML"), std::string::npos);
+    // Written back as a string member: the kept text, escaped, after the invoice's members.
+    const std::string sent = xmlOf(*invoice, "Invoice", kInvoiceNs);
+    const SoapNode sentNode = ParseSoapXml(QByteArray::fromStdString(sent));
+    ASSERT_FALSE(sentNode.elements().empty());
+    EXPECT_EQ(sentNode.elements().back()->name, "OzgunXML") << sent;
+    EXPECT_EQ(sentNode.elements().back()->text(), kept);
+    // An invoice whose XML was never set sends none.
+    EXPECT_EQ(xmlOf(members, "Invoice", kInvoiceNs).find("OzgunXML"), std::string::npos);
 
     // An envelope without an invoice holds none.
     server.setResponse(200, SoapReplyEnvelope("<GetInboxInvoiceResponse xmlns=\"http://tempuri.org/\">"

@@ -380,6 +380,15 @@ bool TPrivateCups::resume(const QString& name)
     return runTool(QStringLiteral("cupsenable"), {name});
 }
 
+void TPrivateCups::killServer()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.kill();
+        m_cupsd.waitForFinished(10000);
+    }
+    m_running = false;
+}
+
 void TPrivateCups::stopServer()
 {
     if (m_cupsd.state() != QProcess::NotRunning) {

@@ -64,6 +64,8 @@ public:
     // disk; the printers' listeners stay) / comes back.
     void stopServer();
     bool startServer();
+    // The server dies at once (SIGKILL), keeping only what it had written to disk.
+    void killServer();
 
     int port(const QString& name) const;
     // The jobs the queue's printer has received so far, each as its bytes.

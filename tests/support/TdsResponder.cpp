@@ -48,10 +48,9 @@ void TTdsResponder::setRules(const QJsonArray& rules)
     // Written whole and renamed: the server reads the file at every request.
     const QString path = m_dir.filePath("rules.json");
     QFile f(path + ".new");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(QJsonDocument(m_loginError.isEmpty() ? QJsonObject{{"rules", rules}}
-                                                     : QJsonObject{{"rules", rules}, {"login_error", m_loginError}})
-                    .toJson()) < 0)
+    QJsonObject script = m_extra;
+    script.insert("rules", rules);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QJsonDocument(script).toJson()) < 0)
         throw std::runtime_error("cannot write the responder's rules");
     f.close();
     QFile::remove(path);
@@ -66,9 +65,25 @@ void TTdsResponder::addRule(const QString& pattern, const QJsonValue& reply)
     setRules(rules);
 }
 
+void TTdsResponder::addRuleOnce(const QString& pattern, const QJsonValue& reply)
+{
+    QJsonArray rules = m_rules;
+    rules.append(QJsonObject{{"match", pattern}, {"reply", reply}, {"once", true}});
+    setRules(rules);
+}
+
 void TTdsResponder::refuseLogins(int number, const QString& message)
 {
-    m_loginError = QJsonObject{{"number", number}, {"message", message}};
+    m_extra.insert("login_error", QJsonObject{{"number", number}, {"message", message}});
+    setRules(m_rules);
+}
+
+void TTdsResponder::setSilence(const QString& mode)
+{
+    if (mode.isEmpty())
+        m_extra.remove("silence");
+    else
+        m_extra.insert("silence", mode);
     setRules(m_rules);
 }
 

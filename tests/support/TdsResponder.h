@@ -24,9 +24,19 @@ public:
     // Replaces the answer rules; the first rule whose pattern matches a statement answers it.
     void setRules(const QJsonArray& rules);
     void addRule(const QString& pattern, const QJsonValue& reply);
+    // A rule that answers one statement only; later ones go on to the rules after it.
+    void addRuleOnce(const QString& pattern, const QJsonValue& reply);
     // Refuses every login from now on with the server's error (18456 for a wrong login
     // or password).
     void refuseLogins(int number, const QString& message);
+    // A server that stops answering: "prelogin" (a connection is accepted and nothing is
+    // answered), "after-login" (the login is accepted, then nothing, not even the
+    // client's attention); an empty mode answers again.
+    void setSilence(const QString& mode);
+    // Replies that end the connection: after the first packet of a result set, or once
+    // the statement is answered.
+    static QJsonObject dropMidResult() { return QJsonObject{{"drop", "mid-result"}}; }
+    static QJsonObject dropAfter() { return QJsonObject{{"drop", "after"}}; }
     // rows: one array of values a row (decimals as text "12.50", date-times as
     // "yyyy-mm-dd hh:mm:ss").
     static QJsonObject resultSet(const QJsonArray& columns, const QList<QJsonArray>& rows);
@@ -43,6 +53,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QJsonArray m_rules;
-    QJsonObject m_loginError;
+    QJsonObject m_extra;   // what the script holds beside the rules
     int m_port = 0;
 };

@@ -17,9 +17,20 @@ are tried in order; the first whose regular expression matches the statement tex
          {"count": N}                      rows affected, no result set
          {"error": {"number": N, "message": "..."}}
          {"silent": true}                  no answer at all (until the client's attention)
+         {"drop": "mid-result"}            the first packet of a result set (no end), then the
+                                           connection is closed; the reply's "columns" and "rows"
+                                           give the result (one int column by default)
+         {"drop": "after"}                 the statement is answered (the reply's "columns"/
+                                           "rows" or "count", else no rows), then the connection
+                                           is closed, as a server that restarts between statements
+
+A rule with "once": true answers one statement only; later statements go on to the rules
+after it.
 
 With {"login_error": {"number": N, "message": "..."}} beside the rules every login is
-refused with that error.
+refused with that error. With {"silence": "prelogin"} every new connection is accepted
+and never answered (its pre-login gets no reply); with {"silence": "after-login"} the
+login is accepted and nothing after it is answered, the client's attention included.
 
 The script file is read again for every request, so a test may change it between
 statements. Unmatched statements get "no rows": a batch or a call that ends without a
@@ -69,9 +80,19 @@ def load_rules():
     return load_script().get("rules", [])
 
 
+USED_ONCE = set()
+USED_LOCK = threading.Lock()
+
+
 def find_reply(text):
     for rule in load_rules():
         if re.search(rule["match"], text, re.IGNORECASE | re.DOTALL):
+            if rule.get("once"):
+                key = json.dumps(rule, sort_keys=True)
+                with USED_LOCK:
+                    if key in USED_ONCE:
+                        continue
+                    USED_ONCE.add(key)
             reply = rule["reply"]
             return reply if isinstance(reply, list) else [reply]
     return []
@@ -389,6 +410,10 @@ class Session:
             while True:
                 ptype, payload = self.read_message()
                 self.last = (ptype, payload)
+                silence = load_script().get("silence")
+                if silence == "prelogin" or (silence == "after-login" and getattr(self, "logged_in", False)):
+                    log({"conn": self.number, "kind": "unanswered", "type": ptype})
+                    continue
                 if ptype == 0x12:
                     self.prelogin(payload)
                 elif ptype == 0x10:
@@ -457,15 +482,30 @@ class Session:
         tokens += envchange(4, b_varchar(str(self.packet_size)), b_varchar("4096"))
         tokens += done(0, None)
         self.reply(tokens)
+        self.logged_in = True
 
     def statement(self, entry, text, rpc_tail=None):
         """Records a statement and answers it; rpc_tail: the tokens that end a call."""
         entry["text"] = text
         log(entry)
-        tokens = answer_tokens(find_reply(text), 0xFD if rpc_tail is None else 0xFF)
+        replies = find_reply(text)
+        drop = next((r["drop"] for r in replies if "drop" in r), None)
+        if drop == "mid-result":
+            log({"conn": self.number, "kind": "drop", "when": "mid-result"})
+            reply = next(r for r in replies if "drop" in r)
+            rows, _ = result_set(reply if "columns" in reply else {"columns": [{"name": "A", "type": "int"}],
+                                                                   "rows": [[1], [2]]})
+            # A packet that says more follows, then the connection ends.
+            self.sock.sendall(struct.pack(">BBHHBB", 0x04, 0x00, len(rows) + 8, 0, 1, 0) + rows)
+            raise EOFError
+        replies = [{k: v for k, v in r.items() if k != "drop"} for r in replies]
+        tokens = answer_tokens(replies, 0xFD if rpc_tail is None else 0xFF)
         if tokens is None:
             return   # silent: the client's attention gets the only answer
         self.reply(tokens + (rpc_tail or b""))
+        if drop == "after":
+            log({"conn": self.number, "kind": "drop", "when": "after"})
+            raise EOFError
 
     def batch(self, payload):
         text = payload[skip_all_headers(payload):].decode("utf-16-le", errors="replace")

@@ -1,0 +1,326 @@
+// Layout features beyond plain bands: subreports printed in place, overlay bands, the
+// keep rules, table objects and columns on a page.
+#include "FrxTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Band(const char* cls, const char* name, double top, double height, const QString& children, const QString& attrs = QString())
+{
+    return FrxBand(QLatin1String(cls), QLatin1String(name), top, height, children, attrs);
+}
+
+QString Memo(const char* name, const QString& text, double left = 0, double top = 0, double width = 200, double height = 18)
+{
+    return FrxMemo(QLatin1String(name), text, left, top, width, height);
+}
+
+const QString kFrDB = QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\"");
+const double kTop = 10 * FrxPixelsPerMm, kLeft = 10 * FrxPixelsPerMm;
+
+TFrxTestDataset Items(int n)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({QStringLiteral("Kalem %1").arg(i)});
+    return TFrxTestDataset({QStringLiteral("ADI")}, std::move(rows));
+}
+
+const TFrxPreparedObject* Named(const TFrxReport& fr, int page, const QString& text)
+{
+    return FrxFindPrepared(fr, page, text);
+}
+
+int PageOf(const TFrxReport& fr, const QString& text)
+{
+    for (int p = 0; p < fr.PageCount(); ++p)
+        if (Named(fr, p, text))
+            return p;
+    return -1;
+}
+
+// Prepares over frDB; the layouts here use nothing the engine would warn about.
+void PrepareQuietly(TFrxReport& fr, const QByteArray& layout, IFrxDataset& frDB)
+{
+    fr.LoadFromBytes(layout);
+    fr.SetDataset(QStringLiteral("frDB"), &frDB, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+QString PdfOf(const TFrxReport& fr, QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    fr.Export(TFrxExportKind::Pdf, path);
+    return FrxPdfText(path);
+}
+
+TEST(FrxBandFeatureTest, ASubreportPrintsItsPageInPlaceInEveryRowOfItsBand)
+{
+    const QString subPage = QStringLiteral(
+                                "<TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                                "TopMargin=\"10\" BottomMargin=\"10\">%1</TfrxReportPage>")
+                                .arg(Band("TfrxMasterData", "Kalemler", 0, 18, Memo("KalemAdi", QStringLiteral("[frDB.\"ADI\"]")), kFrDB));
+    const QByteArray layout = FrxLayout(
+        Band("TfrxReportTitle", "Baslik", 0, 20, Memo("Ust", QStringLiteral("Üst")))
+            + Band("TfrxMasterData", "Ana", 40, 40,
+                   Memo("Satir", QStringLiteral("Satır [Line#]"))
+                       + QStringLiteral("<TfrxSubreport Name=\"Alt1\" Left=\"100\" Top=\"20\" Width=\"300\" Height=\"20\" Page=\"Page2\"/>"),
+                   QStringLiteral("RowCount=\"2\""))
+            + Band("TfrxReportSummary", "Ozet", 100, 20, Memo("Son", QStringLiteral("Özet"))),
+        QString(), subPage);
+    TFrxTestDataset ds = Items(3);
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    ASSERT_EQ(fr.PageCount(), 1);  // not a page of its own
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Üst|Satır 1|Kalem 1|Kalem 2|Kalem 3|Satır 2|Kalem 1|Kalem 2|Kalem 3|Özet");
+    // Inside the band, from the subreport's top and left; the band grows to hold it.
+    std::vector<const TFrxPreparedObject*> kalem1;
+    for (const TFrxPreparedObject& o : fr.PreparedPages()[0].Objects)
+        if (o.Text == QLatin1String("Kalem 1"))
+            kalem1.push_back(&o);
+    ASSERT_EQ(kalem1.size(), 2u);
+    EXPECT_NEAR(kalem1[0]->Rect.left(), kLeft + 100, 0.01);
+    EXPECT_NEAR(kalem1[0]->Rect.top(), kTop + 20 + 20, 0.01);
+    const double secondRow = kTop + 20 + 20 + 3 * 18;  // under the first row's subreport
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Satır 2"))->Rect.top(), secondRow, 0.01);
+    EXPECT_NEAR(kalem1[1]->Rect.top(), secondRow + 20, 0.01);
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Özet"))->Rect.top(), secondRow + 20 + 3 * 18, 0.01);
+}
+
+TEST(FrxBandFeatureTest, TheOverlayLiesOnEveryPage)
+{
+    const QByteArray layout = FrxLayout(Band("TfrxOverlay", "Uzeri", 0, 30, Memo("Taslak", QStringLiteral("TASLAK"), 300, 0))
+                                        + Band("TfrxMasterData", "Ana", 60, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB));
+    TFrxTestDataset ds = Items(130);
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    ASSERT_EQ(fr.PageCount(), 3);
+    for (int p = 0; p < 3; ++p) {
+        const TFrxPreparedObject* o = Named(fr, p, QStringLiteral("TASLAK"));
+        ASSERT_TRUE(o) << p;
+        EXPECT_NEAR(o->Rect.top(), kTop, 0.01);
+    }
+    // The first row is not pushed down by it: it lies over the rows.
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Kalem 1"))->Rect.top(), kTop, 0.01);
+    QTemporaryDir dir;
+    EXPECT_EQ(PdfOf(fr, dir).count(QStringLiteral("TASLAK")), 3);
+}
+
+// Each keep rule keeps its pair on one page where, without it, the page end parts them.
+TEST(FrxBandFeatureTest, KeepRulesKeepWhatBelongsTogetherOnOnePage)
+{
+    // An A4 page holds 1047 px between its margins: 52 rows of 20 px and 7 px to spare.
+    const struct {
+        const char* rule;
+        QString layout;
+        QString upper, lower;   // must share a page
+    } cases[] = {
+        {"KeepChild",
+         Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")),
+              kFrDB + QStringLiteral(" Child=\"Alt\" KeepChild=\"True\""))
+             + Band("TfrxChild", "Alt", 70, 30, Memo("AltAd", QStringLiteral("alt [frDB.\"ADI\"]"))),
+         QStringLiteral("Kalem 21"), QStringLiteral("alt Kalem 21")},
+        {"KeepHeader",
+         Band("TfrxReportTitle", "Baslik", 0, 1030, Memo("Ust", QStringLiteral("Üst")))
+             + Band("TfrxHeader", "Basliklar", 1040, 10, Memo("Sutun", QStringLiteral("Ürün adı")), QStringLiteral("KeepHeader=\"True\""))
+             + Band("TfrxMasterData", "Ana", 1060, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB),
+         QStringLiteral("Ürün adı"), QStringLiteral("Kalem 1")},
+        {"KeepTogether",  // under a title of 30 px, master rows of 20 px with three detail rows of 20 px each
+         Band("TfrxReportTitle", "Baslik", 0, 30, Memo("Ust", QStringLiteral("Üst")))
+             + Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB + QStringLiteral(" KeepTogether=\"True\""))
+             + Band("TfrxDetailData", "Detay", 70, 20, Memo("DetayAd", QStringLiteral("[frDB.\"ADI\"] / [Detaylar.\"ADI\"]")),
+                    QStringLiteral("DataSet=\"Detaylar\" DataSetName=\"Detaylar\"")),
+         QStringLiteral("Kalem 13"), QStringLiteral("Kalem 13 / Kalem 3")},
+        {"KeepFooter",
+         Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB + QStringLiteral(" KeepFooter=\"True\""))
+             + Band("TfrxFooter", "Toplam", 70, 20, Memo("Say", QStringLiteral("Toplam [COUNT(Ana)]"))),
+         QStringLiteral("Kalem 52"), QStringLiteral("Toplam 52")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        for (const bool keep : {true, false}) {
+            QString body = c.layout;
+            if (!keep)
+                body.replace(QStringLiteral("%1=\"True\"").arg(QLatin1String(c.rule)), QString());
+            TFrxTestDataset ds = Items(QString(c.rule) == QLatin1String("KeepFooter") ? 52 : 21), details = Items(3);
+            TFrxReport fr;
+            fr.LoadFromBytes(FrxLayout(body));
+            fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+            fr.SetDataset(QStringLiteral("Detaylar"), &details, TFrxDatasetOpen::Never);
+            ASSERT_TRUE(fr.Prepare());
+            EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+            const int upper = PageOf(fr, c.upper), lower = PageOf(fr, c.lower);
+            ASSERT_GE(upper, 0);
+            ASSERT_GE(lower, 0);
+            if (keep)
+                EXPECT_EQ(upper, lower);
+            else
+                EXPECT_EQ(upper + 1, lower);  // the fixture does part them without the rule
+        }
+    }
+}
+
+TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)
+{
+    auto cell = [](const char* name, const char* text, const QString& attrs = QString()) {
+        return QStringLiteral("<TfrxTableCell Name=\"%1\" Text=\"%2\" %3/>").arg(QLatin1String(name), QString::fromUtf8(text), attrs);
+    };
+    const QString table =
+        QStringLiteral("<TfrxTableObject Name=\"Tablo1\" Left=\"20\" Top=\"10\">"
+                       "<TfrxTableColumn Name=\"S1\" Width=\"100\"/><TfrxTableColumn Name=\"S2\" Width=\"150\"/>"
+                       "<TfrxTableColumn Name=\"S3\" Width=\"80\"/>"
+                       "<TfrxTableRow Name=\"R1\" Height=\"20\">%1%2%3</TfrxTableRow>"
+                       "<TfrxTableRow Name=\"R2\" Height=\"25\">%4%5%6</TfrxTableRow></TfrxTableObject>")
+            .arg(cell("H1", "Ürün"), cell("H2", "Açıklama", QStringLiteral("ColSpan=\"2\"")), cell("H3", ""),
+                 cell("C1", "[frDB.&quot;ADI&quot;]"), cell("C2", "çok güzel"), cell("C3", "[Line#]"));
+    // A second table in the same band keeps the first one's cells where they are.
+    const QString second = QStringLiteral("<TfrxTableObject Name=\"Tablo2\" Left=\"400\" Top=\"0\"><TfrxTableColumn Name=\"T2S\" Width=\"90\"/>"
+                                          "<TfrxTableRow Name=\"T2R\" Height=\"15\">%1</TfrxTableRow></TfrxTableObject>")
+                               .arg(cell("D1", "İkinci"));
+    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 40, 60, table + second, kFrDB));
+    TFrxTestDataset ds = Items(2);
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    const struct {
+        const char* text;
+        double left, top, width, height;
+    } expected[] = {
+        {"Ürün", 20, 10, 100, 20},     {"Açıklama", 120, 10, 230, 20},  // spans the second and third column
+        {"Kalem 1", 20, 30, 100, 25},  {"çok güzel", 120, 30, 150, 25}, {"1", 270, 30, 80, 25},
+        {"Kalem 2", 20, 90, 100, 25},  {"2", 270, 90, 80, 25},          {"İkinci", 400, 0, 90, 15},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.text);
+        const TFrxPreparedObject* o = Named(fr, 0, QString::fromUtf8(e.text));
+        ASSERT_TRUE(o);
+        EXPECT_NEAR(o->Rect.left(), kLeft + e.left, 0.01);
+        EXPECT_NEAR(o->Rect.top(), kTop + e.top, 0.01);
+        EXPECT_NEAR(o->Rect.width(), e.width, 0.01);
+        EXPECT_NEAR(o->Rect.height(), e.height, 0.01);
+    }
+    QTemporaryDir dir;
+    const QString pdf = PdfOf(fr, dir);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Açıklama")) && pdf.contains(QStringLiteral("çok güzel"))) << pdf.toStdString();
+}
+
+TEST(FrxBandFeatureTest, PageColumnsFillOneAfterTheOther)
+{
+    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150), kFrDB),
+                                        QStringLiteral("Columns=\"2\" ColumnWidth=\"95\""));
+    TFrxTestDataset ds = Items(110);  // 52 a column: two columns on page 1, the rest on page 2
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    ASSERT_EQ(fr.PageCount(), 2);
+    const double column = 95 * FrxPixelsPerMm;
+    const struct {
+        int row, page, column, line;
+    } where[] = {{1, 0, 0, 0}, {52, 0, 0, 51}, {53, 0, 1, 0}, {104, 0, 1, 51}, {105, 1, 0, 0}, {110, 1, 0, 5}};
+    for (const auto& w : where) {
+        SCOPED_TRACE(w.row);
+        const TFrxPreparedObject* o = Named(fr, w.page, QStringLiteral("Kalem %1").arg(w.row));
+        ASSERT_TRUE(o);
+        EXPECT_NEAR(o->Rect.left(), kLeft + w.column * column, 0.01);
+        EXPECT_NEAR(o->Rect.top(), kTop + w.line * 20, 0.01);
+    }
+}
+
+TEST(FrxBandFeatureTest, ColumnHeadersAndFootersFrameEveryColumn)
+{
+    const QByteArray layout = FrxLayout(
+        Band("TfrxColumnHeader", "SutunBasi", 0, 20, Memo("Bas", QStringLiteral("Ürünler")))
+            + Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150), kFrDB)
+            + Band("TfrxColumnFooter", "SutunSonu", 80, 20, Memo("Son", QStringLiteral("Sütun [COUNT(Ana)]"))),
+        QStringLiteral("Columns=\"2\" ColumnWidth=\"95\""));
+    TFrxTestDataset ds = Items(110);  // 50 rows a column between header and footer
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    ASSERT_EQ(fr.PageCount(), 2);
+    const double column = 95 * FrxPixelsPerMm, foot = kTop + 277 * FrxPixelsPerMm - 20;
+    const struct {
+        int page, column;
+        const char* footer;
+        int firstRow;
+    } columns[] = {{0, 0, "Sütun 50", 1}, {0, 1, "Sütun 50", 51}, {1, 0, "Sütun 10", 101}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.firstRow);
+        const double left = kLeft + c.column * column;
+        bool header = false, footer = false;
+        for (const TFrxPreparedObject& o : fr.PreparedPages()[size_t(c.page)].Objects) {
+            header = header || (o.Text == QStringLiteral("Ürünler") && qAbs(o.Rect.left() - left) < 0.01 && qAbs(o.Rect.top() - kTop) < 0.01);
+            footer = footer || (o.Text == QString::fromUtf8(c.footer) && qAbs(o.Rect.left() - left) < 0.01 && qAbs(o.Rect.top() - foot) < 0.01);
+        }
+        EXPECT_TRUE(header);
+        EXPECT_TRUE(footer);
+        const TFrxPreparedObject* first = Named(fr, c.page, QStringLiteral("Kalem %1").arg(c.firstRow));
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(first->Rect.top(), kTop + 20, 0.01);
+        EXPECT_NEAR(first->Rect.left(), left, 0.01);
+    }
+}
+
+TEST(FrxBandFeatureTest, BandColumnsLayRowsAcrossThenDown)
+{
+    const QByteArray layout = FrxLayout(
+        Band("TfrxMasterData", "Ana", 40, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150),
+             kFrDB + QStringLiteral(" Columns=\"3\" ColumnWidth=\"200\" ColumnGap=\"20\""))
+        + Band("TfrxFooter", "Alt", 80, 20, Memo("Say", QStringLiteral("Toplam [COUNT(Ana)]"))));
+    TFrxTestDataset ds = Items(7);
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    for (int row = 1; row <= 7; ++row) {
+        SCOPED_TRACE(row);
+        const TFrxPreparedObject* o = Named(fr, 0, QStringLiteral("Kalem %1").arg(row));
+        ASSERT_TRUE(o);
+        EXPECT_NEAR(o->Rect.left(), kLeft + ((row - 1) % 3) * 220, 0.01);
+        EXPECT_NEAR(o->Rect.top(), kTop + ((row - 1) / 3) * 20, 0.01);
+    }
+    // The footer under the last line of columns, not beside it.
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Toplam 7"))->Rect.top(), kTop + 3 * 20, 0.01);
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Toplam 7"))->Rect.left(), kLeft, 0.01);
+}
+
+TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
+{
+    const QByteArray layout = FrxLayout(Band("TfrxMasterData", "Ana", 0, 20, Memo("Ad", QStringLiteral("[Urunler.\"ADI\"]")),
+                                             QStringLiteral("DataSet=\"Urunler\" DataSetName=\"Urunler\"")),
+                                        QString(),
+                                        QStringLiteral("<TfrxDataPage Name=\"Data\"><TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Urunler\" "
+                                                       "SQL.Text=\"SELECT ADI&#13;&#10;FROM URUNLER\"/></TfrxDataPage>"));
+    // Without a runner: said with the query's name, and the band prints no rows.
+    {
+        TFrxReport fr;
+        fr.LoadFromBytes(layout);
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_EQ(fr.PageCount(), 1);
+        EXPECT_TRUE(FrxPageTexts(fr)[0].isEmpty());
+        ASSERT_FALSE(fr.Warnings().isEmpty());
+        EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("ADOQuery1"))) << fr.Warnings()[0].toStdString();
+    }
+    // With one: asked once a preparation, under the user name, with the SQL's lines.
+    QStringList asked;
+    auto runner = [&](const QString& name, const QString& sql, QString&) -> std::shared_ptr<IFrxDataset> {
+        asked << name + QLatin1Char('|') + sql;
+        return std::make_shared<TFrxTestDataset>(Items(2));
+    };
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    fr.SetQueryRunner(runner);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1|Kalem 2");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Urunler|SELECT ADI\nFROM URUNLER")});
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    // A dataset the caller binds under the query's name takes its place.
+    TFrxTestDataset own = Items(1);
+    fr.SetDataset(QStringLiteral("Urunler"), &own, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1");
+    EXPECT_EQ(asked.size(), 1);
+}
+
+} // namespace
