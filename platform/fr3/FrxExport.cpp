@@ -123,9 +123,11 @@ void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPage
         return f;
     };
     lxw_error err = LXW_NO_ERROR;
+    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
     for (int r = 0; r < grid.Rows.size() && err == LXW_NO_ERROR; ++r)
-        for (const TFrxGridCell& c : grid.Rows[r]) {
-            const TFrxCellValue v = FrxCellValue(*c.Object);
+        for (int k = 0; k < grid.Rows[r].size(); ++k) {
+            const TFrxGridCell& c = grid.Rows[r][k];
+            const TFrxCellValue& v = values[r][k];
             const bool bold = c.Object->Style && c.Object->Style->Bold;
             // A cell that showed one number or date stays one, in the format shown.
             if (v.Type == TFrxCellValue::TType::Number) {

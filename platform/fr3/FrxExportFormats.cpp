@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
@@ -105,6 +106,39 @@ TFrxCellValue FrxCellValue(const TFrxPreparedObject& o)
     return c;
 }
 
+QList<QList<TFrxCellValue>> FrxGridCellValues(const TFrxGrid& grid)
+{
+    QList<QList<TFrxCellValue>> rows;
+    QSet<QString> grouped;
+    for (const QList<TFrxGridCell>& row : grid.Rows) {
+        QList<TFrxCellValue> cells;
+        for (const TFrxGridCell& c : row) {
+            cells << FrxCellValue(*c.Object);
+            if (cells.back().NumberFormat.contains(QLatin1String("#,##0")) && !c.Object->Name.isEmpty())
+                grouped << c.Object->Name;
+        }
+        rows << cells;
+    }
+    for (int r = 0; r < rows.size(); ++r)
+        for (int k = 0; k < rows[r].size(); ++k) {
+            TFrxCellValue& v = rows[r][k];
+            if (v.NumberFormat.isEmpty() || v.NumberFormat.contains(QLatin1String("#,##0"))
+                || !grouped.contains(grid.Rows[r][k].Object->Name))
+                continue;
+            // The first digit placeholder outside quoted text starts the number.
+            bool quoted = false;
+            for (qsizetype i = 0; i < v.NumberFormat.size(); ++i) {
+                if (v.NumberFormat[i] == QLatin1Char('"'))
+                    quoted = !quoted;
+                else if (!quoted && v.NumberFormat[i] == QLatin1Char('0')) {
+                    v.NumberFormat.replace(i, 1, QStringLiteral("#,##0"));
+                    break;
+                }
+            }
+        }
+    return rows;
+}
+
 // --- the format list and the dispatch ----------------------------------------------
 
 const QList<TFrxExportFormat>& FrxExportFormats()
@@ -195,10 +229,12 @@ void FrxExportXmlSpreadsheet(const TFrxPreparedPages& pages, const QString& path
         QString Style;
     };
     QList<QList<TCell>> rows;
-    for (const QList<TFrxGridCell>& row : grid.Rows) {
+    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
+    for (int r = 0; r < grid.Rows.size(); ++r) {
         QList<TCell> cells;
-        for (const TFrxGridCell& c : row) {
-            const TFrxCellValue v = FrxCellValue(*c.Object);
+        for (int k = 0; k < grid.Rows[r].size(); ++k) {
+            const TFrxGridCell& c = grid.Rows[r][k];
+            const TFrxCellValue& v = values[r][k];
             const bool bold = c.Object->Style && c.Object->Style->Bold;
             QString format = v.Type == TFrxCellValue::TType::Date ? (v.HasTime ? QStringLiteral("dd/mm/yyyy\\ hh:mm")
                                                                                : QStringLiteral("dd/mm/yyyy"))

@@ -253,17 +253,11 @@ void FrxExportOds(const TFrxPreparedPages& pages, const QString& path, TFrxPageR
     const TFrxGrid grid = FrxBuildGrid(pages, range);
     // A cell style per number format met, and one for dates and for dates with time.
     QStringList numberFormats;
-    QList<QList<TFrxCellValue>> values;
-    for (const QList<TFrxGridCell>& row : grid.Rows) {
-        QList<TFrxCellValue> cells;
-        for (const TFrxGridCell& c : row) {
-            cells << FrxCellValue(*c.Object);
-            if (cells.back().Type == TFrxCellValue::TType::Number && !cells.back().NumberFormat.isEmpty()
-                && !numberFormats.contains(cells.back().NumberFormat))
-                numberFormats << cells.back().NumberFormat;
-        }
-        values << cells;
-    }
+    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
+    for (const QList<TFrxCellValue>& row : values)
+        for (const TFrxCellValue& v : row)
+            if (v.Type == TFrxCellValue::TType::Number && !v.NumberFormat.isEmpty() && !numberFormats.contains(v.NumberFormat))
+                numberFormats << v.NumberFormat;
     QByteArray content;
     QXmlStreamWriter x(&content);
     StartContent(x);

@@ -1,6 +1,7 @@
 #pragma once
 // What the export writers share: the pages of a range, a file written whole or not
 // at all, a cell's typed value, and a small ZIP writer for the OpenDocument files.
+#include "FrxExport.h"
 #include "FrxPrepared.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ struct TFrxCellValue {
     bool HasTime = false;
 };
 TFrxCellValue FrxCellValue(const TFrxPreparedObject& object);
+// The cells of a grid, row by row. A layout object's numbers share its thousands
+// grouping: where one of its texts shows a separator ("1.234,50"), its smaller numbers
+// ("12,50") get the grouped format too.
+QList<QList<TFrxCellValue>> FrxGridCellValues(const TFrxGrid& grid);
 
 // Little-endian integers, as the binary formats store them.
 QByteArray FrxLe16(quint16 v);

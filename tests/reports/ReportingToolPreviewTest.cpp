@@ -12,6 +12,7 @@
 #include "MailSender.h"
 #include "PrivateCups.h"
 #include "PythonServer.h"
+#include "ReportingToolParts.h"
 #include "ReportingToolPreview.h"
 #include "Settings.h"
 
@@ -294,28 +295,43 @@ TEST_F(ReportingToolPreviewTest, GridFormatsAndFooterReachTheExports)
                                   "Summary.FooterFormat=,0.00\r\n[TARIH]\r\nIndex=2\r\nProperties=TcxDateEditProperties\r\n"
                                   "Properties.DisplayFormat=dd.mm.yyyy\r\n")
                                   .toUtf8();
+    // An amount over a thousand: the thousands separator shows in the list.
+    db().ExecSql("INSERT INTO SATIS (NAME, TUTAR, TARIH, AKTIF) VALUES ('Büyük', 1234.5, '2024-03-01 00:00:00', 1)");
     open("SELECT NAME, TUTAR, TARIH FROM SATIS", design);
     TDataGrid* grid = window->cxGrid1;
     const int tutar = grid->Model()->ColumnOfField("TUTAR");
     const int tarih = grid->Model()->ColumnOfField("TARIH");
-    EXPECT_EQ(grid->FooterText(tutar), "Toplam: 149,75");
+    EXPECT_EQ(grid->FooterText(tutar), "Toplam: 1.384,25");
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar)).toString(), "12,50");
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tarih)).toString(), "05.01.2024");
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar), Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignHCenter | Qt::AlignVCenter));
 
     const QString pdf = pdfText(window->ExportPdf(dir.filePath("grid.pdf")));
-    EXPECT_TRUE(pdf.contains("Toplam: 149,75") && pdf.contains("100,00")) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains("Toplam: 1.384,25") && pdf.contains("100,00")) << pdf.toStdString();
 
-    const QString xlsx = window->ExportXlsx(dir.filePath("grid.xlsx"));
-    const QString cells = run(PythonWithModule("openpyxl", "python3-openpyxl"),
-                              {"-c", "import sys,openpyxl\n"
-                                     "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
-                                     "    print('|'.join('%r~%s' % (c.value, c.number_format) for c in row))",
-                               xlsx});
+    // A workbook's cells as openpyxl reads them: value~number format, a line a row.
+    auto workbookCells = [](const QString& path) {
+        return run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                   {"-c", "import sys,openpyxl\n"
+                          "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                          "    print('|'.join('%r~%s' % (c.value, c.number_format) for c in row))",
+                    path});
+    };
+    const QString cells = workbookCells(window->ExportXlsx(dir.filePath("grid.xlsx")));
     EXPECT_TRUE(cells.contains("12.5~#,##0.00")) << cells.toStdString();
     EXPECT_TRUE(cells.contains("datetime.datetime(2024, 1, 5, 0, 0)~dd.mm.yyyy")) << cells.toStdString();
-    EXPECT_TRUE(cells.contains("149.75~\"Toplam: \"#,##0.00")) << cells.toStdString();
+    EXPECT_TRUE(cells.contains("1384.25~\"Toplam: \"#,##0.00")) << cells.toStdString();
+
+    // The layout the program builds from this grid view: its workbook holds dates as
+    // dates and amounts as numbers in the view's formats.
+    InstallReportingToolParts();
+    window->Pages->setCurrentIndex(2);
+    ASSERT_GT(window->frxPreview1->PageCount(), 0);
+    const QString layoutCells = workbookCells(window->ExportXlsx(dir.filePath("tasarim.xlsx")));
+    EXPECT_TRUE(layoutCells.contains("12.5~#,##0.00")) << layoutCells.toStdString();
+    EXPECT_TRUE(layoutCells.contains("1234.5~#,##0.00")) << layoutCells.toStdString();
+    EXPECT_TRUE(layoutCells.contains("datetime.datetime(2024, 1, 5, 0, 0)~dd.mm.yyyy")) << layoutCells.toStdString();
 }
 
 // The layout page offers every format of the report engine.
