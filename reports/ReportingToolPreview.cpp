@@ -424,7 +424,7 @@ void TFReportingToolPreview::buildUi()
         runExport([this, &format](const QString& p) { return ExportLayout(format.Kind, p); }, format.Caption,
                   QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension), format.Extension);
     });
-    AFRExpOther->setEnabled(false);
+    AFRExpOther->setVisible(false);
     action(AFRExpMail, QStringLiteral("Mail Gönder"), [this] { MailExport(QString()); });
     action(AGridMode, QStringLiteral("Grid Mod"), [this] { cxGrid1->SetGridMode(AGridMode->isChecked()); });
     AGridMode->setCheckable(true);
@@ -819,7 +819,7 @@ int TFReportingToolPreview::currentPage() const
 
 void TFReportingToolPreview::ShowPage(int page)
 {
-    AFRExpOther->setEnabled(page == 1 || page == 2);
+    AFRExpOther->setVisible(page == 1 || page == 2);
     if (!m_designer)
         return;
     if (page == 3) {

@@ -171,7 +171,7 @@ public:
     QAction* AFRExpPDF = nullptr;
     QAction* AFRExpEXCEL = nullptr;
     QAction* AFRExpMail = nullptr;
-    QAction* AFRExpOther = nullptr;   // "Diğer Biçimler": the layout page in any format
+    QAction* AFRExpOther = nullptr;   // "Diğer Biçimler": shown on the cross-table and layout pages
     QAction* Action1 = nullptr;   // "Web Sayfası"
     QAction* AGridMode = nullptr;
     QAction* AView[5] = {};

@@ -342,9 +342,9 @@ TEST_F(ReportingToolPreviewTest, LayoutPageExportsInTheEnginesOtherFormats)
                                     "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/><TfrxMemoView Name=\"Tutar\" Left=\"400\" "
                                     "Width=\"100\" Height=\"18\" Text=\"[MasterDataSet.&#34;TUTAR&#34;]\"/></TfrxMasterData>");
     open("SELECT NAME, TUTAR FROM SATIS", QByteArray(), fr);
-    EXPECT_FALSE(window->AFRExpOther->isEnabled()) << "the grid page has its own exports";
+    EXPECT_FALSE(window->AFRExpOther->isVisible()) << "the grid page has its own exports";
     window->Pages->setCurrentIndex(2);
-    EXPECT_TRUE(window->AFRExpOther->isEnabled());
+    EXPECT_TRUE(window->AFRExpOther->isVisible());
     const QString dbf = window->ExportLayout(TFrxExportKind::Dbf, dir.filePath("rapor.dbf"));
     const QString rows = run(PythonWithModule("dbfread", "python3-dbfread"),
                              {"-c", "import sys,dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['ADI'], r['TUTAR'])", dbf});
@@ -416,7 +416,7 @@ TEST_F(ReportingToolPreviewTest, CrossTabTotalsEqualAGroupByAndFollowTheFilter)
     EXPECT_EQ(window->PivotSheet().Cells[0].size(), 1 + 3 * 2) << "Ali, Ayşe and the total";
 
     window->Pages->setCurrentIndex(1);
-    EXPECT_TRUE(window->AFRExpOther->isEnabled());
+    EXPECT_TRUE(window->AFRExpOther->isVisible());
     QFile csv(window->ExportPivotCsv(dir.filePath("capraz.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
