@@ -4,6 +4,7 @@
 #include "GridView.h"
 
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -49,9 +50,18 @@ TGridTable GridTable(TDataGrid& grid)
             continue;
         cols << c;
         const TField* f = m->FieldOfColumn(c);
+        const TGridColumn& col = m->Columns()[c];
+        const TFieldType type = f ? f->DataType() : TFieldType::ftString;
         t.captions << m->headerData(c, Qt::Horizontal).toString();
-        t.types << (f ? f->DataType() : TFieldType::ftString);
+        t.types << type;
         fieldIndex << (f && f->IsData() ? f->Index() : -1);
+        t.formats << col.displayFormat;
+        t.alignments << ColumnAlignment(col.alignment, type);
+        t.hasFooter = t.hasFooter || (grid.FooterVisible() && col.summary != TSummaryKind::None);
+        t.footerKinds << col.summary;
+        t.footerValues << m->Summary(c);
+        t.footerTexts << grid.FooterText(c);
+        t.footerFormats << col.footerFormat;
     }
     for (int r = 0; r < m->rowCount(); ++r) {
         QVector<QVariant> values;
@@ -104,6 +114,20 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
     format_set_num_format(date, "dd.mm.yyyy");
     lxw_format* dateTime = workbook_add_format(wb);
     format_set_num_format(dateTime, "dd.mm.yyyy hh:mm");
+    // One format per display format met (bold ones for the footer).
+    QHash<QString, lxw_format*> formats;
+    auto numberFormat = [&](const QString& excel, bool strong) -> lxw_format* {
+        if (excel.isEmpty())
+            return strong ? bold : nullptr;
+        lxw_format*& f = formats[QString::number(strong) + excel];
+        if (!f) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, excel.toUtf8().constData());
+            if (strong)
+                format_set_bold(f);
+        }
+        return f;
+    };
     lxw_error err = LXW_NO_ERROR;
     auto check = [&](lxw_error e) {
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
@@ -118,15 +142,41 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
             const TFieldType type = table.types[c];
             if (!v.isValid() || v.isNull())
                 continue;   // NULL stays an empty cell
+            const QString excel = SpreadsheetFormat(table.formats.value(c), type);
             if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers) {
-                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), nullptr));
+                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), numberFormat(excel, false)));
             } else if (IsDateTimeType(type) && v.toDateTime().isValid()) {
                 const QDateTime dt = v.toDateTime();
                 check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
-                                             dt.time() == QTime(0, 0) ? date : dateTime));
+                                             !excel.isEmpty() ? numberFormat(excel, false)
+                                             : dt.time() == QTime(0, 0) ? date : dateTime));
             } else {
                 check(worksheet_write_string(ws, row, lxw_col_t(c), table.texts[r][c].toUtf8().constData(), nullptr));
             }
+        }
+    }
+    if (table.hasFooter) {
+        const lxw_row_t row = lxw_row_t(table.values.size() + 1);
+        for (int c = 0; c < table.captions.size(); ++c) {
+            const TSummaryKind kind = table.footerKinds.value(c);
+            const QVariant& v = table.footerValues.value(c);
+            if (kind == TSummaryKind::None || !v.isValid())
+                continue;
+            const TFieldType type = table.types[c];
+            const bool numeric = kind == TSummaryKind::Sum || kind == TSummaryKind::Count || kind == TSummaryKind::Average ||
+                                 (IsNumericType(type) && type != TFieldType::ftBoolean);
+            if (!numeric || displayedNumbers) {
+                check(worksheet_write_string(ws, row, lxw_col_t(c), table.footerTexts.value(c).toUtf8().constData(), bold));
+                continue;
+            }
+            // The number under its label, in the summary's format (else the column's).
+            const QString own = SpreadsheetFormat(table.footerFormats.value(c), TFieldType::ftFloat);
+            QString excel = !own.isEmpty() ? own : SpreadsheetFormat(table.formats.value(c), TFieldType::ftFloat);
+            if (excel.isEmpty())
+                excel = kind == TSummaryKind::Count ? QStringLiteral("0") : QStringLiteral("General");
+            const QString label = SummaryFormatHasWords(table.footerFormats.value(c)) ? QString() : SummaryLabel(kind);
+            check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(),
+                                         numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
         }
     }
     check(workbook_close(wb));
@@ -145,11 +195,24 @@ void WriteGridHtml(const TGridTable& table, const QString& title, const QString&
     for (const QString& c : table.captions)
         html += QStringLiteral("<th>") + c.toHtmlEscaped() + QStringLiteral("</th>");
     html += QStringLiteral("</tr>\n");
+    auto cellStart = [&](int c, const char* tag) {
+        const Qt::Alignment a = table.alignments.value(c, Qt::AlignLeft);
+        return QStringLiteral("<%1%2>").arg(QString::fromLatin1(tag),
+                                             a & Qt::AlignRight     ? QStringLiteral(" style=\"text-align:right\"")
+                                             : a & Qt::AlignHCenter ? QStringLiteral(" style=\"text-align:center\"")
+                                                                    : QString());
+    };
     for (const QStringList& row : table.texts) {
         html += QStringLiteral("<tr>");
-        for (const QString& cell : row)
-            html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        for (int c = 0; c < row.size(); ++c)
+            html += cellStart(c, "td") + row[c].toHtmlEscaped() + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
+    }
+    if (table.hasFooter) {
+        html += QStringLiteral("<tfoot><tr>");
+        for (int c = 0; c < table.captions.size(); ++c)
+            html += cellStart(c, "th") + table.footerTexts.value(c).toHtmlEscaped() + QStringLiteral("</th>");
+        html += QStringLiteral("</tr></tfoot>\n");
     }
     html += QStringLiteral("</table>\n</body></html>\n");
     QSaveFile f(path);

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include "DDField.h"
+#include "GridModel.h"
 
 class TDataGrid;
 
@@ -20,6 +21,17 @@ struct TGridTable {
     QList<TFieldType> types;
     QList<QVector<QVariant>> values;
     QList<QStringList> texts;
+    // How the grid shows each column: its display format (the layouts' masks) and
+    // alignment.
+    QStringList formats;
+    QList<Qt::Alignment> alignments;
+    // The footer under the rows, when the grid shows one: per column the summary, its
+    // value, the text shown ("Toplam: 1.234,50") and the summary's format.
+    bool hasFooter = false;
+    QList<TSummaryKind> footerKinds;
+    QVector<QVariant> footerValues;
+    QStringList footerTexts;
+    QStringList footerFormats;
 };
 TGridTable GridTable(TDataGrid& grid);
 
@@ -32,8 +44,10 @@ QString ExportFileBase(const QString& caption);
 QString ExcelExportFileName(const QString& caption, const QDate& day, int random);
 
 // Writers; failures rise as std::runtime_error and leave no partial file under the name.
-// The workbook writes numbers and dates as such unless displayedNumbers, which writes
-// the texts the grid shows.
+// The workbook writes numbers and dates as such, in the columns' display formats, unless
+// displayedNumbers, which writes the texts the grid shows; the footer's summaries are
+// numbers under their label ("Toplam: " in the number format). The HTML table keeps the
+// columns' alignment and the footer.
 void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedNumbers);
 void WriteGridHtml(const TGridTable& table, const QString& title, const QString& path);
 void WriteGridXml(const TGridTable& table, const QString& path);

@@ -5,7 +5,10 @@
 #include "DDSet.h"
 #include "Messages.h"
 
+#include "FrxFormat.h"
+
 #include <QBrush>
+#include <QRegularExpression>
 #include <QSet>
 #include <QDateTime>
 
@@ -28,18 +31,97 @@ QColor CalculatedColumnColor()
     return LookStyle(QStringLiteral("cxSCalculated"))->color;
 }
 
-QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type)
+QString SummaryLabel(TSummaryKind kind)
 {
-    if (!value.isValid())
-        return QString();
     switch (kind) {
     case TSummaryKind::None: return QString();
-    case TSummaryKind::Count: return QStringLiteral("Adet: ") + QString::number(value.toLongLong());
-    case TSummaryKind::Sum: return QStringLiteral("Toplam: ") + TField::ValueText(IsNumericType(type) ? type : TFieldType::ftFloat, value);
-    case TSummaryKind::Average: return QStringLiteral("Ortalama: ") + TField::ValueText(TFieldType::ftFloat, value);
-    case TSummaryKind::Min: return QStringLiteral("En Az: ") + TField::ValueText(type, value);
-    case TSummaryKind::Max: return QStringLiteral("En Çok: ") + TField::ValueText(type, value);
+    case TSummaryKind::Count: return QStringLiteral("Adet: ");
+    case TSummaryKind::Sum: return QStringLiteral("Toplam: ");
+    case TSummaryKind::Average: return QStringLiteral("Ortalama: ");
+    case TSummaryKind::Min: return QStringLiteral("En Az: ");
+    case TSummaryKind::Max: return QStringLiteral("En Çok: ");
     }
+    return QString();
+}
+
+QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type, const QString& format)
+{
+    if (!value.isValid() || kind == TSummaryKind::None)
+        return QString();
+    // Sums and averages are numbers whatever the column holds; counts are whole numbers.
+    const TFieldType valueType = kind == TSummaryKind::Count ? TFieldType::ftLargeint
+                                 : kind == TSummaryKind::Sum ? (IsNumericType(type) ? type : TFieldType::ftFloat)
+                                 : kind == TSummaryKind::Average ? TFieldType::ftFloat
+                                                                 : type;
+    if (kind == TSummaryKind::Count && format.isEmpty())
+        return SummaryLabel(kind) + QString::number(value.toLongLong());
+    // A format with words of its own ("Genel toplam = ,0.00") replaces the label.
+    return (IsNumericType(valueType) && SummaryFormatHasWords(format) ? QString() : SummaryLabel(kind)) + FormattedValueText(format, valueType, value);
+}
+
+bool SummaryFormatHasWords(const QString& format)
+{
+    static const QRegularExpression words(QStringLiteral("[^\\W\\d_]{2,}"), QRegularExpression::UseUnicodePropertiesOption);
+    return format.contains(words);
+}
+
+namespace {
+bool IsMaskNumber(TFieldType type)
+{
+    return IsNumericType(type) && type != TFieldType::ftBoolean;
+}
+} // namespace
+
+QString FormattedValueText(const QString& format, TFieldType type, const QVariant& value)
+{
+    if (format.isEmpty() || value.isNull() || !value.isValid())
+        return TField::ValueText(type, value);
+    const TFrxFormatSettings turkish;
+    if (IsMaskNumber(type)) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (ok)
+            return FrxFormatFloat(format, d, turkish);
+    } else if (IsDateTimeType(type) && value.toDateTime().isValid()) {
+        return FrxFormatDateTime(format, value.toDateTime(), turkish);
+    }
+    return TField::ValueText(type, value);
+}
+
+Qt::Alignment ColumnAlignment(int alignment, TFieldType type)
+{
+    switch (alignment) {
+    case 0: return Qt::AlignLeft | Qt::AlignVCenter;
+    case 1: return Qt::AlignRight | Qt::AlignVCenter;
+    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return IsMaskNumber(type) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QString SpreadsheetFormat(const QString& format, TFieldType type)
+{
+    if (format.isEmpty())
+        return QString();
+    QString f = format;
+    if (IsMaskNumber(type)) {
+        // The digits' part of the mask; the text around it is quoted, since letters
+        // are codes in a spreadsheet's format.
+        static const QRegularExpression digits(QStringLiteral("[#0,]*[#0][#0,]*(\\.[#0]+)?"));
+        const QRegularExpressionMatch m = digits.match(f.section(QLatin1Char(';'), 0, 0));
+        if (!m.hasMatch())
+            return QString();
+        auto quoted = [](QString s) { return s.isEmpty() ? s : QLatin1Char('"') + s.remove(QLatin1Char('"')) + QLatin1Char('"'); };
+        // A comma anywhere groups thousands in the layouts' masks; spreadsheets want it
+        // between the digits of the integer part.
+        QString core = m.captured(0);
+        const QString decimals = m.captured(1);
+        if (core.contains(QLatin1Char(',')))
+            core = QStringLiteral("#,##0") + decimals;
+        return quoted(f.left(m.capturedStart())) + core + quoted(f.section(QLatin1Char(';'), 0, 0).mid(m.capturedEnd()));
+    }
+    if (IsDateTimeType(type))
+        return f.replace(QStringLiteral("nn"), QStringLiteral("mm"), Qt::CaseInsensitive);
     return QString();
 }
 
@@ -238,14 +320,15 @@ QVariant TDatasetTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (f && IsSecretField(*f))
             return rawValue(index.row(), index.column()).toString().isEmpty() ? QString() : QStringLiteral("******");
-        return f ? TField::ValueText(f->DataType(), rawValue(index.row(), index.column())) : QVariant();
+        return f ? FormattedValueText(m_columns[index.column()].displayFormat, f->DataType(), rawValue(index.row(), index.column()))
+                 : QVariant();
     case Qt::EditRole:
         if (f && IsSecretField(*f))
             return QVariant();
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        if (f && IsNumericType(f->DataType()) && f->DataType() != TFieldType::ftBoolean)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (m_columns[index.column()].alignment >= 0 || (f && IsMaskNumber(f->DataType())))
+            return QVariant(ColumnAlignment(m_columns[index.column()].alignment, f ? f->DataType() : TFieldType::ftString));
         return QVariant();
     case Qt::BackgroundRole:
         if (f && f->Lookup())

@@ -29,7 +29,26 @@ struct TGridColumn {
     bool sortDescending = false;
     int groupIndex = -1;      // -1 not grouped; 0 the (one) grouping column
     TSummaryKind summary = TSummaryKind::None;
+    // Display formats as the column designer holds them: masks of the report layouts
+    // ("#,##0.00", ",0.00", "dd.mm.yyyy hh:nn"); empty shows values as their field does.
+    QString displayFormat;
+    QString footerFormat;       // the footer's summary
+    QString groupFooterFormat;  // the group footers' summaries
+    int alignment = -1;         // -1 as the field's type wants, 0 left, 1 right, 2 centre
 };
+
+// A value's text in a display format (the field's own text when the format is empty or
+// does not fit the value's type).
+QString FormattedValueText(const QString& format, TFieldType type, const QVariant& value);
+// The cell alignment of an alignment code of the column designer (-1: by the type).
+Qt::Alignment ColumnAlignment(int alignment, TFieldType type);
+// The spreadsheet number format of a display format ("#,##0.00"; dates with "mm" for
+// months and minutes as spreadsheets read them); empty for none.
+QString SpreadsheetFormat(const QString& format, TFieldType type);
+// "Toplam: ", "Adet: ", ... the words a summary's value follows.
+QString SummaryLabel(TSummaryKind kind);
+// True when a summary's format carries its own words, which then stand for the label.
+bool SummaryFormatHasWords(const QString& format);
 
 // While it lives, each field of the dataset is visible exactly when one of the columns
 // shows it (the outputs that go by the visible fields then show what the grid shows);
@@ -52,7 +71,7 @@ TFieldDef LabelledField(const QString& name, TFieldType type, int size, const QS
 QColor LookupColumnColor();
 QColor CalculatedColumnColor();
 // "Toplam", "Adet", ... followed by the value, as the footer shows a summary.
-QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type);
+QString SummaryText(TSummaryKind kind, const QVariant& value, TFieldType type, const QString& format = QString());
 
 class TDatasetTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -24,6 +24,18 @@ QList<int> visibleColumns(TDataGrid& grid)
     return out;
 }
 
+// The footer's texts of the visible columns; empty when the grid shows no footer.
+QStringList footerTexts(TDataGrid& grid, const QList<int>& cols)
+{
+    QStringList out;
+    bool any = false;
+    for (int c : cols) {
+        out << (grid.FooterVisible() ? grid.FooterText(c) : QString());
+        any = any || !out.back().isEmpty();
+    }
+    return any ? out : QStringList();
+}
+
 QString fillTokens(QString text, int page, int pages, const QDateTime& now)
 {
     for (const char* t : {"[Sayfa #]", "[Page #]"})
@@ -62,7 +74,10 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
     const int line = p.fontMetrics().height() + 4;
     const int top = line * 3, bottom = page.height() - line * 2;
     const int rowsPerPage = qMax(1, (bottom - top - line) / line);
-    const int pages = qMax(1, (m->rowCount() + rowsPerPage - 1) / rowsPerPage);
+    // The footer's summaries close the list, on a line of their own under the last row.
+    const QStringList footer = footerTexts(grid, cols);
+    const int lines = m->rowCount() + (footer.isEmpty() ? 0 : 1);
+    const int pages = qMax(1, (lines + rowsPerPage - 1) / rowsPerPage);
     int total = 0;
     for (int c : cols)
         total += qMax(1, grid.View()->horizontalHeader()->sectionSize(c));
@@ -84,7 +99,8 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
             x += w;
         }
         p.drawLine(0, top + line, page.width(), top + line);
-        for (int r = pg * rowsPerPage, y = top + line; r < qMin(m->rowCount(), (pg + 1) * rowsPerPage); ++r, y += line)
+        int y = top + line;
+        for (int r = pg * rowsPerPage; r < qMin(m->rowCount(), (pg + 1) * rowsPerPage); ++r, y += line)
             for (int i = 0; i < cols.size(); ++i) {
                 const QModelIndex idx = m->index(r, cols[i]);
                 const QVariant align = m->data(idx, Qt::TextAlignmentRole);
@@ -92,6 +108,20 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
                            align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter),
                            m->data(idx).toString());
             }
+        if (!footer.isEmpty() && pg == pages - 1) {
+            p.drawLine(0, y, page.width(), y);
+            const QFont normal = p.font();
+            QFont strong = normal;
+            strong.setBold(true);
+            p.setFont(strong);
+            for (int i = 0; i < cols.size(); ++i) {
+                const QVariant align = m->data(m->index(0, cols[i]), Qt::TextAlignmentRole);
+                p.drawText(QRect(spans[i].first + 2, y, spans[i].second - 4, line),
+                           (align.isValid() ? align.toInt() : int(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask | Qt::AlignVCenter,
+                           footer[i]);
+            }
+            p.setFont(normal);
+        }
         p.drawText(QRect(0, bottom, page.width(), line), Qt::AlignRight, fillTokens(footerRight, pg + 1, pages, now));
     }
     p.end();
@@ -118,6 +148,14 @@ QString GridRowsText(TDataGrid& grid, QChar separator, bool selectedOnly)
         cells.clear();
         for (int c : cols)
             cells << csvCell(m->data(m->index(r, c)).toString(), separator);
+        lines << cells.join(separator);
+    }
+    // The whole list closes with the footer's summaries, as the grid shows them.
+    const QStringList footer = selectedOnly ? QStringList() : footerTexts(grid, cols);
+    if (!footer.isEmpty()) {
+        cells.clear();
+        for (const QString& t : footer)
+            cells << csvCell(t, separator);
         lines << cells.join(separator);
     }
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

@@ -155,7 +155,7 @@ QString TGridGroupModel::nodeFooterText(int node, int column) const
     const TGridColumn& col = m_source->Columns()[column];
     const TField* f = m_source->FieldOfColumn(column);
     return SummaryText(col.summary, m_source->Summary(column, m_nodes[node].rows),
-                       f ? f->DataType() : TFieldType::ftFloat);
+                       f ? f->DataType() : TFieldType::ftFloat, col.groupFooterFormat);
 }
 
 void TGridGroupModel::Rebuild()
@@ -745,7 +745,7 @@ QString TDataGrid::FooterText(int column) const
         return QString();
     const TField* f = m_model->FieldOfColumn(column);
     return SummaryText(m_model->Columns()[column].summary, m_model->Summary(column),
-                       f ? f->DataType() : TFieldType::ftFloat);
+                       f ? f->DataType() : TFieldType::ftFloat, m_model->Columns()[column].footerFormat);
 }
 
 void TDataGrid::UpdateFooter()

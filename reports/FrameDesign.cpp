@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
@@ -519,6 +520,19 @@ void TfrmDesign::buildLayout()
     cxGrid1->horizontalHeader()->setSectionsMovable(false);
     cxGrid1->installEventFilter(this);
 
+    cxFooter = new QTableWidget(2, 0, this);
+    cxFooter->setObjectName(QStringLiteral("cxFooter"));
+    cxFooter->horizontalHeader()->hide();
+    cxFooter->setVerticalHeaderLabels({QStringLiteral("Dip Toplam"), QStringLiteral("Grup Dip Toplam")});
+    cxFooter->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxFooter->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxFooter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cxFooter->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cxFooter->setFixedHeight(cxFooter->verticalHeader()->defaultSectionSize() * 2 + 2 * cxFooter->frameWidth());
+    // The footer's row titles take the room the grid's row numbers take.
+    cxFooter->verticalHeader()->setFixedWidth(qMax(cxGrid1->verticalHeader()->sizeHint().width(), 96));
+    cxGrid1->verticalHeader()->setFixedWidth(cxFooter->verticalHeader()->width());
+
     cxVerticalGrid1 = new QTableWidget(0, 2, this);
     cxVerticalGrid1->setObjectName(QStringLiteral("cxVerticalGrid1"));
     cxVerticalGrid1->horizontalHeader()->hide();
@@ -540,15 +554,22 @@ void TfrmDesign::buildLayout()
     sideLayout->addWidget(cxVerticalGrid1, 1);
 
     auto* list = new QSplitter(Qt::Horizontal, this);
-    list->addWidget(cxGrid1);
+    auto* gridWithFooter = new QWidget(this);
+    auto* gridLayout = new QVBoxLayout(gridWithFooter);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(cxGrid1, 1);
+    gridLayout->addWidget(cxFooter);
+    list->addWidget(gridWithFooter);
     list->addWidget(side);
     list->setStretchFactor(0, 3);
     list->setStretchFactor(1, 1);
 
     pages = new QTabWidget(this);
     pages->addTab(list, QStringLiteral("Liste"));
-    // Cross-tab layouts are stored and carried with the definition but not shown.
-    auto* pivot = new QLabel(QStringLiteral("Çapraz görünüm bu programda gösterilmez."), this);
+    // Cross-tab designs are carried with the definition; the report's preview shows them.
+    auto* pivot = new QLabel(QStringLiteral("Çapraz görünüm burada düzenlenmez; kayıtlı tasarımı raporun önizlemesi gösterir."),
+                             this);
     pivot->setObjectName(QStringLiteral("Pivot"));
     pivot->setAlignment(Qt::AlignCenter);
     pages->addTab(pivot, QStringLiteral("Çapraz"));
@@ -589,8 +610,11 @@ void TfrmDesign::buildLayout()
         RunGuarded([&] { ClickColumn(index.column(), ctrl); });
     });
     connect(cxGrid1, &QWidget::customContextMenuRequested, this, &TfrmDesign::cellMenu);
-    connect(cxGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TfrmDesign::headerMenu);
+    connect(cxFooter, &QWidget::customContextMenuRequested, this, &TfrmDesign::footerMenu);
+    connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, cxFooter->horizontalScrollBar(), &QScrollBar::setValue);
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section < cxFooter->columnCount())
+            cxFooter->setColumnWidth(section, size);
         if (FGridView && !FLoading && section < FGridView->Columns.size())
             FGridView->Columns[section].Width = size;
     });
@@ -819,17 +843,23 @@ void TfrmDesign::refreshGrid()
             g.caption = c.Caption;
             g.width = c.Width;
             g.visible = c.Visible;
+            g.summary = GridSummaryKind(c.SummaryKind[0]);
+            g.footerFormat = c.SummaryFormat[0];
             cols << g;
         }
     {
         QScopedValueRollback<bool> quiet(FLoading, true);
         m_model->SetColumns(cols);
         m_model->Refresh();
+        cxFooter->setColumnCount(int(cols.size()));
         for (int i = 0; i < cols.size(); ++i) {
             cxGrid1->setColumnHidden(i, !cols[i].visible);
             cxGrid1->setColumnWidth(i, cols[i].width);
+            cxFooter->setColumnHidden(i, !cols[i].visible);
+            cxFooter->setColumnWidth(i, cols[i].width);
         }
     }
+    refreshFooter();
     cxGrid1->viewport()->update();
     UpdateActions();
 }
@@ -1267,6 +1297,8 @@ void TfrmDesign::syncSummaryItems(int position)
             items[found].Format = c.SummaryFormat[position];
         }
     }
+    // The footer rows show the new summaries (the grid's columns carry them).
+    refreshGrid();
 }
 
 void TfrmDesign::ChooseSummary(int column, int position, int kind, bool ctrl)
@@ -1300,40 +1332,65 @@ void TfrmDesign::FillLookupOfFocused()
     c->LookupRows = one.Columns.first().LookupRows;
 }
 
-void TfrmDesign::headerMenu(const QPoint& pos)
+void TfrmDesign::summaryMenu(QMenu* menu, int column, int position, bool ctrl)
 {
-    const int column = cxGrid1->horizontalHeader()->logicalIndexAt(pos);
-    if (!FGridView || column < 0 || column >= FGridView->Columns.size())
+    const struct {
+        const char* text;
+        int kind;
+    } entries[] = {{"Toplam", 1}, {"En Az", 2}, {"En Fazla", 3}, {"Adet", 4}, {"Ortalama", 5}, {nullptr, -1}, {"Yok", 0}};
+    auto* group = new QActionGroup(menu);
+    for (const auto& e : entries) {
+        if (!e.text) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromUtf8(e.text));
+        a->setCheckable(true);
+        a->setChecked(FGridView->Columns[column].SummaryKind[position] == e.kind);
+        group->addAction(a);
+        const int kind = e.kind;
+        connect(a, &QAction::triggered, this, [=, this] {
+            RunGuarded([&] { ChooseSummary(column, position, kind, ctrl); });
+        });
+    }
+}
+
+void TfrmDesign::footerMenu(const QPoint& pos)
+{
+    const QModelIndex at = cxFooter->indexAt(pos);
+    if (!FGridView || !at.isValid() || at.column() >= FGridView->Columns.size())
         return;
     const bool ctrl = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    // The grid shows no footer row: the header carries the footer's summary menu and,
-    // below it, the group footer's.
+    // The footer row's menu sets the footer's summary; the group footer row's, the
+    // group footer's.
     QMenu menu(this);
-    auto addKinds = [&](QMenu* m, int position) {
-        const struct {
-            const char* text;
-            int kind;
-        } entries[] = {{"Toplam", 1}, {"En Az", 2}, {"En Fazla", 3}, {"Adet", 4}, {"Ortalama", 5}, {nullptr, -1}, {"Yok", 0}};
-        auto* group = new QActionGroup(m);
-        for (const auto& e : entries) {
-            if (!e.text) {
-                m->addSeparator();
-                continue;
-            }
-            QAction* a = m->addAction(QString::fromUtf8(e.text));
-            a->setCheckable(true);
-            a->setChecked(FGridView->Columns[column].SummaryKind[position] == e.kind);
-            group->addAction(a);
-            const int kind = e.kind;
-            connect(a, &QAction::triggered, this, [=, this] {
-                RunGuarded([&] { ChooseSummary(column, position, kind, ctrl); });
-            });
+    summaryMenu(&menu, at.column(), at.row(), ctrl);
+    menu.exec(cxFooter->viewport()->mapToGlobal(pos));
+}
+
+QString TfrmDesign::FooterText(int column, int position) const
+{
+    const QTableWidgetItem* item = cxFooter->item(position, column);
+    return item ? item->text() : QString();
+}
+
+void TfrmDesign::refreshFooter()
+{
+    if (!FGridView)
+        return;
+    for (int c = 0; c < FGridView->Columns.size() && c < cxFooter->columnCount(); ++c) {
+        const TZnqGridColumn& col = FGridView->Columns[c];
+        const TField* f = m_model->FieldOfColumn(c);
+        // The footer's value over the rows the designer shows; a group footer's kind.
+        const QString footer = SummaryText(GridSummaryKind(col.SummaryKind[0]), m_model->Summary(c),
+                                           f ? f->DataType() : TFieldType::ftFloat, col.SummaryFormat[0]);
+        const QString group = col.SummaryKind[1] ? summaryKindNames().value(col.SummaryKind[1]) : QString();
+        for (const auto& [row, text] : {qMakePair(0, footer), qMakePair(1, group)}) {
+            auto* item = new QTableWidgetItem(text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cxFooter->setItem(row, c, item);
         }
-    };
-    addKinds(&menu, 0);
-    menu.addSeparator();
-    addKinds(menu.addMenu(QStringLiteral("Grup Dip Toplam")), 1);
-    menu.exec(cxGrid1->horizontalHeader()->mapToGlobal(pos));
+    }
 }
 
 void TfrmDesign::cellMenu(const QPoint& pos)

@@ -155,6 +155,11 @@ public:
     QComboBox* cbKeyFields;
     QTableView* cxGrid1;
     QTableWidget* cxVerticalGrid1;
+    // The grid's footer rows under it, in line with its columns: the footer's summary
+    // (row 0, with its value over the rows shown) and the group footer's (row 1, its
+    // kind). Their context menu chooses a column's summary for that row.
+    QTableWidget* cxFooter;
+    QString FooterText(int column, int position) const;
     QTabWidget* pages;
 
     QAction* AExecuteQuery;
@@ -203,7 +208,9 @@ private:
     TZnqGridColumn* focusedColumn();
     bool columnSelected(int column) const;
     void markChanged();
-    void headerMenu(const QPoint& pos);
+    void footerMenu(const QPoint& pos);
+    void summaryMenu(QMenu* menu, int column, int position, bool ctrl);
+    void refreshFooter();
     void cellMenu(const QPoint& pos);
 
     // Property list.

@@ -163,64 +163,11 @@ namespace {
 const char* const SummaryKindKeys[3] = {"Summary.FooterKind", "Summary.GroupFooterKind", "Summary.GroupKind"};
 const char* const SummaryFormatKeys[3] = {"Summary.FooterFormat", "Summary.GroupFooterFormat", "Summary.GroupFormat"};
 
-// The layout text as sections of key/value pairs, read as the Windows profile functions
-// read it: names without regard to case, the first of repeated keys wins.
-struct LayoutSection {
-    QString name;
-    QList<QPair<QString, QString>> values;
-
-    bool has(const char* key) const
-    {
-        for (const auto& [k, v] : values)
-            if (k.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-    QString text(const char* key, const QString& def = QString()) const
-    {
-        for (const auto& [k, v] : values)
-            if (k.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                return v;
-        return def;
-    }
-    int integer(const char* key, int def) const
-    {
-        bool ok = false;
-        const int n = text(key).trimmed().toInt(&ok);
-        return ok ? n : def;
-    }
-};
+using LayoutSection = TLayoutSection;
 
 QList<LayoutSection> parseLayout(const QByteArray& bytes)
 {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    const QString text = QString::fromUtf8(data);
-    QList<LayoutSection> sections;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-            continue;
-        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            const QString name = t.mid(1, t.size() - 2);
-            bool seen = false;
-            for (const LayoutSection& s : sections)
-                seen = seen || s.name.compare(name, Qt::CaseInsensitive) == 0;
-            // A repeated section adds nothing: the first one is the one read.
-            sections << LayoutSection{seen ? QString() : name, {}};
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || sections.isEmpty())
-            continue;
-        sections.last().values << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1));
-    }
-    sections.erase(std::remove_if(sections.begin(), sections.end(), [](const LayoutSection& s) { return s.name.isEmpty(); }),
-                   sections.end());
-    return sections;
+    return ParseLayoutSections(bytes);
 }
 
 bool knownProperties(const QString& name)
@@ -503,4 +450,71 @@ void PrettifyColumnCaptions(TZnqGridView& view)
     for (TZnqGridColumn& c : view.Columns)
         if (!c.Caption.isEmpty() && c.Caption == c.FieldName)
             c.Caption = PrettifyName(c.FieldName);
+}
+
+bool TLayoutSection::has(const char* key) const
+{
+    for (const auto& [k, v] : values)
+        if (k.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString TLayoutSection::text(const char* key, const QString& def) const
+{
+    for (const auto& [k, v] : values)
+        if (k.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return v;
+    return def;
+}
+
+int TLayoutSection::integer(const char* key, int def) const
+{
+    bool ok = false;
+    const int n = text(key).trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+QList<TLayoutSection> ParseLayoutSections(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    const QString text = QString::fromUtf8(data);
+    QList<TLayoutSection> sections;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+            continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            const QString name = t.mid(1, t.size() - 2);
+            bool seen = false;
+            for (const TLayoutSection& s : sections)
+                seen = seen || s.name.compare(name, Qt::CaseInsensitive) == 0;
+            // A repeated section adds nothing: the first one is the one read.
+            sections << TLayoutSection{seen ? QString() : name, {}};
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || sections.isEmpty())
+            continue;
+        sections.last().values << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1));
+    }
+    sections.erase(std::remove_if(sections.begin(), sections.end(), [](const TLayoutSection& s) { return s.name.isEmpty(); }),
+                   sections.end());
+    return sections;
+}
+
+TSummaryKind GridSummaryKind(int storedKind)
+{
+    switch (storedKind) {
+    case 1: return TSummaryKind::Sum;
+    case 2: return TSummaryKind::Min;
+    case 3: return TSummaryKind::Max;
+    case 4: return TSummaryKind::Count;
+    case 5: return TSummaryKind::Average;
+    default: return TSummaryKind::None;
+    }
 }

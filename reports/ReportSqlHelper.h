@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "DbTypes.h"
+#include "GridModel.h"
 
 class TDDSet;
 class TZenkoraDB;
@@ -51,6 +52,22 @@ struct TZnqGridDesign {
     QHash<QString, QString> DefaultValues;
     QHash<QString, QString> DefaultValues2;
 };
+
+// A stored view layout as sections of key/value pairs, read as the Windows profile
+// functions read it: names without regard to case, the first of repeated keys and
+// sections wins.
+struct TLayoutSection {
+    QString name;
+    QList<QPair<QString, QString>> values;
+
+    bool has(const char* key) const;
+    QString text(const char* key, const QString& def = QString()) const;
+    int integer(const char* key, int def) const;
+};
+QList<TLayoutSection> ParseLayoutSections(const QByteArray& bytes);
+
+// The grid's summary of a stored summary kind (1 sum, 2 min, 3 max, 4 count, 5 average).
+TSummaryKind GridSummaryKind(int storedKind);
 
 // One column of a report grid view.
 struct TZnqGridColumn {

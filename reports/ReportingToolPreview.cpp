@@ -6,6 +6,7 @@
 #include "FrmFilter.h"
 #include "FrxDDSetAdapter.h"
 #include "FrxExport.h"
+#include "FrxExportFormats.h"
 #include "FrxPreview.h"
 #include "FrxReport.h"
 #include "GridExport.h"
@@ -64,18 +65,6 @@ QString missingPart(const QString& what)
 
 // Grid columns keep the summary as TSummaryKind; the definition numbers them
 // 1 sum, 2 minimum, 3 maximum, 4 count, 5 average.
-TSummaryKind summaryOfDesign(int kind)
-{
-    switch (kind) {
-    case 1: return TSummaryKind::Sum;
-    case 2: return TSummaryKind::Min;
-    case 3: return TSummaryKind::Max;
-    case 4: return TSummaryKind::Count;
-    case 5: return TSummaryKind::Average;
-    default: return TSummaryKind::None;
-    }
-}
-
 QJsonObject pageToJson(const QPageLayout& page)
 {
     const QMarginsF m = page.margins(QPageLayout::Millimeter);
@@ -413,6 +402,29 @@ void TFReportingToolPreview::buildUi()
         runExport([this](const QString& p) { return ExportHtml(p); }, QStringLiteral("Web Sayfası"),
                   QStringLiteral("Web Sayfası (*.html)"), QStringLiteral("html"));
     });
+    // The layout page's pages go out in every format the report engine writes.
+    action(AFRExpOther, QStringLiteral("Diğer Biçimler"), [this] {
+        if (currentPage() == 1) {
+            // The cross table goes out as CSV besides its PDF, workbook and HTML.
+            const TFrxExportFormat& csv = FrxExportFormat(TFrxExportKind::Csv);
+            runExport([this](const QString& p) { return ExportPivotCsv(p); }, csv.Caption,
+                      QStringLiteral("%1 (*.csv)").arg(csv.Caption), csv.Extension);
+            return;
+        }
+        QStringList captions;
+        for (const TFrxExportFormat& f : FrxExportFormats())
+            captions << f.Caption;
+        QInputDialog box(this);
+        box.setWindowTitle(QStringLiteral("Dışa Aktar"));
+        box.setLabelText(QStringLiteral("Biçim"));
+        box.setComboBoxItems(captions);
+        if (ExecModalDialog(box) != QDialog::Accepted)
+            return;
+        const TFrxExportFormat& format = FrxExportFormats().value(int(captions.indexOf(box.textValue())));
+        runExport([this, &format](const QString& p) { return ExportLayout(format.Kind, p); }, format.Caption,
+                  QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension), format.Extension);
+    });
+    AFRExpOther->setVisible(false);
     action(AFRExpMail, QStringLiteral("Mail Gönder"), [this] { MailExport(QString()); });
     action(AGridMode, QStringLiteral("Grid Mod"), [this] { cxGrid1->SetGridMode(AGridMode->isChecked()); });
     AGridMode->setCheckable(true);
@@ -493,7 +505,11 @@ void TFReportingToolPreview::buildUi()
     gl->addWidget(cxGrid1, 1);
     Pages->addTab(gridPage, QStringLiteral("Grid"));
     // The cross table has no content in this program; its page is kept hidden.
-    Pages->addTab(new QWidget, QStringLiteral("Çapraz"));
+    PivotGrid = new QTableView;
+    PivotGrid->setObjectName(QStringLiteral("PivotGrid"));
+    PivotGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PivotGrid->setModel(new QStandardItemModel(PivotGrid));
+    Pages->addTab(PivotGrid, QStringLiteral("Çapraz"));
     Pages->setTabVisible(1, false);
     frxPreview1 = new TFrxPreview;
     Pages->addTab(frxPreview1, QStringLiteral("Fast-Report"));
@@ -606,7 +622,15 @@ void TFReportingToolPreview::applyDesignToGrid()
         g.sortIndex = int(sorted.indexOf(&c));
         g.sortDescending = c.SortOrder == 2;
         g.groupIndex = c.GroupIndex >= 0 ? 0 : -1;
-        g.summary = summaryOfDesign(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        g.summary = GridSummaryKind(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        // What the column designer set: the display format and alignment of its edit
+        // properties, the formats of the footer and group footer summaries.
+        if (!c.Properties.isEmpty()) {
+            g.displayFormat = c.DisplayFormat;
+            g.alignment = c.Alignment;
+        }
+        g.footerFormat = c.SummaryFormat[0];
+        g.groupFooterFormat = c.SummaryFormat[1];
         footer = footer || c.SummaryKind[0] != 0;
         groupFooters = groupFooters || c.SummaryKind[1] != 0;
         cols << g;
@@ -620,6 +644,9 @@ void TFReportingToolPreview::applyDesignToGrid()
     cxGrid1->SetFooterVisible(footer);
     cxGrid1->SetGroupFootersVisible(groupFooters);
     m_gridOrder = cxGrid1->SortOrderText();
+    m_pivotDesign = TPivotDesign::Read(m_designer->PivotDesign());
+    Pages->setTabVisible(1, !m_pivotDesign.IsEmpty());
+    refreshPivot();
 }
 
 QList<TFilterField> TFReportingToolPreview::filterFields() const
@@ -647,6 +674,7 @@ void TFReportingToolPreview::openData()
     }
     cxGrid1->Model()->Refresh();
     cxGrid1->UpdateFooter();
+    refreshPivot();
     if (cxGrid1->GroupColumn() >= 0)
         cxGrid1->SetGroupColumn(cxGrid1->GroupColumn());
     prgrs->hide();
@@ -708,6 +736,8 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
         w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(0);
     else if (type == TZnqReportTypes::tznqRTDynDotMatrix)
         w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(1);
+    else if (type == TZnqReportTypes::tznqRTPivot && w->Pages->isTabVisible(1))
+        w->Pages->setCurrentIndex(1);
     return w;
 }
 
@@ -748,6 +778,32 @@ void TFReportingToolPreview::GridFilterChanged()
     openData();
 }
 
+void TFReportingToolPreview::refreshPivot()
+{
+    auto* model = static_cast<QStandardItemModel*>(PivotGrid->model());
+    model->clear();
+    m_pivot = TPivotSheet();
+    if (m_pivotDesign.IsEmpty())
+        return;
+    // The rows the report's filter left, summed again after every filter.
+    m_pivot = BuildPivotSheet(*Query(), m_pivotDesign);
+    model->setRowCount(int(m_pivot.Cells.size()));
+    model->setColumnCount(m_pivot.Cells.isEmpty() ? 0 : int(m_pivot.Cells.front().size()));
+    for (int r = 0; r < m_pivot.Cells.size(); ++r)
+        for (int c = 0; c < m_pivot.Cells[r].size(); ++c) {
+            const QVariant& v = m_pivot.Cells[r][c];
+            auto* item = new QStandardItem(PivotCellText(v));
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (r < m_pivot.HeaderRows || c < m_pivot.HeaderColumns || r == m_pivot.Cells.size() - 1) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            model->setItem(r, c, item);
+        }
+}
+
 void TFReportingToolPreview::GridSortChanged()
 {
     if (!m_designer)
@@ -763,6 +819,7 @@ int TFReportingToolPreview::currentPage() const
 
 void TFReportingToolPreview::ShowPage(int page)
 {
+    AFRExpOther->setVisible(page == 1 || page == 2);
     if (!m_designer)
         return;
     if (page == 3) {
@@ -901,6 +958,12 @@ QString TFReportingToolPreview::ExportPdf(const QString& path)
     StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
     if (currentPage() == 2) {
         FrxExportPdf(preparedPages(), path, title);
+    } else if (currentPage() == 1) {
+        QPdfWriter writer(path);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Ordivex"));
+        writer.setPageLayout(m_page);
+        PrintPivot(m_pivot, title, writer);
     } else {
         QPdfWriter writer(path);
         writer.setTitle(title);
@@ -923,10 +986,27 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
                  QStringLiteral(".xlsx");
     if (currentPage() == 2) {
         FrxExportXlsx(preparedPages(), target);
+    } else if (currentPage() == 1) {
+        WritePivotXlsx(m_pivot, reportTitle(), target);
     } else {
         WriteGridXlsx(GridTable(*cxGrid1), target, false);
     }
     return target;
+}
+
+QString TFReportingToolPreview::ExportLayout(TFrxExportKind kind, const QString& path)
+{
+    StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
+    const QStringList files = FrxExportAs(kind, preparedPages(), path, reportTitle());
+    StatusText->setText(QStringLiteral("Hazır"));
+    // A picture a page: the first page's file is the one opened.
+    return files.value(0, path);
+}
+
+QString TFReportingToolPreview::ExportPivotCsv(const QString& path)
+{
+    WritePivotCsv(m_pivot, path);
+    return path;
 }
 
 QString TFReportingToolPreview::ExportHtml(const QString& path)
@@ -934,6 +1014,8 @@ QString TFReportingToolPreview::ExportHtml(const QString& path)
     const QString title = reportTitle();
     if (currentPage() == 2) {
         FrxExportHtml(preparedPages(), path, title);
+    } else if (currentPage() == 1) {
+        WritePivotHtml(m_pivot, title, path);
     } else {
         WriteGridHtml(GridTable(*cxGrid1), title, path);
     }

@@ -16,7 +16,9 @@
 // see it.
 #include "FilterSql.h"
 #include "FormML.h"
+#include "FrxExport.h"
 #include "FrxPrepared.h"
+#include "PivotView.h"
 #include "ZnqReportDesigner.h"
 
 #include <QByteArray>
@@ -145,7 +147,11 @@ public:
                                               bool reload);
 
     // --- Parts ------------------------------------------------------------------------
-    QTabWidget* Pages = nullptr;        // 0 grid, 1 cross table (hidden), 2 ".fr3", 3 sheet
+    QTabWidget* Pages = nullptr;        // 0 grid, 1 cross table, 2 ".fr3", 3 sheet
+    // The cross table of the report's rows, shown where the report has a readable
+    // cross-tab design (its page is hidden otherwise).
+    QTableView* PivotGrid = nullptr;
+    const TPivotSheet& PivotSheet() const { return m_pivot; }
     QLabel* grpReporTitle = nullptr;
     QLabel* grpReporTitle2 = nullptr;
     TDataGrid* cxGrid1 = nullptr;
@@ -165,6 +171,7 @@ public:
     QAction* AFRExpPDF = nullptr;
     QAction* AFRExpEXCEL = nullptr;
     QAction* AFRExpMail = nullptr;
+    QAction* AFRExpOther = nullptr;   // "Diğer Biçimler": shown on the cross-table and layout pages
     QAction* Action1 = nullptr;   // "Web Sayfası"
     QAction* AGridMode = nullptr;
     QAction* AView[5] = {};
@@ -209,6 +216,11 @@ public:
     QString ExportPdf(const QString& path);
     QString ExportXlsx(const QString& path);
     QString ExportHtml(const QString& path);
+    // The layout page's prepared pages in one of the engine's formats; the file written
+    // (the first page's for the picture formats).
+    QString ExportLayout(TFrxExportKind kind, const QString& path);
+    // The cross table as CSV (";" between the cells).
+    QString ExportPivotCsv(const QString& path);
     // Exports the current page to PDF and mails it; without recipients the mail form asks.
     void MailExport(const QString& to);
     // Views 1..5.
@@ -256,6 +268,9 @@ private:
     bool m_busy = false;
     bool m_cancelled = false;
     bool m_hasSummaries = false;
+    TPivotDesign m_pivotDesign;
+    TPivotSheet m_pivot;
+    void refreshPivot();
     int m_frMode = -1;   // 0 custom, 1 laser, 2 dot matrix
 };
 

@@ -1,10 +1,13 @@
 // Table and HTML exports of prepared pages.
 #include "FrxExport.h"
+#include "FrxExportSupport.h"
 #include "FrxExpression.h"
 #include "FrxObjects.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 #include <xlsxwriter.h>
@@ -16,24 +19,6 @@ namespace {
 
 constexpr double kTolerance = 2.0;  // layout pixels: texts this close share a row or column
 
-QPair<int, int> Span(const TFrxPreparedPages& pages, TFrxPageRange range)
-{
-    const int n = int(pages.size());
-    if (range.From <= 0 && range.To <= 0)
-        return {0, n - 1};
-    return {qMax(1, range.From) - 1, (range.To <= 0 ? n : qMin(n, range.To)) - 1};
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFrxError(QStringLiteral("%1 cannot be written: %2").arg(path, f.errorString()));
-    f.write(bytes);
-    if (!f.commit())
-        throw EFrxError(QStringLiteral("%1 cannot be written: %2").arg(path, f.errorString()));
-}
-
 QString CssColor(const QColor& c)
 {
     return c.name(QColor::HexRgb);
@@ -44,7 +29,7 @@ QString CssColor(const QColor& c)
 TFrxGrid FrxBuildGrid(const TFrxPreparedPages& pages, TFrxPageRange range)
 {
     TFrxGrid grid;
-    const auto [first, last] = Span(pages, range);
+    const auto [first, last] = FrxPageSpan(pages, range);
     QList<double> lefts;
     struct TRow {
         double Top;
@@ -110,7 +95,7 @@ void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageR
         }
         out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
-    WriteFile(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
+    FrxSaveExport(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
 }
 
 void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range)
@@ -121,18 +106,41 @@ void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPage
     if (!wb)
         throw EFrxError(QStringLiteral("%1 cannot be written.").arg(path));
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
+    // One format per look met: bold or not, with the number format the text showed.
+    QHash<QString, lxw_format*> formats;
+    auto format = [&](bool bold, const QString& numberFormat) -> lxw_format* {
+        if (!bold && numberFormat.isEmpty())
+            return nullptr;
+        const QString key = QString::number(bold) + numberFormat;
+        lxw_format*& f = formats[key];
+        if (!f) {
+            f = workbook_add_format(wb);
+            if (bold)
+                format_set_bold(f);
+            if (!numberFormat.isEmpty())
+                format_set_num_format(f, numberFormat.toUtf8().constData());
+        }
+        return f;
+    };
     lxw_error err = LXW_NO_ERROR;
+    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
     for (int r = 0; r < grid.Rows.size() && err == LXW_NO_ERROR; ++r)
-        for (const TFrxGridCell& c : grid.Rows[r]) {
-            const TFrxPreparedObject& o = *c.Object;
-            lxw_format* fmt = o.Style && o.Style->Bold ? bold : nullptr;
-            // A cell that showed one number stays a number, unless its text dropped it.
-            if (FrxIsNumber(o.Value) && !o.Text.isEmpty())
-                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c.Column), o.Value.toDouble(), fmt);
-            else
-                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.Column), o.Text.toUtf8().constData(), fmt);
+        for (int k = 0; k < grid.Rows[r].size(); ++k) {
+            const TFrxGridCell& c = grid.Rows[r][k];
+            const TFrxCellValue& v = values[r][k];
+            const bool bold = c.Object->Style && c.Object->Style->Bold;
+            // A cell that showed one number or date stays one, in the format shown.
+            if (v.Type == TFrxCellValue::TType::Number) {
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Number, format(bold, v.NumberFormat));
+            } else if (v.Type == TFrxCellValue::TType::Date) {
+                const QDate d = v.DateTime.date();
+                const QTime t = v.DateTime.time();
+                lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+                err = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c.Column), &dt,
+                                               format(bold, v.HasTime ? QStringLiteral("dd.mm.yyyy hh:mm") : QStringLiteral("dd.mm.yyyy")));
+            } else {
+                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Text.toUtf8().constData(), format(bold, {}));
+            }
             if (err != LXW_NO_ERROR)
                 break;
         }
@@ -144,7 +152,7 @@ void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPage
 
 void FrxExportHtml(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range)
 {
-    const auto [first, last] = Span(pages, range);
+    const auto [first, last] = FrxPageSpan(pages, range);
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
                         "<style>body{background:#808080;margin:0;padding:10px}"
@@ -214,5 +222,5 @@ void FrxExportHtml(const TFrxPreparedPages& pages, const QString& path, const QS
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body></html>\n");
-    WriteFile(path, h.toUtf8());
+    FrxSaveExport(path, h.toUtf8());
 }

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-enum class TFrxExportKind { Pdf, Xlsx, Html, Csv };
+// Every format; FrxExportFormats.h writes any of them and names them for a menu.
+enum class TFrxExportKind { Pdf, Xlsx, Html, Csv, Xml, Rtf, Ods, Odt, Dbf, Text, Png, Jpeg, Bmp, Tiff, Gif };
 
 void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title,
                   TFrxPageRange range = TFrxPageRange::All());

@@ -177,10 +177,13 @@ TFrxPreviewDialog::TFrxPreviewDialog(std::shared_ptr<const TFrxPreparedPages> pa
     : QDialog(parent)
 {
     setWindowTitle(title);
+    m_pages = pages;
+    m_title = title;
     m_preview = new TFrxPreview(this);
     m_preview->SetPages(std::move(pages));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    AddOutputActions(layout);
     layout->addWidget(m_preview);
     resize(900, 1000);
 }

@@ -246,16 +246,12 @@ void TFrxReport::Print(const QString& printerName, TFrxPageRange range, int copi
     FrxPrint(*m_pages, printer, title, range, copies > 0 ? copies : m_layout.Copies(), m_dotMatrix);
 }
 
-void TFrxReport::Export(TFrxExportKind kind, const QString& path, TFrxPageRange range) const
+QStringList TFrxReport::Export(TFrxExportKind kind, const QString& path, TFrxPageRange range,
+                               const TFrxExportOptions& options) const
 {
     CheckPrepared();
     const QString title = m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).completeBaseName());
-    switch (kind) {
-    case TFrxExportKind::Pdf: FrxExportPdf(*m_pages, path, title, range); break;
-    case TFrxExportKind::Xlsx: FrxExportXlsx(*m_pages, path, range); break;
-    case TFrxExportKind::Html: FrxExportHtml(*m_pages, path, title, range); break;
-    case TFrxExportKind::Csv: FrxExportCsv(*m_pages, path, range); break;
-    }
+    return FrxExportAs(kind, *m_pages, path, title, range, options);
 }
 
 TFrxDesignResult TFrxReport::Design(const QString& path, const QByteArray& startingLayout, const QString& editor) const

@@ -18,7 +18,7 @@
 // The modal preview is a dialog the caller runs through the program's modal dialog
 // routine; Design writes the layout and opens it in a text editor, and says where.
 #include "FrxDataset.h"
-#include "FrxExport.h"
+#include "FrxExportFormats.h"
 #include "FrxFormat.h"
 #include "FrxObjects.h"
 #include "FrxPrepared.h"
@@ -141,7 +141,9 @@ public:
     // The job is named jobName, or by the layout when that is empty.
     void Print(const QString& printerName = QString(), TFrxPageRange range = TFrxPageRange::All(), int copies = 0,
                const QString& jobName = QString()) const;
-    void Export(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All()) const;
+    // Returns the files written (the picture formats write one a page).
+    QStringList Export(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All(),
+                       const TFrxExportOptions& options = {}) const;
 
     // Writes the layout to `path` (from `startingLayout` when the file is missing, the
     // current layout when none is given) and opens it in the configured text editor:

@@ -2,9 +2,11 @@
 // filter row in line with the header, sort text, copy, summaries, grouping, printing
 // and export.
 #include "DDSet.h"
+#include "GridExport.h"
 #include "GridOutput.h"
 #include "GridView.h"
 #include "Messages.h"
+#include "PythonServer.h"
 #include "RecordingMessageSink.h"
 #include "StatementRecorder.h"
 #include "TestFSDM.h"
@@ -13,6 +15,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -279,6 +285,105 @@ TEST_F(GridViewTest, ExportAndPrint)
     QPdfWriter pdf(dir.filePath("liste.pdf"));
     EXPECT_EQ(PrintGrid(grid, pdf, "Ürünler", "[Tarih Yazdırma]", "[Sayfa #] / [Toplam Sayfalar]"), 1);
     EXPECT_GT(QFile(dir.filePath("liste.pdf")).size(), 500);
+}
+
+// What the column designer sets (display format, alignment, the footer's format) is
+// what the screen, the printout and every export show; the workbook keeps numbers.
+TEST_F(GridViewTest, DisplayFormatsAlignmentAndFooterReachScreenPrintAndExports)
+{
+    QList<TGridColumn> cols = grid.Model()->Columns();
+    cols[0].summary = TSummaryKind::Count;
+    cols[0].alignment = 0;
+    cols[3].summary = TSummaryKind::Sum;
+    cols[3].displayFormat = QStringLiteral("#,##0.00");
+    cols[3].footerFormat = QStringLiteral(",0.00");
+    cols[3].alignment = 2;
+    grid.Model()->SetColumns(cols);
+    grid.SetFooterVisible(true);
+    grid.SetColumnVisible(4, false);
+    grid.SetColumnVisible(5, false);
+    TDatasetTableModel* m = grid.Model();
+    EXPECT_EQ(m->data(m->index(2, 3)).toString(), "1,50");
+    EXPECT_EQ(m->data(m->index(2, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(m->data(m->index(2, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(grid.FooterText(3), "Toplam: 34,00");
+
+    EXPECT_EQ(GridRowsText(grid, ';', false),
+              "URUNID;ADI;GRUP;FIYAT\r\n1;Kuzu;E;10,00\r\n2;Dana;E;20,00\r\n3;Biber;S;1,50\r\n4;Domates\tçeri;S;2,50\r\n"
+              "Adet: 4;;;Toplam: 34,00\r\n");
+
+    QTemporaryDir dir;
+    QPdfWriter pdf(dir.filePath("liste.pdf"));
+    ASSERT_EQ(PrintGrid(grid, pdf, "Ürünler", QString(), QString()), 1);
+    QProcess text;
+    text.start("pdftotext", {"-layout", dir.filePath("liste.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* s : {"20,00", "Adet: 4", "Toplam: 34,00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(s))) << s << "\n" << printed.toStdString();
+
+    const TGridTable table = GridTable(grid);
+    WriteGridHtml(table, "Ürünler", dir.filePath("liste.html"));
+    WriteGridXlsx(table, dir.filePath("liste.xlsx"), false);
+    QProcess read;
+    read.start(PythonWithModule("openpyxl", "python3-openpyxl"),
+               {"-c", R"(
+import sys, json, openpyxl
+from html.parser import HTMLParser
+ws = openpyxl.load_workbook(sys.argv[1]).active
+cells = [[{'v': c.value, 'f': c.number_format, 'b': bool(c.font.b)} for c in row] for row in ws.iter_rows()]
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__(); self.cells = []; self.foot = False; self.style = None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tfoot': self.foot = True
+        if tag in ('td', 'th'): self.style = dict(attrs).get('style', '')
+    def handle_data(self, d):
+        if self.style is not None: self.cells.append([d, self.style, self.foot]); self.style = None
+p = P(); p.feed(open(sys.argv[2], encoding='utf-8').read())
+print(json.dumps({'xlsx': cells, 'html': p.cells}))
+)", dir.filePath("liste.xlsx"), dir.filePath("liste.html")});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    const QJsonObject got = QJsonDocument::fromJson(read.readAllStandardOutput()).object();
+    const QJsonArray rows = got["xlsx"].toArray();
+    ASSERT_EQ(rows.size(), 6) << read.readAllStandardError().toStdString();
+    const QJsonObject price = rows[3].toArray()[3].toObject();
+    EXPECT_EQ(price["v"].toDouble(), 1.5);
+    EXPECT_EQ(price["f"].toString(), "#,##0.00");
+    const QJsonObject total = rows[5].toArray()[3].toObject();
+    EXPECT_EQ(total["v"].toDouble(), 34.0) << "the total stays a number";
+    EXPECT_EQ(total["f"].toString(), "\"Toplam: \"#,##0.00");
+    EXPECT_TRUE(total["b"].toBool());
+    EXPECT_EQ(rows[5].toArray()[0].toObject()["v"].toInt(), 4);
+    QStringList html;
+    for (const QJsonValue& c : got["html"].toArray())
+        html << c[0].toString() + "|" + c[1].toString() + "|" + (c[2].toBool() ? "foot" : "body");
+    EXPECT_TRUE(html.contains("1,50|text-align:center|body")) << html.join(" ").toStdString();
+    EXPECT_TRUE(html.contains("Toplam: 34,00|text-align:center|foot"));
+    EXPECT_TRUE(html.contains("Adet: 4||foot"));
+}
+
+TEST(GridSpreadsheetFormat, MasksBecomeSpreadsheetFormats)
+{
+    struct {
+        const char* Mask;
+        TFieldType Type;
+        const char* Excel;
+    } cases[] = {
+        {"#,##0.00", TFieldType::ftFloat, "#,##0.00"},
+        {",0.00", TFieldType::ftCurrency, "#,##0.00"},
+        {"0.000", TFieldType::ftFloat, "0.000"},
+        {"Genel = ,0.00 TL", TFieldType::ftFloat, "\"Genel = \"#,##0.00\" TL\""},
+        {"#,##0.00;-#,##0.00", TFieldType::ftFloat, "#,##0.00"},
+        {"dd.mm.yyyy hh:nn", TFieldType::ftDateTime, "dd.mm.yyyy hh:mm"},
+        {"#,##0", TFieldType::ftString, ""},
+        {"", TFieldType::ftFloat, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpreadsheetFormat(QString::fromUtf8(c.Mask), c.Type), QString::fromUtf8(c.Excel)) << c.Mask;
+    EXPECT_EQ(SummaryText(TSummaryKind::Sum, 1234.5, TFieldType::ftFloat, "Genel = ,0.00"), "Genel = 1.234,50");
+    EXPECT_EQ(SummaryText(TSummaryKind::Max, QDateTime(QDate(2026, 3, 4), QTime(0, 0)), TFieldType::ftDateTime, "dd.mm.yyyy"),
+              "En Çok: 04.03.2026");
 }
 
 TEST_F(GridViewTest, GroupFootersSumEachGroupUnderItsRows)

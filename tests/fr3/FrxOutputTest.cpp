@@ -117,7 +117,8 @@ TEST_F(FrxOutputTest, TableExportsKeepRowsAndColumns)
     unzip.waitForFinished();
     const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(sheet.contains(QString::fromUtf8("Ürün 3 şiş"))) << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains(QLatin1String("<c r=\"B3\"><v>3</v></c>"))) << sheet.toStdString();  // a number stays a number
+    // A number stays a number (in the format its text showed).
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B3\" s=\"\\d+\"><v>3</v></c>")))) << sheet.toStdString();
 }
 
 TEST_F(FrxOutputTest, PrintsToANamedQueueThroughCups)

@@ -160,18 +160,25 @@ TEST_F(FrameDesign, SummaryMenuAndRowsKeepTheItemsInLine)
     EXPECT_EQ(items()[0], TZnqGridSumItem::CreateItem(tutar, "", 1, 0));
     EXPECT_EQ(frame.PropertyValue("DipHesaplama"), "Toplam");
     EXPECT_EQ(frame.PropertyRows().first(), tutar + " Dip Toplam");
+    // The footer row under the column shows the summary over the rows shown.
+    EXPECT_EQ(frame.FooterText(2, 0), "Toplam: 15");
+    EXPECT_EQ(frame.FooterText(1, 0), "");
+    EXPECT_EQ(frame.cxFooter->columnWidth(2), frame.cxGrid1->columnWidth(2));
 
     // A format typed afterwards follows into the item; another kind replaces it in place.
     frame.SetPropertyValue("DipFormat", "#,##0.00");
+    EXPECT_EQ(frame.FooterText(2, 0), "Toplam: 15,00");
     frame.ChooseSummary(2, 0, 5);
     ASSERT_EQ(items().size(), 1);
     EXPECT_EQ(items()[0], TZnqGridSumItem::CreateItem(tutar, "#,##0.00", 5, 0));
+    EXPECT_EQ(frame.FooterText(2, 0), "Ortalama: 7,50");
 
-    // Group footer: its own format, not the footer's.
+    // Group footer: its own format, not the footer's, and its own footer row.
     frame.SetPropertyValue("GrupDipFormat", "###0");
     frame.SetPropertyValue("GrupDipHesaplama", "Adet");
     ASSERT_EQ(items().size(), 2);
     EXPECT_EQ(items()[1], TZnqGridSumItem::CreateItem(tutar, "###0", 4, 1));
+    EXPECT_EQ(frame.FooterText(2, 1), "Adet");
 
     // "Yok" removes only the item of its position.
     frame.ChooseSummary(2, 0, 0);

@@ -19,6 +19,10 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include "PythonServer.h"
+
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +248,19 @@ TEST_F(ReportToolLayout, GroupedViewPrintsGroupAndListTotalsToPdf)
     EXPECT_EQ(lineWith("1.251,75"), "1.251,75");
     EXPECT_EQ(lineWith("Listelenen"), "Listelenen 3");
     EXPECT_EQ(lineWith("Sayfa :"), "Liste sonu Sayfa : 1/1");
+
+    // The workbook holds the amounts and totals as numbers in the layout's format.
+    const QString xlsx = dir.filePath("liste.xlsx");
+    fr.Export(TFrxExportKind::Xlsx, xlsx);
+    QProcess read;
+    read.start(PythonWithModule("openpyxl", "python3-openpyxl"),
+               {"-c", "import sys,openpyxl\nfor row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                      "    for c in row:\n        if isinstance(c.value, float): print(c.value, c.number_format)",
+                xlsx});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    const QStringList numbers = QString::fromUtf8(read.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(numbers.contains("1234.25 #,##0.00")) << numbers.join(" | ").toStdString();
+    EXPECT_TRUE(numbers.contains("1251.75 #,##0.00")) << numbers.join(" | ").toStdString();
 }
 
 TEST_F(ReportToolLayout, DotMatrixBuildUsesItsPageCellsAndTallerBands)

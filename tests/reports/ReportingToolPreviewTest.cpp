@@ -11,9 +11,12 @@
 #include "LocalSmtpServer.h"
 #include "MailSender.h"
 #include "PrivateCups.h"
+#include "PythonServer.h"
+#include "ReportingToolParts.h"
 #include "ReportingToolPreview.h"
 #include "Settings.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -71,7 +74,8 @@ protected:
 
     // A saved definition of SATIS; the window takes the loaded copy over.
     TFReportingToolPreview* open(const QString& sql = "SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS",
-                                 const QByteArray& gridDesign = QByteArray(), const QByteArray& frDesign = QByteArray())
+                                 const QByteArray& gridDesign = QByteArray(), const QByteArray& frDesign = QByteArray(),
+                                 const QByteArray& pivotDesign = QByteArray())
     {
         auto d = TZnqReportDesigner::CreateNewReport(7, "Satış Raporu", QString());
         d->SetCnn(&db());
@@ -79,6 +83,7 @@ protected:
         d->SetReportSql(sql);
         d->GridDesign() = gridDesign;
         d->FastReportDesign() = frDesign;
+        d->PivotDesign() = pivotDesign;
         d->SaveReport();
         auto loaded = store.designer();
         EXPECT_TRUE(loaded->LoadReport(d->ReportIdText(), true));
@@ -278,6 +283,164 @@ TEST_F(ReportingToolPreviewTest, ReportRunsEndToEndToPdfXlsxAndHtml)
     const QString page = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(page.contains("O&#x27;Brien") || page.contains("O'Brien")) << page.toStdString();
     EXPECT_FALSE(page.contains("Ali"));
+}
+
+// The column designer's display formats, alignment and footer format are what the grid
+// shows and what its PDF and workbook hold (the total a number in the workbook).
+TEST_F(ReportingToolPreviewTest, GridFormatsAndFooterReachTheExports)
+{
+    const QByteArray design = QStringLiteral(
+                                  "[TUTAR]\r\nIndex=1\r\nCaption=Tutar (₺)\r\nProperties=TcxCurrencyEditProperties\r\n"
+                                  "Properties.DisplayFormat=,0.00\r\nProperties.Alignment=2\r\nSummary.FooterKind=1\r\n"
+                                  "Summary.FooterFormat=,0.00\r\n[TARIH]\r\nIndex=2\r\nProperties=TcxDateEditProperties\r\n"
+                                  "Properties.DisplayFormat=dd.mm.yyyy\r\n")
+                                  .toUtf8();
+    // An amount over a thousand: the thousands separator shows in the list.
+    db().ExecSql("INSERT INTO SATIS (NAME, TUTAR, TARIH, AKTIF) VALUES ('Büyük', 1234.5, '2024-03-01 00:00:00', 1)");
+    open("SELECT NAME, TUTAR, TARIH FROM SATIS", design);
+    TDataGrid* grid = window->cxGrid1;
+    const int tutar = grid->Model()->ColumnOfField("TUTAR");
+    const int tarih = grid->Model()->ColumnOfField("TARIH");
+    EXPECT_EQ(grid->FooterText(tutar), "Toplam: 1.384,25");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar)).toString(), "12,50");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tarih)).toString(), "05.01.2024");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, tutar), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+
+    const QString pdf = pdfText(window->ExportPdf(dir.filePath("grid.pdf")));
+    EXPECT_TRUE(pdf.contains("Toplam: 1.384,25") && pdf.contains("100,00")) << pdf.toStdString();
+
+    // A workbook's cells as openpyxl reads them: value~number format, a line a row.
+    auto workbookCells = [](const QString& path) {
+        return run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                   {"-c", "import sys,openpyxl\n"
+                          "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                          "    print('|'.join('%r~%s' % (c.value, c.number_format) for c in row))",
+                    path});
+    };
+    const QString cells = workbookCells(window->ExportXlsx(dir.filePath("grid.xlsx")));
+    EXPECT_TRUE(cells.contains("12.5~#,##0.00")) << cells.toStdString();
+    EXPECT_TRUE(cells.contains("datetime.datetime(2024, 1, 5, 0, 0)~dd.mm.yyyy")) << cells.toStdString();
+    EXPECT_TRUE(cells.contains("1384.25~\"Toplam: \"#,##0.00")) << cells.toStdString();
+
+    // The layout the program builds from this grid view: its workbook holds dates as
+    // dates and amounts as numbers in the view's formats.
+    InstallReportingToolParts();
+    window->Pages->setCurrentIndex(2);
+    ASSERT_GT(window->frxPreview1->PageCount(), 0);
+    const QString layoutCells = workbookCells(window->ExportXlsx(dir.filePath("tasarim.xlsx")));
+    EXPECT_TRUE(layoutCells.contains("12.5~#,##0.00")) << layoutCells.toStdString();
+    EXPECT_TRUE(layoutCells.contains("1234.5~#,##0.00")) << layoutCells.toStdString();
+    EXPECT_TRUE(layoutCells.contains("datetime.datetime(2024, 1, 5, 0, 0)~dd.mm.yyyy")) << layoutCells.toStdString();
+}
+
+// The layout page offers every format of the report engine.
+TEST_F(ReportingToolPreviewTest, LayoutPageExportsInTheEnginesOtherFormats)
+{
+    const QByteArray fr = FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" Width=\"700\" "
+                                    "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"Adi\" Width=\"300\" Height=\"18\" "
+                                    "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/><TfrxMemoView Name=\"Tutar\" Left=\"400\" "
+                                    "Width=\"100\" Height=\"18\" Text=\"[MasterDataSet.&#34;TUTAR&#34;]\"/></TfrxMasterData>");
+    open("SELECT NAME, TUTAR FROM SATIS", QByteArray(), fr);
+    EXPECT_FALSE(window->AFRExpOther->isVisible()) << "the grid page has its own exports";
+    window->Pages->setCurrentIndex(2);
+    EXPECT_TRUE(window->AFRExpOther->isVisible());
+    const QString dbf = window->ExportLayout(TFrxExportKind::Dbf, dir.filePath("rapor.dbf"));
+    const QString rows = run(PythonWithModule("dbfread", "python3-dbfread"),
+                             {"-c", "import sys,dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['ADI'], r['TUTAR'])", dbf});
+    EXPECT_TRUE(rows.contains("Ayşe 30.25") && rows.contains("O'Brien 100")) << rows.toStdString();
+    const QString first = window->ExportLayout(TFrxExportKind::Png, dir.filePath("rapor.png"));
+    EXPECT_TRUE(QImage(first).width() > 700) << first.toStdString();
+}
+
+// The cross table of the stored design: every cell and total equals a GROUP BY over
+// the rows the report's filter leaves; shown, printed and exported from its page.
+TEST_F(ReportingToolPreviewTest, CrossTabTotalsEqualAGroupByAndFollowTheFilter)
+{
+    const QList<QVariantList> more{{"Ali", 40.0, "2024-03-01 00:00:00", 0}, {"Ayşe", 5.5, "2024-03-02 00:00:00", 1},
+                                   {"Ali", 2.25, "2024-03-03 00:00:00", 1}, {"Ali", 1.0, "2024-03-04 00:00:00", 1}};
+    for (const QVariantList& r : more)
+        db().ExecSql("INSERT INTO SATIS (NAME, TUTAR, TARIH, AKTIF) VALUES (?, ?, ?, ?)", r);
+    const QByteArray pivot = QStringLiteral("[AKTIF]\r\nArea=Row\r\nAreaIndex=0\r\nCaption=Aktif\r\n"
+                                            "[NAME]\r\nArea=faColumn\r\nCaption=Müşteri\r\n"
+                                            "[TUTAR]\r\nArea=Data\r\nAreaIndex=0\r\nSummaryType=Sum\r\nCaption=Tutar\r\n"
+                                            "[ADET]\r\nFieldName=TUTAR\r\nArea=Data\r\nAreaIndex=1\r\nSummaryType=Count\r\n"
+                                            "Caption=Adet\r\n[TARIH]\r\nArea=Filter\r\n")
+                                 .toUtf8();
+    open("SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS", QByteArray(), QByteArray(), pivot);
+    ASSERT_TRUE(window->Pages->isTabVisible(1));
+
+    // Every cell against the database's own grouping.
+    auto check = [&](const QString& where) {
+        const TPivotSheet& s = window->PivotSheet();
+        ASSERT_EQ(s.HeaderRows, 2);
+        ASSERT_EQ(s.HeaderColumns, 1);
+        auto rowOf = [&](const QString& label) {
+            for (int r = s.HeaderRows; r < s.Cells.size(); ++r)
+                if (s.Cells[r][0].toString() == label)
+                    return r;
+            return -1;
+        };
+        auto columnOf = [&](const QString& label) {
+            for (int c = s.HeaderColumns; c < s.Cells[0].size(); c += 2)
+                if (s.Cells[0][c].toString() == label)
+                    return c;
+            return -1;
+        };
+        auto label = [](const QVariant& aktif) { return aktif.toInt() ? QStringLiteral("Evet") : QStringLiteral("Hayır"); };
+        const TQueryResult cells = db().OpenQuery("SELECT AKTIF, NAME, SUM(TUTAR), COUNT(TUTAR) FROM SATIS" + where + " GROUP BY AKTIF, NAME");
+        ASSERT_GT(cells.rowCount(), 2);
+        for (int i = 0; i < cells.rowCount(); ++i) {
+            const int r = rowOf(label(cells.value(i, 0))), c = columnOf(cells.value(i, 1).toString());
+            ASSERT_TRUE(r >= 0 && c >= 0) << cells.value(i, 1).toString().toStdString();
+            EXPECT_DOUBLE_EQ(s.Cells[r][c].toDouble(), cells.value(i, 2).toDouble());
+            EXPECT_EQ(s.Cells[r][c + 1].toLongLong(), cells.value(i, 3).toLongLong());
+        }
+        const int total = columnOf("Genel Toplam");
+        const TQueryResult rows = db().OpenQuery("SELECT AKTIF, SUM(TUTAR), COUNT(TUTAR) FROM SATIS" + where + " GROUP BY AKTIF");
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const int r = rowOf(label(rows.value(i, 0)));
+            EXPECT_DOUBLE_EQ(s.Cells[r][total].toDouble(), rows.value(i, 1).toDouble());
+            EXPECT_EQ(s.Cells[r][total + 1].toLongLong(), rows.value(i, 2).toLongLong());
+        }
+        const TQueryResult columns = db().OpenQuery("SELECT NAME, SUM(TUTAR) FROM SATIS" + where + " GROUP BY NAME");
+        const int grand = rowOf("Genel Toplam");
+        for (int i = 0; i < columns.rowCount(); ++i)
+            EXPECT_DOUBLE_EQ(s.Cells[grand][columnOf(columns.value(i, 0).toString())].toDouble(), columns.value(i, 1).toDouble());
+        EXPECT_DOUBLE_EQ(s.Cells[grand][total].toDouble(), db().OpenQuery("SELECT SUM(TUTAR) FROM SATIS" + where).value(0, 0).toDouble());
+        EXPECT_EQ(window->PivotGrid->model()->rowCount(), s.Cells.size());
+    };
+    check(QString());
+    filter("NAME", "A");
+    check(" WHERE NAME LIKE 'A%'");
+    EXPECT_EQ(window->PivotSheet().Cells[0].size(), 1 + 3 * 2) << "Ali, Ayşe and the total";
+
+    window->Pages->setCurrentIndex(1);
+    EXPECT_TRUE(window->AFRExpOther->isVisible());
+    QFile csv(window->ExportPivotCsv(dir.filePath("capraz.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+    EXPECT_EQ(lines.value(0), "Müşteri;Ali;;Ayşe;;Genel Toplam;");
+    EXPECT_EQ(lines.value(1), "Aktif;Tutar;Adet;Tutar;Adet;Tutar;Adet");
+    EXPECT_TRUE(lines.contains("Genel Toplam;55,75;4;35,75;2;91,50;6")) << lines.join("\n").toStdString();
+    const QString xlsx = window->ExportXlsx(dir.filePath("capraz.xlsx"));
+    const QString book = run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                    "print([c.value for c in list(ws.iter_rows())[-1]])", xlsx});
+    EXPECT_EQ(book.trimmed(), "['Genel Toplam', 55.75, 4, 35.75, 2, 91.5, 6]");
+    const QString pdf = pdfText(window->ExportPdf(dir.filePath("capraz.pdf")));
+    EXPECT_TRUE(pdf.contains("Genel Toplam") && pdf.contains("91,50") && pdf.contains("Müşteri")) << pdf.toStdString();
+}
+
+TEST_F(ReportingToolPreviewTest, CrossTabDesignInAnotherFormIsKeptAndNotShown)
+{
+    const QByteArray stream("TPF0\x00\x01\x02binary pivot", 22);
+    open("SELECT NAME, TUTAR FROM SATIS", QByteArray(), QByteArray(), stream);
+    EXPECT_FALSE(window->Pages->isTabVisible(1));
+    EXPECT_TRUE(window->PivotSheet().IsEmpty());
+    EXPECT_EQ(window->Designer()->PivotDesign(), stream);
 }
 
 TEST_F(ReportingToolPreviewTest, CustomAndDynamicLayoutsPrepareOverTheReportsRows)

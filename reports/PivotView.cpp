@@ -1,0 +1,364 @@
+#include "PivotView.h"
+
+#include "DDSet.h"
+#include "ReportSqlHelper.h"
+
+#include <QFile>
+#include <QMap>
+#include <QPagedPaintDevice>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+#include <xlsxwriter.h>
+
+namespace {
+
+TPivotArea AreaOf(QString text)
+{
+    text = text.trimmed().toLower();
+    if (text.startsWith(QLatin1String("fa")))
+        text = text.mid(2);
+    if (text == QLatin1String("row") || text == QLatin1String("1"))
+        return TPivotArea::Row;
+    if (text == QLatin1String("column") || text == QLatin1String("0"))
+        return TPivotArea::Column;
+    if (text == QLatin1String("data") || text == QLatin1String("3"))
+        return TPivotArea::Data;
+    if (text == QLatin1String("filter") || text == QLatin1String("2"))
+        return TPivotArea::Filter;
+    return TPivotArea::None;
+}
+
+TSummaryKind SummaryOf(QString text)
+{
+    text = text.trimmed().toLower();
+    if (text.startsWith(QLatin1String("st")))
+        text = text.mid(2);
+    static const QStringList names = {QStringLiteral("sum"), QStringLiteral("count"), QStringLiteral("min"),
+                                      QStringLiteral("max"), QStringLiteral("average")};
+    static const TSummaryKind kinds[] = {TSummaryKind::Sum, TSummaryKind::Count, TSummaryKind::Min, TSummaryKind::Max,
+                                         TSummaryKind::Average};
+    bool number = false;
+    const int n = text.toInt(&number);
+    const int at = number ? n : int(names.indexOf(text));
+    return at >= 0 && at < 5 ? kinds[at] : TSummaryKind::Sum;
+}
+
+// A running summary of one cell.
+struct TAccumulator {
+    qint64 Count = 0;
+    double Sum = 0, Min = 0, Max = 0;
+
+    void Add(double v)
+    {
+        Min = Count == 0 ? v : qMin(Min, v);
+        Max = Count == 0 ? v : qMax(Max, v);
+        Sum += v;
+        ++Count;
+    }
+    QVariant Result(TSummaryKind kind) const
+    {
+        if (Count == 0)
+            return QVariant();
+        switch (kind) {
+        case TSummaryKind::Count: return Count;
+        case TSummaryKind::Min: return Min;
+        case TSummaryKind::Max: return Max;
+        case TSummaryKind::Average: return Sum / double(Count);
+        default: return Sum;
+        }
+    }
+};
+
+QString KeyText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QStringLiteral("(boş)");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("Evet") : QStringLiteral("Hayır");
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy")) : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
+    return v.toString();
+}
+
+// Keys in order: by the values' natural order where they are all numbers or dates,
+// else by text.
+void SortKeys(QList<QStringList>& keys)
+{
+    std::sort(keys.begin(), keys.end(), [](const QStringList& a, const QStringList& b) {
+        for (int i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i])
+                continue;
+            bool na = false, nb = false;
+            const double da = a[i].toDouble(&na), db = b[i].toDouble(&nb);
+            if (na && nb)
+                return da < db;
+            const QDateTime ta = QDateTime::fromString(a[i], QStringLiteral("dd.MM.yyyy")),
+                            tb = QDateTime::fromString(b[i], QStringLiteral("dd.MM.yyyy"));
+            if (ta.isValid() && tb.isValid())
+                return ta < tb;
+            return QString::localeAwareCompare(a[i], b[i]) < 0;
+        }
+        return false;
+    });
+}
+
+[[noreturn]] void CannotWrite(const QString& path, const QString& why = QString())
+{
+    throw std::runtime_error(
+        (why.isEmpty() ? QStringLiteral("%1 yazılamadı").arg(path) : QStringLiteral("%1 yazılamadı: %2").arg(path, why))
+            .toStdString());
+}
+
+} // namespace
+
+TPivotDesign TPivotDesign::Read(const QByteArray& stored)
+{
+    TPivotDesign d;
+    // Only the text form is read; a stream of another form has no sections.
+    if (stored.contains('\0'))
+        return d;
+    for (const TLayoutSection& s : ParseLayoutSections(stored)) {
+        if (!s.has("Area") || s.text("Visible", QStringLiteral("1")).trimmed() == QLatin1String("0"))
+            continue;
+        TPivotField f;
+        f.FieldName = s.text("FieldName", s.name).trimmed();
+        f.Caption = s.text("Caption", f.FieldName);
+        f.Area = AreaOf(s.text("Area"));
+        f.AreaIndex = s.integer("AreaIndex", int(d.Fields.size()));
+        f.Summary = SummaryOf(s.text("SummaryType"));
+        if (f.Area != TPivotArea::None && !f.FieldName.isEmpty())
+            d.Fields << f;
+    }
+    std::stable_sort(d.Fields.begin(), d.Fields.end(), [](const TPivotField& a, const TPivotField& b) { return a.AreaIndex < b.AreaIndex; });
+    return d;
+}
+
+QList<TPivotField> TPivotDesign::InArea(TPivotArea area) const
+{
+    QList<TPivotField> out;
+    for (const TPivotField& f : Fields)
+        if (f.Area == area)
+            out << f;
+    return out;
+}
+
+TPivotSheet BuildPivotSheet(TDDSet& rows, const TPivotDesign& design)
+{
+    TPivotSheet sheet;
+    const QList<TPivotField> rowFields = design.InArea(TPivotArea::Row);
+    const QList<TPivotField> colFields = design.InArea(TPivotArea::Column);
+    const QList<TPivotField> dataFields = design.InArea(TPivotArea::Data);
+    if (dataFields.isEmpty())
+        return sheet;
+    auto indexOf = [&](const TPivotField& f) {
+        const TField* field = rows.FindField(f.FieldName);
+        if (!field)
+            throw std::runtime_error(QStringLiteral("Çapraz görünümün alanı raporda yok: %1").arg(f.FieldName).toStdString());
+        return field->Index();
+    };
+    QList<int> rowIdx, colIdx, dataIdx;
+    for (const TPivotField& f : rowFields)
+        rowIdx << indexOf(f);
+    for (const TPivotField& f : colFields)
+        colIdx << indexOf(f);
+    for (const TPivotField& f : dataFields)
+        dataIdx << indexOf(f);
+
+    // Cells by row key and column key; an empty key list stands for the total.
+    QMap<QStringList, QMap<QStringList, QList<TAccumulator>>> cells;
+    QList<QStringList> rowKeys, colKeys;
+    auto add = [&](const QStringList& r, const QStringList& c, const QList<QVariant>& values) {
+        QList<TAccumulator>& acc = cells[r][c];
+        if (acc.isEmpty())
+            acc.resize(dataFields.size());
+        for (int d = 0; d < values.size(); ++d)
+            if (values[d].isValid() && !values[d].isNull())
+                acc[d].Add(values[d].toDouble());
+    };
+    const QStringList total{QStringLiteral("\x01")};
+    for (int r = 0; r < rows.ViewRowCount(); ++r) {
+        QStringList rk, ck;
+        for (int i : rowIdx)
+            rk << KeyText(rows.ViewValue(r, i));
+        for (int i : colIdx)
+            ck << KeyText(rows.ViewValue(r, i));
+        QList<QVariant> values;
+        for (int i : dataIdx)
+            values << rows.ViewValue(r, i);
+        if (!rowKeys.contains(rk))
+            rowKeys << rk;
+        if (!colKeys.contains(ck))
+            colKeys << ck;
+        add(rk, ck, values);
+        add(rk, total, values);
+        add(total, ck, values);
+        add(total, total, values);
+    }
+    SortKeys(rowKeys);
+    SortKeys(colKeys);
+    // With no column field there is one column of values, which is the total itself.
+    const bool columnTotals = !colFields.isEmpty();
+    QList<QStringList> columns = colKeys;
+    if (columnTotals || columns.isEmpty())
+        columns << total;
+    if (!columnTotals && !colKeys.isEmpty())
+        columns = {total};
+
+    sheet.HeaderColumns = qMax(1, int(rowFields.size()));
+    sheet.HeaderRows = int(colFields.size()) + 1;
+    const int width = sheet.HeaderColumns + int(columns.size() * dataFields.size());
+    // Header rows: a column field's value over each of its columns, then the data captions.
+    for (int h = 0; h < colFields.size(); ++h) {
+        QList<QVariant> line(width);
+        line[0] = colFields[h].Caption;
+        for (int c = 0; c < columns.size(); ++c)
+            line[sheet.HeaderColumns + c * int(dataFields.size())] =
+                columns[c] == total ? (h == 0 ? QStringLiteral("Genel Toplam") : QString()) : columns[c][h];
+        sheet.Cells << line;
+    }
+    QList<QVariant> captions(width);
+    for (int i = 0; i < rowFields.size(); ++i)
+        captions[i] = rowFields[i].Caption;
+    for (int c = 0; c < columns.size(); ++c)
+        for (int d = 0; d < dataFields.size(); ++d)
+            captions[sheet.HeaderColumns + c * int(dataFields.size()) + d] = dataFields[d].Caption;
+    sheet.Cells << captions;
+    QList<QStringList> lines = rowFields.isEmpty() ? QList<QStringList>() : rowKeys;
+    lines << total;
+    for (const QStringList& rk : lines) {
+        QList<QVariant> line(width);
+        if (rk == total)
+            line[0] = QStringLiteral("Genel Toplam");
+        else
+            for (int i = 0; i < rk.size(); ++i)
+                line[i] = rk[i];
+        for (int c = 0; c < columns.size(); ++c) {
+            const QList<TAccumulator> acc = cells.value(rk).value(columns[c]);
+            for (int d = 0; d < dataFields.size() && !acc.isEmpty(); ++d)
+                line[sheet.HeaderColumns + c * int(dataFields.size()) + d] = acc[d].Result(dataFields[d].Summary);
+        }
+        sheet.Cells << line;
+    }
+    return sheet;
+}
+
+QString PivotCellText(const QVariant& cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return QString();
+    if (cell.typeId() == QMetaType::LongLong)
+        return QString::number(cell.toLongLong());
+    if (cell.typeId() == QMetaType::Double)
+        return FormattedValueText(QStringLiteral("#,##0.00"), TFieldType::ftFloat, cell);
+    return cell.toString();
+}
+
+void WritePivotCsv(const TPivotSheet& sheet, const QString& path)
+{
+    QString out;
+    for (const QList<QVariant>& line : sheet.Cells) {
+        QStringList fields;
+        for (const QVariant& cell : line) {
+            QString t = PivotCellText(cell);
+            if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')))
+                t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            fields << t;
+        }
+        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    QSaveFile f(path);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        CannotWrite(path, f.errorString());
+}
+
+void WritePivotXlsx(const TPivotSheet& sheet, const QString& title, const QString& path)
+{
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        CannotWrite(path, temp.errorString());
+    temp.close();
+    lxw_workbook* wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
+    if (!wb)
+        CannotWrite(path);
+    QString name = title.left(31);
+    name.remove(QRegularExpression(QStringLiteral("[:\\\\/?*\\[\\]]")));
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name.trimmed().isEmpty() ? "Çapraz" : name.toUtf8().constData());
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* amount = workbook_add_format(wb);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_format* boldAmount = workbook_add_format(wb);
+    format_set_num_format(boldAmount, "#,##0.00");
+    format_set_bold(boldAmount);
+    lxw_error err = LXW_NO_ERROR;
+    for (int r = 0; r < sheet.Cells.size() && err == LXW_NO_ERROR; ++r) {
+        const bool totalRow = r == sheet.Cells.size() - 1;
+        for (int c = 0; c < sheet.Cells[r].size() && err == LXW_NO_ERROR; ++c) {
+            const QVariant& v = sheet.Cells[r][c];
+            if (!v.isValid() || v.isNull())
+                continue;
+            const bool header = r < sheet.HeaderRows || c < sheet.HeaderColumns;
+            if (v.typeId() == QMetaType::LongLong)
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v.toDouble(), totalRow ? bold : nullptr);
+            else if (v.typeId() == QMetaType::Double)
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v.toDouble(), totalRow ? boldAmount : amount);
+            else
+                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                             header || totalRow ? bold : nullptr);
+        }
+    }
+    const lxw_error closed = workbook_close(wb);
+    if (err != LXW_NO_ERROR || closed != LXW_NO_ERROR)
+        CannotWrite(path, QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closed)));
+    QFile::remove(path);
+    if (!QFile::rename(temp.fileName(), path))
+        CannotWrite(path);
+    temp.setAutoRemove(false);
+}
+
+QString PivotHtml(const TPivotSheet& sheet, const QString& title)
+{
+    QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">").arg(title.toHtmlEscaped());
+    for (int r = 0; r < sheet.Cells.size(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < sheet.Cells[r].size(); ++c) {
+            const QVariant& v = sheet.Cells[r][c];
+            const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+            const bool strong = r < sheet.HeaderRows || c < sheet.HeaderColumns || r == sheet.Cells.size() - 1;
+            html += QStringLiteral("<td%1>%2%3%4</td>")
+                        .arg(number ? QStringLiteral(" align=\"right\"") : QString(), strong ? QStringLiteral("<b>") : QString(),
+                             PivotCellText(v).toHtmlEscaped(), strong ? QStringLiteral("</b>") : QString());
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    return html;
+}
+
+void WritePivotHtml(const TPivotSheet& sheet, const QString& title, const QString& path)
+{
+    const QByteArray bytes = (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
+                                  .arg(title.toHtmlEscaped()) +
+                              PivotHtml(sheet, title) + QStringLiteral("\n</body></html>\n"))
+                                 .toUtf8();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        CannotWrite(path, f.errorString());
+}
+
+int PrintPivot(const TPivotSheet& sheet, const QString& title, QPagedPaintDevice& device)
+{
+    QTextDocument doc;
+    doc.setHtml(PivotHtml(sheet, title));
+    doc.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+    doc.print(&device);
+    return doc.pageCount();
+}
