@@ -397,7 +397,7 @@ QString TFrxDesignDocument::DropField(const QString& bandName, const QString& da
                       {QStringLiteral("Text"), text}});
 }
 
-void TFrxDesignDocument::MoveSelection(double dx, double dy, double grid)
+void TFrxDesignDocument::MoveSelection(double dx, double dy, double grid, double gridY)
 {
     QList<TFrxObject*> objs;
     for (TFrxObject* o : SelectedObjects())
@@ -408,7 +408,7 @@ void TFrxDesignDocument::MoveSelection(double dx, double dy, double grid)
     Begin(QStringLiteral("Taşı"));
     for (TFrxObject* o : objs) {
         o->SetProp(QStringLiteral("Left"), Num(std::max(0.0, Snap(o->Left() + dx, grid))));
-        o->SetProp(QStringLiteral("Top"), Num(std::max(0.0, Snap(o->Top() + dy, grid))));
+        o->SetProp(QStringLiteral("Top"), Num(std::max(0.0, Snap(o->Top() + dy, gridY < 0 ? grid : gridY))));
     }
     Done();
 }

@@ -75,8 +75,9 @@ public:
     // A memo showing the field, dropped on the band at the point: [frDB."FIELD"].
     QString DropField(const QString& bandName, const QString& dataset, const QString& field, const QPointF& at);
     // Moves the selected objects (not bands) by the offset; with a grid, their top-left
-    // corners land on it.
-    void MoveSelection(double dx, double dy, double grid = 0);
+    // corners land on it (`gridY` for the rows when they differ, as on a dot-matrix
+    // page's character grid).
+    void MoveSelection(double dx, double dy, double grid = 0, double gridY = -1);
     // Resizes the selected objects by the amounts (never below one pixel).
     void ResizeSelection(double dw, double dh);
     void SetGeometry(const QString& name, const QRectF& rect, double grid = 0);
