@@ -5,6 +5,7 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Folders.h"
+#include "LayoutDesigner.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "ProgramValues.h"
@@ -356,7 +357,13 @@ int TFFastReport3::ShowPreview(QWidget* parent)
 
 TFrxDesignResult TFFastReport3::Design(const QString& path)
 {
-    const TFrxDesignResult r = fr.Design(path, StartingLayout());
+    // The designer lists the fields of the datasets bound now.
+    QMap<QString, QStringList> fields;
+    for (const auto& link : std::as_const(m_links)) {
+        const QStringList names = link->Adapter ? link->Adapter->FieldNames() : TFrxDDSetAdapter(link->DataSet).FieldNames();
+        fields.insert(link->UserName, names);
+    }
+    const TFrxDesignResult r = OpenLayoutDesigner(path, StartingLayout(), fields);
     ShowMsg(r.Message);
     return r;
 }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -202,19 +203,17 @@ TFrxDesigner* TFrxDesigner::OpenFile(const QString& path, const QByteArray& star
         bytes = f.readAll();
     }
     options.FilePath = full;
-    TFrxDesigner* w = nullptr;
     if (bytes.isEmpty()) {
-        w = Open(starting, std::move(options), parent);
-        // A new layout is on disk from the start, as the caller expects the file there.
-        if (!w->SaveLayout()) {
-            const QString reason = w->LastMessage();
-            w->close();
-            throw EFrxError(reason);
-        }
-    } else {
-        w = Open(bytes, std::move(options), parent);
+        // A new layout is on disk from the start, as the caller gave it, for callers
+        // that look for the file.
+        bytes = starting.isEmpty() ? TFrxDesignDocument().Save() : starting;
+        TFrxLayout().Load(bytes);   // what is no layout is not written
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        QSaveFile f(full);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw EFrxError(QStringLiteral("Rapor tasarımı yazılamadı: %1 (%2)").arg(full, f.errorString()));
     }
-    return w;
+    return Open(bytes, std::move(options), parent);
 }
 
 TFrxDesigner::TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options, QWidget* parent)
