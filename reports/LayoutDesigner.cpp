@@ -25,18 +25,20 @@ TFrxDesignerOptions Options(const QMap<QString, QStringList>& fields)
 
 TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& starting, const QMap<QString, QStringList>& fields)
 {
-    if (!HaveWidgets())
-        return TFrxReport().Design(path, starting);
     TFrxDesignResult r;
     r.Path = QFileInfo(path).absoluteFilePath();
     r.Created = !QFileInfo::exists(r.Path);
+    if (!HaveWidgets()) {
+        r.Message = TFrxDesigner::OpenInTextEditor(path, starting);
+        return r;
+    }
     try {
         TFrxDesigner::OpenFile(r.Path, starting, Options(fields));
     } catch (const EFrxError& e) {
         // A file the designer cannot read goes to the text editor, where it can be mended.
-        TFrxDesignResult editor = TFrxReport().Design(path, starting);
-        editor.Message = QStringLiteral("Rapor tasarımı okunamadı (%1); metin düzenleyicide açılıyor. %2").arg(e.Message(), editor.Message);
-        return editor;
+        r.Created = false;
+        r.Message = QStringLiteral("Tasarımcı bu dosyayı okuyamadı (%1). %2").arg(e.Message(), TFrxDesigner::OpenInTextEditor(path));
+        return r;
     }
     r.Editor = QStringLiteral("Rapor Tasarımcısı");
     r.EditorStarted = true;

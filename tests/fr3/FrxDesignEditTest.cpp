@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace {
 
 QStringList Diff(const QByteArray& a, const QByteArray& b)
@@ -234,6 +236,46 @@ TEST(FrxDesignEdit, ZOrderAndRenaming)
     doc.SetProperty({a}, QStringLiteral("Name"), QStringLiteral("Telefon"));
     EXPECT_EQ(doc.Selection(), QStringList{QStringLiteral("Telefon")});
     EXPECT_NE(doc.Object(QStringLiteral("Telefon")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Every kind of object the designer places is printed by the engine, with nothing
+// reported as left out.
+TEST(FrxDesignEdit, EveryObjectKindPlacedIsPrinted)
+{
+    TFrxDesignDocument doc;
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"), 120);
+    doc.AddObject(band, QStringLiteral("TfrxMemoView"), QRectF(0, 0, 96, 20), {{QStringLiteral("Text"), QStringLiteral("Merhaba")}});
+    doc.AddObject(band, QStringLiteral("TfrxLineView"), QRectF(0, 22, 200, 0), {{QStringLiteral("Diagonal"), QStringLiteral("True")}});
+    doc.AddObject(band, QStringLiteral("TfrxShapeView"), QRectF(100, 0, 40, 20));
+    doc.AddObject(band, QStringLiteral("TfrxBarCodeView"), QRectF(150, 0, 120, 40),
+                  {{QStringLiteral("BarType"), QStringLiteral("bcCode128")}, {QStringLiteral("Text"), QStringLiteral("12345678")}});
+    const QString table = doc.AddObject(band, QStringLiteral("TfrxTableObject"), QRectF(0, 60, 300, 40));
+    // The table's first cell carries a text.
+    TFrxObject* t = doc.Object(table);
+    TFrxObject* firstRow = nullptr;
+    for (const auto& c : t->Children())
+        if (c->ClassName() == QLatin1String("TfrxTableRow") && !firstRow)
+            firstRow = c.get();
+    ASSERT_NE(firstRow, nullptr);
+    ASSERT_EQ(firstRow->Children().size(), 3u);
+    doc.SetProperty({firstRow->Children().front()->Name()}, QStringLiteral("Text"), QStringLiteral("Hücre"));
+
+    TFrxReport fr;
+    fr.LoadFromBytes(doc.Save());
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    const QStringList texts = FrxPageTexts(fr).value(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Merhaba"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Hücre"))) << texts.join(QLatin1Char('|')).toStdString();
+    QSet<int> kinds;
+    for (const TFrxPreparedObject& o : fr.PreparedPages().front().Objects)
+        kinds.insert(int(o.Kind));
+    for (auto kind : {TFrxPreparedObject::TKind::Line, TFrxPreparedObject::TKind::Shape, TFrxPreparedObject::TKind::Picture})
+        EXPECT_TRUE(kinds.contains(int(kind))) << int(kind);
 }
 
 } // namespace

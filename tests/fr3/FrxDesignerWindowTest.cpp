@@ -135,6 +135,21 @@ TEST(FrxDesignerWindow, DesignsANewFileByMouseKeysAndInspectorAndSavesItBack)
     saved.Load(f.readAll());
     EXPECT_EQ(FrxCompareLayouts(*saved.Root(), *doc.Layout().Root()), QStringList());
 
+    // The file changed in a text editor is read back as one step that undo takes back.
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray text = doc.Save();
+        text.replace("[frDB.&quot;ADI&quot;]", "Adı: [frDB.&quot;ADI&quot;]");
+        out.write(text);
+    }
+    Action(w, QStringLiteral("&Dosyadan Yeniden Yükle"))->trigger();
+    EXPECT_EQ(dynamic_cast<TFrxMemoView*>(doc.Object(adi))->Text(), QStringLiteral("Adı: [frDB.\"ADI\"]")) << w->LastMessage().toStdString();
+    EXPECT_FALSE(doc.Modified());
+    doc.Undo();
+    EXPECT_EQ(dynamic_cast<TFrxMemoView*>(doc.Object(adi))->Text(), QStringLiteral("[frDB.\"ADI\"]"));
+    ASSERT_TRUE(w->SaveLayout());
+
     // F5: the engine's preview of the layout over sample rows, beside the designer.
     Action(w, QStringLiteral("Ö&nizleme"))->trigger();
     auto* preview = w->findChild<TFrxPreviewDialog*>();

@@ -118,7 +118,17 @@ QRectF TFrxDesignCanvas::ObjectRect(TFrxObject* obj) const
     // Objects inside other objects (table cells) lie relative to their holder.
     for (TFrxObject* p = obj->Parent(); p && p != band; p = p->Parent())
         at += QPointF(p->Left(), p->Top());
-    return QRectF(at + QPointF(obj->Left(), obj->Top()), QSizeF(std::max(obj->Width(), 1.0), std::max(obj->Height(), 1.0)));
+    double w = obj->Width(), h = obj->Height();
+    if (obj->ClassName() == QLatin1String("TfrxTableObject")) {
+        w = h = 0;
+        for (const auto& c : obj->Children()) {
+            if (c->ClassName() == QLatin1String("TfrxTableColumn"))
+                w += c->Width();
+            else if (c->ClassName() == QLatin1String("TfrxTableRow"))
+                h += c->Height();
+        }
+    }
+    return QRectF(at + QPointF(obj->Left(), obj->Top()), QSizeF(std::max(w, 1.0), std::max(h, 1.0)));
 }
 
 QSize TFrxDesignCanvas::sizeHint() const
@@ -152,10 +162,10 @@ TFrxObject* TFrxDesignCanvas::ObjectAt(const QPointF& p) const
     TFrxBand* band = BandAt(p);
     if (!band)
         return nullptr;
-    const QList<TFrxObject*> all = band->AllObjects();
+    const auto& all = band->Children();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (*it != band && (*it)->IsView() && ObjectRect(*it).adjusted(-2, -2, 2, 2).contains(p))
-            return *it;
+        if (ObjectRect(it->get()).adjusted(-2, -2, 2, 2).contains(p))
+            return it->get();
     return nullptr;
 }
 
@@ -189,9 +199,8 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
         }
         p.setPen(QPen(selection.contains(band->Name()) ? QColor(0x20, 0x50, 0xC0) : QColor(0x90, 0x90, 0x90), 0));
         p.drawRect(br);
-        for (TFrxObject* obj : band->AllObjects()) {
-            if (obj == band || !obj->IsView())
-                continue;
+        for (const auto& child : band->Children()) {
+            TFrxObject* obj = child.get();
             QRectF r = ObjectRect(obj);
             const bool selected = selection.contains(obj->Name());
             if (selected && m_drag == TDrag::Move)
@@ -207,6 +216,27 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                 p.drawLine(r.topLeft(), obj->Width() == 0 || obj->Height() == 0 ? r.bottomRight() : r.bottomRight());
             } else if (cls.contains(QLatin1String("Shape"))) {
                 p.drawRect(r);
+            } else if (cls == QLatin1String("TfrxTableObject")) {
+                // The table's grid with each cell's text.
+                double y = r.top();
+                for (const auto& row : obj->Children()) {
+                    if (row->ClassName() != QLatin1String("TfrxTableRow"))
+                        continue;
+                    double x = r.left();
+                    int col = 0;
+                    for (const auto& c : obj->Children()) {
+                        if (c->ClassName() != QLatin1String("TfrxTableColumn"))
+                            continue;
+                        const QRectF cellRect(x, y, c->Width(), row->Height());
+                        p.drawRect(cellRect);
+                        if (col < int(row->Children().size()))
+                            if (auto* cell = dynamic_cast<TFrxMemoView*>(row->Children()[size_t(col)].get()))
+                                p.drawText(cellRect.adjusted(2, 0, -2, 0), Qt::AlignVCenter, cell->Text());
+                        x += c->Width();
+                        ++col;
+                    }
+                    y += row->Height();
+                }
             } else if (auto* pic = dynamic_cast<TFrxPictureView*>(obj)) {
                 const QImage img = pic->Picture();
                 if (!img.isNull())
@@ -263,8 +293,9 @@ void TFrxDesignCanvas::mousePressEvent(QMouseEvent* e)
             const bool line = m_insertClass.contains(QLatin1String("Line"));
             const bool dotMatrix = CurrentPage() && CurrentPage()->IsDotMatrix();
             const double height = line ? 0 : dotMatrix ? FrxGridMetrics().DesignLine : 20;
+            const bool table = m_insertClass == QLatin1String("TfrxTableObject");
             m_doc->AddObject(band->Name(), m_insertClass,
-                             QRectF(SnapPoint(local, g), QSizeF(line ? 100 : 96, height)), m_insertProps);
+                             QRectF(SnapPoint(local, g), QSizeF(table ? 300 : line ? 100 : 96, table ? 40 : height)), m_insertProps);
             SetInsertClass(QString());
             emit ObjectPlaced();
         }
@@ -356,8 +387,8 @@ void TFrxDesignCanvas::mouseReleaseEvent(QMouseEvent* e)
                 break;
             QStringList names;
             for (TFrxBand* b : m_doc->Bands(CurrentPage()))
-                for (TFrxObject* o : b->AllObjects())
-                    if (o != b && o->IsView() && frame.intersects(ObjectRect(o)))
+                for (const auto& o : b->Children())
+                    if (frame.intersects(ObjectRect(o.get())))
                         names << o->Name();
             m_doc->SetSelection(names);
             break;

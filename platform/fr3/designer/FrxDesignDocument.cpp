@@ -382,11 +382,38 @@ QString TFrxDesignDocument::AddObject(const QString& bandName, const QString& cl
     obj->SetProp(QStringLiteral("Height"), Num(rect.height()));
     for (const auto& [n, v] : props)
         obj->SetProp(n, v);
-    band->AddChild(std::move(obj));
+    TFrxObject* added = band->AddChild(std::move(obj));
+    if (className == QLatin1String("TfrxTableObject") && added->Children().empty())
+        FillTable(added, 3, 2);
     m_selection = {name};
     Done();
     emit SelectionChanged();
     return name;
+}
+
+// A new table: columns sharing its width, rows its height, an empty cell in each place.
+void TFrxDesignDocument::FillTable(TFrxObject* table, int columns, int rows)
+{
+    const double w = std::max(1.0, table->Width() / columns);
+    const double h = std::max(1.0, table->Height() / rows);
+    for (int c = 0; c < columns; ++c) {
+        auto col = TFrxObject::Create(QStringLiteral("TfrxTableColumn"));
+        col->SetProp(QStringLiteral("Name"), FreeName(QStringLiteral("TableColumn")));
+        col->SetProp(QStringLiteral("Width"), Num(w));
+        table->AddChild(std::move(col));
+    }
+    for (int r = 0; r < rows; ++r) {
+        auto row = TFrxObject::Create(QStringLiteral("TfrxTableRow"));
+        row->SetProp(QStringLiteral("Name"), FreeName(QStringLiteral("TableRow")));
+        row->SetProp(QStringLiteral("Height"), Num(h));
+        TFrxObject* added = table->AddChild(std::move(row));
+        for (int c = 0; c < columns; ++c) {
+            auto cell = TFrxObject::Create(QStringLiteral("TfrxTableCell"));
+            cell->SetProp(QStringLiteral("Name"), FreeName(QStringLiteral("TableCell")));
+            cell->SetProp(QStringLiteral("Text"), QString());
+            added->AddChild(std::move(cell));
+        }
+    }
 }
 
 QString TFrxDesignDocument::DropField(const QString& bandName, const QString& dataset, const QString& field, const QPointF& at)
@@ -644,4 +671,15 @@ void TFrxDesignDocument::SetScript(const QString& text)
     Begin(QStringLiteral("Betik"));
     m_layout.SetScriptText(text);
     Done();
+}
+
+void TFrxDesignDocument::Replace(const QByteArray& bytes)
+{
+    TFrxLayout probe;
+    probe.Load(bytes);
+    Begin(QStringLiteral("Yeniden yükle"));
+    m_layout.Load(bytes);
+    m_selection.clear();
+    Done();
+    emit SelectionChanged();
 }

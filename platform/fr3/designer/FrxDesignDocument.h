@@ -69,7 +69,8 @@ public:
     // Moves a band one place earlier (-1) or later (+1) among its page's bands.
     void MoveBand(const QString& name, int delta);
     void SetBandHeight(const QString& name, double height);
-    // An object of that class on the band; returns its name.
+    // An object of that class on the band; returns its name. A new table gets three
+    // columns and two rows of empty cells.
     QString AddObject(const QString& bandName, const QString& className, const QRectF& rect,
                       const QList<QPair<QString, QString>>& props = {});
     // A memo showing the field, dropped on the band at the point: [frDB."FIELD"].
@@ -95,6 +96,9 @@ public:
     // One property on every named object (an empty value removes it).
     void SetProperty(const QStringList& names, const QString& prop, const QString& value);
     void SetScript(const QString& text);
+    // The whole layout replaced (read again from its file), as one step that undo takes
+    // back; throws EFrxError, changing nothing, for what is no layout.
+    void Replace(const QByteArray& bytes);
 
     static const char* ClipboardMime() { return "application/x-ordivex-fr3-objects"; }
 
@@ -113,6 +117,7 @@ private:
     void Restore(const TStep& step);
     void Restack(TFrxPage* page);
     void ChangeZOrder(bool front);
+    void FillTable(TFrxObject* table, int columns, int rows);
     // The selection without objects whose band (or table) is selected too.
     QList<TFrxObject*> OutermostSelected() const;
 

@@ -177,6 +177,14 @@ QString TFrxDesigner::CheckText(const QString& text)
     return QString();
 }
 
+QString TFrxDesigner::OpenInTextEditor(const QString& path, const QByteArray& starting)
+{
+    const TFrxDesignResult r = TFrxReport().Design(path, starting);
+    return r.EditorStarted ? QStringLiteral("Rapor tasarımı %1 metin düzenleyicide açıldı (%2).").arg(r.Path, r.Editor)
+                           : QStringLiteral("Rapor tasarımı %1; metin düzenleyici başlatılamadı (%2).")
+                                 .arg(r.Path, r.Editor.isEmpty() ? QStringLiteral("tanımlı değil") : r.Editor);
+}
+
 QStringList TFrxDesigner::CheckScript(const QString& script)
 {
     TFrxScript s;
@@ -289,6 +297,25 @@ void TFrxDesigner::BuildMenus()
     add(file, QStringLiteral("&Kaydet"), [this] { SaveLayout(); }, QKeySequence::Save);
     add(file, QStringLiteral("Ö&nizleme"), [this] { Preview(); }, QKeySequence(Qt::Key_F5));
     add(file, QStringLiteral("&Sayfa Ayarları..."), [this] { PageSettings(); });
+    // Who prefers the text of the layout edits its file in the text editor and reads it
+    // back here.
+    if (!m_options.FilePath.isEmpty() && !m_options.Save) {
+        file->addSeparator();
+        add(file, QStringLiteral("&Metin Düzenleyicide Aç"), [this] {
+            if (m_doc.Modified() && !SaveLayout())
+                return;
+            Say(OpenInTextEditor(m_options.FilePath));
+        });
+        add(file, QStringLiteral("&Dosyadan Yeniden Yükle"), [this] {
+            QFile f(m_options.FilePath);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EFrxError(QStringLiteral("Rapor tasarımı okunamadı: %1 (%2)").arg(m_options.FilePath, f.errorString()));
+            m_doc.Replace(f.readAll());
+            m_doc.SetSaved();
+            RefreshTitle();
+            Say(QStringLiteral("Tasarım dosyadan yeniden yüklendi."));
+        });
+    }
     file->addSeparator();
     add(file, QStringLiteral("Ka&pat"), [this] { close(); });
 
@@ -361,6 +388,7 @@ void TFrxDesigner::BuildMenus()
         {"Şekil", dotMatrix ? QStringLiteral("TfrxDMPShapeView") : QStringLiteral("TfrxShapeView"), {}},
         {"Barkod", QStringLiteral("TfrxBarCodeView"), {{QStringLiteral("BarType"), QStringLiteral("bcCode128")}, {QStringLiteral("Text"), QStringLiteral("12345678")}}},
         {"Alt Rapor", QStringLiteral("TfrxSubreport"), {}},
+        {"Tablo", QStringLiteral("TfrxTableObject"), {}},
     };
     for (const TKind& k : objectKinds) {
         QAction* a = add(objects, QString::fromUtf8(k.Caption), [this, k] {

@@ -60,6 +60,9 @@ public:
     // Whether every [expression] of a memo text parses; the first fault otherwise.
     static QString CheckText(const QString& text);
     static QString CheckExpression(const QString& expression);
+    // Opens the file in the text editor ($VISUAL, $EDITOR, else xdg-open), writing
+    // `starting` there when it is missing; the sentence for the user.
+    static QString OpenInTextEditor(const QString& path, const QByteArray& starting = QByteArray());
     // The script's syntax check: empty when the engine reads it all.
     static QStringList CheckScript(const QString& script);
 
