@@ -279,3 +279,38 @@ TEST(FrxDesignEdit, EveryObjectKindPlacedIsPrinted)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrxDesignEdit, AMemosTextIsSetWhereTheMemoKeepsIt)
+{
+    struct TCase {
+        const char* Attr;       // how the memo holds its text in the file
+        const char* Expected;   // the attribute that holds it afterwards
+    };
+    const TCase cases[] = {{"Text", "Text"}, {"Memo.UTF8W", "Memo.UTF8W"}, {"Memo.Text", "Memo.Text"}, {"Memo.UTF8", "Text"}};
+    for (const TCase& c : cases) {
+        TFrxDesignDocument doc;
+        const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"));
+        const QString memo = doc.AddObject(band, QStringLiteral("TfrxMemoView"), QRectF(0, 0, 50, 20),
+                                           {{QLatin1String(c.Attr), QStringLiteral("eski")}});
+        doc.SetProperty({memo}, QStringLiteral("Text"), QStringLiteral("yeni"));
+        auto* m = dynamic_cast<TFrxMemoView*>(doc.Object(memo));
+        EXPECT_EQ(m->Text(), QStringLiteral("yeni")) << c.Attr;
+        EXPECT_EQ(m->Prop(QLatin1String(c.Expected)), QStringLiteral("yeni")) << c.Attr;
+        int texts = 0;
+        for (const char* a : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"})
+            texts += m->HasProp(QLatin1String(a));
+        EXPECT_EQ(texts, 1) << c.Attr;
+    }
+    // Clearing a property removes it; clearing an empty one changes nothing.
+    TFrxDesignDocument doc;
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxGroupHeader"));
+    doc.SetProperty({band}, QStringLiteral("Condition"), QString());
+    EXPECT_EQ(doc.UndoText(), QStringLiteral("Bant ekle"));
+    doc.SetProperty({band}, QStringLiteral("Condition"), QStringLiteral("frDB.\"GRUP\""));
+    doc.SetProperty({band}, QStringLiteral("Condition"), QString());
+    EXPECT_FALSE(doc.Band(band)->HasProp(QStringLiteral("Condition")));
+}
+
+} // namespace

@@ -124,6 +124,18 @@ void Compare(const TFrxObject& a, const TFrxObject& b, const QString& parentPath
         out << QStringLiteral("%1: child added").arg(PathOf(*kb[i], path));
 }
 
+// A memo's text goes where the memo keeps it: "Text", or the plain-text forms other
+// designers write ("Memo.UTF8W", "Memo.Text"); any other form is replaced by "Text".
+void SetMemoText(TFrxMemoView* memo, const QString& text)
+{
+    for (const char* name : {"Text", "Memo.UTF8W", "Memo.Text"})
+        if (memo->HasProp(QLatin1String(name))) {
+            memo->SetProp(QLatin1String(name), text);
+            return;
+        }
+    memo->SetText(text);
+}
+
 bool IsBandClass(const QString& className)
 {
     auto probe = TFrxObject::Create(className);
@@ -640,7 +652,7 @@ void TFrxDesignDocument::SetProperty(const QStringList& names, const QString& pr
 {
     QList<TFrxObject*> objs;
     for (const QString& n : names)
-        if (TFrxObject* o = Object(n); o && (o->Prop(prop) != value || o->HasProp(prop) == value.isEmpty()))
+        if (TFrxObject* o = Object(n); o && (o->HasProp(prop) ? o->Prop(prop) != value : !value.isEmpty()))
             objs << o;
     if (objs.isEmpty() || prop.isEmpty())
         return;
@@ -653,7 +665,7 @@ void TFrxDesignDocument::SetProperty(const QStringList& names, const QString& pr
         if (value.isEmpty())
             o->RemoveProp(prop);
         else if (auto* memo = dynamic_cast<TFrxMemoView*>(o); memo && prop == QLatin1String("Text"))
-            memo->SetText(value);
+            SetMemoText(memo, value);
         else
             o->SetProp(prop, value);
     }

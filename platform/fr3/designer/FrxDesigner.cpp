@@ -323,10 +323,15 @@ void TFrxDesigner::BuildMenus()
     QAction* undo = add(edit, QStringLiteral("&Geri Al"), [this] { m_doc.Undo(); }, QKeySequence::Undo);
     QAction* redo = add(edit, QStringLiteral("&Yinele"), [this] { m_doc.Redo(); }, QKeySequence(Qt::CTRL | Qt::Key_Y));
     edit->addSeparator();
-    add(edit, QStringLiteral("&Kes"), [this] { Copy(); m_doc.DeleteSelection(); }, QKeySequence::Cut);
-    add(edit, QStringLiteral("K&opyala"), [this] { Copy(); }, QKeySequence::Copy);
-    add(edit, QStringLiteral("Ya&pıştır"), [this] { Paste(); }, QKeySequence::Paste);
-    add(edit, QStringLiteral("&Sil"), [this] { m_doc.DeleteSelection(); }, QKeySequence::Delete);
+    // The clipboard keys and Delete act on the design page only: in the inspector and
+    // the script they edit text.
+    for (QAction* a : {add(edit, QStringLiteral("&Kes"), [this] { Copy(); m_doc.DeleteSelection(); }, QKeySequence::Cut),
+                       add(edit, QStringLiteral("K&opyala"), [this] { Copy(); }, QKeySequence::Copy),
+                       add(edit, QStringLiteral("Ya&pıştır"), [this] { Paste(); }, QKeySequence::Paste),
+                       add(edit, QStringLiteral("&Sil"), [this] { m_doc.DeleteSelection(); }, QKeySequence::Delete)}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_canvas->addAction(a);
+    }
     edit->addSeparator();
     add(edit, QStringLiteral("Öne &Getir"), [this] { m_doc.BringToFront(); });
     add(edit, QStringLiteral("&Arkaya Gönder"), [this] { m_doc.SendToBack(); });
@@ -390,6 +395,34 @@ void TFrxDesigner::BuildMenus()
         {"Alt Rapor", QStringLiteral("TfrxSubreport"), {}},
         {"Tablo", QStringLiteral("TfrxTableObject"), {}},
     };
+    // The report pages of the layout, one at a time on the design page.
+    auto* pages = new QComboBox;
+    pages->setAccessibleName(QStringLiteral("Sayfa"));
+    tools->addWidget(pages);
+    auto fillPages = [this, pages] {
+        QStringList names;
+        for (TFrxPage* p : m_doc.Layout().Pages())
+            names << p->Name();
+        QStringList shown;
+        for (int i = 0; i < pages->count(); ++i)
+            shown << pages->itemText(i);
+        if (names == shown)
+            return;
+        const QSignalBlocker block(pages);
+        pages->clear();
+        pages->addItems(names);
+        const int at = std::min(m_canvas->PageIndex(), int(names.size()) - 1);
+        pages->setCurrentIndex(at);
+        m_canvas->SetPageIndex(std::max(0, at));
+    };
+    fillPages();
+    connect(&m_doc, &TFrxDesignDocument::Changed, this, fillPages);
+    connect(pages, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_canvas->SetPageIndex(i);
+        m_doc.SetSelection({});
+        RefreshInspector();
+    });
+    tools->addSeparator();
     for (const TKind& k : objectKinds) {
         QAction* a = add(objects, QString::fromUtf8(k.Caption), [this, k] {
             m_canvas->SetInsertClass(k.Class, k.Props);
