@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -363,7 +364,26 @@ TFrxDesignResult TFFastReport3::Design(const QString& path)
         const QStringList names = link->Adapter ? link->Adapter->FieldNames() : TFrxDDSetAdapter(link->DataSet).FieldNames();
         fields.insert(link->UserName, names);
     }
-    const TFrxDesignResult r = OpenLayoutDesigner(path, StartingLayout(), fields);
+    // Its preview runs over this host's data while the host and those datasets are there.
+    QPointer<TFFastReport3> host(this);
+    QList<QPair<QString, QPointer<TDDSet>>> datasets;
+    for (const auto& link : std::as_const(m_links))
+        datasets.append({link->UserName, link->DataSet});
+    auto prepare = [host, datasets](TFrxReport& report) {
+        if (!host)
+            return false;
+        bool any = false;
+        for (const auto& [name, ds] : datasets) {
+            const auto link = host->m_links.value(name.toUpper());
+            if (!ds || !link || link->DataSet != ds.data() || !ds->Active())
+                continue;
+            report.SetDataset(name, link->Adapter.get(), TFrxDatasetOpen::Never);
+            any = true;
+        }
+        report.SetOnGetValue([host](const QString& name, QVariant& value) { return host && host->frGetValue(name, value); });
+        return any;
+    };
+    const TFrxDesignResult r = OpenLayoutDesigner(path, StartingLayout(), fields, prepare);
     ShowMsg(r.Message);
     return r;
 }

@@ -23,7 +23,8 @@ TFrxDesignerOptions Options(const QMap<QString, QStringList>& fields)
 
 } // namespace
 
-TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& starting, const QMap<QString, QStringList>& fields)
+TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& starting, const QMap<QString, QStringList>& fields,
+                                    std::function<bool(TFrxReport&)> prepare)
 {
     TFrxDesignResult r;
     r.Path = QFileInfo(path).absoluteFilePath();
@@ -33,7 +34,9 @@ TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& start
         return r;
     }
     try {
-        TFrxDesigner::OpenFile(r.Path, starting, Options(fields));
+        TFrxDesignerOptions o = Options(fields);
+        o.PrepareReport = std::move(prepare);
+        TFrxDesigner::OpenFile(r.Path, starting, std::move(o));
     } catch (const EFrxError& e) {
         // A file the designer cannot read goes to the text editor, where it can be mended.
         r.Created = false;

@@ -15,8 +15,10 @@ class TFrxDesigner;
 
 // Opens the designer on the file; a missing file is written from `starting` first.
 // The result says where the layout is, for the caller's message or log.
+// `prepare` binds the program's data for the designer's preview (false: sample rows).
 TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& starting,
-                                    const QMap<QString, QStringList>& fields = {});
+                                    const QMap<QString, QStringList>& fields = {},
+                                    std::function<bool(TFrxReport&)> prepare = {});
 // Opens the designer on a stored design; `save` writes it back (and throws to refuse).
 // Null without a widget application.
 TFrxDesigner* OpenStoredLayoutDesigner(const QString& title, const QByteArray& layout,

@@ -874,9 +874,7 @@ void TFrxDesigner::Preview()
     try {
         TFrxReport fr;
         fr.LoadFromBytes(m_doc.Save());
-        if (m_options.PrepareReport) {
-            m_options.PrepareReport(fr);
-        } else {
+        if (!m_options.PrepareReport || !m_options.PrepareReport(fr)) {
             QStringList datasets = m_options.Fields.keys();
             for (const QString& d : m_doc.DatasetNames())
                 if (!datasets.contains(d, Qt::CaseInsensitive))
@@ -888,6 +886,14 @@ void TFrxDesigner::Preview()
         }
         if (!fr.Prepare())
             return;
+        m_previewTexts.clear();
+        for (const TFrxPreparedPage& page : fr.PreparedPages()) {
+            QStringList texts;
+            for (const TFrxPreparedObject& o : page.Objects)
+                if (o.Kind == TFrxPreparedObject::TKind::Text)
+                    texts << o.Text;
+            m_previewTexts << texts;
+        }
         std::unique_ptr<QDialog> dlg = fr.CreatePreviewDialog(this);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setObjectName(QStringLiteral("FrxDesignerPreview"));

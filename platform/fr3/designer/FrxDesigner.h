@@ -28,9 +28,9 @@ struct TFrxDesignerOptions {
     std::function<void(const QByteArray& layout)> Save;
     // The datasets the program hands the report, with their fields (e.g. "frDB").
     QMap<QString, QStringList> Fields;
-    // Binds data and functions for the preview; without it, a few sample rows of the
-    // fields above are shown.
-    std::function<void(TFrxReport& report)> PrepareReport;
+    // Binds data and functions for the preview; false (or none given) shows a few
+    // sample rows of the fields above instead.
+    std::function<bool(TFrxReport& report)> PrepareReport;
     // Asks a yes/no/cancel question (the program's message routine): 1 yes, 0 no,
     // -1 cancel. Without it, unsaved changes are kept by saving on close.
     std::function<int(const QString& question)> Ask;
@@ -54,6 +54,8 @@ public:
     bool SaveLayout();
     // Prepares the layout with the engine and shows the preview (F5).
     void Preview();
+    // The texts of the last preview's pages, page by page, in drawing order.
+    const QList<QStringList>& PreviewTexts() const { return m_previewTexts; }
     // The status line's last message (what went wrong or what was done).
     QString LastMessage() const { return m_lastMessage; }
 
@@ -99,5 +101,6 @@ private:
     QListWidget* m_scriptProblems = nullptr;
     QLabel* m_status = nullptr;
     QString m_lastMessage;
+    QList<QStringList> m_previewTexts;
     bool m_refreshing = false;
 };
