@@ -222,3 +222,34 @@ TEST(FrxDesignerWindow, ExpressionsAndScriptsAreChecked)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrxDesignerWindow, AFontChosenBecomesTheLayoutsFontPropertiesInOneStep)
+{
+    TFrxDesignDocument doc;
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"));
+    const QString a = doc.AddObject(band, QStringLiteral("TfrxMemoView"), QRectF(0, 0, 50, 20),
+                                    {{QStringLiteral("Font.Name"), QStringLiteral("Arial")}, {QStringLiteral("Font.Height"), QStringLiteral("-13")},
+                                     {QStringLiteral("Font.Style"), QStringLiteral("1")}});
+    const QFont f = TFrxDesigner::FontOf(*doc.Object(a));
+    EXPECT_EQ(f.family(), QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), 9.75);
+    EXPECT_TRUE(f.bold());
+    EXPECT_FALSE(f.italic());
+    QFont bigger(QStringLiteral("DejaVu Sans"));
+    bigger.setPointSizeF(18);
+    bigger.setItalic(true);
+    const QString b = doc.AddObject(band, QStringLiteral("TfrxMemoView"), QRectF(0, 0, 50, 20));
+    const QByteArray before = doc.Save();
+    doc.SetProperties({a, b}, TFrxDesigner::FontProps(bigger));
+    for (const QString& n : {a, b}) {
+        EXPECT_EQ(doc.Object(n)->Prop(QStringLiteral("Font.Height")), QStringLiteral("-24"));
+        EXPECT_EQ(doc.Object(n)->Prop(QStringLiteral("Font.Style")), QStringLiteral("2"));
+        EXPECT_EQ(doc.Object(n)->Prop(QStringLiteral("Font.Name")), QStringLiteral("DejaVu Sans"));
+    }
+    doc.Undo();
+    EXPECT_EQ(doc.Save(), before);
+}
+
+} // namespace

@@ -650,29 +650,41 @@ QStringList TFrxDesignDocument::Paste(const QByteArray& bytes, const QString& ba
 
 void TFrxDesignDocument::SetProperty(const QStringList& names, const QString& prop, const QString& value)
 {
-    QList<TFrxObject*> objs;
+    SetProperties(names, {{prop, value}});
+}
+
+void TFrxDesignDocument::SetProperties(const QStringList& names, const QList<QPair<QString, QString>>& props)
+{
+    QList<QPair<TFrxObject*, QPair<QString, QString>>> changes;
     for (const QString& n : names)
-        if (TFrxObject* o = Object(n); o && (o->HasProp(prop) ? o->Prop(prop) != value : !value.isEmpty()))
-            objs << o;
-    if (objs.isEmpty() || prop.isEmpty())
+        if (TFrxObject* o = Object(n))
+            for (const auto& [prop, value] : props)
+                if (!prop.isEmpty() && (o->HasProp(prop) ? o->Prop(prop) != value : !value.isEmpty()))
+                    changes.append({o, {prop, value}});
+    if (changes.isEmpty())
         return;
-    if (prop == QLatin1String("Name")) {
-        if (objs.size() > 1 || value.isEmpty() || (Object(value) && Object(value) != objs.front()))
-            throw EFrxError(QStringLiteral("\"%1\" adı kullanılamaz: adlar tek ve boş olmamalı.").arg(value));
-    }
-    Begin(QStringLiteral("Özellik: %1").arg(prop));
-    for (TFrxObject* o : objs) {
+    for (const auto& [o, pv] : changes)
+        if (pv.first == QLatin1String("Name")
+            && (names.size() > 1 || pv.second.isEmpty() || (Object(pv.second) && Object(pv.second) != o)))
+            throw EFrxError(QStringLiteral("\"%1\" adı kullanılamaz: adlar tek ve boş olmamalı.").arg(pv.second));
+    Begin(props.size() == 1 ? QStringLiteral("Özellik: %1").arg(props.front().first) : QStringLiteral("Özellikler"));
+    QSet<TFrxPage*> restack;
+    for (const auto& [o, pv] : changes) {
+        const auto& [prop, value] = pv;
+        if (prop == QLatin1String("Name"))
+            if (const qsizetype at = m_selection.indexOf(o->Name()); at >= 0)
+                m_selection[at] = value;
         if (value.isEmpty())
             o->RemoveProp(prop);
         else if (auto* memo = dynamic_cast<TFrxMemoView*>(o); memo && prop == QLatin1String("Text"))
             SetMemoText(memo, value);
         else
             o->SetProp(prop, value);
+        if (prop == QLatin1String("Height") && o->IsBand())
+            restack.insert(dynamic_cast<TFrxPage*>(o->Parent()));
     }
-    if (prop == QLatin1String("Name"))
-        m_selection.replace(m_selection.indexOf(names.front()), value);
-    if (prop == QLatin1String("Height") && objs.front()->IsBand())
-        Restack(dynamic_cast<TFrxPage*>(objs.front()->Parent()));
+    for (TFrxPage* p : restack)
+        Restack(p);
     Done();
 }
 

@@ -95,6 +95,8 @@ public:
     QStringList Paste(const QByteArray& clip, const QString& bandName = QString());
     // One property on every named object (an empty value removes it).
     void SetProperty(const QStringList& names, const QString& prop, const QString& value);
+    // Several properties on every named object, as one step.
+    void SetProperties(const QStringList& names, const QList<QPair<QString, QString>>& props);
     void SetScript(const QString& text);
     // The whole layout replaced (read again from its file), as one step that undo takes
     // back; throws EFrxError, changing nothing, for what is no layout.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -493,6 +495,16 @@ void TFrxDesigner::BuildInspector()
     auto* expr = new QPushButton(QStringLiteral("İfade Düzenle..."));
     connect(expr, &QPushButton::clicked, this, &TFrxDesigner::EditExpression);
     lay->addWidget(expr);
+    auto* pickers = new QHBoxLayout;
+    auto* font = new QPushButton(QStringLiteral("Yazı Tipi..."));
+    auto* color = new QPushButton(QStringLiteral("Yazı Rengi..."));
+    auto* fill = new QPushButton(QStringLiteral("Dolgu Rengi..."));
+    for (QPushButton* b : {font, color, fill})
+        pickers->addWidget(b);
+    lay->addLayout(pickers);
+    connect(font, &QPushButton::clicked, this, &TFrxDesigner::PickFont);
+    connect(color, &QPushButton::clicked, this, [this] { PickColor(QStringLiteral("Font.Color")); });
+    connect(fill, &QPushButton::clicked, this, [this] { PickColor(QStringLiteral("Color")); });
     dock->setWidget(box);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
@@ -636,6 +648,53 @@ void TFrxDesigner::EditExpression()
         dlg->accept();
     });
     lay->addWidget(buttons);
+    dlg->open();
+}
+
+QFont TFrxDesigner::FontOf(const TFrxObject& obj)
+{
+    QFont f(obj.Prop(QStringLiteral("Font.Name"), QStringLiteral("Arial")));
+    // The layout keeps the height in pixels at 96 dpi, negative for the character height.
+    f.setPointSizeF(std::abs(obj.NumProp(QStringLiteral("Font.Height"), -13)) * 72.0 / 96.0);
+    const int style = int(obj.NumProp(QStringLiteral("Font.Style"), 0));
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    return f;
+}
+
+QList<QPair<QString, QString>> TFrxDesigner::FontProps(const QFont& f)
+{
+    const int style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0);
+    return {{QStringLiteral("Font.Name"), f.family()},
+            {QStringLiteral("Font.Height"), QString::number(-qRound(f.pointSizeF() * 96.0 / 72.0))},
+            {QStringLiteral("Font.Style"), QString::number(style)},
+            {QStringLiteral("ParentFont"), QStringLiteral("False")}};
+}
+
+void TFrxDesigner::PickFont()
+{
+    const QStringList targets = m_doc.Selection();
+    if (targets.isEmpty())
+        return Say(QStringLiteral("Önce bir nesne seçin."));
+    auto* dlg = new QFontDialog(FontOf(*m_doc.Object(targets.front())), this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowTitle(QStringLiteral("Yazı Tipi"));
+    connect(dlg, &QFontDialog::fontSelected, this, [this, targets](const QFont& f) { m_doc.SetProperties(targets, FontProps(f)); });
+    dlg->open();
+}
+
+void TFrxDesigner::PickColor(const QString& prop)
+{
+    const QStringList targets = m_doc.Selection();
+    if (targets.isEmpty())
+        return Say(QStringLiteral("Önce bir nesne seçin."));
+    auto* dlg = new QColorDialog(FrxColorFromValue(m_doc.Object(targets.front())->Prop(prop), Qt::black), this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowTitle(prop == QLatin1String("Color") ? QStringLiteral("Dolgu Rengi") : QStringLiteral("Yazı Rengi"));
+    connect(dlg, &QColorDialog::colorSelected, this,
+            [this, targets, prop](const QColor& c) { m_doc.SetProperty(targets, prop, FrxColorToValue(c)); });
     dlg->open();
 }
 

@@ -7,6 +7,7 @@
 // caller's save routine writes, e.g. a stored design).
 #include "FrxDesignDocument.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QMap>
 
@@ -67,6 +68,9 @@ public:
     static QString OpenInTextEditor(const QString& path, const QByteArray& starting = QByteArray());
     // The script's syntax check: empty when the engine reads it all.
     static QStringList CheckScript(const QString& script);
+    // An object's font as the layout gives it, and the properties that give a font.
+    static QFont FontOf(const TFrxObject& obj);
+    static QList<QPair<QString, QString>> FontProps(const QFont& font);
 
 signals:
     void Saved();
@@ -85,6 +89,8 @@ private:
     void InspectorEdited(int row, int column);
     void PageSettings();
     void EditExpression();
+    void PickFont();
+    void PickColor(const QString& prop);
     void AddBandOfClass(const QString& className);
     void Copy();
     void Paste();
