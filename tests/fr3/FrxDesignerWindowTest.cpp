@@ -71,6 +71,7 @@ TEST(FrxDesignerWindow, DesignsANewFileByMouseKeysAndInspectorAndSavesItBack)
     ASSERT_TRUE(w);
     ASSERT_TRUE(QFile::exists(path));   // a new layout is on disk at once
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(TFrxDesigner::OpenFile(path, QByteArray(), options), w.data());   // one window per file
     TFrxDesignDocument& doc = w->Document();
     TFrxDesignCanvas* canvas = w->Canvas();
 

@@ -213,7 +213,7 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                 p.fillRect(r, fill);
             p.setPen(QPen(QColor(0x30, 0x30, 0x30), 0));
             if (cls.contains(QLatin1String("Line"))) {
-                p.drawLine(r.topLeft(), obj->Width() == 0 || obj->Height() == 0 ? r.bottomRight() : r.bottomRight());
+                p.drawLine(r.topLeft(), r.topLeft() + QPointF(obj->Width(), obj->Height()));
             } else if (cls.contains(QLatin1String("Shape"))) {
                 p.drawRect(r);
             } else if (cls == QLatin1String("TfrxTableObject")) {

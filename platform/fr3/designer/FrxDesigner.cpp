@@ -207,6 +207,14 @@ TFrxDesigner* TFrxDesigner::OpenFile(const QString& path, const QByteArray& star
 {
     QByteArray bytes;
     const QString full = QFileInfo(path).absoluteFilePath();
+    // One window per file: two would overwrite each other's saves.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<TFrxDesigner*>(w); open && open->isVisible() && !open->m_options.Save
+                                                        && open->m_options.FilePath == full) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
     if (QFile f(full); f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
             throw EFrxError(QStringLiteral("Rapor tasarımı okunamadı: %1 (%2)").arg(full, f.errorString()));

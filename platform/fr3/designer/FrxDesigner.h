@@ -42,9 +42,10 @@ class TFrxDesigner : public QMainWindow {
 public:
     TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options, QWidget* parent = nullptr);
     // Opens a designer window on the layout and returns at once; the window deletes
-    // itself when closed. A file that does not exist starts from `starting` (or an
-    // empty layout) and is written at the first save. Throws EFrxError when the
-    // layout cannot be read.
+    // itself when closed. A file that does not exist is written at once from
+    // `starting` (or an empty layout). Throws EFrxError when the
+    // layout cannot be read. A file already open in a designer window brings that
+    // window forward.
     static TFrxDesigner* Open(const QByteArray& layout, TFrxDesignerOptions options, QWidget* parent = nullptr);
     static TFrxDesigner* OpenFile(const QString& path, const QByteArray& starting, TFrxDesignerOptions options,
                                   QWidget* parent = nullptr);
