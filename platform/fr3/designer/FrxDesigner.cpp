@@ -198,6 +198,10 @@ TFrxDesigner* TFrxDesigner::Open(const QByteArray& layout, TFrxDesignerOptions o
 {
     auto* w = new TFrxDesigner(layout, std::move(options), parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // Over a modal window (a preview, the reporting tool's design window) a window of
+    // its own could not be reached: the designer then stands modal above it.
+    if (QApplication::activeModalWidget())
+        w->setWindowModality(Qt::ApplicationModal);
     w->show();
     return w;
 }
