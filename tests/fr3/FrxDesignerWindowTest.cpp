@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -251,6 +254,44 @@ TEST(FrxDesignerWindow, AFontChosenBecomesTheLayoutsFontPropertiesInOneStep)
     }
     doc.Undo();
     EXPECT_EQ(doc.Save(), before);
+}
+
+} // namespace
+
+namespace {
+
+// A double click on a table's cell edits that cell's text in the expression editor,
+// which refuses a text whose expression does not parse.
+TEST(FrxDesignerWindow, ADoubleClickedTableCellIsEditedInTheExpressionEditor)
+{
+    TFrxDesigner w(QByteArray(), TFrxDesignerOptions{});
+    TFrxDesignDocument& doc = w.Document();
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"), 80);
+    const QString table = doc.AddObject(band, QStringLiteral("TfrxTableObject"), QRectF(0, 10, 300, 40));
+    TFrxDesignCanvas* canvas = w.Canvas();
+    // The second cell of the first row: 100 px columns, 20 px rows.
+    const QPointF at = canvas->ObjectRect(doc.Object(table)).topLeft() + QPointF(150, 10);
+    TFrxObject* cell = canvas->TableCellAt(doc.Object(table), at);
+    ASSERT_NE(cell, nullptr);
+    const QString cellName = cell->Name();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, canvas->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &dbl);
+    EXPECT_EQ(doc.Selection(), QStringList{cellName});
+    QDialog* editor = nullptr;
+    for (QDialog* d : w.findChildren<QDialog*>())
+        if (d->isVisible() && d->windowTitle().startsWith(QStringLiteral("İfade Düzenleyici")))
+            editor = d;
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>();
+    auto* buttons = editor->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(text && buttons);
+    text->setPlainText(QStringLiteral("Toplam: [SUM(<frDB.\"FIYAT\">,"));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(editor->isVisible());   // refused: the expression does not parse
+    EXPECT_EQ(dynamic_cast<TFrxMemoView*>(doc.Object(cellName))->Text(), QString());
+    text->setPlainText(QStringLiteral("Toplam: [FORMATFLOAT('#,##0.00', 12.5)]"));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dynamic_cast<TFrxMemoView*>(doc.Object(cellName))->Text(), QStringLiteral("Toplam: [FORMATFLOAT('#,##0.00', 12.5)]"));
 }
 
 } // namespace

@@ -400,6 +400,39 @@ void TFrxDesignCanvas::mouseReleaseEvent(QMouseEvent* e)
     update();
 }
 
+TFrxObject* TFrxDesignCanvas::TableCellAt(TFrxObject* table, const QPointF& p) const
+{
+    const QRectF r = ObjectRect(table);
+    double y = r.top();
+    for (const auto& row : table->Children()) {
+        if (row->ClassName() != QLatin1String("TfrxTableRow"))
+            continue;
+        double x = r.left();
+        size_t col = 0;
+        for (const auto& c : table->Children()) {
+            if (c->ClassName() != QLatin1String("TfrxTableColumn"))
+                continue;
+            if (QRectF(x, y, c->Width(), row->Height()).contains(p))
+                return col < row->Children().size() ? row->Children()[col].get() : nullptr;
+            x += c->Width();
+            ++col;
+        }
+        y += row->Height();
+    }
+    return nullptr;
+}
+
+void TFrxDesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    TFrxObject* obj = ObjectAt(e->position());
+    if (obj && obj->ClassName() == QLatin1String("TfrxTableObject"))
+        obj = TableCellAt(obj, e->position());
+    if (!dynamic_cast<TFrxMemoView*>(obj))
+        return;
+    m_doc->SetSelection({obj->Name()});
+    emit TextEditRequested();
+}
+
 void TFrxDesignCanvas::keyPressEvent(QKeyEvent* e)
 {
     double dx = 0, dy = 0;

@@ -38,14 +38,20 @@ public:
 
     static const char* FieldMime() { return "application/x-ordivex-frx-field"; }
 
+    // The table cell under a point of the canvas, or null.
+    TFrxObject* TableCellAt(TFrxObject* table, const QPointF& p) const;
+
 signals:
     void ObjectPlaced();
+    // A memo or a table cell was double-clicked (selected now): its text is to be edited.
+    void TextEditRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
     void dragMoveEvent(QDragMoveEvent*) override;

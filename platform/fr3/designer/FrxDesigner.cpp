@@ -257,6 +257,11 @@ TFrxDesigner::TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options
     if (const TFrxPage* page = m_doc.Page(0); page && page->IsDotMatrix())
         m_canvas->SetGrid(FrxGridMetrics().CharWidth);
 
+    connect(m_canvas, &TFrxDesignCanvas::TextEditRequested, this, [this] {
+        m_inspector->setCurrentCell(-1, -1);
+        EditExpression();
+    });
+
     m_status = new QLabel;
     m_status->setAccessibleName(QStringLiteral("Durum"));
     statusBar()->addWidget(m_status, 1);
