@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -20,6 +21,29 @@ QPointF SnapPoint(const QPointF& p, const QSizeF& grid)
 {
     return QPointF(grid.width() > 0 ? std::round(p.x() / grid.width()) * grid.width() : p.x(),
                    grid.height() > 0 ? std::round(p.y() / grid.height()) * grid.height() : p.y());
+}
+
+// Walks a table's cells row by row with where each lies (columns give the widths, rows
+// the heights), until `visit` returns true; a place without a cell is passed null.
+void ForEachCell(TFrxObject* table, const QPointF& origin, const std::function<bool(const QRectF&, TFrxObject*)>& visit)
+{
+    double y = origin.y();
+    for (const auto& row : table->Children()) {
+        if (row->ClassName() != QLatin1String("TfrxTableRow"))
+            continue;
+        double x = origin.x();
+        size_t col = 0;
+        for (const auto& c : table->Children()) {
+            if (c->ClassName() != QLatin1String("TfrxTableColumn"))
+                continue;
+            TFrxObject* cell = col < row->Children().size() ? row->Children()[col].get() : nullptr;
+            if (visit(QRectF(x, y, c->Width(), row->Height()), cell))
+                return;
+            x += c->Width();
+            ++col;
+        }
+        y += row->Height();
+    }
 }
 
 QString BandCaption(const TFrxBand* band)
@@ -218,25 +242,12 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                 p.drawRect(r);
             } else if (cls == QLatin1String("TfrxTableObject")) {
                 // The table's grid with each cell's text.
-                double y = r.top();
-                for (const auto& row : obj->Children()) {
-                    if (row->ClassName() != QLatin1String("TfrxTableRow"))
-                        continue;
-                    double x = r.left();
-                    int col = 0;
-                    for (const auto& c : obj->Children()) {
-                        if (c->ClassName() != QLatin1String("TfrxTableColumn"))
-                            continue;
-                        const QRectF cellRect(x, y, c->Width(), row->Height());
-                        p.drawRect(cellRect);
-                        if (col < int(row->Children().size()))
-                            if (auto* cell = dynamic_cast<TFrxMemoView*>(row->Children()[size_t(col)].get()))
-                                p.drawText(cellRect.adjusted(2, 0, -2, 0), Qt::AlignVCenter, cell->Text());
-                        x += c->Width();
-                        ++col;
-                    }
-                    y += row->Height();
-                }
+                ForEachCell(obj, r.topLeft(), [&p](const QRectF& cellRect, TFrxObject* cell) {
+                    p.drawRect(cellRect);
+                    if (auto* memo = dynamic_cast<TFrxMemoView*>(cell))
+                        p.drawText(cellRect.adjusted(2, 0, -2, 0), Qt::AlignVCenter, memo->Text());
+                    return false;
+                });
             } else if (auto* pic = dynamic_cast<TFrxPictureView*>(obj)) {
                 const QImage img = pic->Picture();
                 if (!img.isNull())
@@ -402,24 +413,12 @@ void TFrxDesignCanvas::mouseReleaseEvent(QMouseEvent* e)
 
 TFrxObject* TFrxDesignCanvas::TableCellAt(TFrxObject* table, const QPointF& p) const
 {
-    const QRectF r = ObjectRect(table);
-    double y = r.top();
-    for (const auto& row : table->Children()) {
-        if (row->ClassName() != QLatin1String("TfrxTableRow"))
-            continue;
-        double x = r.left();
-        size_t col = 0;
-        for (const auto& c : table->Children()) {
-            if (c->ClassName() != QLatin1String("TfrxTableColumn"))
-                continue;
-            if (QRectF(x, y, c->Width(), row->Height()).contains(p))
-                return col < row->Children().size() ? row->Children()[col].get() : nullptr;
-            x += c->Width();
-            ++col;
-        }
-        y += row->Height();
-    }
-    return nullptr;
+    TFrxObject* found = nullptr;
+    ForEachCell(table, ObjectRect(table).topLeft(), [&](const QRectF& cellRect, TFrxObject* cell) {
+        found = cellRect.contains(p) ? cell : nullptr;
+        return cellRect.contains(p);
+    });
+    return found;
 }
 
 void TFrxDesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
