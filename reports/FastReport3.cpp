@@ -7,6 +7,7 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "Folders.h"
+#include "LayoutDesigner.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "ProgramValues.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -373,7 +375,32 @@ int TFFastReport3::ShowPreview(QWidget* parent)
 
 TFrxDesignResult TFFastReport3::Design(const QString& path)
 {
-    const TFrxDesignResult r = fr.Design(path, StartingLayout());
+    // The designer lists the fields of the datasets bound now.
+    QMap<QString, QStringList> fields;
+    for (const auto& link : std::as_const(m_links)) {
+        const QStringList names = link->Adapter ? link->Adapter->FieldNames() : TFrxDDSetAdapter(link->DataSet).FieldNames();
+        fields.insert(link->UserName, names);
+    }
+    // Its preview runs over this host's data while the host and those datasets are there.
+    QPointer<TFFastReport3> host(this);
+    QList<QPair<QString, QPointer<TDDSet>>> datasets;
+    for (const auto& link : std::as_const(m_links))
+        datasets.append({link->UserName, link->DataSet});
+    auto prepare = [host, datasets](TFrxReport& report) {
+        if (!host)
+            return false;
+        bool any = false;
+        for (const auto& [name, ds] : datasets) {
+            const auto link = host->m_links.value(name.toUpper());
+            if (!ds || !link || link->DataSet != ds.data() || !ds->Active())
+                continue;
+            report.SetDataset(name, link->Adapter.get(), TFrxDatasetOpen::Never);
+            any = true;
+        }
+        report.SetOnGetValue([host](const QString& name, QVariant& value) { return host && host->frGetValue(name, value); });
+        return any;
+    };
+    const TFrxDesignResult r = OpenLayoutDesigner(path, StartingLayout(), fields, prepare);
     ShowMsg(r.Message);
     return r;
 }

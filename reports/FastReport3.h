@@ -104,8 +104,8 @@ public:
     // The modal preview of the prepared report; with the edit button when allowed.
     int ShowPreview(QWidget* parent = nullptr);
     std::unique_ptr<QDialog> CreatePreview(QWidget* parent = nullptr);
-    // Opens the layout in the text editor (written from the starting layout when the
-    // file is missing) and tells the user where it is.
+    // Opens the layout in the designer beside the caller (written from the starting
+    // layout when the file is missing) and tells the user where it is.
     TFrxDesignResult Design(const QString& path);
 
     // Exports the prepared report to PDF in the export folder and hands it to the mail

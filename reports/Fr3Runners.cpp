@@ -6,6 +6,7 @@
 #include "FSDM.h"
 #include "FastReport3.h"
 #include "Folders.h"
+#include "LayoutDesigner.h"
 #include "Lookups.h"
 #include "Messages.h"
 #include "OrderScanner.h"
@@ -120,8 +121,9 @@ TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2,
     const QString path = LayoutPath(layoutName);
     if (!QFileInfo::exists(path)) {
         // The starting layout is written for the user to design; nothing prints, so the
-        // caller marks nothing. The editor opens beside the program, never modally.
-        const TFrxDesignResult r = h.fr.Design(path, TFFastReport3::StartingLayout());
+        // caller marks nothing. The designer opens beside the program, never modally.
+        const TFrxDesignResult r = OpenLayoutDesigner(path, TFFastReport3::StartingLayout(),
+                                                        {{QStringLiteral("frDB"), ds1 ? ds1->FieldNames() : QStringList()}});
         qCInfo(lcFr3).noquote() << r.Message;
         job.Ready = TPrintOutcome::Failed(QStringLiteral("%1 tasarımı bulunamadı; başlangıç tasarımı yazıldı: %2")
                                               .arg(layoutName, r.Path));

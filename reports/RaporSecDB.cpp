@@ -6,10 +6,12 @@
 #include "DorsaServis.h"
 #include "ErrorRouter.h"
 #include "FSDM.h"
+#include "FastReport3.h"
 #include "FastReport5.h"
 #include "GridModel.h"
 #include "GridView.h"
 #include "Helpers.h"
+#include "LayoutDesigner.h"
 #include "Messages.h"
 #include "PasswordDialogs.h"
 #include "ProgramValues.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -164,7 +167,7 @@ TFRaporSecDB::TFRaporSecDB(QWidget* parent)
     TasPanel->setObjectName(QStringLiteral("TasPanel"));
     auto* bar = new QHBoxLayout(TasPanel);
     bar->setContentsMargins(0, 0, 0, 0);
-    BtnYeni = button(TasPanel, "BtnYeni", QStringLiteral("Yeni Rapor"), [this] { ImportDesign(true); });
+    BtnYeni = button(TasPanel, "BtnYeni", QStringLiteral("Yeni Rapor"), [this] { NewDesign(); });
     BtnTasarla = button(TasPanel, "BtnTasarla", QStringLiteral("&Tasarla"), [this] { ExportDesign(); });
     BtnTasarimAl = button(TasPanel, "BtnTasarimAl", QStringLiteral("Tasarımı Al"), [this] { ImportDesign(false); });
     BtnKopyala = button(TasPanel, "BtnKopyala", QStringLiteral("K&opyala"), [this] { CopyReport(); });
@@ -446,19 +449,49 @@ bool TFRaporSecDB::SaveDesign(const QByteArray& xml, const QString& description,
     return true;
 }
 
+QMap<QString, QStringList> TFRaporSecDB::DesignFields() const
+{
+    QMap<QString, QStringList> fields;
+    const std::pair<const char*, TDDSet*> links[] = {{"frDB", FtFR}, {"frDB2", FtFR2}, {"frDB3", FtFR3}};
+    for (const auto& [name, ds] : links)
+        if (ds || QLatin1String(name) == QLatin1String("frDB"))
+            fields.insert(QLatin1String(name), ds ? ds->FieldNames() : QStringList());
+    return fields;
+}
+
+// The stored design opens in the designer; each save writes it back to its REPORTS
+// row. A new design gets its row (and name) at its first save.
+void TFRaporSecDB::OpenDesigner(const QByteArray& xml, const QString& uuid, const QString& name)
+{
+    struct TRow {
+        QString Uuid, Name;
+    };
+    auto row = std::make_shared<TRow>(TRow{uuid, name});
+    QPointer<TFRaporSecDB> self(this);
+    auto save = [self, row](const QByteArray& bytes) {
+        if (!self)
+            throw EFrxError(QStringLiteral("Rapor listesi kapatıldı; tasarım kaydedilemedi. Listeyi açıp yeniden deneyin."));
+        bool saved = false;
+        RunGuarded([&] { saved = self->SaveDesign(bytes, row->Uuid, row->Name, row->Uuid.isEmpty()); });
+        if (!saved)
+            throw EFrxError(QStringLiteral("Tasarım kaydedilmedi."));
+        row->Uuid = self->CurrentUuid();
+        row->Name = self->CurrentName();
+    };
+    if (!OpenStoredLayoutDesigner(name.isEmpty() ? QStringLiteral("Yeni Rapor") : name, xml, save, DesignFields()))
+        AbortWithMessage(QStringLiteral("Rapor tasarımcısı bu programda açılamaz."));
+}
+
 void TFRaporSecDB::ExportDesign()
 {
     if (!OpenReportRow(CurrentUuid(), QString(), FClassName))
         return;
-    const QString path = AskSaveFileName(QStringLiteral("FastReport tasarımı|*.fr3|Tümü|*.*"), QStringLiteral("&Tasarla"));
-    if (path.isEmpty())
-        return;
-    QSaveFile f(path);
-    const QByteArray xml = qRow->FieldByName(QStringLiteral("XML"))->AsString().toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
-        AbortWithMessage(path + QStringLiteral(" yazılamadı."));
-    ShowMsg(QStringLiteral("Tasarım dosyaya yazıldı: ") + path
-            + QStringLiteral("\nDeğiştirdikten sonra \"Tasarımı Al\" ile geri kaydedin."));
+    OpenDesigner(qRow->FieldByName(QStringLiteral("XML"))->AsString().toUtf8(), CurrentUuid(), CurrentName());
+}
+
+void TFRaporSecDB::NewDesign()
+{
+    OpenDesigner(TFFastReport3::StartingLayout(), QString(), QString());
 }
 
 void TFRaporSecDB::ImportDesign(bool asNew)

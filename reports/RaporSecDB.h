@@ -5,8 +5,10 @@
 // and marks designs as default; uploads one to the central service and fetches the
 // service's designs for the form.
 //
-// Designs made elsewhere come in as files ("Yeni Rapor", "Tasarımı Al") and go out as
-// files ("&Tasarla"): there is no interactive designer here.
+// "&Tasarla" opens the selected design in the layout designer and saves it back to its
+// row; "Yeni Rapor" opens the designer on a new layout that gets its row at its first
+// save; "Tasarımı Al" replaces the selected design with a layout file (written, for
+// example, in a text editor).
 #include "FormML.h"
 
 #include <QDateTime>
@@ -92,7 +94,10 @@ public:
     // blank description or save-as, under a name asked for. False when cancelled.
     bool SaveDesign(const QByteArray& xml, const QString& description, const QString& fileName, bool saveAs);
     void ExportDesign();                  // "&Tasarla"
-    void ImportDesign(bool asNew);        // "Tasarımı Al" / "Yeni Rapor"
+    void NewDesign();                     // "Yeni Rapor"
+    void ImportDesign(bool asNew);        // "Tasarımı Al" (as a new design when asked)
+    void OpenDesigner(const QByteArray& xml, const QString& uuid, const QString& name);
+    QMap<QString, QStringList> DesignFields() const;
     void CopyReport();
     void RenameReport();
     void DeleteReport();

@@ -3,6 +3,8 @@
 #include "FrameDesign.h"
 #include "FrxReport.h"
 #include "GridView.h"
+#include "LayoutDesigner.h"
+#include "Messages.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
 #include "ReportToolDM.h"
@@ -14,6 +16,7 @@
 #include <QDialog>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTableWidget>
 
@@ -85,8 +88,36 @@ void ViewOfGrid(TZnqReportDesigner& designer, TDataGrid& grid, TZnqGridView& vie
 
 void InstallReportingToolParts()
 {
+    // The layout designer of a grid report's ".fr3" design: its saves go back to the
+    // report definition it was opened for, through the data module's save.
+    ReportToolDMHooks().OpenDesigner = [](TFrxReport& frx) {
+        QPointer<TZnqReportDesigner> definition(fReportToolDM().FDesigner);
+        auto save = [definition](const QByteArray& bytes) {
+            TfReportToolDM& dm = fReportToolDM();
+            if (!definition || dm.FDesigner != definition.data())
+                throw EFrxError(QStringLiteral("Tasarımın ait olduğu rapor artık açık değil; tasarım kaydedilemedi."));
+            dm.frx.LoadFromBytes(bytes);
+            dm.frxDesigner1SaveReport(dm.frx, false);
+        };
+        const QString title = definition ? definition->ReportCaption() : QString();
+        if (!OpenStoredLayoutDesigner(title, frx.SaveToBytes(), save))
+            ShowMsg(QStringLiteral("Rapor tasarımcısı bu programda açılamaz; tasarım rapora kaydedildi."));
+    };
+
     // The column designer frame.
     TFrameDesignHooks& frame = FrameDesignHooks();
+    // "FastReport Tasarımını Aç...": the definition's stored layout in the designer.
+    frame.DesignFR = [](TZnqReportDesigner& d) {
+        QPointer<TZnqReportDesigner> definition(&d);
+        auto save = [definition](const QByteArray& bytes) {
+            if (!definition)
+                throw EFrxError(QStringLiteral("Tasarımın ait olduğu rapor artık açık değil; tasarım kaydedilemedi."));
+            definition->FastReportDesign() = bytes;
+            definition->SetDesigned(true);
+        };
+        if (!OpenStoredLayoutDesigner(d.ReportCaption(), d.FastReportDesign(), save))
+            ShowMsg(QStringLiteral("Rapor tasarımcısı bu programda açılamaz."));
+    };
     frame.SqlWizard = [](TZenkoraDB* cnn) { return TFReportingTableWizard::ShowWizard(cnn); };
     frame.CreateFRDesign = [](TZnqReportDesigner& designer, TZnqGridView& view, int type, bool forDesign) {
         TFrxReport& frx = BuildFromView(designer, view, type, forDesign);

@@ -452,6 +452,14 @@ void TFrxPictureView::LoadFromFile(const QString& path)
 
 // ---------------------------------------------------------------------------------
 
+namespace {
+std::function<void(const QByteArray&)>& LoadObserver()
+{
+    static std::function<void(const QByteArray&)> observer;
+    return observer;
+}
+} // namespace
+
 TFrxLayout::TFrxLayout()
 {
     Clear();
@@ -500,6 +508,13 @@ void TFrxLayout::Load(const QByteArray& input)
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
     m_root = std::move(root);
+    if (LoadObserver())
+        LoadObserver()(bytes);
+}
+
+void TFrxLayout::SetLoadObserver(std::function<void(const QByteArray&)> observer)
+{
+    LoadObserver() = std::move(observer);
 }
 
 QByteArray TFrxLayout::Save(bool compressed) const

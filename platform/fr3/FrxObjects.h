@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -181,6 +182,10 @@ public:
     // The XML (UTF-8); gzip-compressed when asked.
     QByteArray Save(bool compressed = false) const;
     void Clear();
+
+    // Told of every layout read, as plain XML (the tests check that the designer keeps
+    // each one they use).
+    static void SetLoadObserver(std::function<void(const QByteArray& xml)> observer);
 
     TFrxObject* Root() const { return m_root.get(); }
     QList<TFrxPage*> Pages() const;

@@ -2,12 +2,15 @@
 
 #include "DDSet.h"
 #include "FastReport3.h"
+#include "FrxDesigner.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
 #include "SharedRoutines.h"
 #include "SqlHelpers.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -197,4 +200,47 @@ TEST_F(FastReportHostTest, ALayoutsOwnQueriesRunOnTheProgramsConnectionOnlyWhenT
     auto count = query("SELECT COUNT(*) AS N FROM URUNLER");
     count->Open();
     EXPECT_EQ(count->FieldByName("N")->AsInteger(), 3);
+}
+
+// A new layout from the host: designed (a master data band on "frDB", two fields, a
+// money format), saved, previewed over the host's rows, and the same when read again.
+TEST_F(FastReportHostTest, ANewLayoutIsDesignedSavedAndPreviewedOverTheHostsRows)
+{
+    auto rows = query("SELECT ADI, FIYAT FROM URUNLER ORDER BY ID");
+    rows->Open();
+    TFFastReport3 host;
+    host.SetLink("frDB", rows.get());
+    const QString path = AppPaths::AppDir() + "FR3/Urunler.fr3";
+    const TFrxDesignResult r = host.Design(path);
+    EXPECT_TRUE(r.Created);
+    ASSERT_EQ(sink.count(), 1);
+    EXPECT_TRUE(sink.shown[0].text.contains("tasarımcıda açıldı")) << sink.shown[0].text.toStdString();
+    TFrxDesigner* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrxDesigner*>(top); d && d->isVisible())
+            w = d;
+    ASSERT_NE(w, nullptr);
+
+    TFrxDesignDocument& doc = w->Document();
+    // The data tree offers the fields of the bound dataset.
+    EXPECT_EQ(doc.DatasetNames().value(0), "frDB");
+    const QString band = doc.AddBand(doc.Page(0), "TfrxMasterData", 20, "frDB");
+    doc.DropField(band, "frDB", "ADI", QPointF(0, 0));
+    const QString price = doc.DropField(band, "frDB", "FIYAT", QPointF(300, 0));
+    doc.SetProperty({price}, "DisplayFormat.Kind", "fkNumeric");
+    doc.SetProperty({price}, "DisplayFormat.FormatStr", "%2.2n");
+    ASSERT_TRUE(w->SaveLayout()) << w->LastMessage().toStdString();
+
+    w->Preview();
+    ASSERT_FALSE(w->PreviewTexts().isEmpty()) << w->LastMessage().toStdString();
+    const QString page = w->PreviewTexts().front().join('|');
+    for (const char* t : {"Köfte", "120,50", "Ayran", "15,00", "Künefe", "90,00"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(t))) << t << " in " << page.toStdString();
+
+    TFrxLayout again;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    again.Load(f.readAll());
+    EXPECT_EQ(FrxCompareLayouts(*again.Root(), *doc.Layout().Root()), QStringList());
+    delete w;
 }

@@ -8,6 +8,7 @@
 #include "DDField.h"
 #include "DDSet.h"
 #include "FastReport5.h"
+#include "FrxDesigner.h"
 #include "GridView.h"
 #include "HostInfo.h"
 #include "LocalHttpServer.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -360,4 +362,61 @@ TEST_F(RaporSecDBTest, FixedPrinterPerDesignOrPerComputer)
     box->setCurrentText("MUTFAK");
     SelectPinnedPrinter(box, false, a);
     EXPECT_EQ(box->currentText(), "MUTFAK");
+}
+
+namespace {
+
+// The designer windows open now, newest last.
+QList<TFrxDesigner*> OpenDesigners()
+{
+    QList<TFrxDesigner*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrxDesigner*>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+} // namespace
+
+TEST_F(RaporSecDBTest, TheDesignerSavesAStoredDesignBackToItsRowAndANewOneToANewRow)
+{
+    for (TFrxDesigner* d : OpenDesigners())
+        delete d;
+    addRow("{22222222-2222-2222-2222-222222222222}", "Adisyon");
+    chooser->OpenList("{22222222-2222-2222-2222-222222222222}");
+
+    // "Tasarla": the design opens beside the list, which is not waited on.
+    chooser->BtnTasarla->click();
+    ASSERT_EQ(OpenDesigners().size(), 1);
+    TFrxDesigner* w = OpenDesigners().front();
+    EXPECT_TRUE(w->windowTitle().contains("Adisyon"));
+    TFrxDesignDocument& doc = w->Document();
+    doc.SetProperty({"M"}, "Text", "Tel: 0212 555 00 00");
+    ASSERT_TRUE(w->SaveLayout()) << w->LastMessage().toStdString();
+    TFrxLayout stored;
+    stored.Load(rows("REPORTNAME = 'Adisyon'").value(0, 3).toString().toUtf8());
+    EXPECT_EQ(FrxCompareLayouts(*stored.Root(), *doc.Layout().Root()), QStringList());
+    EXPECT_EQ(names(), QStringList{"Adisyon"});
+    delete w;
+
+    // "Yeni Rapor": the row is made at the first save, under the name asked then; the
+    // next save edits that row.
+    chooser->BtnYeni->click();
+    ASSERT_EQ(OpenDesigners().size(), 1);
+    w = OpenDesigners().front();
+    w->Document().AddBand(w->Document().Page(0), "TfrxPageFooter");
+    sink.typed << "Mutfak Fişi";
+    ASSERT_TRUE(w->SaveLayout()) << w->LastMessage().toStdString();
+    EXPECT_EQ(names(), (QStringList{"Adisyon", "Mutfak Fişi"}));
+    w->Document().AddBand(w->Document().Page(0), "TfrxPageHeader");
+    ASSERT_TRUE(w->SaveLayout()) << w->LastMessage().toStdString();
+    EXPECT_EQ(names(), (QStringList{"Adisyon", "Mutfak Fişi"}));
+    EXPECT_TRUE(rows("REPORTNAME = 'Mutfak Fişi'").value(0, 3).toString().contains("TfrxPageHeader"));
+
+    // With the list gone the save is refused and said; the changes stay in the window.
+    chooser.reset();
+    w->Document().AddBand(w->Document().Page(0), "TfrxReportTitle");
+    EXPECT_FALSE(w->SaveLayout());
+    EXPECT_TRUE(w->Document().Modified());
+    delete w;
 }

@@ -10,11 +10,13 @@
 #include "ReportsTestSupport.h"
 
 #include "DDSet.h"
+#include "FrxDesigner.h"
 #include "RecordingMessageSink.h"
 #include "ReportSqlHelper.h"
 #include "ReportToolDM.h"
 #include "ZnqReportDesigner.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QRegularExpression>
@@ -486,3 +488,57 @@ TEST_F(ReportToolLayout, TheToolsPartsAreJoinedAtStartUp)
 }
 
 } // namespace
+
+// The tool's "design" of a grid report opens the layout designer; its save replaces the
+// definition's design, and only the definition's it was opened for.
+TEST_F(ReportToolLayout, TheLayoutDesignerSavesIntoTheDefinitionItWasOpenedFor)
+{
+    InstallReportingToolParts();
+    twoColumns();
+    TfReportToolDM& dm = fReportToolDM();
+    dm.DBG = &view;
+    dm.GridPrintPage = TReportPrintPage();
+    designer.SetDesigned(false);
+    dm.ACreateFRDesingExecute(&designer, 0, true);
+    TFrxDesigner* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrxDesigner*>(top); d && d->isVisible())
+            w = d;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->windowTitle().contains(QString::fromUtf8("Satış Listesi")));
+    const QString title = w->Document().AddBand(w->Document().Page(0), "TfrxReportSummary");
+    designer.SetDesigned(false);
+    ASSERT_TRUE(w->SaveLayout()) << w->LastMessage().toStdString();
+    EXPECT_TRUE(designer.isDesigned());
+    TFrxLayout stored;
+    stored.Load(designer.FastReportDesign());
+    EXPECT_NE(stored.FindObject(title), nullptr);
+
+    // "FastReport Tasarımını Aç..." opens the stored design and saves into it.
+    ASSERT_TRUE(FrameDesignHooks().DesignFR);
+    FrameDesignHooks().DesignFR(designer);
+    TFrxDesigner* again = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrxDesigner*>(top); d && d->isVisible() && d != w)
+            again = d;
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->Document().Object(title), nullptr);
+    again->Document().SetProperty({title}, "Height", "44");
+    designer.SetDesigned(false);
+    ASSERT_TRUE(again->SaveLayout()) << again->LastMessage().toStdString();
+    EXPECT_TRUE(designer.isDesigned());
+    stored.Load(designer.FastReportDesign());
+    EXPECT_EQ(stored.FindObject(title)->Height(), 44);
+    delete again;
+
+    // Another report in the tool now: the save is refused, the other is untouched.
+    TZnqReportDesigner other;
+    dm.FDesigner = &other;
+    w->Document().AddBand(w->Document().Page(0), "TfrxPageFooter");
+    EXPECT_FALSE(w->SaveLayout());
+    EXPECT_TRUE(other.FastReportDesign().isEmpty());
+    delete w;
+    ReportToolDMHooks().OpenDesigner = nullptr;
+    dm.DBG = nullptr;
+    dm.FDesigner = nullptr;
+}
