@@ -232,7 +232,7 @@ protected:
     {
         ASSERT_TRUE(waitForLog("Taranıyor", int(log.count("Taranıyor")) + 3, 60000)) << notable();
         drainLog(1500);
-        ASSERT_TRUE(cups->waitUntilIdle(30000));
+        ASSERT_TRUE(cups->waitUntilIdle(120000));
         const TTally t = tally();
         std::cout << "[ counts   ] " << run << ": " << t.text() << "; settled after the fault: "
                   << log.count("yazdırılmıştı; şimdi işaretlendi") << " marked without printing, "
@@ -299,7 +299,7 @@ protected:
             log += text;
             quiet = more && !text.isEmpty() ? 0 : quiet + 250;
         }
-        return cups->waitUntilIdle(20000);
+        return cups->waitUntilIdle(120000);
     }
     void expectDemoJobsExactly(const QList<QPair<QString, int>>& expected)
     {
@@ -325,11 +325,11 @@ TEST_F(ScannerProcess, TicksPrintEveryTicketOnceAndMarkWhatPrinted)
     start();
 
     // The first tick comes 15 seconds after the start.
-    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 3, 60000));
-    ASSERT_TRUE(cups->waitForJobs("SOGUK", 2, 20000));
-    ASSERT_TRUE(cups->waitForJobs("BAR", 3, 20000));
-    ASSERT_TRUE(cups->waitForJobs("KASA", 1, 20000));
-    ASSERT_TRUE(cups->waitUntilIdle(20000));
+    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 3, 120000));
+    ASSERT_TRUE(cups->waitForJobs("SOGUK", 2, 120000));
+    ASSERT_TRUE(cups->waitForJobs("BAR", 3, 120000));
+    ASSERT_TRUE(cups->waitForJobs("KASA", 1, 120000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
 
     // A second tick finds nothing left to print.
     ASSERT_TRUE(waitForLog("Taranıyor", 2, 45000)) << log.toStdString();
@@ -366,7 +366,7 @@ TEST_F(ScannerProcess, ABillTableGoneForOneTickPrintsEverythingOnceWhenItIsBack)
     ASSERT_TRUE(waitForLog("no such table: ADISYON", 1, 10000)) << "the failure is logged: " << log.toStdString();
     drainLog(2000);
     db.ExecSql("ALTER TABLE ADISYON_BAKIMDA RENAME TO ADISYON");
-    ASSERT_TRUE(cups->waitUntilIdle(20000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
     for (const auto& [queue, n] : kDemoJobs)
         EXPECT_TRUE(cups->jobs(queue).isEmpty()) << queue.toStdString();
 
@@ -419,7 +419,7 @@ TEST_F(ScannerProcess, TillsWriteWhileAScannerWindowWaitsForAPerson)
     EXPECT_LT(t.elapsed(), 3000) << "the writes did not wait for the scanner";
 
     // The scan goes on: the new order reaches the kitchen on the next tick.
-    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 4, 40000)) << log.toStdString();
+    ASSERT_TRUE(cups->waitForJobs("MUTFAK", 4, 120000)) << log.toStdString();
     EXPECT_TRUE(anyContains(cups->jobs("MUTFAK").mid(3), "S3"));
     ASSERT_TRUE(waitForTicks(1));
     EXPECT_EQ(cups->jobs("MUTFAK").size(), 4);
@@ -442,13 +442,13 @@ TEST_F(ScannerProcess, ADatabaseThatTakesNoMarksStopsThePrintingAndEveryTicketCo
     rlimit full{4096, RLIM_INFINITY};
     ASSERT_EQ(::prlimit(program.processId(), RLIMIT_FSIZE, &full, nullptr), 0);
     ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", 1, 60000)) << notable();
-    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
     drainLog(500);
     const int printed = receivedCount();
     ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", int(log.count("veritabanına işaretlenemedi")) + 3, 60000))
         << "every tick says why it prints nothing\n"
         << notable();
-    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
     EXPECT_EQ(receivedCount(), printed) << "nothing printed while the marks cannot go in";
     EXPECT_LT(printed, int(expected.size()));
 
@@ -655,7 +655,7 @@ TEST_P(DamagedJournal, NothingPrintsUntilAPersonSettlesItAndEveryTickSaysSo)
     ASSERT_TRUE(waitForLog("veritabanına işaretlenemedi", 1, 60000)) << notable();
     program.kill();
     ASSERT_TRUE(program.waitForFinished(10000));
-    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
     const QString journal = dir.path() + "/DB/ZENKORA.Yazdirma.Jnl";
     ASSERT_TRUE(ReadFileBytes(journal).contains("\"sent\":true")) << "a ticket the server took is open";
     const int printed = receivedCount();
@@ -665,7 +665,7 @@ TEST_P(DamagedJournal, NothingPrintsUntilAPersonSettlesItAndEveryTickSaysSo)
     const int ticks = int(log.count("Taranıyor"));
     ASSERT_TRUE(waitForLog("Taranıyor", ticks + 4, 60000)) << notable();
     drainLog(1500);
-    ASSERT_TRUE(cups->waitUntilIdle(30000));
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
     EXPECT_EQ(receivedCount(), printed) << "nothing printed while the journal is in doubt\n" << notable();
     EXPECT_GE(log.count("Yazdırma günlüğü güvenilir değil"), 4) << "every tick says so\n" << notable();
     // The ticket in doubt is named, from the journal or from the printer server's jobs.
@@ -775,8 +775,8 @@ TEST_F(ScannerProcess, NamesWithPrinterCommandsPrintAsPlainText)
 
     // The first tick comes 15 seconds after the start; the same tickets as the demo's.
     for (const auto& [queue, n] : kDemoJobs)
-        ASSERT_TRUE(cups->waitForJobs(queue, n, 60000)) << queue.toStdString();
-    ASSERT_TRUE(cups->waitUntilIdle(20000));
+        ASSERT_TRUE(cups->waitForJobs(queue, n, 120000)) << queue.toStdString();
+    ASSERT_TRUE(cups->waitUntilIdle(120000));
 
     QList<QByteArray> all;
     for (const QString& q : queues) {

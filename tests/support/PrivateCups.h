@@ -73,10 +73,11 @@ public:
     // From now on the printers of the queues there are keep the jobs they receive in files
     // instead of memory (a load test measures its own memory); jobs() reads them back.
     bool keepJobsOnDisk();
-    // Waits (pumping the event loop) until the queue's printer has at least count jobs.
-    bool waitForJobs(const QString& name, int count, int timeoutMs = 20000) const;
+    // Waits (pumping the event loop) until the queue's printer has at least count jobs. The
+    // limits are generous: they only bound a failure, and a loaded machine drains slowly.
+    bool waitForJobs(const QString& name, int count, int timeoutMs = 120000) const;
     // Waits until the queue has no pending jobs, so that nothing more can arrive.
-    bool waitUntilIdle(int timeoutMs = 20000) const;
+    bool waitUntilIdle(int timeoutMs = 120000) const;
 
     // Runs a CUPS client tool against this server; true on exit code 0.
     bool runTool(const QString& program, const QStringList& args, QString* output = nullptr);
