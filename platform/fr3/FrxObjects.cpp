@@ -67,8 +67,17 @@ std::unique_ptr<TFrxObject> ReadElement(QXmlStreamReader& xml)
     auto obj = TFrxObject::Create(xml.name().toString());
     for (const QXmlStreamAttribute& a : xml.attributes())
         obj->SetProp(a.qualifiedName().toString(), a.value().toString());
-    while (xml.readNextStartElement())
-        obj->AddChild(ReadElement(xml));
+    QString text;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            obj->AddChild(ReadElement(xml));
+        else if (token == QXmlStreamReader::EndElement)
+            break;
+        else if (token == QXmlStreamReader::Characters && !xml.isWhitespace())
+            text += xml.text();
+    }
+    obj->SetInnerText(text);
     return obj;
 }
 
@@ -77,6 +86,8 @@ void WriteElement(QXmlStreamWriter& xml, const TFrxObject& obj)
     xml.writeStartElement(obj.ClassName());
     for (const auto& [name, value] : obj.Props())
         xml.writeAttribute(name, value);
+    if (!obj.InnerText().isEmpty())
+        xml.writeCharacters(obj.InnerText());
     for (const auto& child : obj.Children())
         WriteElement(xml, *child);
     xml.writeEndElement();

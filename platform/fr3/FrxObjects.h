@@ -62,6 +62,10 @@ public:
     void SetProp(const QString& name, const QString& value);
     void RemoveProp(const QString& name);
     const QList<QPair<QString, QString>>& Props() const { return m_props; }
+    // Text the element holds between its tags. Layouts keep everything in attributes;
+    // an element of another tool's that carries text keeps it when the layout is saved.
+    QString InnerText() const { return m_innerText; }
+    void SetInnerText(const QString& text) { m_innerText = text; }
     double NumProp(const QString& name, double defaultValue = 0) const;
     bool BoolProp(const QString& name, bool defaultValue) const;
     void SetNumProp(const QString& name, double value);
@@ -98,6 +102,7 @@ public:
     static std::unique_ptr<TFrxObject> Create(const QString& className);
 
 private:
+    QString m_innerText;
     struct TGeometry {
         double Left = 0, Top = 0, Width = 0, Height = 0;
         bool Visible = true;

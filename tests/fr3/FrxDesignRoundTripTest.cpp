@@ -69,7 +69,7 @@ std::vector<TLayoutSource> LayoutsInSources()
 const char* const kUnknownParts = R"FR3(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="6.0" Future.Option="7" ScriptText.Text="begin&#13;&#10;end.">
   <Datasets><item DataSetName="frDB" Extra="x"/></Datasets>
-  <PluginSettings Mode="2"><Entry Key="a" Value="&lt;b&gt;"/><Entry Key="c" Value=""/></PluginSettings>
+  <PluginSettings Mode="2"><Entry Key="a" Value="&lt;b&gt;"/><Entry Key="c" Value=""/><Note Lang="tr">Kasa notu &amp; açıklama</Note></PluginSettings>
   <TfrxDataPage Name="Data" Height="1000" Width="1000"/>
   <TfrxReportPage Name="Page1" PaperWidth="80" PaperHeight="200" Watermark.Kind="wmText">
     <TfrxMasterData Name="MasterData1" Height="20" Top="20" Width="300" DataSetName="frDB" Unknown.Band="yes">

@@ -69,6 +69,7 @@ std::unique_ptr<TFrxObject> CloneTree(const TFrxObject& obj)
     auto copy = TFrxObject::Create(obj.ClassName());
     for (const auto& [name, value] : obj.Props())
         copy->SetProp(name, value);
+    copy->SetInnerText(obj.InnerText());
     for (const auto& child : obj.Children())
         copy->AddChild(CloneTree(*child));
     return copy;
@@ -113,6 +114,8 @@ void Compare(const TFrxObject& a, const TFrxObject& b, const QString& parentPath
     for (const auto& [n, v] : b.Props())
         if (!pa.contains(n))
             out << QStringLiteral("%1@%2: added \"%3\"").arg(path, n, v);
+    if (a.InnerText() != b.InnerText())
+        out << QStringLiteral("%1: text \"%2\" -> \"%3\"").arg(path, a.InnerText(), b.InnerText());
     const auto& ka = a.Children();
     const auto& kb = b.Children();
     const size_t common = std::min(ka.size(), kb.size());
