@@ -493,6 +493,13 @@ TEST_F(ReportToolLayout, TheToolsPartsAreJoinedAtStartUp)
 // definition's design, and only the definition's it was opened for.
 TEST_F(ReportToolLayout, TheLayoutDesignerSavesIntoTheDefinitionItWasOpenedFor)
 {
+    // Designers an earlier test left open would be taken for this one's.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrxDesigner*>(top)) {
+            d->hide();
+            d->deleteLater();
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     InstallReportingToolParts();
     twoColumns();
     TfReportToolDM& dm = fReportToolDM();
