@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -769,6 +770,18 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
     }
     out.Height = height;
     m_currentBand = saved;
+    // A band laid across in columns shows the same in each of them (a heading over each
+    // column of the data band below it).
+    if (!m_bandAcross.isEmpty())
+        if (auto across = m_bandAcross.constFind(band); across != m_bandAcross.constEnd()) {
+            const size_t one = out.Objects.size();
+            for (int c = 1; c < across->Count; ++c)
+                for (size_t i = 0; i < one; ++i) {
+                    TFrxPreparedObject copy = out.Objects[i];
+                    copy.Rect.translate(c * across->Width, 0);
+                    out.Objects.push_back(std::move(copy));
+                }
+        }
     return out;
 }
 
@@ -912,8 +925,11 @@ TFrxEngine::TKeepPoint TFrxEngine::Mark() const
     k.Aggregates = m_aggs;
     k.Globals = m_report.m_script.Globals();
     k.Variables = m_report.m_variables;
-    k.Line = m_runs.back().Line;
-    k.LineThrough = m_runs.back().LineThrough;
+    if (!m_runs.empty()) {
+        k.Line = m_runs.back().Line;
+        k.LineThrough = m_runs.back().LineThrough;
+    }
+    k.BandColumns = m_bandColumns;
     return k;
 }
 
@@ -932,8 +948,22 @@ void TFrxEngine::Rewind(const TKeepPoint& k)
     m_aggs = k.Aggregates;
     m_report.m_script.SetGlobals(k.Globals);
     m_report.m_variables = k.Variables;
-    m_runs.back().Line = k.Line;
-    m_runs.back().LineThrough = k.LineThrough;
+    if (!m_runs.empty()) {
+        m_runs.back().Line = k.Line;
+        m_runs.back().LineThrough = k.LineThrough;
+    }
+    m_bandColumns = k.BandColumns;
+}
+
+// The dataset interface walks forward only: back to an earlier row is a walk from the
+// first one. Only a group kept together that parts over a page goes back, once.
+void TFrxEngine::SeekRow(IFrxDataset* ds, int row)
+{
+    if (!ds)
+        return;
+    ds->First();
+    for (int i = 0; i < row && !ds->Eof(); ++i)
+        ds->Next();
 }
 
 // The column header heads every column of a page, the column footer closes it at the
@@ -1032,19 +1062,13 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             for (const char* keep : {"KeepChild", "KeepHeader", "KeepFooter"})
                 if (b->BoolProp(QLatin1String(keep), false))
                     m_keepBands.insert(b);
-            if (b->BoolProp(QStringLiteral("KeepTogether"), false)) {
-                if (b->IsDataBand())
-                    m_keepTogether.insert(b);
-                else
-                    Warn(QStringLiteral("%1: KeepTogether is kept only for data bands; a page break may part this band from what follows it.")
-                             .arg(b->Name()));
-            }
-            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1 && b->IsDataBand()) {
+            if (b->BoolProp(QStringLiteral("KeepTogether"), false))
+                m_keepTogether.insert(b);
+            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1) {
                 const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
                 const double width = b->NumProp(QStringLiteral("ColumnWidth"), 0);
-                m_bandColumns.insert(b, TBandColumns{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)});
-            } else if (n > 1) {
-                Warn(QStringLiteral("%1: columns are only laid out for data bands; the band is printed in one column.").arg(b->Name()));
+                const TBandColumns cols{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)};
+                (b->IsDataBand() ? m_bandColumns : m_bandAcross).insert(b, cols);
             }
         }
     for (const auto& c : page->Children()) {
@@ -1363,6 +1387,8 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_keepBands.clear();
     m_keepTogether.clear();
     m_bandColumns.clear();
+    m_bandAcross.clear();
+    m_keeping.clear();
     m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
@@ -1597,6 +1623,28 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
 {
     if (!band)
         return false;
+    // A band kept together (with the child bands under it) that parts over a page or
+    // column: the layout goes back to where it began and the band starts the next one,
+    // from the totals and script state it began with. Data rows and groups are kept
+    // where they are walked.
+    if (allowNewPage && m_pageHasContent && !m_keepTogether.isEmpty() && m_keepTogether.contains(band) && !band->IsDataBand()
+        && band->Kind() != TFrxBand::GroupHeader && !m_keeping.contains(band)) {
+        m_keeping.insert(band);
+        try {
+            const TKeepPoint mark = Mark();
+            bool printed = PrintBand(band, true);
+            if (m_pageNo != mark.PageNo || m_column != mark.Column) {
+                Rewind(mark);
+                NextColumnOrPage();
+                printed = PrintBand(band, true);
+            }
+            m_keeping.remove(band);
+            return printed;
+        } catch (...) {
+            m_keeping.remove(band);
+            throw;
+        }
+    }
     FireEvent(band, QStringLiteral("OnBeforePrint"));
     if (!band->Visible())
         return false;
@@ -1901,24 +1949,77 @@ void TFrxEngine::RunNode(TDataNode& node)
         if (ds)
             m_useSnapshot.remove(ds);
     };
-    for (; !atEnd(); ++row) {
+    // Groups kept together (`KeepTogether` on their header), outermost first: where
+    // each began, to go back there when the group parts over a page or column.
+    struct TGroupKeep {
+        size_t Level = 0;
+        TKeepPoint Mark;
+        int Row = 0;
+        std::vector<QVariant> Values;
+        std::vector<TFrxBand*> Reprint;
+    };
+    std::vector<TGroupKeep> keeps;
+    int noKeepRow = -1;                // the row a parted group starts again from
+    std::optional<size_t> resumeLevel; // after going back: the group headers from here on
+    // Goes back to the start of the outermost kept group among those `footers` closed
+    // that parted; it starts again on the next page or column, only once.
+    auto rewindParted = [&](size_t level) {
+        for (size_t i = 0; i < keeps.size(); ++i) {
+            if (keeps[i].Level < level || (keeps[i].Mark.PageNo == m_pageNo && keeps[i].Mark.Column == m_column))
+                continue;
+            TGroupKeep k = std::move(keeps[i]);
+            keeps.resize(i);
+            Rewind(k.Mark);
+            m_reprint = std::move(k.Reprint);
+            SeekRow(ds, k.Row);
+            row = k.Row;
+            prev = std::move(k.Values);
+            noKeepRow = k.Row;
+            resumeLevel = k.Level;
+            NextColumnOrPage();
+            return true;
+        }
+        return false;
+    };
+    for (;;) {
+        if (atEnd()) {
+            restartColumns();
+            printFooters(0);
+            if (!keeps.empty() && rewindParted(0))
+                continue;
+            break;
+        }
         if (nGroups > 0) {
             std::vector<QVariant> cur;
-            for (auto& g : node.Groups)
-                cur.push_back(GroupValue(g.first));
-            size_t changed = first ? 0 : nGroups;
-            if (!first)
-                for (size_t k = 0; k < nGroups; ++k)
-                    if (!SameGroupValue(cur[k], prev[k])) {
-                        changed = k;
-                        break;
-                    }
-            if (changed < nGroups) {
+            size_t changed = nGroups;
+            if (resumeLevel) {
+                changed = *resumeLevel;
+                resumeLevel.reset();
+                cur = prev;
+            } else {
+                for (auto& g : node.Groups)
+                    cur.push_back(GroupValue(g.first));
+                changed = first ? 0 : nGroups;
                 if (!first)
+                    for (size_t k = 0; k < nGroups; ++k)
+                        if (!SameGroupValue(cur[k], prev[k])) {
+                            changed = k;
+                            break;
+                        }
+                if (changed < nGroups && !first) {
                     printFooters(changed);
+                    if (!keeps.empty() && rewindParted(changed))
+                        continue;
+                }
+            }
+            if (changed < nGroups) {
+                while (!keeps.empty() && keeps.back().Level >= changed)
+                    keeps.pop_back();  // closed on the page it began on
                 m_reprint.resize(groupBase + changed);
                 for (size_t k = changed; k < nGroups; ++k) {
                     TFrxBand* gh = node.Groups[k].first;
+                    if (m_pageHasContent && row != noKeepRow && m_keepTogether.contains(gh))
+                        keeps.push_back(TGroupKeep{k, Mark(), row, cur, m_reprint});
                     PrintBand(gh);
                     m_reprint.push_back(gh->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? gh : nullptr);
                 }
@@ -1957,9 +2058,8 @@ void TFrxEngine::RunNode(TDataNode& node)
             TakeSnapshot(ds);
         if (ds)
             ds->Next();
+        ++row;
     }
-    restartColumns();
-    printFooters(0);
     m_reprint.resize(reprintBase);
     if (node.Footer) {
         if (keepSnapshot)

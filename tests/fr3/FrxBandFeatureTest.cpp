@@ -1,7 +1,9 @@
 // Layout features beyond plain bands: subreports printed in place, overlay bands, the
-// keep rules, table objects and columns on a page.
+// keep rules (rows, groups and bands kept together), table objects and columns on a
+// page and on bands.
 #include "FrxTestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,121 @@ TEST(FrxBandFeatureTest, KeepRulesKeepWhatBelongsTogetherOnOnePage)
                 EXPECT_EQ(upper + 1, lower);  // the fixture does part them without the rule
         }
     }
+}
+
+// Rows in groups of the given sizes: GRUP numbers the group, ADI the row.
+TFrxTestDataset Groups(const std::vector<int>& sizes)
+{
+    std::vector<QVariantList> rows;
+    int n = 0;
+    for (size_t g = 0; g < sizes.size(); ++g)
+        for (int i = 0; i < sizes[g]; ++i)
+            rows.push_back({int(g + 1), QStringLiteral("Kalem %1").arg(++n)});
+    return TFrxTestDataset({QStringLiteral("GRUP"), QStringLiteral("ADI")}, std::move(rows));
+}
+
+TEST(FrxBandFeatureTest, AGroupKeptTogetherStartsTheNextPageWhole)
+{
+    // Header, rows and footer of 20 px each: a group of five takes 140 px, so on an
+    // A4 page (1047 px) the eighth group would part; a group of 55 is taller than a page.
+    const QString script = QStringLiteral(
+        "var Sayac: Integer;\n"
+        "procedure AdOnBeforePrint(Sender: TfrxComponent);\nbegin\n  Sayac := Sayac + 1;\nend;\n"
+        "begin\n  Sayac := 0;\nend.");
+    const auto layout = [&](bool keep) {
+        return FrxLayout(Band("TfrxGroupHeader", "Grup", 0, 20, Memo("GrupAd", QStringLiteral("Grup [frDB.\"GRUP\"]")),
+                              QStringLiteral("Condition=\"frDB.&#34;GRUP&#34;\"") + (keep ? QStringLiteral(" KeepTogether=\"True\"") : QString()))
+                             + Band("TfrxMasterData", "Ana", 30, 20,
+                                    FrxMemo(QStringLiteral("Ad"), QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 200, 18,
+                                            QStringLiteral("OnBeforePrint=\"AdOnBeforePrint\"")),
+                                    kFrDB)
+                             + Band("TfrxGroupFooter", "GrupSonu", 60, 20, Memo("Say", QStringLiteral("Grup [frDB.\"GRUP\"] adet [COUNT(Ana)]")))
+                             + Band("TfrxReportSummary", "Ozet", 90, 20,
+                                    Memo("Betik", QStringLiteral("Betik [Sayac] Motor [COUNT(Ana)]"), 0, 0, 400)),
+                         QString(), QString(), FrxScriptAttribute(script));
+    };
+    const struct {
+        const char* name;
+        std::vector<int> sizes;
+        int rows, partedGroup, pageOfItsHeader;
+    } cases[] = {
+        {"groups of five", std::vector<int>(12, 5), 60, 8, 1},
+        {"a group taller than a page", {5, 55}, 60, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            TFrxTestDataset ds = Groups(c.sizes);
+            TFrxReport fr;
+            ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout(keep), ds));
+            const QString parted = QStringLiteral("Grup %1").arg(c.partedGroup);
+            EXPECT_EQ(PageOf(fr, parted), keep ? c.pageOfItsHeader : 0);
+            // Every group that fits a page stands whole on one.
+            for (size_t g = 1; g <= c.sizes.size(); ++g) {
+                const int top = PageOf(fr, QStringLiteral("Grup %1").arg(g));
+                const int bottom = PageOf(fr, QStringLiteral("Grup %1 adet %2").arg(g).arg(c.sizes[g - 1]));
+                ASSERT_GE(top, 0);
+                ASSERT_GE(bottom, 0);
+                if (keep && c.sizes[g - 1] * 20 + 40 < 1047)
+                    EXPECT_EQ(top, bottom) << g;
+            }
+            if (!keep)
+                EXPECT_LT(PageOf(fr, parted), PageOf(fr, QStringLiteral("Grup %1 adet %2").arg(c.partedGroup).arg(c.sizes[size_t(c.partedGroup - 1)])));
+            // Each row printed once, its event counted once: the script's count is the engine's.
+            QTemporaryDir dir;
+            const QString text = PdfOf(fr, dir);
+            for (int row = 1; row <= c.rows; ++row)
+                EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bKalem %1\\b").arg(row))), 1) << row;
+            EXPECT_TRUE(text.contains(QStringLiteral("Betik %1 Motor %1").arg(c.rows))) << text.toStdString();
+        }
+    }
+}
+
+TEST(FrxBandFeatureTest, ABandKeptTogetherKeepsItsChildOnItsPage)
+{
+    // 51 rows of 20 px leave room for a 20 px band under them, not for its 20 px child.
+    for (const char* cls : {"TfrxFooter", "TfrxReportSummary"}) {
+        SCOPED_TRACE(cls);
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            const QByteArray layout = FrxLayout(
+                Band("TfrxMasterData", "Ana", 0, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB)
+                + Band(cls, "Son", 30, 20, Memo("Toplam", QStringLiteral("Toplam [COUNT(Ana)]")),
+                       QStringLiteral("Child=\"SonNot\"") + (keep ? QStringLiteral(" KeepTogether=\"True\"") : QString()))
+                + Band("TfrxChild", "SonNot", 60, 20, Memo("Not", QStringLiteral("Son not"))));
+            TFrxTestDataset ds = Items(51);
+            TFrxReport fr;
+            ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Kalem 51")), 0);
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Toplam 51")), keep ? 1 : 0);
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Son not")), 1);
+        }
+    }
+}
+
+TEST(FrxBandFeatureTest, AHeaderInColumnsHeadsEachColumnOfItsRows)
+{
+    const QString across = QStringLiteral(" Columns=\"3\" ColumnWidth=\"200\" ColumnGap=\"20\"");
+    const QByteArray layout = FrxLayout(
+        Band("TfrxHeader", "Basliklar", 0, 20, Memo("Sutun", QStringLiteral("Ürün adı"), 0, 0, 150), across.trimmed())
+        + Band("TfrxMasterData", "Ana", 30, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150), kFrDB + across));
+    TFrxTestDataset ds = Items(7);
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    QList<double> lefts;
+    for (const TFrxPreparedObject& o : fr.PreparedPages()[0].Objects)
+        if (o.Text == QStringLiteral("Ürün adı")) {
+            lefts << o.Rect.left() - kLeft;
+            EXPECT_NEAR(o.Rect.top(), kTop, 0.01);
+        }
+    ASSERT_EQ(lefts.size(), 3);
+    std::sort(lefts.begin(), lefts.end());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(lefts[c], c * 220, 0.01);
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Kalem 1"))->Rect.top(), kTop + 20, 0.01);
+    QTemporaryDir dir;
+    EXPECT_EQ(PdfOf(fr, dir).count(QStringLiteral("Ürün adı")), 3);
 }
 
 TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)

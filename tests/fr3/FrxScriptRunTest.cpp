@@ -23,11 +23,6 @@ QString Memo(const char* name, const QString& text, const QString& attrs = QStri
 
 const QString kFrDB = QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\"");
 
-QString ScriptAttribute(const QString& script)
-{
-    return QStringLiteral("ScriptText.Text=\"%1\"").arg(script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
-}
-
 // Rows of amounts with kuruş, enough for several A4 pages of 20 px rows.
 TFrxTestDataset Amounts(int rows)
 {
@@ -70,7 +65,7 @@ TEST(FrxScriptRunTest, ScriptTotalsMatchTheEnginesSumOverPagesAndPasses)
                                   QString(), 20)
                            + Memo("Adet", QStringLiteral("Adet: [Sayac]"), QString(), 40))
                 + Band("TfrxPageFooter", "Alt", 200, 20, Memo("Sayfa", footer)),
-            QString(), QString(), ScriptAttribute(script));
+            QString(), QString(), FrxScriptAttribute(script));
         TFrxTestDataset ds = Amounts(140);
         TFrxReport fr;
         fr.LoadFromBytes(layout);
