@@ -28,6 +28,86 @@ bool IsTable(const TFrxObject* o)
 
 constexpr qsizetype kMaxCached = 20000;
 
+// A query of the layout with parameters: run when a band starts walking it, and again
+// whenever the parameters' values (a master row's fields) differ from the last run's.
+class TParamQuery final : public IFrxDataset {
+public:
+    struct TParam {
+        QString Name;
+        QString Expression;  // evaluated when the query runs; empty: Value
+        QVariant Value;
+    };
+    TFrxQueryRunner Runner;
+    std::function<QVariant(const QString&)> Evaluate;  // an expression's value in the running report
+    std::function<void(const QString&)> Warn;
+    QString Name, ObjectName, Sql;
+    std::vector<TParam> Params;
+
+    void First() override
+    {
+        TFrxQueryParams values;
+        for (const TParam& p : Params)
+            values.append({p.Name, p.Expression.isEmpty() ? p.Value : Evaluate(p.Expression)});
+        if (!m_ran || values != m_values) {
+            m_ran = true;
+            m_values = values;
+            m_rows.reset();
+            QString error;
+            m_rows = Runner(Name, Sql, values, error);
+            if (!m_rows)
+                Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(ObjectName, error));
+        }
+        if (m_rows)
+            m_rows->First();
+    }
+    void Next() override
+    {
+        if (m_rows)
+            m_rows->Next();
+    }
+    bool Eof() const override { return !m_rows || m_rows->Eof(); }
+    QVariant FieldValue(const QString& field) const override { return m_rows ? m_rows->FieldValue(field) : QVariant(); }
+    QStringList FieldNames() const override { return m_rows ? m_rows->FieldNames() : QStringList(); }
+    int RecordCount() const override { return m_rows ? m_rows->RecordCount() : 0; }
+
+private:
+    bool m_ran = false;
+    TFrxQueryParams m_values;
+    std::shared_ptr<IFrxDataset> m_rows;
+};
+
+// The parameters a query object of the layout lists: "Parameters" (or "Params") holding
+// an "item" each, with its Name and its Expression (evaluated when the query runs) or
+// Value; one with neither takes the master dataset's field of its name when the query
+// names a Master, else NULL. An empty text, with `params` filled; else what is not read
+// (the query then does not run: a parameter left out would change what it reads).
+QString ReadQueryParams(const TFrxObject* query, std::vector<TParamQuery::TParam>& params)
+{
+    const QString master = query->Prop(QStringLiteral("Master"));
+    for (const auto& list : query->Children()) {
+        const QString cls = list->ClassName();
+        if (cls != QLatin1String("Parameters") && cls != QLatin1String("Params"))
+            return QStringLiteral("it holds %1, which is not read").arg(cls);
+        for (const auto& item : list->Children()) {
+            const QString name = item->Prop(QStringLiteral("Name"));
+            if (item->ClassName() != QLatin1String("item") || name.isEmpty() || !item->Children().empty())
+                return QStringLiteral("a parameter of the form %1 is not read").arg(item->ClassName());
+            const QString direction = item->Prop(QStringLiteral("Direction"), QStringLiteral("pdInput"));
+            if (direction != QLatin1String("pdInput") && direction != QLatin1String("pdUnknown"))
+                return QStringLiteral("the parameter %1 returns a value (%2)").arg(name, direction);
+            TParamQuery::TParam p{name, item->Prop(QStringLiteral("Expression")).trimmed(), QVariant()};
+            if (p.Expression.isEmpty()) {
+                if (item->HasProp(QStringLiteral("Value")))
+                    p.Value = item->Prop(QStringLiteral("Value"));
+                else if (!master.isEmpty())
+                    p.Expression = QStringLiteral("<%1.\"%2\">").arg(master, name);
+            }
+            params.push_back(std::move(p));
+        }
+    }
+    return QString();
+}
+
 const char* const kUnrunEvents[] = {"OnAfterData", "OnPreviewClick", "OnClick", "OnMouseUp", "OnPreviewDblClick", "OnAfterCalcHeight"};
 
 const QStringList& AggregateNames()
@@ -1343,8 +1423,9 @@ int TFrxEngine::AggregateIndex(const TFrxExpr& call) const
 
 // The layout's own data objects: a query with its SQL is run by the caller's runner
 // (the program's connection and its check that the text only reads) and bound under its
-// names; one the caller bound itself keeps that binding. What cannot run is said, with
-// why, and its bands print no rows.
+// names; one the caller bound itself keeps that binding. A query with parameters runs
+// when its band starts, with their values then (a detail query's from its master row).
+// What cannot run is said, with why, and its bands print no rows.
 void TFrxEngine::OpenLayoutQueries()
 {
     m_report.m_queries.clear();
@@ -1363,11 +1444,30 @@ void TFrxEngine::OpenLayoutQueries()
             Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.").arg(name, o->ClassName()));
             continue;
         }
-        QString error;
-        std::shared_ptr<IFrxDataset> ds = m_report.m_queryRunner(userName, QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), error);
-        if (!ds) {
-            Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+        const QString text = QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::vector<TParamQuery::TParam> params;
+        if (const QString problem = ReadQueryParams(o, params); !problem.isEmpty()) {
+            Warn(QStringLiteral("The query %1 of the layout is not run: %2.").arg(name, problem));
             continue;
+        }
+        std::shared_ptr<IFrxDataset> ds;
+        if (params.empty()) {
+            QString error;
+            ds = m_report.m_queryRunner(userName, text, {}, error);
+            if (!ds) {
+                Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+                continue;
+            }
+        } else {
+            auto q = std::make_shared<TParamQuery>();
+            q->Runner = m_report.m_queryRunner;
+            q->Evaluate = [this](const QString& expression) { return FrxEvaluate(*Parse(expression), *this); };
+            q->Warn = [this](const QString& message) { Warn(message); };
+            q->Name = userName;
+            q->ObjectName = name;
+            q->Sql = text;
+            q->Params = std::move(params);
+            ds = std::move(q);
         }
         m_report.m_queries.insert(name.toUpper(), {name, ds});
         m_report.m_queries.insert(userName.toUpper(), {userName, ds});

@@ -421,7 +421,7 @@ TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
     }
     // With one: asked once a preparation, under the user name, with the SQL's lines.
     QStringList asked;
-    auto runner = [&](const QString& name, const QString& sql, QString&) -> std::shared_ptr<IFrxDataset> {
+    auto runner = [&](const QString& name, const QString& sql, const TFrxQueryParams&, QString&) -> std::shared_ptr<IFrxDataset> {
         asked << name + QLatin1Char('|') + sql;
         return std::make_shared<TFrxTestDataset>(Items(2));
     };
@@ -438,6 +438,81 @@ TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
     ASSERT_TRUE(fr.Prepare());
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1");
     EXPECT_EQ(asked.size(), 1);
+}
+
+TEST(FrxBandFeatureTest, ALayoutQuerysParametersAreBoundWithTheirValuesWhenItsBandStarts)
+{
+    // Three master rows (groups 1, 2, 3); the detail query reads the rows of one group.
+    const auto layout = [](const QString& query) {
+        return FrxLayout(Band("TfrxMasterData", "Ana", 0, 20, Memo("Grup", QStringLiteral("Grup [frDB.\"GRUP\"]")), kFrDB)
+                             + Band("TfrxDetailData", "Detay", 30, 20, Memo("Ad", QStringLiteral("[Kalemler.\"ADI\"]")),
+                                    QStringLiteral("DataSet=\"Kalemler\" DataSetName=\"Kalemler\"")),
+                         QString(), QStringLiteral("<TfrxDataPage Name=\"Data\">%1</TfrxDataPage>").arg(query));
+    };
+    const QString open = QStringLiteral("<TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Kalemler\" %1 "
+                                        "SQL.Text=\"SELECT ADI FROM KALEMLER WHERE GRUP = :GRUP AND ADET &gt;= :ENAZ\">");
+    const QString minimum = QStringLiteral("<item Name=\"ENAZ\" DataType=\"ftInteger\" Value=\"2\"/>");
+    const struct {
+        const char* form;
+        QString query;
+        QString pages;   // what prints; empty where the query is not run
+        QString problem; // what the warning says
+    } cases[] = {
+        {"an expression of the master row",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Name=\"GRUP\" DataType=\"ftInteger\" Expression=\"&lt;frDB.&#34;GRUP&#34;&gt;\"/>")
+             + minimum + QStringLiteral("</Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G1 2+|Grup 2|G2 2+|Grup 3|G3 2+"), QString()},
+        {"the master's field of its name",
+         open.arg(QStringLiteral("Master=\"frDB\"")) + QStringLiteral("<Parameters><item Name=\"GRUP\" DataType=\"ftInteger\"/>") + minimum
+             + QStringLiteral("</Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G1 2+|Grup 2|G2 2+|Grup 3|G3 2+"), QString()},
+        {"a fixed value",
+         open.arg(QString()) + QStringLiteral("<Params><item Name=\"GRUP\" Value=\"2\"/>") + minimum + QStringLiteral("</Params></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G2 2+|Grup 2|G2 2+|Grup 3|G2 2+"), QString()},
+        {"a parameter that returns a value",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Name=\"GRUP\" Direction=\"pdOutput\"/></Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("pdOutput")},
+        {"a parameter without a name",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Expression=\"1\"/></Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("item")},
+        {"another element under the query",
+         open.arg(QString()) + QStringLiteral("<Macros><item Name=\"M\"/></Macros></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("Macros")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        QStringList asked;
+        auto runner = [&](const QString& name, const QString& sql, const TFrxQueryParams& params, QString&) -> std::shared_ptr<IFrxDataset> {
+            EXPECT_EQ(name, QStringLiteral("Kalemler"));
+            EXPECT_TRUE(sql.contains(QLatin1String(":GRUP")));  // bound, not written into the text
+            QStringList shown;
+            for (const auto& [n, v] : params)
+                shown << n + QLatin1Char('=') + v.toString();
+            asked << shown.join(QLatin1Char(','));
+            const QString group = params.value(0).second.toString(), least = params.value(1).second.toString();
+            return std::make_shared<TFrxTestDataset>(QStringList{QStringLiteral("ADI")},
+                                                     std::vector<QVariantList>{{QStringLiteral("G%1 %2+").arg(group, least)}});
+        };
+        std::vector<QVariantList> masters{{1}, {2}, {3}};
+        TFrxTestDataset frDB({QStringLiteral("GRUP")}, masters);
+        TFrxReport fr;
+        fr.LoadFromBytes(layout(c.query));
+        fr.SetDataset(QStringLiteral("frDB"), &frDB, TFrxDatasetOpen::Never);
+        fr.SetQueryRunner(runner);
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), c.pages.toStdString());
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+            // Run again only when the values change: a fixed value runs once.
+            EXPECT_EQ(asked.size(), c.pages.count(QStringLiteral("G2")) == 3 ? 1 : 3) << asked.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(asked.first().section(QLatin1Char(','), 1), QStringLiteral("ENAZ=2"));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+            ASSERT_FALSE(fr.Warnings().isEmpty());
+            EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("ADOQuery1")) && fr.Warnings()[0].contains(c.problem))
+                << fr.Warnings()[0].toStdString();
+        }
+    }
 }
 
 } // namespace
