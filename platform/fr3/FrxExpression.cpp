@@ -240,6 +240,34 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 e->Parts << part.Text;
                 stop = part.Stop;
             }
+            if (lex.Peek().Is("[")) {
+                // An array's element: A[i], A[i, j], A[i][j], then perhaps .Field.
+                e->Text = lex.Source().mid(t.Start, stop - t.Start);
+                auto index = Node(TFrxExpr::Index, lex, t.Start, stop);
+                index->Args << e;
+                while (lex.Peek().Is("[")) {
+                    lex.Take();
+                    for (;;) {
+                        index->Args << ParseExpr(lex);
+                        if (!lex.Peek().Is(","))
+                            break;
+                        lex.Take();
+                    }
+                    if (!lex.Peek().Is("]"))
+                        lex.Fail(QStringLiteral("']' expected"));
+                    stop = lex.Take().Stop;
+                }
+                while (lex.Peek().Is(".")) {
+                    lex.Take();
+                    const TFrxToken part = lex.Take();
+                    if (part.Type != TFrxToken::Ident)
+                        lex.Fail(QStringLiteral("Name expected after '.'"));
+                    index->Parts << part.Text;
+                    stop = part.Stop;
+                }
+                index->Text = lex.Source().mid(t.Start, stop - t.Start);
+                return index;
+            }
         }
         e->Text = lex.Source().mid(t.Start, stop - t.Start);
         return e;
@@ -685,7 +713,23 @@ const QHash<QString, TBuiltin>& Builtins()
             return count <= 0 ? QString() : s.mid(from - 1, count);
         };
         t[QStringLiteral("LENGTH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return qint64(Str(Arg(c, 0, x), x).size());
+            const QVariant v = Arg(c, 0, x);
+            if (v.userType() == qMetaTypeId<TFrxArray>())
+                return qint64(v.value<TFrxArray>().Items.size());
+            return qint64(Str(v, x).size());
+        };
+        // An array's first and last index; a text's are 1 and its length.
+        t[QStringLiteral("LOW")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            return v.userType() == qMetaTypeId<TFrxArray>() ? v.value<TFrxArray>().Low : qint64(1);
+        };
+        t[QStringLiteral("HIGH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            if (v.userType() == qMetaTypeId<TFrxArray>()) {
+                const TFrxArray a = v.value<TFrxArray>();
+                return a.Low + a.Items.size() - 1;
+            }
+            return qint64(Str(v, x).size());
         };
         t[QStringLiteral("POS")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             return qint64(Str(Arg(c, 1, x), x).indexOf(Str(Arg(c, 0, x), x)) + 1);
@@ -890,6 +934,33 @@ bool FrxConstant(const QString& name, QVariant& value)
     return true;
 }
 
+QVariant FrxElement(const QVariant& container, const QVariant& index)
+{
+    const qint64 i = qint64(FrxToDouble(index));
+    if (container.userType() == qMetaTypeId<TFrxArray>()) {
+        const TFrxArray a = container.value<TFrxArray>();
+        if (i < a.Low || i - a.Low >= a.Items.size())
+            throw EFrxError(QStringLiteral("Array index %1 is out of bounds (%2..%3)").arg(i).arg(a.Low).arg(a.Low + a.Items.size() - 1));
+        return a.Items[qsizetype(i - a.Low)];
+    }
+    const QString text = container.toString();
+    if (i < 1 || i > text.size())
+        throw EFrxError(QStringLiteral("Character index %1 is out of bounds (1..%2)").arg(i).arg(text.size()));
+    return QString(text[qsizetype(i - 1)]);
+}
+
+bool FrxField(const QVariant& record, const QString& field, QVariant& value)
+{
+    if (record.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = record.toMap();
+    const auto it = map.constFind(field.toUpper());
+    if (it == map.constEnd())
+        return false;
+    value = *it;
+    return true;
+}
+
 QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
 {
     switch (e.Kind) {
@@ -943,6 +1014,15 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
         if (auto it = Builtins().constFind(e.UpperName); it != Builtins().constEnd())
             return (*it)(e, ctx);
         throw EFrxError(QStringLiteral("Unknown function: %1").arg(e.Name));
+    }
+    case TFrxExpr::Index: {
+        QVariant v = FrxEvaluate(*e.Args[0], ctx);
+        for (qsizetype i = 1; i < e.Args.size(); ++i)
+            v = FrxElement(v, FrxEvaluate(*e.Args[i], ctx));
+        for (const QString& field : e.Parts)
+            if (!FrxField(v, field, v))
+                throw EFrxError(QStringLiteral("%1 has no field %2").arg(e.Text, field));
+        return v;
     }
     case TFrxExpr::Set: {
         // A set of small numbers ([fsBold, fsItalic]) is their bit mask; other members
