@@ -1557,6 +1557,14 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
                 doublePass = true;
                 break;
             }
+    // And what the script may change in the objects (a memo's text, what is visible):
+    // as they stand when the layout starts, again for the final pass.
+    std::vector<std::pair<TFrxObject*, QList<QPair<QString, QString>>>> startProps;
+    if (doublePass) {
+        startProps.emplace_back(layout.Root(), layout.Root()->Props());
+        for (TFrxObject* o : layout.Root()->AllObjects())
+            startProps.emplace_back(o, o->Props());
+    }
     try {
         if (doublePass) {
             TFrxPreparedPages first;
@@ -1565,6 +1573,15 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_totalPages = int(first.size());
             m_report.m_script.SetGlobals(startGlobals);
             m_report.m_variables = startVariables;
+            for (const auto& [o, props] : startProps) {
+                if (o->Props() == props)
+                    continue;
+                for (const auto& [name, value] : QList<QPair<QString, QString>>(o->Props()))
+                    o->RemoveProp(name);
+                for (const auto& [name, value] : props)
+                    o->SetProp(name, value);
+                ObjectChanged(o);
+            }
         }
         m_finalPass = true;
         RunPass(pages);
