@@ -55,7 +55,7 @@ public:
             QString error;
             m_rows = Runner(Name, Sql, values, error);
             if (!m_rows)
-                Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(ObjectName, error));
+                Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2").arg(ObjectName, error));
         }
         if (m_rows)
             m_rows->First();
@@ -87,14 +87,14 @@ QString ReadQueryParams(const TFrxObject* query, std::vector<TParamQuery::TParam
     for (const auto& list : query->Children()) {
         const QString cls = list->ClassName();
         if (cls != QLatin1String("Parameters") && cls != QLatin1String("Params"))
-            return QStringLiteral("it holds %1, which is not read").arg(cls);
+            return QStringLiteral("içindeki %1 okunamıyor").arg(cls);
         for (const auto& item : list->Children()) {
             const QString name = item->Prop(QStringLiteral("Name"));
             if (item->ClassName() != QLatin1String("item") || name.isEmpty() || !item->Children().empty())
-                return QStringLiteral("a parameter of the form %1 is not read").arg(item->ClassName());
+                return QStringLiteral("%1 biçimindeki parametre okunamıyor").arg(item->ClassName());
             const QString direction = item->Prop(QStringLiteral("Direction"), QStringLiteral("pdInput"));
             if (direction != QLatin1String("pdInput") && direction != QLatin1String("pdUnknown"))
-                return QStringLiteral("the parameter %1 returns a value (%2)").arg(name, direction);
+                return QStringLiteral("%1 parametresi değer döndürüyor (%2)").arg(name, direction);
             TParamQuery::TParam p{name, item->Prop(QStringLiteral("Expression")).trimmed(), QVariant()};
             if (p.Expression.isEmpty()) {
                 if (item->HasProp(QStringLiteral("Value")))
@@ -355,7 +355,7 @@ std::shared_ptr<const TFrxEngine::TSegments> TFrxEngine::Segments(const QString&
             ++j;
         }
         if (j >= n) {  // no closing delimiter: plain text, and the author is told
-            Note(QStringLiteral("\"%1\" at %2 is never closed; the text from it prints as it stands.").arg(open).arg(pos + 1));
+            Note(QStringLiteral("%2. konumdaki \"%1\" kapatılmamış; metin oradan sonrası olduğu gibi basıldı.").arg(open).arg(pos + 1));
             literal += text.mid(pos);
             break;
         }
@@ -489,7 +489,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Barcode;
     else {
         v.Kind = TView::Unsupported;
-        Warn(QStringLiteral("%1 (%2) is not supported and is not printed.").arg(obj->Name(), cls));
+        Warn(QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(obj->Name(), cls));
     }
     const TFrxObject* style = nullptr;
     if (obj->HasProp(QStringLiteral("Style")))
@@ -559,7 +559,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
             else if (token.compare(QLatin1String("fsxSubScript"), Qt::CaseInsensitive) == 0)
                 s->Subscript = true;
             else
-                Warn(QStringLiteral("%1: the dot-matrix font style %2 is not supported; the text prints at 10 characters an inch.")
+                Warn(QStringLiteral("%1: %2 nokta vuruşlu yazı biçimi desteklenmiyor; metin inç başına 10 karakterle basıldı.")
                          .arg(obj->Name(), token));
         }
         s->GridCharWidth = FrxGridCharWidth(s->Condensed, s->Wide, s->Cpi);
@@ -588,7 +588,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
                                                                : TView::TShift::Always;
     for (const char* ev : kUnrunEvents)
         if (obj->HasProp(QLatin1String(ev)))
-            Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), obj->Name()));
+            Warn(QStringLiteral("%2 nesnesinin %1 olayı çalıştırılmadı.").arg(QLatin1String(ev), obj->Name()));
 
     if (v.Kind == TView::Memo) {
         const QString kind = get(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
@@ -646,11 +646,11 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.BarRotation = int(ToNumber(obj->Prop(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
         v.BarShowText = obj->BoolProp(QStringLiteral("ShowText"), true);
         if (!FrxIsKnownBarType(v.BarType))
-            Warn(QStringLiteral("%1: the bar type %2 is not supported; the barcode is not printed.").arg(obj->Name(), v.BarType));
+            Warn(QStringLiteral("%1: %2 barkod türü desteklenmiyor; barkod basılmadı.").arg(obj->Name(), v.BarType));
     } else if (v.Kind == TView::Picture) {
         v.Image = static_cast<TFrxPictureView*>(obj)->Picture();
         if (v.Image.isNull() && !obj->Prop(QStringLiteral("Picture.PropData")).isEmpty())
-            Warn(QStringLiteral("%1: the picture's data cannot be decoded; nothing is printed in its place.").arg(obj->Name()));
+            Warn(QStringLiteral("%1: resmin verisi çözülemedi; yerine bir şey basılmadı.").arg(obj->Name()));
         v.KeepAspect = obj->BoolProp(QStringLiteral("KeepAspectRatio"), true);
         v.Center = obj->BoolProp(QStringLiteral("Center"), false);
         v.Stretch = obj->BoolProp(QStringLiteral("Stretched"), true);
@@ -695,7 +695,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
             try {
                 on = FrxToBool(FrxEvaluate(*h.Condition, *this));
             } catch (const EFrxError& e) {
-                throw EFrxError(QStringLiteral("%1 (highlight): %2").arg(obj->Name(), e.Message()));
+                throw EFrxError(QStringLiteral("%1 (vurgu): %2").arg(obj->Name(), e.Message()));
             }
             if (on) {
                 out.Style = h.Style;
@@ -742,7 +742,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
             // Once an object and run: a column of bad codes must not flood the warnings.
             if (!m_barcodesWarned.contains(obj)) {
                 m_barcodesWarned.insert(obj);
-                Warn(QStringLiteral("%1: the barcode for \"%2\" cannot be drawn (%3); nothing is printed in its place.")
+                Warn(QStringLiteral("%1: \"%2\" için barkod çizilemedi (%3); yerine bir şey basılmadı.")
                          .arg(obj->Name(), spec.Data, bc.Error));
             }
             return false;
@@ -951,7 +951,7 @@ void TFrxEngine::PrintSubreports(TFrxBand* band, double bandTop, double bandBott
         if (!plan)
             continue;  // said when planned
         if (m_subDepth >= 8) {
-            Warn(QStringLiteral("%1: subreports nest too deep (a page that prints itself?); the subreport prints nothing.").arg(c->Name()));
+            Warn(QStringLiteral("%1: alt raporlar çok derin iç içe (kendini basan bir sayfa mı?); alt rapor bir şey basmadı.").arg(c->Name()));
             continue;
         }
         ++m_subDepth;
@@ -1113,7 +1113,7 @@ void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
     if (proc.isEmpty())
         return;
     if (!m_report.m_script.HasRoutine(proc)) {
-        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, event, obj->Name()));
+        Warn(QStringLiteral("Betikte %1 yordamı yok (%3 nesnesinin %2 olayı).").arg(proc, event, obj->Name()));
         return;
     }
     m_report.m_script.Call(proc, {obj->Name()}, *this);
@@ -1133,7 +1133,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             m_bandsByName.insert(b->Name().toUpper(), b);
             for (const char* ev : kUnrunEvents)
                 if (b->HasProp(QLatin1String(ev)))
-                    Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), b->Name()));
+                    Warn(QStringLiteral("%2 nesnesinin %1 olayı çalıştırılmadı.").arg(QLatin1String(ev), b->Name()));
             if (b->HasProp(QStringLiteral("Child")))
                 children.insert(b->Prop(QStringLiteral("Child")).toUpper());
             for (const auto& inner : b->Children())
@@ -1156,7 +1156,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             if (b->Kind() != TFrxBand::Child)
                 bands << b;
             else if (!children.contains(b->Name().toUpper()))
-                Warn(QStringLiteral("The child band %1 belongs to no band and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 alt bandı hiçbir banda bağlı değil, basılmadı.").arg(b->Name()));
         } else if (c->IsView()) {
             plan.PageObjects << c.get();
         } else {
@@ -1187,7 +1187,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         case TFrxBand::ColumnFooter: plan.ColumnFooter = b; break;
         case TFrxBand::Header:
             if (pendingHeader)
-                Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+                Warn(QStringLiteral("%1 başlığının veri bandı yok, basılmadı.").arg(pendingHeader->Name()));
             pendingHeader = b;
             break;
         case TFrxBand::GroupHeader: pendingGroups << b; break;
@@ -1224,7 +1224,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             if (n)
                 n->Footer = b;
             else
-                Warn(QStringLiteral("The footer %1 has no data band and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 altlığının veri bandı yok, basılmadı.").arg(b->Name()));
             break;
         }
         case TFrxBand::GroupFooter: {
@@ -1237,7 +1237,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
                         break;
                     }
             if (!placed)
-                Warn(QStringLiteral("The group footer %1 has no group header and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 grup altlığının grup başlığı yok, basılmadı.").arg(b->Name()));
             break;
         }
         default:
@@ -1245,9 +1245,9 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         }
     }
     if (pendingHeader)
-        Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+        Warn(QStringLiteral("%1 başlığının veri bandı yok, basılmadı.").arg(pendingHeader->Name()));
     for (TFrxBand* g : pendingGroups)
-        Warn(QStringLiteral("The group header %1 has no data band and is not printed.").arg(g->Name()));
+        Warn(QStringLiteral("%1 grup başlığının veri bandı yok, basılmadı.").arg(g->Name()));
     std::function<void(TDataNode&)> link = [&](TDataNode& n) {
         if (n.Header)
             m_linked.insert(n.Header, n.Band);
@@ -1273,9 +1273,9 @@ void TFrxEngine::WarnNotPrinted(const TFrxObject* obj)
     int held = 0;
     for (const TFrxObject* o : obj->AllObjects())
         held += o->IsView() ? 1 : 0;
-    const QString name = obj->Name().isEmpty() ? QStringLiteral("(no name)") : obj->Name();
-    Warn(held > 0 ? QStringLiteral("%1 (%2) is not supported and is not printed, with the %3 objects it holds.").arg(name, obj->ClassName()).arg(held)
-                  : QStringLiteral("%1 (%2) is not supported and is not printed.").arg(name, obj->ClassName()));
+    const QString name = obj->Name().isEmpty() ? QStringLiteral("(adsız)") : obj->Name();
+    Warn(held > 0 ? QStringLiteral("%1 (%2) desteklenmiyor; içindeki %3 nesneyle birlikte basılmadı.").arg(name, obj->ClassName()).arg(held)
+                  : QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(name, obj->ClassName()));
 }
 
 TFrxBand* TFrxEngine::BandByName(const QString& name) const
@@ -1308,15 +1308,15 @@ void TFrxEngine::CollectAggregates(const TFrxExpr& e, TFrxBand* container, const
             dataBand = BandByName(b.Parts[0]);
         if (!dataBand || !dataBand->IsDataBand()) {
             if (isCount)
-                throw EFrxError(QStringLiteral("%1: %2 names no data band").arg(container->Name(), e.Text));
+                throw EFrxError(QStringLiteral("%1: %2 bir veri bandı belirtmiyor").arg(container->Name(), e.Text));
             return;  // Min/Max of two values
         }
     } else if (isCount) {
-        throw EFrxError(QStringLiteral("%1: COUNT needs a data band").arg(container->Name()));
+        throw EFrxError(QStringLiteral("%1: COUNT bir veri bandı ister").arg(container->Name()));
     } else {
         dataBand = LinkedDataBand(container);
         if (!dataBand)
-            throw EFrxError(QStringLiteral("%1: %2 has no data band to add up").arg(container->Name(), e.Text));
+            throw EFrxError(QStringLiteral("%1: %2 için toplanacak veri bandı yok").arg(container->Name(), e.Text));
     }
     if (m_aggIndex.contains({container, &e}))
         return;
@@ -1441,13 +1441,13 @@ void TFrxEngine::OpenLayoutQueries()
             continue;
         const QString sql = o->HasProp(QStringLiteral("SQL.Text")) ? o->Prop(QStringLiteral("SQL.Text")) : o->Prop(QStringLiteral("SQL"));
         if (sql.trimmed().isEmpty() || !m_report.m_queryRunner) {
-            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.").arg(name, o->ClassName()));
+            Warn(QStringLiteral("Düzenin kendi veri nesnesi %1 (%2) çalıştırılmadı; bu adla bir veri kümesi bağlanmalı.").arg(name, o->ClassName()));
             continue;
         }
         const QString text = QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         std::vector<TParamQuery::TParam> params;
         if (const QString problem = ReadQueryParams(o, params); !problem.isEmpty()) {
-            Warn(QStringLiteral("The query %1 of the layout is not run: %2.").arg(name, problem));
+            Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2.").arg(name, problem));
             continue;
         }
         std::shared_ptr<IFrxDataset> ds;
@@ -1455,7 +1455,7 @@ void TFrxEngine::OpenLayoutQueries()
             QString error;
             ds = m_report.m_queryRunner(userName, text, {}, error);
             if (!ds) {
-                Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+                Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2").arg(name, error));
                 continue;
             }
         } else {
@@ -1528,7 +1528,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             if (target && target != o->Parent()->Parent())
                 subreportsOf[target] << o;
             else
-                Warn(QStringLiteral("%1: the subreport names no page (\"%2\") and prints nothing.").arg(o->Name(), o->Prop(QStringLiteral("Page"))));
+                Warn(QStringLiteral("%1: alt rapor bir sayfa belirtmiyor (\"%2\"), bir şey basmadı.").arg(o->Name(), o->Prop(QStringLiteral("Page"))));
         }
     for (TFrxPage* page : layout.Pages())
         if (page->Visible() || subreportsOf.contains(page)) {
@@ -1842,7 +1842,7 @@ void TFrxEngine::PrintSplit(TFrxBand* band, TBandOutput& out)
             room = std::floor(room / grid.LineHeight + 0.01) * grid.LineHeight;
         const bool emptyPage = !m_pageHasContent;
         if (emptyPage && room < 1) {
-            Warn(QStringLiteral("%1: the page header and footer leave no room for the band; it is printed over the footer.")
+            Warn(QStringLiteral("%1: sayfa başlığı ve altlığı banda yer bırakmıyor; band altlığın üzerine basıldı.")
                      .arg(band->Name()));
             return;
         }
@@ -1951,7 +1951,7 @@ bool TFrxEngine::SplitBand(TBandOutput& out, double cut, TBandOutput& rest, bool
             continue;
         }
         if (rotated) {
-            Warn(QStringLiteral("%1 is taller than the page and is cut at its foot.").arg(o.Name));
+            Warn(QStringLiteral("%1 sayfadan uzun; alttan kesildi.").arg(o.Name));
             keep.push_back(std::move(o));
             continue;
         }
@@ -1999,7 +1999,7 @@ QVariant TFrxEngine::GroupValue(TFrxBand* groupHeader)
         v = FrxEvaluate(*Parse(condition), *this);
     } catch (const EFrxError& e) {
         m_currentBand = saved;
-        throw EFrxError(QStringLiteral("%1 (condition): %2").arg(groupHeader->Name(), e.Message()));
+        throw EFrxError(QStringLiteral("%1 (koşul): %2").arg(groupHeader->Name(), e.Message()));
     }
     m_currentBand = saved;
     return v;
@@ -2226,7 +2226,7 @@ IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, 
     TBindingRef ref;
     if (!Binding(name, ref)) {
         if (warnWhenMissing)
-            Warn(QStringLiteral("%1: the dataset \"%2\" is not bound; the band prints no rows.").arg(user, name));
+            Warn(QStringLiteral("%1: \"%2\" veri kümesi bağlı değil; band satır basmadı.").arg(user, name));
         return nullptr;
     }
     if (!ref.Dataset->IsOpen() && ref.MayOpen)
@@ -2258,7 +2258,7 @@ QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
         names = m_fieldNames.insert(ds, set);
     }
     if (!names->contains(upper))
-        throw EFrxError(QStringLiteral("The dataset %1 has no field \"%2\".").arg(ref.Name, field));
+        throw EFrxError(QStringLiteral("%1 veri kümesinde \"%2\" alanı yok.").arg(ref.Name, field));
     if (ds->Eof())
         return QVariant();
     return ds->FieldValue(field);
@@ -2327,7 +2327,7 @@ bool TFrxEngine::LayoutVariable(const QString& u, QVariant& value)
         return true;
     }
     if (m_varsInProgress.contains(u))
-        throw EFrxError(QStringLiteral("The variable %1 refers to itself.").arg(u));
+        throw EFrxError(QStringLiteral("%1 değişkeni kendine başvuruyor.").arg(u));
     m_varsInProgress.insert(u);
     try {
         value = FrxEvaluate(*Parse(*it), *this);
@@ -2449,12 +2449,12 @@ bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, 
                                && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])
                                && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])->IsBand();
         if (namesBand || u == QLatin1String("COUNT") || u == QLatin1String("SUM") || u == QLatin1String("AVG"))
-            throw EFrxError(QStringLiteral("%1 is only worked out in a memo of a band while the report is prepared.").arg(call.Text));
+            throw EFrxError(QStringLiteral("%1 yalnızca rapor hazırlanırken bir bandın metin nesnesinde hesaplanır.").arg(call.Text));
     }
     if (u == QLatin1String("GET") && call.Args.size() == 1) {
         const QString name = FrxEvaluate(*call.Args[0], evaluator).toString();
         if (!ResolvePath({name}, value))
-            throw EFrxError(QStringLiteral("Undefined variable: %1").arg(name));
+            throw EFrxError(QStringLiteral("Tanımsız değişken: %1").arg(name));
         return true;
     }
     if (u == QLatin1String("SET") && call.Args.size() == 2) {

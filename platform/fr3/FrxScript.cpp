@@ -53,7 +53,7 @@ public:
     {
         const TFrxToken begin = m_lex.Take();
         if (!begin.IsWord("begin"))
-            m_lex.Fail(QStringLiteral("'begin' expected"));
+            m_lex.Fail(QStringLiteral("'begin' bekleniyor"));
         auto block = List(begin.Line, {"end"});
         Expect("end");
         return block;
@@ -77,24 +77,24 @@ public:
             if (closing())
                 return block;
             if (m_lex.Peek().Type == TFrxToken::End)
-                m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(*closers.begin())));
+                m_lex.Fail(QStringLiteral("'%1' bekleniyor").arg(QLatin1String(*closers.begin())));
             block->Body << Statement();
             if (!m_lex.Peek().Is(";") && !closing())
-                m_lex.Fail(QStringLiteral("';' expected"));
+                m_lex.Fail(QStringLiteral("';' bekleniyor"));
         }
     }
 
     void ExpectSymbol(const char* symbol)
     {
         if (!m_lex.Peek().Is(symbol))
-            m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(symbol)));
+            m_lex.Fail(QStringLiteral("'%1' bekleniyor").arg(QLatin1String(symbol)));
         m_lex.Take();
     }
 
     void Expect(const char* word)
     {
         if (!m_lex.Peek().IsWord(word))
-            m_lex.Fail(QStringLiteral("'%1' expected").arg(QLatin1String(word)));
+            m_lex.Fail(QStringLiteral("'%1' bekleniyor").arg(QLatin1String(word)));
         m_lex.Take();
     }
 
@@ -124,16 +124,16 @@ public:
             s->Kind = TFrxStmt::For;
             const TFrxToken counter = m_lex.Peek();
             if (counter.Type != TFrxToken::Ident)
-                m_lex.Fail(QStringLiteral("Loop variable expected"));
+                m_lex.Fail(QStringLiteral("Döngü değişkeni bekleniyor"));
             s->Target = FrxParseExpressionAt(m_lex);
             if (s->Target->Kind != TFrxExpr::Path || !m_lex.Peek().Is(":="))
-                m_lex.Fail(QStringLiteral("':=' expected"));
+                m_lex.Fail(QStringLiteral("':=' bekleniyor"));
             m_lex.Take();
             s->Value = FrxParseExpressionAt(m_lex);
             if (m_lex.Peek().IsWord("downto"))
                 s->Down = true;
             else if (!m_lex.Peek().IsWord("to"))
-                m_lex.Fail(QStringLiteral("'to' expected"));
+                m_lex.Fail(QStringLiteral("'to' bekleniyor"));
             m_lex.Take();
             s->Limit = FrxParseExpressionAt(m_lex);
             Expect("do");
@@ -145,7 +145,7 @@ public:
             s->Kind = t.IsWord("while") ? TFrxStmt::While : TFrxStmt::With;
             (s->Kind == TFrxStmt::While ? s->Value : s->Target) = FrxParseExpressionAt(m_lex);
             if (s->Kind == TFrxStmt::With && s->Target->Kind != TFrxExpr::Path)
-                m_lex.Fail(QStringLiteral("An object expected after 'with'"));
+                m_lex.Fail(QStringLiteral("'with' sonrasında bir nesne bekleniyor"));
             Expect("do");
             s->Then = EmptyOr();
             return s;
@@ -186,7 +186,7 @@ public:
             if (e->Kind == TFrxExpr::Path && e->Parts.size() == 2 && m_lex.Peek().Is("(")) {
                 const QString ctor = e->Parts[1].toUpper();
                 if (ctor != QLatin1String("CREATE") && ctor != QLatin1String("CREATEFMT"))
-                    m_lex.Fail(QStringLiteral("Create expected after the exception class"));
+                    m_lex.Fail(QStringLiteral("Hata sınıfından sonra Create bekleniyor"));
                 // The constructor's arguments are those of Format (CreateFmt) or the message.
                 auto call = std::make_shared<TFrxExpr>();
                 call->Kind = TFrxExpr::Call;
@@ -212,11 +212,11 @@ public:
             return s;
         }
         if (t.Type != TFrxToken::Ident)
-            m_lex.Fail(QStringLiteral("Statement expected"));
+            m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
         PFrxExpr e = FrxParseExpressionAt(m_lex);
         if (m_lex.Peek().Is(":=")) {
             if (e->Kind != TFrxExpr::Path && e->Kind != TFrxExpr::Index)
-                m_lex.Fail(QStringLiteral("Only variables and object properties can be assigned"));
+                m_lex.Fail(QStringLiteral("Yalnızca değişkenlere ve nesne özelliklerine atama yapılabilir"));
             m_lex.Take();
             s->Kind = TFrxStmt::Assign;
             s->Target = e;
@@ -224,7 +224,7 @@ public:
             return s;
         }
         if (e->Kind != TFrxExpr::Call && e->Kind != TFrxExpr::Path)
-            m_lex.Fail(QStringLiteral("Statement expected"));
+            m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
         s->Kind = TFrxStmt::Call;
         s->Value = e;
         return s;
@@ -254,7 +254,7 @@ public:
                 PFrxExpr from = FrxParseExpressionAt(m_lex), to;
                 if (m_lex.Peek().Is("..") || m_lex.Peek().Is(".")) {
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
-                        m_lex.Fail(QStringLiteral("'..' expected"));
+                        m_lex.Fail(QStringLiteral("'..' bekleniyor"));
                     to = FrxParseExpressionAt(m_lex);
                 }
                 labels.append({from, to});
@@ -288,7 +288,7 @@ public:
         QList<QPair<QString, QVariant>> vars;
         m_lex.Take();  // var
         while (m_lex.Peek().Type == TFrxToken::Ident && !IsSectionWord(m_lex.Peek())) {
-            for (const auto& [n, v] : Declaration(QStringLiteral("Variable name expected")))
+            for (const auto& [n, v] : Declaration(QStringLiteral("Değişken adı bekleniyor")))
                 vars.append({n, v});
             ExpectSymbol(";");
         }
@@ -328,7 +328,7 @@ public:
                 Type();
             }
             if (!m_lex.Peek().Is("="))
-                m_lex.Fail(QStringLiteral("'=' expected"));
+                m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
             const QVariant v = ConstValue(FrxParseExpressionAt(m_lex));
             Consts.insert(n.Text.toUpper(), v);
@@ -346,7 +346,7 @@ public:
         while (m_lex.Peek().Type == TFrxToken::Ident && !IsSectionWord(m_lex.Peek())) {
             const TFrxToken n = m_lex.Take();
             if (!m_lex.Peek().Is("="))
-                m_lex.Fail(QStringLiteral("'=' expected"));
+                m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
             m_types.insert(n.Text.toUpper(), Type());
             ExpectSymbol(";");
@@ -365,12 +365,12 @@ public:
                 for (;;) {
                     const qint64 low = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
                     if (!m_lex.Peek().Is("..") && !m_lex.Peek().Is("."))
-                        m_lex.Fail(QStringLiteral("'..' expected"));
+                        m_lex.Fail(QStringLiteral("'..' bekleniyor"));
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
-                        m_lex.Fail(QStringLiteral("'..' expected"));
+                        m_lex.Fail(QStringLiteral("'..' bekleniyor"));
                     const qint64 high = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
                     if (high < low || high - low >= 1'000'000)
-                        m_lex.Fail(QStringLiteral("Array bounds %1..%2 are not allowed").arg(low).arg(high));
+                        m_lex.Fail(QStringLiteral("%1..%2 dizi sınırlarına izin verilmiyor").arg(low).arg(high));
                     bounds.append({low, high});
                     if (!m_lex.Peek().Is(","))
                         break;
@@ -398,7 +398,7 @@ public:
                     m_lex.Take();
                     continue;
                 }
-                for (const auto& [f, v] : Declaration(QStringLiteral("Field name expected")))
+                for (const auto& [f, v] : Declaration(QStringLiteral("Alan adı bekleniyor")))
                     record.insert(f, v);
             }
             Expect("end");
@@ -408,7 +408,7 @@ public:
             for (qint64 k = 0;; ++k) {
                 const TFrxToken e = m_lex.Take();
                 if (e.Type != TFrxToken::Ident)
-                    m_lex.Fail(QStringLiteral("Name expected"));
+                    m_lex.Fail(QStringLiteral("Ad bekleniyor"));
                 Consts.insert(e.Text.toUpper(), k);
                 if (!m_lex.Peek().Is(","))
                     break;
@@ -421,7 +421,7 @@ public:
             || t.Is("^"))
             throw TUnsupported{t.Text, t.Line};
         if (t.Type != TFrxToken::Ident)
-            m_lex.Fail(QStringLiteral("Type expected"));
+            m_lex.Fail(QStringLiteral("Tür bekleniyor"));
         QString name = t.Text;
         while (m_lex.Peek().Is(".")) {
             m_lex.Take();
@@ -451,7 +451,7 @@ public:
         r.IsFunction = m_lex.Take().IsWord("function");
         const TFrxToken name = m_lex.Take();
         if (name.Type != TFrxToken::Ident)
-            m_lex.Fail(QStringLiteral("Routine name expected"));
+            m_lex.Fail(QStringLiteral("Yordam adı bekleniyor"));
         r.Name = name.Text;
         if (m_lex.Peek().Is("(")) {
             m_lex.Take();
@@ -461,7 +461,7 @@ public:
                 for (;;) {
                     const TFrxToken p = m_lex.Take();
                     if (p.Type != TFrxToken::Ident)
-                        m_lex.Fail(QStringLiteral("Parameter name expected"));
+                        m_lex.Fail(QStringLiteral("Parametre adı bekleniyor"));
                     r.Params << p.Text.toUpper();
                     if (!m_lex.Peek().Is(","))
                         break;
@@ -474,18 +474,18 @@ public:
                 if (m_lex.Peek().Is(";"))
                     m_lex.Take();
                 else if (!m_lex.Peek().Is(")"))
-                    m_lex.Fail(QStringLiteral("')' expected"));
+                    m_lex.Fail(QStringLiteral("')' bekleniyor"));
             }
             m_lex.Take();
         }
         if (r.IsFunction) {
             if (!m_lex.Peek().Is(":"))
-                m_lex.Fail(QStringLiteral("Result type expected"));
+                m_lex.Fail(QStringLiteral("Sonuç türü bekleniyor"));
             m_lex.Take();
             Type();
         }
         if (!m_lex.Peek().Is(";"))
-            m_lex.Fail(QStringLiteral("';' expected"));
+            m_lex.Fail(QStringLiteral("';' bekleniyor"));
         m_lex.Take();
         return r;
     }
@@ -647,7 +647,7 @@ public:
                 break;
             }
             if (!Assign(s.Target->Parts, v))
-                throw EFrxError(QStringLiteral("Script line %1: cannot assign to %2").arg(s.Line).arg(s.Target->Text));
+                throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(s.Target->Text));
             break;
         }
         case TFrxStmt::If:
@@ -666,7 +666,7 @@ public:
             if (s.Value)
                 throw EFrxError(FrxEvaluate(*s.Value, *this).toString());
             if (m_handling.isEmpty())
-                throw EFrxError(QStringLiteral("Script line %1: 'raise' without an exception to raise again").arg(s.Line));
+                throw EFrxError(QStringLiteral("Betik satırı %1: yeniden yükseltilecek bir hata yokken 'raise'").arg(s.Line));
             throw EFrxError(m_handling.last());
         case TFrxStmt::Exit:
             throw TExitSignal{};
@@ -784,7 +784,7 @@ private:
             QVariantMap record = target.toMap();
             const QString field = sel.toString().toUpper();
             if (target.typeId() != QMetaType::QVariantMap || !record.contains(field))
-                throw EFrxError(QStringLiteral("There is no field %1 to assign").arg(sel.toString()));
+                throw EFrxError(QStringLiteral("Atanacak %1 alanı yok").arg(sel.toString()));
             SetInside(record[field], selectors, at + 1, value);
             target = record;
             return;
@@ -793,14 +793,14 @@ private:
         if (target.userType() == qMetaTypeId<TFrxArray>()) {
             TFrxArray a = target.value<TFrxArray>();
             if (i < a.Low || i - a.Low >= a.Items.size())
-                throw EFrxError(QStringLiteral("Array index %1 is out of bounds (%2..%3)").arg(i).arg(a.Low).arg(a.Low + a.Items.size() - 1));
+                throw EFrxError(QStringLiteral("Dizi sırası %1 sınırların dışında (%2..%3)").arg(i).arg(a.Low).arg(a.Low + a.Items.size() - 1));
             SetInside(a.Items[qsizetype(i - a.Low)], selectors, at + 1, value);
             target = QVariant::fromValue(a);
             return;
         }
         QString text = target.toString();
         if (at + 1 != selectors.size() || i < 1 || i > text.size())
-            throw EFrxError(QStringLiteral("Character index %1 is out of bounds (1..%2)").arg(i).arg(text.size()));
+            throw EFrxError(QStringLiteral("Karakter sırası %1 sınırların dışında (1..%2)").arg(i).arg(text.size()));
         text.replace(qsizetype(i - 1), 1, value.toString().left(1));
         target = text;
     }
@@ -811,7 +811,7 @@ private:
         const TFrxExpr& base = *target.Args[0];
         QVariant* root = Variable(base.Parts[0]);
         if (!root)
-            throw EFrxError(QStringLiteral("Script line %1: cannot assign to %2").arg(s.Line).arg(target.Text));
+            throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
         QList<QVariant> selectors;
         for (qsizetype i = 1; i < base.Parts.size(); ++i)
             selectors << base.Parts[i];
@@ -825,7 +825,7 @@ private:
     void Set(const TFrxStmt& s, const QStringList& path, const QVariant& v)
     {
         if (!Assign(path, v))
-            throw EFrxError(QStringLiteral("Script line %1: cannot assign to %2").arg(s.Line).arg(path.join(QLatin1Char('.'))));
+            throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(path.join(QLatin1Char('.'))));
     }
 
     // A loop's body; false when it broke out of the loop.
@@ -846,7 +846,7 @@ private:
     static void Guard(const TFrxStmt& s, qint64 n)
     {
         if (n >= 10'000'000)
-            throw EFrxError(QStringLiteral("Script line %1: the loop does not end").arg(s.Line));
+            throw EFrxError(QStringLiteral("Betik satırı %1: döngü bitmiyor").arg(s.Line));
     }
 
     static int Compare(const QVariant& a, const QVariant& b)
@@ -882,7 +882,7 @@ private:
             // A dynamic array (new elements like the first one's kind, else empty) or a text.
             const qint64 n = c.Args.size() > 1 ? qint64(FrxToDouble(arg(1))) : -1;
             if (n < 0 || n > 1'000'000)
-                throw EFrxError(QStringLiteral("Script line %1: SetLength needs a length from 0 to 1000000").arg(s.Line));
+                throw EFrxError(QStringLiteral("Betik satırı %1: SetLength 0 ile 1000000 arasında bir uzunluk ister").arg(s.Line));
             if (current.userType() == qMetaTypeId<TFrxArray>()) {
                 TFrxArray a = current.value<TFrxArray>();
                 a.Items.resize(qsizetype(n));
@@ -892,7 +892,7 @@ private:
             }
         } else if (u == QLatin1String("DELETE")) {
             if (c.Args.size() < 3)
-                throw EFrxError(QStringLiteral("Script line %1: Delete needs a text, a position and a count").arg(s.Line));
+                throw EFrxError(QStringLiteral("Betik satırı %1: Delete bir metin, bir konum ve bir sayı ister").arg(s.Line));
             QString text = current.toString();
             const qint64 from = qint64(FrxToDouble(arg(1))) - 1, count = qint64(FrxToDouble(arg(2)));
             if (from >= 0 && from < text.size() && count > 0)
@@ -900,7 +900,7 @@ private:
             Set(s, path, text);
         } else {
             if (c.Args.size() < 3)
-                throw EFrxError(QStringLiteral("Script line %1: Insert needs a text, a target and a position").arg(s.Line));
+                throw EFrxError(QStringLiteral("Betik satırı %1: Insert bir metin, bir hedef ve bir konum ister").arg(s.Line));
             QString text = current.toString();
             const qint64 at = qBound<qint64>(0, qint64(FrxToDouble(arg(2))) - 1, text.size());
             text.insert(at, arg(0).toString());
@@ -931,7 +931,7 @@ void TFrxScript::Parse(const QString& text)
     TFrxLexer lex(text);
     TParser p(lex);
     auto problem = [&](const QString& where, const QString& why) {
-        m_problems << QStringLiteral("Script: %1 is not run: %2").arg(where, why);
+        m_problems << QStringLiteral("Betik: %1 çalıştırılmadı: %2").arg(where, why);
     };
     try {
         if (lex.Peek().IsWord("program")) {
@@ -985,7 +985,7 @@ void TFrxScript::Parse(const QString& text)
                     r.Body = p.Block();
                 } catch (const TUnsupported& u) {
                     r.Runnable = false;
-                    problem(where, QStringLiteral("'%1' (line %2) is not supported").arg(u.What).arg(u.Line));
+                    problem(where, QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
                 } catch (const EFrxError& e) {
                     r.Runnable = false;
                     problem(where, e.Message());
@@ -1004,21 +1004,21 @@ void TFrxScript::Parse(const QString& text)
                 try {
                     m_main = p.Block();
                 } catch (const TUnsupported& u) {
-                    problem(QStringLiteral("the main block"), QStringLiteral("'%1' (line %2) is not supported").arg(u.What).arg(u.Line));
+                    problem(QStringLiteral("ana blok"), QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
                 } catch (const EFrxError& e) {
-                    problem(QStringLiteral("the main block"), e.Message());
+                    problem(QStringLiteral("ana blok"), e.Message());
                 }
                 break;  // "end." closes the script
             } else {
-                problem(QStringLiteral("the script from line %1").arg(t.Line),
-                        QStringLiteral("'%1' is not supported").arg(t.Text));
+                problem(QStringLiteral("%1. satırdan sonrası").arg(t.Line),
+                        QStringLiteral("'%1' desteklenmiyor").arg(t.Text));
                 break;
             }
         }
     } catch (const TUnsupported& u) {
-        problem(QStringLiteral("the script from line %1").arg(u.Line), QStringLiteral("'%1' is not supported").arg(u.What));
+        problem(QStringLiteral("%1. satırdan sonrası").arg(u.Line), QStringLiteral("'%1' desteklenmiyor").arg(u.What));
     } catch (const EFrxError& e) {
-        problem(QStringLiteral("the rest of the script"), e.Message());
+        problem(QStringLiteral("betiğin geri kalanı"), e.Message());
     }
 }
 

@@ -93,17 +93,17 @@ TEST_F(FrxExpressionTest, EvaluatesTheLanguageOfTheLayouts)
 TEST_F(FrxExpressionTest, FaultsAreErrorsThatSayWhat)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"1 / 0", "Division by zero"},
-        {"5 div 0", "Division by zero"},
-        {"Nereden", "Undefined variable"},
-        {"frDB.\"YOK\"", "no field \"YOK\""},
-        {"Bilinmez(1)", "Unknown function"},
-        {"1 +", "Value expected"},
-        {"(1 + 2", "')' expected"},
-        {"'açık", "Unterminated string"},
-        {"Dongu", "refers to itself"},
-        {"'a' - 1", "Type mismatch"},
-        {"SUM(<frDB.\"TUTAR\">, MasterData1)", "only worked out in a memo of a band"},
+        {"1 / 0", "Sıfıra bölme"},
+        {"5 div 0", "Sıfıra bölme"},
+        {"Nereden", "Tanımsız değişken"},
+        {"frDB.\"YOK\"", "\"YOK\" alanı yok"},
+        {"Bilinmez(1)", "Bilinmeyen işlev"},
+        {"1 +", "Değer bekleniyor"},
+        {"(1 + 2", "')' bekleniyor"},
+        {"'açık", "Kapatılmamış metin"},
+        {"Dongu", "kendine başvuruyor"},
+        {"'a' - 1", "Tür uyuşmazlığı"},
+        {"SUM(<frDB.\"TUTAR\">, MasterData1)", "yalnızca rapor hazırlanırken bir bandın metin nesnesinde"},
     };
     for (const auto& [expr, expected] : cases) {
         SCOPED_TRACE(expr.toStdString());
@@ -247,7 +247,7 @@ TEST_F(FrxScriptTest, WhatIsNotRunIsReportedOnceAndNotRunInPart)
                         "procedure Iyi;\nbegin\n  Yetkili.Text := 'tamam';\nend;\n\nbegin\nend."));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QLatin1String("procedure Dongu"))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QLatin1String("'goto' (line 7)"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("'goto' (satır 7)"))) << warnings[0].toStdString();
     EXPECT_FALSE(fr.CallProcedure(QStringLiteral("Dongu")));
     EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yetkili"))->Text(), QStringLiteral("?"));
     EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Iyi")));
