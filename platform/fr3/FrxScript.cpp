@@ -166,7 +166,32 @@ public:
             s->Body = List(t.Line, {"except", "finally"})->Body;
             if (m_lex.Peek().IsWord("except")) {
                 m_lex.Take();
-                s->Else = List(t.Line, {"end"});
+                if (m_lex.Peek().IsWord("on")) {
+                    // except on E: Exception do ...: the script knows one kind of fault,
+                    // so the first handler takes it, with E.Message its text.
+                    m_lex.Take();
+                    const TFrxToken first = m_lex.Take();
+                    if (first.Type != TFrxToken::Ident)
+                        m_lex.Fail(QStringLiteral("Hata sınıfı bekleniyor"));
+                    if (m_lex.Peek().Is(":")) {
+                        m_lex.Take();
+                        if (m_lex.Take().Type != TFrxToken::Ident)
+                            m_lex.Fail(QStringLiteral("Hata sınıfı bekleniyor"));
+                        auto name = std::make_shared<TFrxExpr>();
+                        name->Kind = TFrxExpr::Path;
+                        name->Parts << first.Text;
+                        name->Text = first.Text;
+                        s->Target = name;
+                    }
+                    Expect("do");
+                    s->Else = EmptyOr();
+                    while (m_lex.Peek().Is(";"))
+                        m_lex.Take();
+                    if (m_lex.Peek().IsWord("on") || m_lex.Peek().IsWord("else"))
+                        m_lex.Fail(QStringLiteral("Tek bir 'on' bölümü çalıştırılır"));
+                } else {
+                    s->Else = List(t.Line, {"end"});
+                }
             } else {
                 m_lex.Take();
                 s->Finally = List(t.Line, {"end"});
@@ -741,13 +766,35 @@ public:
                     throw;
                 // except: the fault is handled; "raise" there raises it again
                 m_handling.append(e.Message());
+                // "on E: Exception do": E is a record holding the fault's text, for the handler.
+                QVariant* slot = nullptr;
+                QVariant saved;
+                bool existed = false;
+                if (s.Target) {
+                    const QString name = s.Target->Parts[0].toUpper();
+                    QHash<QString, QVariant>& names = m_locals ? *m_locals : m_script.m_globals;
+                    existed = names.contains(name);
+                    slot = &names[name];
+                    saved = *slot;
+                    *slot = QVariantMap{{QStringLiteral("MESSAGE"), e.Message()}, {QStringLiteral("CLASSNAME"), QStringLiteral("Exception")}};
+                }
+                auto done = [&] {
+                    m_handling.removeLast();
+                    if (s.Target) {
+                        QHash<QString, QVariant>& names = m_locals ? *m_locals : m_script.m_globals;
+                        if (existed)
+                            names[s.Target->Parts[0].toUpper()] = saved;
+                        else
+                            names.remove(s.Target->Parts[0].toUpper());
+                    }
+                };
                 try {
                     Exec(*s.Else);
                 } catch (...) {
-                    m_handling.removeLast();
+                    done();
                     throw;
                 }
-                m_handling.removeLast();
+                done();
             } catch (...) {
                 if (s.Finally)
                     Exec(*s.Finally);

@@ -4,9 +4,9 @@
 // (records, arrays with bounds or sized by SetLength, enumerations), and the statements
 // begin/end, ":=" to variables, array elements, record fields and object properties,
 // if/then/else, for (to/downto), while, repeat, case (values, lists and ranges, else),
-// with, try/except/finally, raise, break, continue, exit, Inc/Dec, Delete/Insert and
-// SetLength on variables, and calls of registered functions and of the script's own
-// routines. What else a script may hold (goto and labels, asm, classes, sets, pointers,
+// with, try/except (one "on E: Exception do" handler)/finally, raise, break, continue,
+// exit, Inc/Dec, Delete/Insert and SetLength on variables, and calls of registered
+// functions and of the script's own routines. What else a script may hold (goto and labels, asm, classes, sets, pointers,
 // uses) is not run: each such routine is listed once in Problems() with the line and
 // the construct, and is left out as a whole rather than run in part.
 #include "FrxExpression.h"
@@ -28,7 +28,7 @@ struct TFrxStmt {
     // Assign (Target is a path or an array's element); If, While, Repeat (Value is the
     // condition); Call (Value); Raise (Value the message, null to raise again);
     // For (Target the counter, Value the start, Limit the end); Case (Value the selector);
-    // With (Target the object)
+    // With (Target the object); Try (Target the name an "on E: Exception do" handler gives the fault)
     PFrxExpr Target, Value, Limit;
     PFrxStmt Then, Else;         // If; For/While/With (Then is the body); Case, Try (Else: else/except part)
     PFrxStmt Finally;            // Try

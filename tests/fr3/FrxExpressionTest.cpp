@@ -285,6 +285,10 @@ TEST_F(FrxScriptTest, ConstantsTypesArraysRecordsAndRaiseRun)
          105},
         {"a text's characters", "var s: String;\nbegin s := 'kedi'; s[1] := 'K'; Sonuc := s + s[4] end.", QStringLiteral("Kedii")},
         {"raise caught", "begin\n  try raise Exception.Create('hata 1'); except Sonuc := 'yakalandı' end\nend.", QStringLiteral("yakalandı")},
+        {"a handler with the fault",
+         "procedure Dene;\nbegin\n  try Sonuc := 1 div 0; except on E: Exception do Sonuc := 'yakalandı: ' + E.Message; end;\nend;\n"
+         "begin\n  try raise Exception.Create('ilk'); except on Exception do Sonuc := 'x'; end;\n  Dene\nend.",
+         QStringLiteral("yakalandı: Sıfıra bölme")},
         {"raise again from except",
          "var Sayac: Integer;\nbegin\n  Sayac := 0;\n  try\n    try raise Exception.CreateFmt('hata %d', [5]); except Sayac := 1; raise; end;\n"
          "  except\n    Sayac := Sayac + 1\n  end;\n  Sonuc := Sayac\nend.",
