@@ -187,14 +187,18 @@ TFFastReport3::TFFastReport3(QObject* parent)
     fr.SetOnGetValue([this](const QString& name, QVariant& value) { return frGetValue(name, value); });
     fr.SetOnWarning([](const QString& message) { qCWarning(lcHost).noquote() << message; });
     // A layout's own queries run on the program's connection, and only when they read.
-    fr.SetQueryRunner([](const QString& name, const QString& sql, QString& error) -> std::shared_ptr<IFrxDataset> {
+    // Parameters are bound to their ":NAME" placeholders, not written into the text.
+    fr.SetQueryRunner([](const QString& name, const QString& sql, const TFrxQueryParams& params,
+                         QString& error) -> std::shared_ptr<IFrxDataset> {
         if (!IsReadOnlySelect(sql, &error))
             return nullptr;
         auto query = std::make_unique<TDDSet>();
         query->setObjectName(name);
-        query->ParamCheck = false;  // layout SQL may hold ':' in literals
+        query->ParamCheck = !params.isEmpty();  // without parameters, layout SQL may hold ':' in literals
         query->CommandText = sql;
         try {
+            for (const auto& [param, value] : params)
+                query->ParamByName(param).Value = value;
             query->Open();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());

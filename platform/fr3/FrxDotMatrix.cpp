@@ -68,7 +68,7 @@ QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const TFrxDotMatrixOp
         try {
             return ToCodePage(text, codePage);
         } catch (const ECodePageError& e) {
-            throw EFrxError(QStringLiteral("The printer's code page %1 cannot be used: %2").arg(codePage, QString::fromUtf8(e.what())));
+            throw EFrxError(QStringLiteral("Yazıcının %1 kod sayfası kullanılamıyor: %2").arg(codePage, QString::fromUtf8(e.what())));
         }
     };
     const double unitPx = 96.0 / kUnitsPerInch;

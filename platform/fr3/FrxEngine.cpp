@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,6 +27,86 @@ bool IsTable(const TFrxObject* o)
 }
 
 constexpr qsizetype kMaxCached = 20000;
+
+// A query of the layout with parameters: run when a band starts walking it, and again
+// whenever the parameters' values (a master row's fields) differ from the last run's.
+class TParamQuery final : public IFrxDataset {
+public:
+    struct TParam {
+        QString Name;
+        QString Expression;  // evaluated when the query runs; empty: Value
+        QVariant Value;
+    };
+    TFrxQueryRunner Runner;
+    std::function<QVariant(const QString&)> Evaluate;  // an expression's value in the running report
+    std::function<void(const QString&)> Warn;
+    QString Name, ObjectName, Sql;
+    std::vector<TParam> Params;
+
+    void First() override
+    {
+        TFrxQueryParams values;
+        for (const TParam& p : Params)
+            values.append({p.Name, p.Expression.isEmpty() ? p.Value : Evaluate(p.Expression)});
+        if (!m_ran || values != m_values) {
+            m_ran = true;
+            m_values = values;
+            m_rows.reset();
+            QString error;
+            m_rows = Runner(Name, Sql, values, error);
+            if (!m_rows)
+                Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2").arg(ObjectName, error));
+        }
+        if (m_rows)
+            m_rows->First();
+    }
+    void Next() override
+    {
+        if (m_rows)
+            m_rows->Next();
+    }
+    bool Eof() const override { return !m_rows || m_rows->Eof(); }
+    QVariant FieldValue(const QString& field) const override { return m_rows ? m_rows->FieldValue(field) : QVariant(); }
+    QStringList FieldNames() const override { return m_rows ? m_rows->FieldNames() : QStringList(); }
+    int RecordCount() const override { return m_rows ? m_rows->RecordCount() : 0; }
+
+private:
+    bool m_ran = false;
+    TFrxQueryParams m_values;
+    std::shared_ptr<IFrxDataset> m_rows;
+};
+
+// The parameters a query object of the layout lists: "Parameters" (or "Params") holding
+// an "item" each, with its Name and its Expression (evaluated when the query runs) or
+// Value; one with neither takes the master dataset's field of its name when the query
+// names a Master, else NULL. An empty text, with `params` filled; else what is not read
+// (the query then does not run: a parameter left out would change what it reads).
+QString ReadQueryParams(const TFrxObject* query, std::vector<TParamQuery::TParam>& params)
+{
+    const QString master = query->Prop(QStringLiteral("Master"));
+    for (const auto& list : query->Children()) {
+        const QString cls = list->ClassName();
+        if (cls != QLatin1String("Parameters") && cls != QLatin1String("Params"))
+            return QStringLiteral("içindeki %1 okunamıyor").arg(cls);
+        for (const auto& item : list->Children()) {
+            const QString name = item->Prop(QStringLiteral("Name"));
+            if (item->ClassName() != QLatin1String("item") || name.isEmpty() || !item->Children().empty())
+                return QStringLiteral("%1 biçimindeki parametre okunamıyor").arg(item->ClassName());
+            const QString direction = item->Prop(QStringLiteral("Direction"), QStringLiteral("pdInput"));
+            if (direction != QLatin1String("pdInput") && direction != QLatin1String("pdUnknown"))
+                return QStringLiteral("%1 parametresi değer döndürüyor (%2)").arg(name, direction);
+            TParamQuery::TParam p{name, item->Prop(QStringLiteral("Expression")).trimmed(), QVariant()};
+            if (p.Expression.isEmpty()) {
+                if (item->HasProp(QStringLiteral("Value")))
+                    p.Value = item->Prop(QStringLiteral("Value"));
+                else if (!master.isEmpty())
+                    p.Expression = QStringLiteral("<%1.\"%2\">").arg(master, name);
+            }
+            params.push_back(std::move(p));
+        }
+    }
+    return QString();
+}
 
 const char* const kUnrunEvents[] = {"OnAfterData", "OnPreviewClick", "OnClick", "OnMouseUp", "OnPreviewDblClick", "OnAfterCalcHeight"};
 
@@ -274,7 +355,7 @@ std::shared_ptr<const TFrxEngine::TSegments> TFrxEngine::Segments(const QString&
             ++j;
         }
         if (j >= n) {  // no closing delimiter: plain text, and the author is told
-            Note(QStringLiteral("\"%1\" at %2 is never closed; the text from it prints as it stands.").arg(open).arg(pos + 1));
+            Note(QStringLiteral("%2. konumdaki \"%1\" kapatılmamış; metin oradan sonrası olduğu gibi basıldı.").arg(open).arg(pos + 1));
             literal += text.mid(pos);
             break;
         }
@@ -408,7 +489,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Barcode;
     else {
         v.Kind = TView::Unsupported;
-        Warn(QStringLiteral("%1 (%2) is not supported and is not printed.").arg(obj->Name(), cls));
+        Warn(QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(obj->Name(), cls));
     }
     const TFrxObject* style = nullptr;
     if (obj->HasProp(QStringLiteral("Style")))
@@ -478,7 +559,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
             else if (token.compare(QLatin1String("fsxSubScript"), Qt::CaseInsensitive) == 0)
                 s->Subscript = true;
             else
-                Warn(QStringLiteral("%1: the dot-matrix font style %2 is not supported; the text prints at 10 characters an inch.")
+                Warn(QStringLiteral("%1: %2 nokta vuruşlu yazı biçimi desteklenmiyor; metin inç başına 10 karakterle basıldı.")
                          .arg(obj->Name(), token));
         }
         s->GridCharWidth = FrxGridCharWidth(s->Condensed, s->Wide, s->Cpi);
@@ -507,7 +588,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
                                                                : TView::TShift::Always;
     for (const char* ev : kUnrunEvents)
         if (obj->HasProp(QLatin1String(ev)))
-            Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), obj->Name()));
+            Warn(QStringLiteral("%2 nesnesinin %1 olayı çalıştırılmadı.").arg(QLatin1String(ev), obj->Name()));
 
     if (v.Kind == TView::Memo) {
         const QString kind = get(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
@@ -565,11 +646,11 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.BarRotation = int(ToNumber(obj->Prop(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
         v.BarShowText = obj->BoolProp(QStringLiteral("ShowText"), true);
         if (!FrxIsKnownBarType(v.BarType))
-            Warn(QStringLiteral("%1: the bar type %2 is not supported; the barcode is not printed.").arg(obj->Name(), v.BarType));
+            Warn(QStringLiteral("%1: %2 barkod türü desteklenmiyor; barkod basılmadı.").arg(obj->Name(), v.BarType));
     } else if (v.Kind == TView::Picture) {
         v.Image = static_cast<TFrxPictureView*>(obj)->Picture();
         if (v.Image.isNull() && !obj->Prop(QStringLiteral("Picture.PropData")).isEmpty())
-            Warn(QStringLiteral("%1: the picture's data cannot be decoded; nothing is printed in its place.").arg(obj->Name()));
+            Warn(QStringLiteral("%1: resmin verisi çözülemedi; yerine bir şey basılmadı.").arg(obj->Name()));
         v.KeepAspect = obj->BoolProp(QStringLiteral("KeepAspectRatio"), true);
         v.Center = obj->BoolProp(QStringLiteral("Center"), false);
         v.Stretch = obj->BoolProp(QStringLiteral("Stretched"), true);
@@ -614,7 +695,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
             try {
                 on = FrxToBool(FrxEvaluate(*h.Condition, *this));
             } catch (const EFrxError& e) {
-                throw EFrxError(QStringLiteral("%1 (highlight): %2").arg(obj->Name(), e.Message()));
+                throw EFrxError(QStringLiteral("%1 (vurgu): %2").arg(obj->Name(), e.Message()));
             }
             if (on) {
                 out.Style = h.Style;
@@ -661,7 +742,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
             // Once an object and run: a column of bad codes must not flood the warnings.
             if (!m_barcodesWarned.contains(obj)) {
                 m_barcodesWarned.insert(obj);
-                Warn(QStringLiteral("%1: the barcode for \"%2\" cannot be drawn (%3); nothing is printed in its place.")
+                Warn(QStringLiteral("%1: \"%2\" için barkod çizilemedi (%3); yerine bir şey basılmadı.")
                          .arg(obj->Name(), spec.Data, bc.Error));
             }
             return false;
@@ -769,6 +850,18 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
     }
     out.Height = height;
     m_currentBand = saved;
+    // A band laid across in columns shows the same in each of them (a heading over each
+    // column of the data band below it).
+    if (!m_bandAcross.isEmpty())
+        if (auto across = m_bandAcross.constFind(band); across != m_bandAcross.constEnd()) {
+            const size_t one = out.Objects.size();
+            for (int c = 1; c < across->Count; ++c)
+                for (size_t i = 0; i < one; ++i) {
+                    TFrxPreparedObject copy = out.Objects[i];
+                    copy.Rect.translate(c * across->Width, 0);
+                    out.Objects.push_back(std::move(copy));
+                }
+        }
     return out;
 }
 
@@ -858,7 +951,7 @@ void TFrxEngine::PrintSubreports(TFrxBand* band, double bandTop, double bandBott
         if (!plan)
             continue;  // said when planned
         if (m_subDepth >= 8) {
-            Warn(QStringLiteral("%1: subreports nest too deep (a page that prints itself?); the subreport prints nothing.").arg(c->Name()));
+            Warn(QStringLiteral("%1: alt raporlar çok derin iç içe (kendini basan bir sayfa mı?); alt rapor bir şey basmadı.").arg(c->Name()));
             continue;
         }
         ++m_subDepth;
@@ -912,8 +1005,11 @@ TFrxEngine::TKeepPoint TFrxEngine::Mark() const
     k.Aggregates = m_aggs;
     k.Globals = m_report.m_script.Globals();
     k.Variables = m_report.m_variables;
-    k.Line = m_runs.back().Line;
-    k.LineThrough = m_runs.back().LineThrough;
+    if (!m_runs.empty()) {
+        k.Line = m_runs.back().Line;
+        k.LineThrough = m_runs.back().LineThrough;
+    }
+    k.BandColumns = m_bandColumns;
     return k;
 }
 
@@ -932,8 +1028,22 @@ void TFrxEngine::Rewind(const TKeepPoint& k)
     m_aggs = k.Aggregates;
     m_report.m_script.SetGlobals(k.Globals);
     m_report.m_variables = k.Variables;
-    m_runs.back().Line = k.Line;
-    m_runs.back().LineThrough = k.LineThrough;
+    if (!m_runs.empty()) {
+        m_runs.back().Line = k.Line;
+        m_runs.back().LineThrough = k.LineThrough;
+    }
+    m_bandColumns = k.BandColumns;
+}
+
+// The dataset interface walks forward only: back to an earlier row is a walk from the
+// first one. Only a group kept together that parts over a page goes back, once.
+void TFrxEngine::SeekRow(IFrxDataset* ds, int row)
+{
+    if (!ds)
+        return;
+    ds->First();
+    for (int i = 0; i < row && !ds->Eof(); ++i)
+        ds->Next();
 }
 
 // The column header heads every column of a page, the column footer closes it at the
@@ -1003,7 +1113,7 @@ void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
     if (proc.isEmpty())
         return;
     if (!m_report.m_script.HasRoutine(proc)) {
-        Warn(QStringLiteral("The script has no routine %1 (the %2 event of %3).").arg(proc, event, obj->Name()));
+        Warn(QStringLiteral("Betikte %1 yordamı yok (%3 nesnesinin %2 olayı).").arg(proc, event, obj->Name()));
         return;
     }
     m_report.m_script.Call(proc, {obj->Name()}, *this);
@@ -1023,7 +1133,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             m_bandsByName.insert(b->Name().toUpper(), b);
             for (const char* ev : kUnrunEvents)
                 if (b->HasProp(QLatin1String(ev)))
-                    Warn(QStringLiteral("The event %1 of %2 is not run.").arg(QLatin1String(ev), b->Name()));
+                    Warn(QStringLiteral("%2 nesnesinin %1 olayı çalıştırılmadı.").arg(QLatin1String(ev), b->Name()));
             if (b->HasProp(QStringLiteral("Child")))
                 children.insert(b->Prop(QStringLiteral("Child")).toUpper());
             for (const auto& inner : b->Children())
@@ -1032,19 +1142,13 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             for (const char* keep : {"KeepChild", "KeepHeader", "KeepFooter"})
                 if (b->BoolProp(QLatin1String(keep), false))
                     m_keepBands.insert(b);
-            if (b->BoolProp(QStringLiteral("KeepTogether"), false)) {
-                if (b->IsDataBand())
-                    m_keepTogether.insert(b);
-                else
-                    Warn(QStringLiteral("%1: KeepTogether is kept only for data bands; a page break may part this band from what follows it.")
-                             .arg(b->Name()));
-            }
-            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1 && b->IsDataBand()) {
+            if (b->BoolProp(QStringLiteral("KeepTogether"), false))
+                m_keepTogether.insert(b);
+            if (const int n = int(b->NumProp(QStringLiteral("Columns"), 1)); n > 1) {
                 const double printable = (page->PaperWidthMm() - page->LeftMarginMm() - page->RightMarginMm()) * FrxPixelsPerMm;
                 const double width = b->NumProp(QStringLiteral("ColumnWidth"), 0);
-                m_bandColumns.insert(b, TBandColumns{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)});
-            } else if (n > 1) {
-                Warn(QStringLiteral("%1: columns are only laid out for data bands; the band is printed in one column.").arg(b->Name()));
+                const TBandColumns cols{n, (width > 0 ? width : printable / n) + b->NumProp(QStringLiteral("ColumnGap"), 0)};
+                (b->IsDataBand() ? m_bandColumns : m_bandAcross).insert(b, cols);
             }
         }
     for (const auto& c : page->Children()) {
@@ -1052,7 +1156,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             if (b->Kind() != TFrxBand::Child)
                 bands << b;
             else if (!children.contains(b->Name().toUpper()))
-                Warn(QStringLiteral("The child band %1 belongs to no band and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 alt bandı hiçbir banda bağlı değil, basılmadı.").arg(b->Name()));
         } else if (c->IsView()) {
             plan.PageObjects << c.get();
         } else {
@@ -1083,7 +1187,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         case TFrxBand::ColumnFooter: plan.ColumnFooter = b; break;
         case TFrxBand::Header:
             if (pendingHeader)
-                Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+                Warn(QStringLiteral("%1 başlığının veri bandı yok, basılmadı.").arg(pendingHeader->Name()));
             pendingHeader = b;
             break;
         case TFrxBand::GroupHeader: pendingGroups << b; break;
@@ -1120,7 +1224,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
             if (n)
                 n->Footer = b;
             else
-                Warn(QStringLiteral("The footer %1 has no data band and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 altlığının veri bandı yok, basılmadı.").arg(b->Name()));
             break;
         }
         case TFrxBand::GroupFooter: {
@@ -1133,7 +1237,7 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
                         break;
                     }
             if (!placed)
-                Warn(QStringLiteral("The group footer %1 has no group header and is not printed.").arg(b->Name()));
+                Warn(QStringLiteral("%1 grup altlığının grup başlığı yok, basılmadı.").arg(b->Name()));
             break;
         }
         default:
@@ -1141,9 +1245,9 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
         }
     }
     if (pendingHeader)
-        Warn(QStringLiteral("The header %1 has no data band and is not printed.").arg(pendingHeader->Name()));
+        Warn(QStringLiteral("%1 başlığının veri bandı yok, basılmadı.").arg(pendingHeader->Name()));
     for (TFrxBand* g : pendingGroups)
-        Warn(QStringLiteral("The group header %1 has no data band and is not printed.").arg(g->Name()));
+        Warn(QStringLiteral("%1 grup başlığının veri bandı yok, basılmadı.").arg(g->Name()));
     std::function<void(TDataNode&)> link = [&](TDataNode& n) {
         if (n.Header)
             m_linked.insert(n.Header, n.Band);
@@ -1169,9 +1273,9 @@ void TFrxEngine::WarnNotPrinted(const TFrxObject* obj)
     int held = 0;
     for (const TFrxObject* o : obj->AllObjects())
         held += o->IsView() ? 1 : 0;
-    const QString name = obj->Name().isEmpty() ? QStringLiteral("(no name)") : obj->Name();
-    Warn(held > 0 ? QStringLiteral("%1 (%2) is not supported and is not printed, with the %3 objects it holds.").arg(name, obj->ClassName()).arg(held)
-                  : QStringLiteral("%1 (%2) is not supported and is not printed.").arg(name, obj->ClassName()));
+    const QString name = obj->Name().isEmpty() ? QStringLiteral("(adsız)") : obj->Name();
+    Warn(held > 0 ? QStringLiteral("%1 (%2) desteklenmiyor; içindeki %3 nesneyle birlikte basılmadı.").arg(name, obj->ClassName()).arg(held)
+                  : QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(name, obj->ClassName()));
 }
 
 TFrxBand* TFrxEngine::BandByName(const QString& name) const
@@ -1204,15 +1308,15 @@ void TFrxEngine::CollectAggregates(const TFrxExpr& e, TFrxBand* container, const
             dataBand = BandByName(b.Parts[0]);
         if (!dataBand || !dataBand->IsDataBand()) {
             if (isCount)
-                throw EFrxError(QStringLiteral("%1: %2 names no data band").arg(container->Name(), e.Text));
+                throw EFrxError(QStringLiteral("%1: %2 bir veri bandı belirtmiyor").arg(container->Name(), e.Text));
             return;  // Min/Max of two values
         }
     } else if (isCount) {
-        throw EFrxError(QStringLiteral("%1: COUNT needs a data band").arg(container->Name()));
+        throw EFrxError(QStringLiteral("%1: COUNT bir veri bandı ister").arg(container->Name()));
     } else {
         dataBand = LinkedDataBand(container);
         if (!dataBand)
-            throw EFrxError(QStringLiteral("%1: %2 has no data band to add up").arg(container->Name(), e.Text));
+            throw EFrxError(QStringLiteral("%1: %2 için toplanacak veri bandı yok").arg(container->Name(), e.Text));
     }
     if (m_aggIndex.contains({container, &e}))
         return;
@@ -1319,8 +1423,9 @@ int TFrxEngine::AggregateIndex(const TFrxExpr& call) const
 
 // The layout's own data objects: a query with its SQL is run by the caller's runner
 // (the program's connection and its check that the text only reads) and bound under its
-// names; one the caller bound itself keeps that binding. What cannot run is said, with
-// why, and its bands print no rows.
+// names; one the caller bound itself keeps that binding. A query with parameters runs
+// when its band starts, with their values then (a detail query's from its master row).
+// What cannot run is said, with why, and its bands print no rows.
 void TFrxEngine::OpenLayoutQueries()
 {
     m_report.m_queries.clear();
@@ -1336,14 +1441,33 @@ void TFrxEngine::OpenLayoutQueries()
             continue;
         const QString sql = o->HasProp(QStringLiteral("SQL.Text")) ? o->Prop(QStringLiteral("SQL.Text")) : o->Prop(QStringLiteral("SQL"));
         if (sql.trimmed().isEmpty() || !m_report.m_queryRunner) {
-            Warn(QStringLiteral("The layout's own data object %1 (%2) is not run; bind a dataset under its name.").arg(name, o->ClassName()));
+            Warn(QStringLiteral("Düzenin kendi veri nesnesi %1 (%2) çalıştırılmadı; bu adla bir veri kümesi bağlanmalı.").arg(name, o->ClassName()));
             continue;
         }
-        QString error;
-        std::shared_ptr<IFrxDataset> ds = m_report.m_queryRunner(userName, QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), error);
-        if (!ds) {
-            Warn(QStringLiteral("The query %1 of the layout is not run: %2").arg(name, error));
+        const QString text = QString(sql).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::vector<TParamQuery::TParam> params;
+        if (const QString problem = ReadQueryParams(o, params); !problem.isEmpty()) {
+            Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2.").arg(name, problem));
             continue;
+        }
+        std::shared_ptr<IFrxDataset> ds;
+        if (params.empty()) {
+            QString error;
+            ds = m_report.m_queryRunner(userName, text, {}, error);
+            if (!ds) {
+                Warn(QStringLiteral("Düzenin %1 sorgusu çalıştırılmadı: %2").arg(name, error));
+                continue;
+            }
+        } else {
+            auto q = std::make_shared<TParamQuery>();
+            q->Runner = m_report.m_queryRunner;
+            q->Evaluate = [this](const QString& expression) { return FrxEvaluate(*Parse(expression), *this); };
+            q->Warn = [this](const QString& message) { Warn(message); };
+            q->Name = userName;
+            q->ObjectName = name;
+            q->Sql = text;
+            q->Params = std::move(params);
+            ds = std::move(q);
         }
         m_report.m_queries.insert(name.toUpper(), {name, ds});
         m_report.m_queries.insert(userName.toUpper(), {userName, ds});
@@ -1363,6 +1487,8 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_keepBands.clear();
     m_keepTogether.clear();
     m_bandColumns.clear();
+    m_bandAcross.clear();
+    m_keeping.clear();
     m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_snapshots.clear();
@@ -1402,7 +1528,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             if (target && target != o->Parent()->Parent())
                 subreportsOf[target] << o;
             else
-                Warn(QStringLiteral("%1: the subreport names no page (\"%2\") and prints nothing.").arg(o->Name(), o->Prop(QStringLiteral("Page"))));
+                Warn(QStringLiteral("%1: alt rapor bir sayfa belirtmiyor (\"%2\"), bir şey basmadı.").arg(o->Name(), o->Prop(QStringLiteral("Page"))));
         }
     for (TFrxPage* page : layout.Pages())
         if (page->Visible() || subreportsOf.contains(page)) {
@@ -1431,6 +1557,14 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
                 doublePass = true;
                 break;
             }
+    // And what the script may change in the objects (a memo's text, what is visible):
+    // as they stand when the layout starts, again for the final pass.
+    std::vector<std::pair<TFrxObject*, QList<QPair<QString, QString>>>> startProps;
+    if (doublePass) {
+        startProps.emplace_back(layout.Root(), layout.Root()->Props());
+        for (TFrxObject* o : layout.Root()->AllObjects())
+            startProps.emplace_back(o, o->Props());
+    }
     try {
         if (doublePass) {
             TFrxPreparedPages first;
@@ -1439,6 +1573,15 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_totalPages = int(first.size());
             m_report.m_script.SetGlobals(startGlobals);
             m_report.m_variables = startVariables;
+            for (const auto& [o, props] : startProps) {
+                if (o->Props() == props)
+                    continue;
+                for (const auto& [name, value] : QList<QPair<QString, QString>>(o->Props()))
+                    o->RemoveProp(name);
+                for (const auto& [name, value] : props)
+                    o->SetProp(name, value);
+                ObjectChanged(o);
+            }
         }
         m_finalPass = true;
         RunPass(pages);
@@ -1597,6 +1740,28 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
 {
     if (!band)
         return false;
+    // A band kept together (with the child bands under it) that parts over a page or
+    // column: the layout goes back to where it began and the band starts the next one,
+    // from the totals and script state it began with. Data rows and groups are kept
+    // where they are walked.
+    if (allowNewPage && m_pageHasContent && !m_keepTogether.isEmpty() && m_keepTogether.contains(band) && !band->IsDataBand()
+        && band->Kind() != TFrxBand::GroupHeader && !m_keeping.contains(band)) {
+        m_keeping.insert(band);
+        try {
+            const TKeepPoint mark = Mark();
+            bool printed = PrintBand(band, true);
+            if (m_pageNo != mark.PageNo || m_column != mark.Column) {
+                Rewind(mark);
+                NextColumnOrPage();
+                printed = PrintBand(band, true);
+            }
+            m_keeping.remove(band);
+            return printed;
+        } catch (...) {
+            m_keeping.remove(band);
+            throw;
+        }
+    }
     FireEvent(band, QStringLiteral("OnBeforePrint"));
     if (!band->Visible())
         return false;
@@ -1677,7 +1842,7 @@ void TFrxEngine::PrintSplit(TFrxBand* band, TBandOutput& out)
             room = std::floor(room / grid.LineHeight + 0.01) * grid.LineHeight;
         const bool emptyPage = !m_pageHasContent;
         if (emptyPage && room < 1) {
-            Warn(QStringLiteral("%1: the page header and footer leave no room for the band; it is printed over the footer.")
+            Warn(QStringLiteral("%1: sayfa başlığı ve altlığı banda yer bırakmıyor; band altlığın üzerine basıldı.")
                      .arg(band->Name()));
             return;
         }
@@ -1786,7 +1951,7 @@ bool TFrxEngine::SplitBand(TBandOutput& out, double cut, TBandOutput& rest, bool
             continue;
         }
         if (rotated) {
-            Warn(QStringLiteral("%1 is taller than the page and is cut at its foot.").arg(o.Name));
+            Warn(QStringLiteral("%1 sayfadan uzun; alttan kesildi.").arg(o.Name));
             keep.push_back(std::move(o));
             continue;
         }
@@ -1834,7 +1999,7 @@ QVariant TFrxEngine::GroupValue(TFrxBand* groupHeader)
         v = FrxEvaluate(*Parse(condition), *this);
     } catch (const EFrxError& e) {
         m_currentBand = saved;
-        throw EFrxError(QStringLiteral("%1 (condition): %2").arg(groupHeader->Name(), e.Message()));
+        throw EFrxError(QStringLiteral("%1 (koşul): %2").arg(groupHeader->Name(), e.Message()));
     }
     m_currentBand = saved;
     return v;
@@ -1901,24 +2066,77 @@ void TFrxEngine::RunNode(TDataNode& node)
         if (ds)
             m_useSnapshot.remove(ds);
     };
-    for (; !atEnd(); ++row) {
+    // Groups kept together (`KeepTogether` on their header), outermost first: where
+    // each began, to go back there when the group parts over a page or column.
+    struct TGroupKeep {
+        size_t Level = 0;
+        TKeepPoint Mark;
+        int Row = 0;
+        std::vector<QVariant> Values;
+        std::vector<TFrxBand*> Reprint;
+    };
+    std::vector<TGroupKeep> keeps;
+    int noKeepRow = -1;                // the row a parted group starts again from
+    std::optional<size_t> resumeLevel; // after going back: the group headers from here on
+    // Goes back to the start of the outermost kept group among those `footers` closed
+    // that parted; it starts again on the next page or column, only once.
+    auto rewindParted = [&](size_t level) {
+        for (size_t i = 0; i < keeps.size(); ++i) {
+            if (keeps[i].Level < level || (keeps[i].Mark.PageNo == m_pageNo && keeps[i].Mark.Column == m_column))
+                continue;
+            TGroupKeep k = std::move(keeps[i]);
+            keeps.resize(i);
+            Rewind(k.Mark);
+            m_reprint = std::move(k.Reprint);
+            SeekRow(ds, k.Row);
+            row = k.Row;
+            prev = std::move(k.Values);
+            noKeepRow = k.Row;
+            resumeLevel = k.Level;
+            NextColumnOrPage();
+            return true;
+        }
+        return false;
+    };
+    for (;;) {
+        if (atEnd()) {
+            restartColumns();
+            printFooters(0);
+            if (!keeps.empty() && rewindParted(0))
+                continue;
+            break;
+        }
         if (nGroups > 0) {
             std::vector<QVariant> cur;
-            for (auto& g : node.Groups)
-                cur.push_back(GroupValue(g.first));
-            size_t changed = first ? 0 : nGroups;
-            if (!first)
-                for (size_t k = 0; k < nGroups; ++k)
-                    if (!SameGroupValue(cur[k], prev[k])) {
-                        changed = k;
-                        break;
-                    }
-            if (changed < nGroups) {
+            size_t changed = nGroups;
+            if (resumeLevel) {
+                changed = *resumeLevel;
+                resumeLevel.reset();
+                cur = prev;
+            } else {
+                for (auto& g : node.Groups)
+                    cur.push_back(GroupValue(g.first));
+                changed = first ? 0 : nGroups;
                 if (!first)
+                    for (size_t k = 0; k < nGroups; ++k)
+                        if (!SameGroupValue(cur[k], prev[k])) {
+                            changed = k;
+                            break;
+                        }
+                if (changed < nGroups && !first) {
                     printFooters(changed);
+                    if (!keeps.empty() && rewindParted(changed))
+                        continue;
+                }
+            }
+            if (changed < nGroups) {
+                while (!keeps.empty() && keeps.back().Level >= changed)
+                    keeps.pop_back();  // closed on the page it began on
                 m_reprint.resize(groupBase + changed);
                 for (size_t k = changed; k < nGroups; ++k) {
                     TFrxBand* gh = node.Groups[k].first;
+                    if (m_pageHasContent && row != noKeepRow && m_keepTogether.contains(gh))
+                        keeps.push_back(TGroupKeep{k, Mark(), row, cur, m_reprint});
                     PrintBand(gh);
                     m_reprint.push_back(gh->BoolProp(QStringLiteral("ReprintOnNewPage"), false) ? gh : nullptr);
                 }
@@ -1957,9 +2175,8 @@ void TFrxEngine::RunNode(TDataNode& node)
             TakeSnapshot(ds);
         if (ds)
             ds->Next();
+        ++row;
     }
-    restartColumns();
-    printFooters(0);
     m_reprint.resize(reprintBase);
     if (node.Footer) {
         if (keepSnapshot)
@@ -2009,7 +2226,7 @@ IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, 
     TBindingRef ref;
     if (!Binding(name, ref)) {
         if (warnWhenMissing)
-            Warn(QStringLiteral("%1: the dataset \"%2\" is not bound; the band prints no rows.").arg(user, name));
+            Warn(QStringLiteral("%1: \"%2\" veri kümesi bağlı değil; band satır basmadı.").arg(user, name));
         return nullptr;
     }
     if (!ref.Dataset->IsOpen() && ref.MayOpen)
@@ -2041,7 +2258,7 @@ QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
         names = m_fieldNames.insert(ds, set);
     }
     if (!names->contains(upper))
-        throw EFrxError(QStringLiteral("The dataset %1 has no field \"%2\".").arg(ref.Name, field));
+        throw EFrxError(QStringLiteral("%1 veri kümesinde \"%2\" alanı yok.").arg(ref.Name, field));
     if (ds->Eof())
         return QVariant();
     return ds->FieldValue(field);
@@ -2110,7 +2327,7 @@ bool TFrxEngine::LayoutVariable(const QString& u, QVariant& value)
         return true;
     }
     if (m_varsInProgress.contains(u))
-        throw EFrxError(QStringLiteral("The variable %1 refers to itself.").arg(u));
+        throw EFrxError(QStringLiteral("%1 değişkeni kendine başvuruyor.").arg(u));
     m_varsInProgress.insert(u);
     try {
         value = FrxEvaluate(*Parse(*it), *this);
@@ -2232,12 +2449,12 @@ bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, 
                                && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])
                                && m_report.m_layout.FindObject(call.Args[bandArg]->Parts[0])->IsBand();
         if (namesBand || u == QLatin1String("COUNT") || u == QLatin1String("SUM") || u == QLatin1String("AVG"))
-            throw EFrxError(QStringLiteral("%1 is only worked out in a memo of a band while the report is prepared.").arg(call.Text));
+            throw EFrxError(QStringLiteral("%1 yalnızca rapor hazırlanırken bir bandın metin nesnesinde hesaplanır.").arg(call.Text));
     }
     if (u == QLatin1String("GET") && call.Args.size() == 1) {
         const QString name = FrxEvaluate(*call.Args[0], evaluator).toString();
         if (!ResolvePath({name}, value))
-            throw EFrxError(QStringLiteral("Undefined variable: %1").arg(name));
+            throw EFrxError(QStringLiteral("Tanımsız değişken: %1").arg(name));
         return true;
     }
     if (u == QLatin1String("SET") && call.Args.size() == 2) {

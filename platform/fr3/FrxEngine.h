@@ -150,6 +150,12 @@ private:
     void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
     // Goes on in the page's next column, or on a new page after the last one.
     void NextColumnOrPage();
+    struct TBandColumns {
+        int Count = 1;
+        double Width = 0;                      // from one column's left to the next one's
+        int Col = 0, Page = 0;                 // where the next row goes
+        double RowTop = 0, RowBottom = 0;
+    };
     // Where the layout stood, to go back to when a row kept together parts over pages.
     struct TKeepPoint {
         size_t Pages = 0, Objects = 0;
@@ -159,9 +165,12 @@ private:
         std::vector<TAggregate> Aggregates;
         QHash<QString, QVariant> Globals, Variables;
         int Line = 0, LineThrough = 0;
+        QHash<const TFrxBand*, TBandColumns> BandColumns;
     };
     TKeepPoint Mark() const;
     void Rewind(const TKeepPoint& mark);
+    // Puts a dataset's cursor on its row `row` (counted from 0) again.
+    static void SeekRow(IFrxDataset* ds, int row);
     void PrintColumnHeader();
     void PrintColumnFooter();
     // Room the keep rules ask below a band: its child, the first row under a header,
@@ -216,15 +225,12 @@ private:
     QHash<const TFrxBand*, TFrxBand*> m_linked;
     QHash<QString, TFrxBand*> m_bandsByName;
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
-    QSet<const TFrxBand*> m_keepTogether;      // data bands kept on one page with their detail rows
+    QSet<const TFrxBand*> m_keepTogether;      // bands kept on one page: a data row with its details, a group whole, a band with its children
     QSet<const TFrxObject*> m_barcodesWarned;
-    struct TBandColumns {
-        int Count = 1;
-        double Width = 0;                      // from one column's left to the next one's
-        int Col = 0, Page = 0;                 // where the next row goes
-        double RowTop = 0, RowBottom = 0;
-    };
     QHash<const TFrxBand*, TBandColumns> m_bandColumns;
+    // Bands other than data bands laid across in columns: each column shows the band.
+    QHash<const TFrxBand*, TBandColumns> m_bandAcross;
+    QSet<const TFrxBand*> m_keeping;           // bands kept together being printed now
     QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;

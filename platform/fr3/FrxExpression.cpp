@@ -33,10 +33,10 @@ void TFrxLexer::Seek(qsizetype pos, int line)
 
 void TFrxLexer::Fail(const QString& what) const
 {
-    throw EFrxError(QStringLiteral("%1 (line %2, at \"%3\") in: %4")
+    throw EFrxError(QStringLiteral("%1 (satır %2, \"%3\" konumunda): %4")
                         .arg(what)
                         .arg(m_tok.Line)
-                        .arg(m_tok.Type == TFrxToken::End ? QStringLiteral("end") : m_text.mid(m_tok.Start, m_tok.Stop - m_tok.Start))
+                        .arg(m_tok.Type == TFrxToken::End ? QStringLiteral("son") : m_text.mid(m_tok.Start, m_tok.Stop - m_tok.Start))
                         .arg(m_text.left(200)));
 }
 
@@ -133,7 +133,7 @@ void TFrxLexer::Scan()
                 if (k == e + 1) {
                     m_pos = e;
                     m_tok.Stop = e + 1;
-                    Fail(QStringLiteral("Character code expected"));
+                    Fail(QStringLiteral("Karakter kodu bekleniyor"));
                 }
                 value += QChar(m_text.mid(e + 1, k - e - 1).toInt());
                 e = k;
@@ -142,7 +142,7 @@ void TFrxLexer::Scan()
                 for (;;) {
                     if (k >= n) {
                         m_tok.Stop = n;
-                        Fail(QStringLiteral("Unterminated string"));
+                        Fail(QStringLiteral("Kapatılmamış metin"));
                     }
                     if (m_text[k] == QLatin1Char('\'')) {
                         if (k + 1 < n && m_text[k + 1] == QLatin1Char('\'')) {
@@ -165,7 +165,7 @@ void TFrxLexer::Scan()
         const qsizetype end = m_text.indexOf(QLatin1Char('"'), m_pos + 1);
         if (end < 0) {
             m_tok.Stop = n;
-            Fail(QStringLiteral("Unterminated name"));
+            Fail(QStringLiteral("Kapatılmamış ad"));
         }
         m_tok.Type = TFrxToken::String;
         m_tok.Text = m_text.mid(m_pos + 1, end - m_pos - 1);
@@ -229,16 +229,44 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 }
             }
             if (!lex.Peek().Is(")"))
-                lex.Fail(QStringLiteral("')' expected"));
+                lex.Fail(QStringLiteral("')' bekleniyor"));
             stop = lex.Take().Stop;
         } else {
             while (lex.Peek().Is(".")) {
                 lex.Take();
                 const TFrxToken part = lex.Take();
                 if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
-                    lex.Fail(QStringLiteral("Name expected after '.'"));
+                    lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
                 e->Parts << part.Text;
                 stop = part.Stop;
+            }
+            if (lex.Peek().Is("[")) {
+                // An array's element: A[i], A[i, j], A[i][j], then perhaps .Field.
+                e->Text = lex.Source().mid(t.Start, stop - t.Start);
+                auto index = Node(TFrxExpr::Index, lex, t.Start, stop);
+                index->Args << e;
+                while (lex.Peek().Is("[")) {
+                    lex.Take();
+                    for (;;) {
+                        index->Args << ParseExpr(lex);
+                        if (!lex.Peek().Is(","))
+                            break;
+                        lex.Take();
+                    }
+                    if (!lex.Peek().Is("]"))
+                        lex.Fail(QStringLiteral("']' bekleniyor"));
+                    stop = lex.Take().Stop;
+                }
+                while (lex.Peek().Is(".")) {
+                    lex.Take();
+                    const TFrxToken part = lex.Take();
+                    if (part.Type != TFrxToken::Ident)
+                        lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
+                    index->Parts << part.Text;
+                    stop = part.Stop;
+                }
+                index->Text = lex.Source().mid(t.Start, stop - t.Start);
+                return index;
             }
         }
         e->Text = lex.Source().mid(t.Start, stop - t.Start);
@@ -249,7 +277,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
             lex.Take();
             PFrxExpr inner = ParseExpr(lex);
             if (!lex.Peek().Is(")"))
-                lex.Fail(QStringLiteral("')' expected"));
+                lex.Fail(QStringLiteral("')' bekleniyor"));
             lex.Take();
             return inner;
         }
@@ -273,7 +301,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 }
             }
             if (k >= src.size())
-                lex.Fail(QStringLiteral("'>' expected"));
+                lex.Fail(QStringLiteral("'>' bekleniyor"));
             PFrxExpr inner = FrxParseExpression(src.mid(t.Stop, k - t.Stop));
             lex.Seek(k + 1, line);
             return inner;
@@ -290,7 +318,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 }
             }
             if (!lex.Peek().Is("]"))
-                lex.Fail(QStringLiteral("']' expected"));
+                lex.Fail(QStringLiteral("']' bekleniyor"));
             lex.Take();
             return e;
         }
@@ -298,7 +326,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
     case TFrxToken::End:
         break;
     }
-    lex.Fail(QStringLiteral("Value expected"));
+    lex.Fail(QStringLiteral("Değer bekleniyor"));
 }
 
 PFrxExpr ParseFactor(TFrxLexer& lex)
@@ -375,10 +403,10 @@ PFrxExpr FrxParseExpression(const QString& text)
 {
     TFrxLexer lex(text);
     if (lex.Peek().Type == TFrxToken::End)
-        throw EFrxError(QStringLiteral("Empty expression"));
+        throw EFrxError(QStringLiteral("Boş ifade"));
     PFrxExpr e = ParseExpr(lex);
     if (lex.Peek().Type != TFrxToken::End)
-        lex.Fail(QStringLiteral("Unexpected text after the expression"));
+        lex.Fail(QStringLiteral("İfadeden sonra beklenmeyen metin"));
     return e;
 }
 
@@ -443,7 +471,7 @@ bool TextNumber(const QVariant& v, double& d)
 
 [[noreturn]] void Mismatch(const QString& op, const QVariant& a, const QVariant& b)
 {
-    throw EFrxError(QStringLiteral("Type mismatch: %1 %2 %3")
+    throw EFrxError(QStringLiteral("Tür uyuşmazlığı: %1 %2 %3")
                         .arg(QString::fromLatin1(a.typeName() ? a.typeName() : "null"), op,
                              QString::fromLatin1(b.typeName() ? b.typeName() : "null")));
 }
@@ -536,13 +564,13 @@ QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
     if (op == QLatin1String("/")) {
         const double d = Num(b, op, a);
         if (d == 0)
-            throw EFrxError(QStringLiteral("Division by zero"));
+            throw EFrxError(QStringLiteral("Sıfıra bölme"));
         return Num(a, op, b) / d;
     }
     if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
         const qint64 d = Int(b, op, a);
         if (d == 0)
-            throw EFrxError(QStringLiteral("Division by zero"));
+            throw EFrxError(QStringLiteral("Sıfıra bölme"));
         const qint64 n = Int(a, op, b);
         return QVariant(op == QLatin1String("DIV") ? n / d : n % d);
     }
@@ -580,7 +608,7 @@ QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
         return c <= 0;
     if (op == QLatin1String(">="))
         return c >= 0;
-    throw EFrxError(QStringLiteral("Unknown operator %1").arg(op));
+    throw EFrxError(QStringLiteral("Bilinmeyen işleç %1").arg(op));
 }
 
 QString Str(const QVariant& v, IFrxEvalContext& ctx)
@@ -604,7 +632,7 @@ QDateTime ToDateTime(const QVariant& v)
         if (dt.isValid())
             return dt;
     }
-    throw EFrxError(QStringLiteral("'%1' is not a date").arg(s));
+    throw EFrxError(QStringLiteral("'%1' bir tarih değil").arg(s));
 }
 
 using TBuiltin = std::function<QVariant(const TFrxExpr&, IFrxEvalContext&)>;
@@ -612,7 +640,7 @@ using TBuiltin = std::function<QVariant(const TFrxExpr&, IFrxEvalContext&)>;
 QVariant Arg(const TFrxExpr& call, int i, IFrxEvalContext& ctx)
 {
     if (i >= call.Args.size())
-        throw EFrxError(QStringLiteral("Not enough arguments for %1").arg(call.Name));
+        throw EFrxError(QStringLiteral("%1 için bağımsız değişken eksik").arg(call.Name));
     return FrxEvaluate(*call.Args[i], ctx);
 }
 
@@ -659,14 +687,14 @@ const QHash<QString, TBuiltin>& Builtins()
             const QString s = Arg(c, 0, x).toString().trimmed();
             const qint64 n = s.toLongLong(&ok);
             if (!ok)
-                throw EFrxError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+                throw EFrxError(QStringLiteral("'%1' geçerli bir tam sayı değil").arg(s));
             return n;
         };
         t[QStringLiteral("STRTOFLOAT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             double d = 0;
             const QVariant v = Arg(c, 0, x);
             if (!TextNumber(v, d))
-                throw EFrxError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+                throw EFrxError(QStringLiteral("'%1' geçerli bir ondalık sayı değil").arg(v.toString()));
             return d;
         };
         t[QStringLiteral("DATETOSTR")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
@@ -685,7 +713,23 @@ const QHash<QString, TBuiltin>& Builtins()
             return count <= 0 ? QString() : s.mid(from - 1, count);
         };
         t[QStringLiteral("LENGTH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
-            return qint64(Str(Arg(c, 0, x), x).size());
+            const QVariant v = Arg(c, 0, x);
+            if (v.userType() == qMetaTypeId<TFrxArray>())
+                return qint64(v.value<TFrxArray>().Items.size());
+            return qint64(Str(v, x).size());
+        };
+        // An array's first and last index; a text's are 1 and its length.
+        t[QStringLiteral("LOW")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            return v.userType() == qMetaTypeId<TFrxArray>() ? v.value<TFrxArray>().Low : qint64(1);
+        };
+        t[QStringLiteral("HIGH")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            if (v.userType() == qMetaTypeId<TFrxArray>()) {
+                const TFrxArray a = v.value<TFrxArray>();
+                return a.Low + a.Items.size() - 1;
+            }
+            return qint64(Str(v, x).size());
         };
         t[QStringLiteral("POS")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             return qint64(Str(Arg(c, 1, x), x).indexOf(Str(Arg(c, 0, x), x)) + 1);
@@ -775,7 +819,7 @@ const QHash<QString, TBuiltin>& Builtins()
         t[QStringLiteral("SQRT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             const double d = FrxToDouble(Arg(c, 0, x));
             if (d < 0)
-                throw EFrxError(QStringLiteral("Sqrt of a negative number"));
+                throw EFrxError(QStringLiteral("Negatif sayının karekökü"));
             return std::sqrt(d);
         };
         t[QStringLiteral("VALIDINT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
@@ -795,7 +839,7 @@ const QHash<QString, TBuiltin>& Builtins()
         t[QStringLiteral("ENCODEDATE")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             const QDate d(int(FrxToDouble(Arg(c, 0, x))), int(FrxToDouble(Arg(c, 1, x))), int(FrxToDouble(Arg(c, 2, x))));
             if (!d.isValid())
-                throw EFrxError(QStringLiteral("%1: not a valid date").arg(c.Text));
+                throw EFrxError(QStringLiteral("%1: geçerli bir tarih değil").arg(c.Text));
             return d;
         };
         t[QStringLiteral("YEAROF")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
@@ -850,7 +894,7 @@ bool FrxToBool(const QVariant& v)
     double d = 0;
     if (TextNumber(v, d))
         return d != 0;
-    throw EFrxError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    throw EFrxError(QStringLiteral("'%1' geçerli bir mantıksal değer değil").arg(s));
 }
 
 double FrxToDouble(const QVariant& v)
@@ -890,6 +934,33 @@ bool FrxConstant(const QString& name, QVariant& value)
     return true;
 }
 
+QVariant FrxElement(const QVariant& container, const QVariant& index)
+{
+    const qint64 i = qint64(FrxToDouble(index));
+    if (container.userType() == qMetaTypeId<TFrxArray>()) {
+        const TFrxArray a = container.value<TFrxArray>();
+        if (i < a.Low || i - a.Low >= a.Items.size())
+            throw EFrxError(QStringLiteral("Dizi sırası %1 sınırların dışında (%2..%3)").arg(i).arg(a.Low).arg(a.Low + a.Items.size() - 1));
+        return a.Items[qsizetype(i - a.Low)];
+    }
+    const QString text = container.toString();
+    if (i < 1 || i > text.size())
+        throw EFrxError(QStringLiteral("Karakter sırası %1 sınırların dışında (1..%2)").arg(i).arg(text.size()));
+    return QString(text[qsizetype(i - 1)]);
+}
+
+bool FrxField(const QVariant& record, const QString& field, QVariant& value)
+{
+    if (record.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = record.toMap();
+    const auto it = map.constFind(field.toUpper());
+    if (it == map.constEnd())
+        return false;
+    value = *it;
+    return true;
+}
+
 QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
 {
     switch (e.Kind) {
@@ -915,7 +986,7 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
             if (ctx.Undefined(e.Parts[0], v))
                 return v;
         }
-        throw EFrxError(QStringLiteral("Undefined variable or field: %1").arg(e.Text));
+        throw EFrxError(QStringLiteral("Tanımsız değişken veya alan: %1").arg(e.Text));
     }
     case TFrxExpr::Unary: {
         const QVariant v = FrxEvaluate(*e.Args[0], ctx);
@@ -942,7 +1013,16 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
             return v;
         if (auto it = Builtins().constFind(e.UpperName); it != Builtins().constEnd())
             return (*it)(e, ctx);
-        throw EFrxError(QStringLiteral("Unknown function: %1").arg(e.Name));
+        throw EFrxError(QStringLiteral("Bilinmeyen işlev: %1").arg(e.Name));
+    }
+    case TFrxExpr::Index: {
+        QVariant v = FrxEvaluate(*e.Args[0], ctx);
+        for (qsizetype i = 1; i < e.Args.size(); ++i)
+            v = FrxElement(v, FrxEvaluate(*e.Args[i], ctx));
+        for (const QString& field : e.Parts)
+            if (!FrxField(v, field, v))
+                throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
+        return v;
     }
     case TFrxExpr::Set: {
         // A set of small numbers ([fsBold, fsItalic]) is their bit mask; other members

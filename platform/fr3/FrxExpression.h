@@ -19,7 +19,9 @@ struct TFrxExpr;
 using PFrxExpr = std::shared_ptr<const TFrxExpr>;
 
 struct TFrxExpr {
-    enum TKind { Const, Path, Unary, Binary, Call, Set };
+    // Index: Args[0] the indexed path, Args[1..] the indices (A[i], A[i, j], A[i][j]),
+    // Parts the field names after them (A[i].Name).
+    enum TKind { Const, Path, Unary, Binary, Call, Set, Index };
     TKind Kind = Const;
     QVariant Value;          // Const
     QStringList Parts;       // Path: the names, quotes removed
@@ -29,6 +31,19 @@ struct TFrxExpr {
     QList<PFrxExpr> Args;    // operands, call arguments, set members
     QString Text;            // the source text of the node
 };
+
+// A script's array: its elements and the index of the first (array[1..5] of ...).
+struct TFrxArray {
+    qint64 Low = 0;
+    QVariantList Items;
+};
+Q_DECLARE_METATYPE(TFrxArray)
+
+// The element `index` of an array (or the character of a text, from 1); throws
+// EFrxError when there is none.
+QVariant FrxElement(const QVariant& container, const QVariant& index);
+// A field of a script record (a map by upper-cased field name); false when it has none.
+bool FrxField(const QVariant& record, const QString& field, QVariant& value);
 
 // Parses a whole expression; throws EFrxError with the position on a syntax error.
 PFrxExpr FrxParseExpression(const QString& text);

@@ -127,7 +127,7 @@ QByteArray FrxInflate(const QByteArray& data)
 {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 32) != Z_OK)  // +32: gzip or zlib header, detected
-        throw EFrxError(QStringLiteral("zlib could not be initialised"));
+        throw EFrxError(QStringLiteral("zlib başlatılamadı"));
     QByteArray out;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
@@ -139,19 +139,19 @@ QByteArray FrxInflate(const QByteArray& data)
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&zs);
-            throw EFrxError(QStringLiteral("The compressed report layout is damaged (zlib error %1).").arg(rc));
+            throw EFrxError(QStringLiteral("Sıkıştırılmış rapor düzeni bozuk (zlib hatası %1).").arg(rc));
         }
         out.append(buf, qsizetype(sizeof buf - zs.avail_out));
         // Layouts come from outside (files, a download): a stream that inflates past
         // any real layout is refused rather than filling the memory.
         if (out.size() > kMaxInflated) {
             inflateEnd(&zs);
-            throw EFrxError(QStringLiteral("The compressed report layout inflates to more than %1 MiB; it is refused.")
+            throw EFrxError(QStringLiteral("Sıkıştırılmış rapor düzeni açılınca %1 MiB'tan büyük; kabul edilmedi.")
                                 .arg(kMaxInflated >> 20));
         }
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             inflateEnd(&zs);
-            throw EFrxError(QStringLiteral("The compressed report layout is cut short."));
+            throw EFrxError(QStringLiteral("Sıkıştırılmış rapor düzeni eksik."));
         }
     }
     inflateEnd(&zs);
@@ -162,7 +162,7 @@ QByteArray FrxGzip(const QByteArray& data)
 {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw EFrxError(QStringLiteral("zlib could not be initialised"));
+        throw EFrxError(QStringLiteral("zlib başlatılamadı"));
     QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size())) + 32), Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
@@ -171,7 +171,7 @@ QByteArray FrxGzip(const QByteArray& data)
     const int rc = deflate(&zs, Z_FINISH);
     deflateEnd(&zs);
     if (rc != Z_STREAM_END)
-        throw EFrxError(QStringLiteral("The report layout could not be compressed (zlib error %1).").arg(rc));
+        throw EFrxError(QStringLiteral("Rapor düzeni sıkıştırılamadı (zlib hatası %1).").arg(rc));
     out.truncate(qsizetype(zs.total_out));
     return out;
 }
@@ -457,7 +457,7 @@ void TFrxPictureView::LoadFromFile(const QString& path)
 {
     QImage img(path);
     if (img.isNull())
-        throw EFrxError(QStringLiteral("The picture %1 could not be read.").arg(path));
+        throw EFrxError(QStringLiteral("%1 resmi okunamadı.").arg(path));
     SetPicture(img);
 }
 
@@ -503,19 +503,19 @@ void TFrxLayout::Load(const QByteArray& input)
     while (i < bytes.size() && QChar::isSpace(uchar(bytes[i])))
         ++i;
     if (bytes.mid(i, 3) == "rif")
-        throw EFrxError(QStringLiteral("The report layout is encrypted; encrypted layouts cannot be opened. "
-                                       "Save it again without encryption."));
+        throw EFrxError(QStringLiteral("Rapor düzeni şifreli; şifreli düzenler açılamaz. "
+                                       "Düzeni şifrelemeden yeniden kaydedin."));
     if (i >= bytes.size() || bytes[i] != '<')
-        throw EFrxError(QStringLiteral("This is not a report layout: a layout is XML, plain or compressed "
-                                       "(an encrypted or binary layout cannot be opened)."));
+        throw EFrxError(QStringLiteral("Bu bir rapor düzeni değil: düzen düz ya da sıkıştırılmış XML olur "
+                                       "(şifreli ya da ikili bir düzen açılamaz)."));
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement())
-        throw EFrxError(QStringLiteral("The report layout is not valid XML: %1").arg(xml.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni geçerli bir XML değil: %1").arg(xml.errorString()));
     if (xml.name() != QLatin1String("TfrxReport"))
-        throw EFrxError(QStringLiteral("The report layout has no TfrxReport element (found %1).").arg(xml.name().toString()));
+        throw EFrxError(QStringLiteral("Rapor düzeninde TfrxReport öğesi yok (bulunan: %1).").arg(xml.name().toString()));
     std::unique_ptr<TFrxObject> root = ReadElement(xml);
     if (xml.hasError())
-        throw EFrxError(QStringLiteral("The report layout is not valid XML (line %1): %2")
+        throw EFrxError(QStringLiteral("Rapor düzeni geçerli bir XML değil (satır %1): %2")
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
     m_root = std::move(root);

@@ -53,10 +53,10 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
             device.setPageLayout(LayoutOf(page));
             if (!begun) {
                 if (!painter.begin(&device))
-                    throw EFrxError(QStringLiteral("The output could not be started."));
+                    throw EFrxError(QStringLiteral("Çıktı başlatılamadı."));
                 begun = true;
             } else if (!device.newPage()) {
-                throw EFrxError(QStringLiteral("A new page could not be started."));
+                throw EFrxError(QStringLiteral("Yeni sayfa başlatılamadı."));
             }
             painter.save();
             const double scale = device.logicalDpiX() / 96.0;
@@ -65,7 +65,7 @@ void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int f
             painter.restore();
         }
     if (begun && !painter.end())
-        throw EFrxError(QStringLiteral("The output could not be finished."));
+        throw EFrxError(QStringLiteral("Çıktı tamamlanamadı."));
 }
 
 
@@ -280,11 +280,11 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
-        throw EFrxError(QStringLiteral("There are no pages to export."));
+        throw EFrxError(QStringLiteral("Dışa aktarılacak sayfa yok."));
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
-            throw EFrxError(QStringLiteral("%1 cannot be written: %2").arg(path, probe.errorString()));
+            throw EFrxError(QStringLiteral("%1 yazılamadı: %2").arg(path, probe.errorString()));
     }
     QPdfWriter writer(path);
     writer.setResolution(300);
@@ -298,12 +298,12 @@ void FrxPrint(const TFrxPreparedPages& pages, const QString& printerName, const 
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
-        throw EFrxError(QStringLiteral("There are no pages to print."));
+        throw EFrxError(QStringLiteral("Yazdırılacak sayfa yok."));
     QString name = printerName;
     if (name.isEmpty() || name == QLatin1String("Default")) {
         name = QPrinterInfo::defaultPrinterName();
         if (name.isEmpty())
-            throw EFrxError(QStringLiteral("There is no default printer."));
+            throw EFrxError(QStringLiteral("Varsayılan yazıcı yok."));
     }
     bool dotMatrix = true;
     for (int i = first; i <= last; ++i)

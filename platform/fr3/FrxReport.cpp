@@ -69,7 +69,7 @@ void TFrxReport::LoadFromFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFrxError(QStringLiteral("The report layout %1 cannot be opened: %2").arg(path, f.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni %1 açılamadı: %2").arg(path, f.errorString()));
     try {
         m_layout.Load(f.readAll());
     } catch (const EFrxError& e) {
@@ -82,7 +82,7 @@ void TFrxReport::LoadFromFile(const QString& path)
 void TFrxReport::LoadFromStream(QIODevice& device)
 {
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
-        throw EFrxError(QStringLiteral("The report layout stream cannot be read: %1").arg(device.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni okunamadı: %1").arg(device.errorString()));
     LoadFromBytes(device.readAll());
 }
 
@@ -97,17 +97,17 @@ void TFrxReport::SaveToFile(const QString& path, bool compressed) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw EFrxError(QStringLiteral("The report layout %1 cannot be written: %2").arg(path, f.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni %1 yazılamadı: %2").arg(path, f.errorString()));
     f.write(m_layout.Save(compressed));
     if (!f.commit())
-        throw EFrxError(QStringLiteral("The report layout %1 cannot be written: %2").arg(path, f.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni %1 yazılamadı: %2").arg(path, f.errorString()));
 }
 
 void TFrxReport::SaveToStream(QIODevice& device, bool compressed) const
 {
     const QByteArray bytes = m_layout.Save(compressed);
     if (device.write(bytes) != bytes.size())
-        throw EFrxError(QStringLiteral("The report layout could not be written: %1").arg(device.errorString()));
+        throw EFrxError(QStringLiteral("Rapor düzeni yazılamadı: %1").arg(device.errorString()));
 }
 
 QByteArray TFrxReport::SaveToBytes(bool compressed) const
@@ -157,7 +157,7 @@ QVariant TFrxReport::Variable(const QString& name)
 {
     QVariant v;
     if (!m_engine->ResolvePath({name}, v))
-        throw EFrxError(QStringLiteral("Undefined variable: %1").arg(name));
+        throw EFrxError(QStringLiteral("Tanımsız değişken: %1").arg(name));
     return v;
 }
 
@@ -218,7 +218,7 @@ bool TFrxReport::Prepare()
 void TFrxReport::CheckPrepared() const
 {
     if (!m_pages)
-        throw EFrxError(QStringLiteral("The report has not been prepared."));
+        throw EFrxError(QStringLiteral("Rapor hazırlanmadı."));
 }
 
 const TFrxPreparedPages& TFrxReport::PreparedPages() const
@@ -262,10 +262,10 @@ TFrxDesignResult TFrxReport::Design(const QString& path, const QByteArray& start
         QDir().mkpath(QFileInfo(r.Path).absolutePath());
         QSaveFile f(r.Path);
         if (!f.open(QIODevice::WriteOnly))
-            throw EFrxError(QStringLiteral("The report layout %1 cannot be written: %2").arg(r.Path, f.errorString()));
+            throw EFrxError(QStringLiteral("Rapor düzeni %1 yazılamadı: %2").arg(r.Path, f.errorString()));
         f.write(startingLayout.isEmpty() ? m_layout.Save() : startingLayout);
         if (!f.commit())
-            throw EFrxError(QStringLiteral("The report layout %1 cannot be written: %2").arg(r.Path, f.errorString()));
+            throw EFrxError(QStringLiteral("Rapor düzeni %1 yazılamadı: %2").arg(r.Path, f.errorString()));
         r.Created = true;
     }
     // The editor command may carry options ("code -w"); the path is one more argument,
@@ -284,10 +284,10 @@ TFrxDesignResult TFrxReport::Design(const QString& path, const QByteArray& start
             r.EditorStarted = QProcess::startDetached(program, args);
     }
     r.Message = r.EditorStarted
-                    ? QStringLiteral("The report layout %1%2 is open in %3.")
-                          .arg(r.Path, r.Created ? QStringLiteral(" (new, from the starting layout)") : QString(), r.Editor)
-                    : QStringLiteral("The report layout is %1%2; no editor could be started (%3).")
-                          .arg(r.Path, r.Created ? QStringLiteral(" (new, from the starting layout)") : QString(),
-                               r.Editor.isEmpty() ? QStringLiteral("none configured") : r.Editor);
+                    ? QStringLiteral("Rapor düzeni %1%2 %3 ile açıldı.")
+                          .arg(r.Path, r.Created ? QStringLiteral(" (yeni, başlangıç düzeninden)") : QString(), r.Editor)
+                    : QStringLiteral("Rapor düzeni %1%2; düzenleyici başlatılamadı (%3).")
+                          .arg(r.Path, r.Created ? QStringLiteral(" (yeni, başlangıç düzeninden)") : QString(),
+                               r.Editor.isEmpty() ? QStringLiteral("tanımlı düzenleyici yok") : r.Editor);
     return r;
 }

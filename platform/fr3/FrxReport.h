@@ -43,10 +43,14 @@ class TFrxEngine;
 enum class TFrxDatasetOpen { OnNeed, Never };
 
 using TFrxFunction = std::function<QVariant(const QVariantList& args)>;
-// Runs a query object of the layout (its user name and SQL) for the report: the dataset
-// it reads, or null with `error` saying why it was not run. The caller decides which
-// connection it runs on and what SQL it accepts.
-using TFrxQueryRunner = std::function<std::shared_ptr<IFrxDataset>(const QString& name, const QString& sql, QString& error)>;
+// The values of a layout query's parameters, by name: bound to the SQL's ":NAME"
+// placeholders, never written into its text.
+using TFrxQueryParams = QList<QPair<QString, QVariant>>;
+// Runs a query object of the layout (its user name, SQL and parameters) for the report:
+// the dataset it reads, or null with `error` saying why it was not run. The caller
+// decides which connection it runs on and what SQL it accepts.
+using TFrxQueryRunner =
+    std::function<std::shared_ptr<IFrxDataset>(const QString& name, const QString& sql, const TFrxQueryParams& params, QString& error)>;
 
 struct TFrxDesignResult {
     QString Path;            // the layout file opened

@@ -1,12 +1,14 @@
 #pragma once
 // The part of a layout's script this engine runs: procedures and functions with
-// parameters and local variables, the main block, and the statements begin/end, ":="
-// to variables and object properties, if/then/else, for (to/downto), while, repeat,
-// case (values, lists and ranges, else), with, try/except/finally, break, continue,
-// exit, Inc/Dec, Delete/Insert on variables, and calls of registered functions and of
-// the script's own routines. What else a script may hold (raise, goto, asm, type and
-// const sections, uses) is not run: each such routine is listed once in Problems()
-// with the line and the construct, and is left out as a whole rather than run in part.
+// parameters, local variables and constants, the main block, const and type sections
+// (records, arrays with bounds or sized by SetLength, enumerations), and the statements
+// begin/end, ":=" to variables, array elements, record fields and object properties,
+// if/then/else, for (to/downto), while, repeat, case (values, lists and ranges, else),
+// with, try/except (one "on E: Exception do" handler)/finally, raise, break, continue,
+// exit, Inc/Dec, Delete/Insert and SetLength on variables, and calls of registered
+// functions and of the script's own routines. What else a script may hold (goto and labels, asm, classes, sets, pointers,
+// uses) is not run: each such routine is listed once in Problems() with the line and
+// the construct, and is left out as a whole rather than run in part.
 #include "FrxExpression.h"
 
 #include <QHash>
@@ -20,12 +22,13 @@ struct TFrxStmt;
 using PFrxStmt = std::shared_ptr<const TFrxStmt>;
 
 struct TFrxStmt {
-    enum TKind { Block, Assign, If, Call, Exit, For, While, Repeat, Case, With, Try, Break, Continue };
+    enum TKind { Block, Assign, If, Call, Exit, For, While, Repeat, Case, With, Try, Break, Continue, Raise };
     TKind Kind = Block;
     QList<PFrxStmt> Body;        // Block; Repeat (the statements before until); Try (the guarded ones)
-    // Assign (Target is a path); If, While, Repeat (Value is the condition); Call (Value);
+    // Assign (Target is a path or an array's element); If, While, Repeat (Value is the
+    // condition); Call (Value); Raise (Value the message, null to raise again);
     // For (Target the counter, Value the start, Limit the end); Case (Value the selector);
-    // With (Target the object)
+    // With (Target the object); Try (Target the name an "on E: Exception do" handler gives the fault)
     PFrxExpr Target, Value, Limit;
     PFrxStmt Then, Else;         // If; For/While/With (Then is the body); Case, Try (Else: else/except part)
     PFrxStmt Finally;            // Try
@@ -39,7 +42,8 @@ struct TFrxStmt {
 struct TFrxRoutine {
     QString Name;
     QStringList Params;          // upper-cased
-    QStringList Locals;          // upper-cased
+    QStringList Locals;          // upper-cased; local variables and constants
+    QHash<QString, QVariant> Initial;  // what locals start with: arrays and records filled, constants' values
     bool IsFunction = false;
     bool Runnable = true;
     PFrxStmt Body;

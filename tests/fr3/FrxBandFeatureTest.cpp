@@ -1,7 +1,9 @@
 // Layout features beyond plain bands: subreports printed in place, overlay bands, the
-// keep rules, table objects and columns on a page.
+// keep rules (rows, groups and bands kept together), table objects and columns on a
+// page and on bands.
 #include "FrxTestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,121 @@ TEST(FrxBandFeatureTest, KeepRulesKeepWhatBelongsTogetherOnOnePage)
     }
 }
 
+// Rows in groups of the given sizes: GRUP numbers the group, ADI the row.
+TFrxTestDataset Groups(const std::vector<int>& sizes)
+{
+    std::vector<QVariantList> rows;
+    int n = 0;
+    for (size_t g = 0; g < sizes.size(); ++g)
+        for (int i = 0; i < sizes[g]; ++i)
+            rows.push_back({int(g + 1), QStringLiteral("Kalem %1").arg(++n)});
+    return TFrxTestDataset({QStringLiteral("GRUP"), QStringLiteral("ADI")}, std::move(rows));
+}
+
+TEST(FrxBandFeatureTest, AGroupKeptTogetherStartsTheNextPageWhole)
+{
+    // Header, rows and footer of 20 px each: a group of five takes 140 px, so on an
+    // A4 page (1047 px) the eighth group would part; a group of 55 is taller than a page.
+    const QString script = QStringLiteral(
+        "var Sayac: Integer;\n"
+        "procedure AdOnBeforePrint(Sender: TfrxComponent);\nbegin\n  Sayac := Sayac + 1;\nend;\n"
+        "begin\n  Sayac := 0;\nend.");
+    const auto layout = [&](bool keep) {
+        return FrxLayout(Band("TfrxGroupHeader", "Grup", 0, 20, Memo("GrupAd", QStringLiteral("Grup [frDB.\"GRUP\"]")),
+                              QStringLiteral("Condition=\"frDB.&#34;GRUP&#34;\"") + (keep ? QStringLiteral(" KeepTogether=\"True\"") : QString()))
+                             + Band("TfrxMasterData", "Ana", 30, 20,
+                                    FrxMemo(QStringLiteral("Ad"), QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 200, 18,
+                                            QStringLiteral("OnBeforePrint=\"AdOnBeforePrint\"")),
+                                    kFrDB)
+                             + Band("TfrxGroupFooter", "GrupSonu", 60, 20, Memo("Say", QStringLiteral("Grup [frDB.\"GRUP\"] adet [COUNT(Ana)]")))
+                             + Band("TfrxReportSummary", "Ozet", 90, 20,
+                                    Memo("Betik", QStringLiteral("Betik [Sayac] Motor [COUNT(Ana)]"), 0, 0, 400)),
+                         QString(), QString(), FrxScriptAttribute(script));
+    };
+    const struct {
+        const char* name;
+        std::vector<int> sizes;
+        int rows, partedGroup, pageOfItsHeader;
+    } cases[] = {
+        {"groups of five", std::vector<int>(12, 5), 60, 8, 1},
+        {"a group taller than a page", {5, 55}, 60, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            TFrxTestDataset ds = Groups(c.sizes);
+            TFrxReport fr;
+            ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout(keep), ds));
+            const QString parted = QStringLiteral("Grup %1").arg(c.partedGroup);
+            EXPECT_EQ(PageOf(fr, parted), keep ? c.pageOfItsHeader : 0);
+            // Every group that fits a page stands whole on one.
+            for (size_t g = 1; g <= c.sizes.size(); ++g) {
+                const int top = PageOf(fr, QStringLiteral("Grup %1").arg(g));
+                const int bottom = PageOf(fr, QStringLiteral("Grup %1 adet %2").arg(g).arg(c.sizes[g - 1]));
+                ASSERT_GE(top, 0);
+                ASSERT_GE(bottom, 0);
+                if (keep && c.sizes[g - 1] * 20 + 40 < 1047)
+                    EXPECT_EQ(top, bottom) << g;
+            }
+            if (!keep)
+                EXPECT_LT(PageOf(fr, parted), PageOf(fr, QStringLiteral("Grup %1 adet %2").arg(c.partedGroup).arg(c.sizes[size_t(c.partedGroup - 1)])));
+            // Each row printed once, its event counted once: the script's count is the engine's.
+            QTemporaryDir dir;
+            const QString text = PdfOf(fr, dir);
+            for (int row = 1; row <= c.rows; ++row)
+                EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bKalem %1\\b").arg(row))), 1) << row;
+            EXPECT_TRUE(text.contains(QStringLiteral("Betik %1 Motor %1").arg(c.rows))) << text.toStdString();
+        }
+    }
+}
+
+TEST(FrxBandFeatureTest, ABandKeptTogetherKeepsItsChildOnItsPage)
+{
+    // 51 rows of 20 px leave room for a 20 px band under them, not for its 20 px child.
+    for (const char* cls : {"TfrxFooter", "TfrxReportSummary"}) {
+        SCOPED_TRACE(cls);
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            const QByteArray layout = FrxLayout(
+                Band("TfrxMasterData", "Ana", 0, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]")), kFrDB)
+                + Band(cls, "Son", 30, 20, Memo("Toplam", QStringLiteral("Toplam [COUNT(Ana)]")),
+                       QStringLiteral("Child=\"SonNot\"") + (keep ? QStringLiteral(" KeepTogether=\"True\"") : QString()))
+                + Band("TfrxChild", "SonNot", 60, 20, Memo("Not", QStringLiteral("Son not"))));
+            TFrxTestDataset ds = Items(51);
+            TFrxReport fr;
+            ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Kalem 51")), 0);
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Toplam 51")), keep ? 1 : 0);
+            EXPECT_EQ(PageOf(fr, QStringLiteral("Son not")), 1);
+        }
+    }
+}
+
+TEST(FrxBandFeatureTest, AHeaderInColumnsHeadsEachColumnOfItsRows)
+{
+    const QString across = QStringLiteral(" Columns=\"3\" ColumnWidth=\"200\" ColumnGap=\"20\"");
+    const QByteArray layout = FrxLayout(
+        Band("TfrxHeader", "Basliklar", 0, 20, Memo("Sutun", QStringLiteral("Ürün adı"), 0, 0, 150), across.trimmed())
+        + Band("TfrxMasterData", "Ana", 30, 20, Memo("Ad", QStringLiteral("[frDB.\"ADI\"]"), 0, 0, 150), kFrDB + across));
+    TFrxTestDataset ds = Items(7);
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(fr, layout, ds));
+    QList<double> lefts;
+    for (const TFrxPreparedObject& o : fr.PreparedPages()[0].Objects)
+        if (o.Text == QStringLiteral("Ürün adı")) {
+            lefts << o.Rect.left() - kLeft;
+            EXPECT_NEAR(o.Rect.top(), kTop, 0.01);
+        }
+    ASSERT_EQ(lefts.size(), 3);
+    std::sort(lefts.begin(), lefts.end());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(lefts[c], c * 220, 0.01);
+    EXPECT_NEAR(Named(fr, 0, QStringLiteral("Kalem 1"))->Rect.top(), kTop + 20, 0.01);
+    QTemporaryDir dir;
+    EXPECT_EQ(PdfOf(fr, dir).count(QStringLiteral("Ürün adı")), 3);
+}
+
 TEST(FrxBandFeatureTest, ATablePlacesItsCellsByItsColumnsAndRows)
 {
     auto cell = [](const char* name, const char* text, const QString& attrs = QString()) {
@@ -304,7 +421,7 @@ TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
     }
     // With one: asked once a preparation, under the user name, with the SQL's lines.
     QStringList asked;
-    auto runner = [&](const QString& name, const QString& sql, QString&) -> std::shared_ptr<IFrxDataset> {
+    auto runner = [&](const QString& name, const QString& sql, const TFrxQueryParams&, QString&) -> std::shared_ptr<IFrxDataset> {
         asked << name + QLatin1Char('|') + sql;
         return std::make_shared<TFrxTestDataset>(Items(2));
     };
@@ -321,6 +438,81 @@ TEST(FrxBandFeatureTest, ALayoutsOwnQueryIsRunByTheCallersRunner)
     ASSERT_TRUE(fr.Prepare());
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Kalem 1");
     EXPECT_EQ(asked.size(), 1);
+}
+
+TEST(FrxBandFeatureTest, ALayoutQuerysParametersAreBoundWithTheirValuesWhenItsBandStarts)
+{
+    // Three master rows (groups 1, 2, 3); the detail query reads the rows of one group.
+    const auto layout = [](const QString& query) {
+        return FrxLayout(Band("TfrxMasterData", "Ana", 0, 20, Memo("Grup", QStringLiteral("Grup [frDB.\"GRUP\"]")), kFrDB)
+                             + Band("TfrxDetailData", "Detay", 30, 20, Memo("Ad", QStringLiteral("[Kalemler.\"ADI\"]")),
+                                    QStringLiteral("DataSet=\"Kalemler\" DataSetName=\"Kalemler\"")),
+                         QString(), QStringLiteral("<TfrxDataPage Name=\"Data\">%1</TfrxDataPage>").arg(query));
+    };
+    const QString open = QStringLiteral("<TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Kalemler\" %1 "
+                                        "SQL.Text=\"SELECT ADI FROM KALEMLER WHERE GRUP = :GRUP AND ADET &gt;= :ENAZ\">");
+    const QString minimum = QStringLiteral("<item Name=\"ENAZ\" DataType=\"ftInteger\" Value=\"2\"/>");
+    const struct {
+        const char* form;
+        QString query;
+        QString pages;   // what prints; empty where the query is not run
+        QString problem; // what the warning says
+    } cases[] = {
+        {"an expression of the master row",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Name=\"GRUP\" DataType=\"ftInteger\" Expression=\"&lt;frDB.&#34;GRUP&#34;&gt;\"/>")
+             + minimum + QStringLiteral("</Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G1 2+|Grup 2|G2 2+|Grup 3|G3 2+"), QString()},
+        {"the master's field of its name",
+         open.arg(QStringLiteral("Master=\"frDB\"")) + QStringLiteral("<Parameters><item Name=\"GRUP\" DataType=\"ftInteger\"/>") + minimum
+             + QStringLiteral("</Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G1 2+|Grup 2|G2 2+|Grup 3|G3 2+"), QString()},
+        {"a fixed value",
+         open.arg(QString()) + QStringLiteral("<Params><item Name=\"GRUP\" Value=\"2\"/>") + minimum + QStringLiteral("</Params></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|G2 2+|Grup 2|G2 2+|Grup 3|G2 2+"), QString()},
+        {"a parameter that returns a value",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Name=\"GRUP\" Direction=\"pdOutput\"/></Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("pdOutput")},
+        {"a parameter without a name",
+         open.arg(QString()) + QStringLiteral("<Parameters><item Expression=\"1\"/></Parameters></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("item")},
+        {"another element under the query",
+         open.arg(QString()) + QStringLiteral("<Macros><item Name=\"M\"/></Macros></TfrxADOQuery>"),
+         QStringLiteral("Grup 1|Grup 2|Grup 3"), QStringLiteral("Macros")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        QStringList asked;
+        auto runner = [&](const QString& name, const QString& sql, const TFrxQueryParams& params, QString&) -> std::shared_ptr<IFrxDataset> {
+            EXPECT_EQ(name, QStringLiteral("Kalemler"));
+            EXPECT_TRUE(sql.contains(QLatin1String(":GRUP")));  // bound, not written into the text
+            QStringList shown;
+            for (const auto& [n, v] : params)
+                shown << n + QLatin1Char('=') + v.toString();
+            asked << shown.join(QLatin1Char(','));
+            const QString group = params.value(0).second.toString(), least = params.value(1).second.toString();
+            return std::make_shared<TFrxTestDataset>(QStringList{QStringLiteral("ADI")},
+                                                     std::vector<QVariantList>{{QStringLiteral("G%1 %2+").arg(group, least)}});
+        };
+        std::vector<QVariantList> masters{{1}, {2}, {3}};
+        TFrxTestDataset frDB({QStringLiteral("GRUP")}, masters);
+        TFrxReport fr;
+        fr.LoadFromBytes(layout(c.query));
+        fr.SetDataset(QStringLiteral("frDB"), &frDB, TFrxDatasetOpen::Never);
+        fr.SetQueryRunner(runner);
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), c.pages.toStdString());
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+            // Run again only when the values change: a fixed value runs once.
+            EXPECT_EQ(asked.size(), c.pages.count(QStringLiteral("G2")) == 3 ? 1 : 3) << asked.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(asked.first().section(QLatin1Char(','), 1), QStringLiteral("ENAZ=2"));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+            ASSERT_FALSE(fr.Warnings().isEmpty());
+            EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("ADOQuery1")) && fr.Warnings()[0].contains(c.problem))
+                << fr.Warnings()[0].toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -93,17 +93,17 @@ TEST_F(FrxExpressionTest, EvaluatesTheLanguageOfTheLayouts)
 TEST_F(FrxExpressionTest, FaultsAreErrorsThatSayWhat)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"1 / 0", "Division by zero"},
-        {"5 div 0", "Division by zero"},
-        {"Nereden", "Undefined variable"},
-        {"frDB.\"YOK\"", "no field \"YOK\""},
-        {"Bilinmez(1)", "Unknown function"},
-        {"1 +", "Value expected"},
-        {"(1 + 2", "')' expected"},
-        {"'açık", "Unterminated string"},
-        {"Dongu", "refers to itself"},
-        {"'a' - 1", "Type mismatch"},
-        {"SUM(<frDB.\"TUTAR\">, MasterData1)", "only worked out in a memo of a band"},
+        {"1 / 0", "Sıfıra bölme"},
+        {"5 div 0", "Sıfıra bölme"},
+        {"Nereden", "Tanımsız değişken"},
+        {"frDB.\"YOK\"", "\"YOK\" alanı yok"},
+        {"Bilinmez(1)", "Bilinmeyen işlev"},
+        {"1 +", "Değer bekleniyor"},
+        {"(1 + 2", "')' bekleniyor"},
+        {"'açık", "Kapatılmamış metin"},
+        {"Dongu", "kendine başvuruyor"},
+        {"'a' - 1", "Tür uyuşmazlığı"},
+        {"SUM(<frDB.\"TUTAR\">, MasterData1)", "yalnızca rapor hazırlanırken bir bandın metin nesnesinde"},
     };
     for (const auto& [expr, expected] : cases) {
         SCOPED_TRACE(expr.toStdString());
@@ -243,11 +243,11 @@ TEST_F(FrxScriptTest, ProceduresAssignVariablesAndPropertiesAndCallFunctions)
 TEST_F(FrxScriptTest, WhatIsNotRunIsReportedOnceAndNotRunInPart)
 {
     Load(QStringLiteral("procedure Dongu;\nvar i: Integer;\nbegin\n  Yetkili.Text := 'yarım';\n"
-                        "  if i > 3 then\n  begin\n    raise Exception.Create('hata');\n  end;\nend;\n\n"
+                        "  if i > 3 then\n  begin\n    goto Son;\n  end;\nend;\n\n"
                         "procedure Iyi;\nbegin\n  Yetkili.Text := 'tamam';\nend;\n\nbegin\nend."));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QLatin1String("procedure Dongu"))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QLatin1String("'raise' (line 7)"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("'goto' (satır 7)"))) << warnings[0].toStdString();
     EXPECT_FALSE(fr.CallProcedure(QStringLiteral("Dongu")));
     EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yetkili"))->Text(), QStringLiteral("?"));
     EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Iyi")));
@@ -257,6 +257,80 @@ TEST_F(FrxScriptTest, WhatIsNotRunIsReportedOnceAndNotRunInPart)
     EXPECT_TRUE(fr.Prepare());
     fr.Prepare();
     EXPECT_EQ(warnings.size(), 1);  // once, however often the report runs
+}
+
+TEST_F(FrxScriptTest, ConstantsTypesArraysRecordsAndRaiseRun)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        QVariant expected;
+    } cases[] = {
+        {"constants", "const N = 3;\n  Ad: String = 'ab';\nbegin Sonuc := Ad + IntToStr(N * 2) end.", QStringLiteral("ab6")},
+        {"an array of records",
+         "type TKalem = record Ad: String; Adet: Integer; end;\n"
+         "var L: array[1..3] of TKalem;\n  i, t: Integer;\n"
+         "begin\n  for i := 1 to 3 do begin L[i].Ad := 'K' + IntToStr(i); L[i].Adet := i * 10; end;\n"
+         "  t := 0;\n  for i := Low(L) to High(L) do t := t + L[i].Adet;\n  Sonuc := L[2].Ad + '=' + IntToStr(t)\nend.",
+         QStringLiteral("K2=60")},
+        {"a dynamic array",
+         "var A: array of Integer;\n  i: Integer;\n"
+         "begin\n  SetLength(A, 4);\n  for i := 0 to Length(A) - 1 do A[i] := i * i;\n  Sonuc := A[3] + A[High(A) - 1]\nend.",
+         13},
+        {"two dimensions", "var M: array[0..1, 0..2] of Integer;\nbegin M[1, 2] := 7; M[0][1] := 5; Sonuc := M[1][2] * 10 + M[0, 1] end.", 75},
+        {"an enumeration", "type TRenk = (Kirmizi, Yesil, Mavi);\nvar r: TRenk;\nbegin r := Mavi; Sonuc := r end.", 2},
+        {"a record and constant of a function",
+         "function Topla(n: Integer): Integer;\nconst Baz = 100;\nvar R: record A, B: Integer; end;\n"
+         "begin R.A := n; R.B := Baz; Result := R.A + R.B; end;\nbegin Sonuc := Topla(5) end.",
+         105},
+        {"a text's characters", "var s: String;\nbegin s := 'kedi'; s[1] := 'K'; Sonuc := s + s[4] end.", QStringLiteral("Kedii")},
+        {"raise caught", "begin\n  try raise Exception.Create('hata 1'); except Sonuc := 'yakalandı' end\nend.", QStringLiteral("yakalandı")},
+        {"a handler with the fault",
+         "procedure Dene;\nbegin\n  try Sonuc := 1 div 0; except on E: Exception do Sonuc := 'yakalandı: ' + E.Message; end;\nend;\n"
+         "begin\n  try raise Exception.Create('ilk'); except on Exception do Sonuc := 'x'; end;\n  Dene\nend.",
+         QStringLiteral("yakalandı: Sıfıra bölme")},
+        {"raise again from except",
+         "var Sayac: Integer;\nbegin\n  Sayac := 0;\n  try\n    try raise Exception.CreateFmt('hata %d', [5]); except Sayac := 1; raise; end;\n"
+         "  except\n    Sayac := Sayac + 1\n  end;\n  Sonuc := Sayac\nend.",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrxReport engine;
+        QVariant v;
+        try {
+            v = engine.RunScript(QString::fromUtf8(c.script), QStringLiteral("Sonuc"));
+        } catch (const EFrxError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
+        }
+        if (c.expected.typeId() == QMetaType::QString)
+            EXPECT_EQ(v.toString(), c.expected.toString());
+        else
+            EXPECT_EQ(v.toLongLong(), c.expected.toLongLong()) << v.toString().toStdString();
+    }
+    // A raise nothing catches stops the script with the author's message; an index
+    // outside the bounds is a fault, not a write elsewhere.
+    const struct {
+        const char* script;
+        const char* message;
+    } faults[] = {
+        {"begin raise Exception.Create('Fatura yok') end.", "Fatura yok"},
+        {"begin raise Exception.CreateFmt('%d satır eksik', [3]) end.", "3 satır eksik"},
+        {"var A: array[1..2] of Integer;\nbegin A[3] := 1 end.", "3"},
+        {"var A: array[1..2] of Integer;\nbegin Sonuc := A[0] end.", "0"},
+        {"begin raise end.", "raise"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.script);
+        TFrxReport engine;
+        try {
+            engine.RunScript(QString::fromUtf8(f.script), QStringLiteral("Sonuc"));
+            ADD_FAILURE() << "no fault";
+        } catch (const EFrxError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(f.message))) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(FrxScriptTest, CriteriaDefaultsAreComputedOutsideALayout)

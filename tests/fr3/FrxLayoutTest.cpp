@@ -52,11 +52,11 @@ TEST(FrxLayoutTest, ReadsPlainZlibAndGzipLayoutsAlike)
 TEST(FrxLayoutTest, RefusesWhatIsNoReadableLayoutWithAClearMessage)
 {
     const QList<QPair<QByteArray, QString>> cases = {
-        {QByteArray("rif\x01\x02\x03\x04 encrypted body"), QStringLiteral("encrypted")},
-        {QByteArray("PK\x03\x04 something else"), QStringLiteral("not a report layout")},
-        {QByteArray("<TfrxReport><TfrxReportPage Name=\"Page1\">"), QStringLiteral("not valid XML")},
-        {QByteArray("<html></html>"), QStringLiteral("no TfrxReport")},
-        {FrxGzip(SampleLayout()).left(40), QStringLiteral("cut short")},
+        {QByteArray("rif\x01\x02\x03\x04 encrypted body"), QStringLiteral("şifreli")},
+        {QByteArray("PK\x03\x04 something else"), QStringLiteral("rapor düzeni değil")},
+        {QByteArray("<TfrxReport><TfrxReportPage Name=\"Page1\">"), QStringLiteral("geçerli bir XML değil")},
+        {QByteArray("<html></html>"), QStringLiteral("TfrxReport öğesi yok")},
+        {FrxGzip(SampleLayout()).left(40), QStringLiteral("eksik")},
     };
     for (const auto& [bytes, expected] : cases) {
         SCOPED_TRACE(expected.toStdString());

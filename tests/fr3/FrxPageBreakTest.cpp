@@ -271,8 +271,8 @@ TEST_F(FrxPageBreakTest, ABandTallerThanAnEmptyPageIsSplitNotCut)
 
 TEST_F(FrxPageBreakTest, WhatTheEngineDoesNotDoIsReportedOnce)
 {
-    // KeepTogether is kept for data bands only.
-    QByteArray layout = NotesLayout().replace("Name=\"PageHeader1\"", "Name=\"PageHeader1\" KeepTogether=\"True\"");
+    // A band's click event has nothing to run it: a report prepares without a window.
+    QByteArray layout = NotesLayout().replace("Name=\"PageHeader1\"", "Name=\"PageHeader1\" OnPreviewClick=\"UstTik\"");
     Prepare(layout, {{Words(1, 10), 1}, {Words(11, 20), 2}});
     ASSERT_TRUE(report->Prepare());
     EXPECT_EQ(WordNumbers(FrxPdfText(pdf)), Range(1, 20));  // printed all the same

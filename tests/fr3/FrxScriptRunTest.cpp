@@ -23,11 +23,6 @@ QString Memo(const char* name, const QString& text, const QString& attrs = QStri
 
 const QString kFrDB = QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\"");
 
-QString ScriptAttribute(const QString& script)
-{
-    return QStringLiteral("ScriptText.Text=\"%1\"").arg(script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
-}
-
 // Rows of amounts with kuruş, enough for several A4 pages of 20 px rows.
 TFrxTestDataset Amounts(int rows)
 {
@@ -70,7 +65,7 @@ TEST(FrxScriptRunTest, ScriptTotalsMatchTheEnginesSumOverPagesAndPasses)
                                   QString(), 20)
                            + Memo("Adet", QStringLiteral("Adet: [Sayac]"), QString(), 40))
                 + Band("TfrxPageFooter", "Alt", 200, 20, Memo("Sayfa", footer)),
-            QString(), QString(), ScriptAttribute(script));
+            QString(), QString(), FrxScriptAttribute(script));
         TFrxTestDataset ds = Amounts(140);
         TFrxReport fr;
         fr.LoadFromBytes(layout);
@@ -97,6 +92,40 @@ TEST(FrxScriptRunTest, ScriptTotalsMatchTheEnginesSumOverPagesAndPasses)
         if (twoPass) {
             EXPECT_TRUE(text.contains(QStringLiteral("Sayfa 1 / %1").arg(fr.PageCount()))) << text.toStdString();
         }
+    }
+}
+
+TEST(FrxScriptRunTest, TheFinalPassStartsFromTheObjectsAsTheLayoutHasThem)
+{
+    // The third row hides a note and the second changes a label, for the rest of the pass.
+    const QString script = QStringLiteral(
+        "var Sayac: Integer;\n"
+        "procedure AnaOnBeforePrint(Sender: TfrxComponent);\nbegin\n  Inc(Sayac);\n"
+        "  if Sayac = 2 then Etiket.Text := 'sonra';\n  if Sayac = 3 then Notu.Visible := False;\nend;\n"
+        "begin\n  Sayac := 0;\nend.");
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        const QByteArray layout = FrxLayout(
+            Band("TfrxMasterData", "Ana", 40, 20,
+                 FrxMemo(QStringLiteral("Etiket"), QStringLiteral("ilk"), 0, 0, 100) + FrxMemo(QStringLiteral("Satir"), QStringLiteral("satır [Line#]"), 120, 0, 150)
+                     + FrxMemo(QStringLiteral("Notu"), QStringLiteral("not [Line#]"), 300, 0, 150),
+                 kFrDB + QStringLiteral(" OnBeforePrint=\"AnaOnBeforePrint\""))
+                + Band("TfrxPageFooter", "Alt", 200, 20, Memo("Sayfa", twoPass ? QStringLiteral("[Page#] / [TotalPages#]") : QStringLiteral("[Page#]"))),
+            QString(), QString(), FrxScriptAttribute(script));
+        TFrxTestDataset ds = Amounts(4);
+        TFrxReport fr;
+        fr.LoadFromBytes(layout);
+        fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        fr.Export(TFrxExportKind::Pdf, pdf);
+        QStringList lines = FrxPdfText(pdf).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& l : lines)
+            l = l.simplified();
+        lines.removeIf([](const QString& l) { return !l.contains(QLatin1String("sat")); });
+        EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(), "ilk satır 1 not 1|sonra satır 2 not 2|sonra satır 3|sonra satır 4");
     }
 }
 

@@ -70,6 +70,12 @@ inline QString FrxMemo(const QString& name, const QString& text, double left = 0
         .arg(text.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")), attrs);
 }
 
+// The report element's attribute holding a layout script.
+inline QString FrxScriptAttribute(const QString& script)
+{
+    return QStringLiteral("ScriptText.Text=\"%1\"").arg(script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
+}
+
 inline QString FrxBand(const QString& cls, const QString& name, double top, double height, const QString& children,
                        const QString& attrs = QString())
 {

@@ -244,3 +244,39 @@ TEST_F(FastReportHostTest, ANewLayoutIsDesignedSavedAndPreviewedOverTheHostsRows
     EXPECT_EQ(FrxCompareLayouts(*again.Root(), *doc.Layout().Root()), QStringList());
     delete w;
 }
+
+// A layout query's parameters go to the server as bound values: a value that reads like
+// SQL is only a value, and the table is as it was.
+TEST_F(FastReportHostTest, ALayoutQuerysParametersAreBoundOnTheProgramsConnection)
+{
+    const auto layout = [](const QString& value) {
+        return QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.0\">"
+                   "<TfrxDataPage Name=\"Data\" Height=\"1000\" Width=\"1000\">"
+                   "<TfrxADOQuery Name=\"ADOQuery1\" UserName=\"Urunler\" "
+                   "SQL.Text=\"SELECT ADI FROM URUNLER WHERE FIYAT &gt; :ALT OR ADI = :AD ORDER BY ID\">"
+                   "<Parameters><item Name=\"ALT\" DataType=\"ftFloat\" Expression=\"50\"/>"
+                   "<item Name=\"AD\" DataType=\"ftWideString\" Value=\"%1\"/></Parameters></TfrxADOQuery></TfrxDataPage>"
+                   "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                   "<TfrxMasterData Name=\"Ana\" Top=\"0\" Height=\"20\" Width=\"700\" DataSet=\"Urunler\" DataSetName=\"Urunler\">"
+                   "<TfrxMemoView Name=\"Ad\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"[Urunler.&quot;ADI&quot;]\"/>"
+                   "</TfrxMasterData></TfrxReportPage></TfrxReport>")
+            .arg(value.toHtmlEscaped())
+            .toUtf8();
+    };
+    for (const auto& [value, expected] : {std::pair{QStringLiteral("Ayran"), "Köfte|Ayran|Künefe"},
+                                          std::pair{QStringLiteral("x'; DELETE FROM URUNLER; --"), "Köfte|Künefe"}}) {
+        SCOPED_TRACE(value.toStdString());
+        TFFastReport3 host;
+        host.fr.LoadFromBytes(layout(value));
+        ASSERT_TRUE(host.fr.Prepare());
+        EXPECT_TRUE(host.fr.Warnings().isEmpty()) << host.fr.Warnings().join('\n').toStdString();
+        QStringList texts;
+        for (const TFrxPreparedObject& o : host.fr.PreparedPages()[0].Objects)
+            texts << o.Text;
+        EXPECT_EQ(texts.join('|'), QString::fromUtf8(expected));
+    }
+    auto count = query("SELECT COUNT(*) AS N FROM URUNLER");
+    count->Open();
+    EXPECT_EQ(count->FieldByName("N")->AsInteger(), 3);
+}
