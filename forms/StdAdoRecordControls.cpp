@@ -12,17 +12,6 @@ TField* fieldOf(TDDSet* ds, const QString& name)
     return ds && ds->Active() ? ds->FindField(name) : nullptr;
 }
 
-// The dataset in edit (or insert) for a change of the current row.
-void beginEdit(TDDSet* ds)
-{
-    if (ds->State() == TDataSetState::dsBrowse) {
-        if (ds->IsEmpty())
-            ds->Append();
-        else
-            ds->Edit();
-    }
-}
-
 template <class W>
 void follow(W* w, TDDSet* ds)
 {
@@ -125,7 +114,7 @@ void TDBLookupFieldCombo::store(int index)
     const QVariantList values = itemData(index).toList();
     m_loading = true;
     try {
-        beginEdit(m_ds);
+        BeginRecordEdit(m_ds);
         for (int i = 0; i < keys.size() && i < values.size(); ++i)
             m_ds->FieldByName(keys[i])->SetValue(values[i]);
     } catch (...) {
@@ -144,7 +133,7 @@ void TDBLookupFieldCombo::ClearValue()
         return;
     m_loading = true;
     try {
-        beginEdit(m_ds);
+        BeginRecordEdit(m_ds);
         for (const QString& k : f->Definition().KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             m_ds->FieldByName(k)->Clear();
     } catch (...) {

@@ -18,10 +18,7 @@
 
 // --- Editors bound to fields -----------------------------------------------------------------
 
-namespace {
-
-// The dataset in edit (or insert) for a change of the current row.
-void beginRecordEdit(TDDSet* ds)
+void BeginRecordEdit(TDDSet* ds)
 {
     if (ds->State() == TDataSetState::dsBrowse) {
         if (ds->IsEmpty())
@@ -30,8 +27,6 @@ void beginRecordEdit(TDDSet* ds)
             ds->Edit();
     }
 }
-
-} // namespace
 
 TFieldBinder::TFieldBinder(TDDSet* dataSet, QObject* parent) : QObject(parent), m_ds(dataSet)
 {
@@ -127,7 +122,7 @@ void TFieldBinder::storeRecordEdit(QLineEdit* editor, const QString& field)
         return;
     m_showing = true;
     try {
-        beginRecordEdit(m_ds);
+        BeginRecordEdit(m_ds);
         f->SetAsString(editor->text());
     } catch (...) {
         m_showing = false;
@@ -144,7 +139,7 @@ void TFieldBinder::storeRecordCheck(const QString& field, bool on)
         return;
     m_showing = true;
     try {
-        beginRecordEdit(m_ds);
+        BeginRecordEdit(m_ds);
         f->SetAsBoolean(on);
     } catch (...) {
         m_showing = false;

@@ -17,6 +17,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class TDDSet;
 
+// The dataset in edit for a change of the current row made on a record page: a row in
+// browse is edited, an empty dataset gets its first row appended.
+void BeginRecordEdit(TDDSet* ds);
+
 // Binds editors to fields of one dataset: each shows its field's value of the current
 // row and follows the dataset as it scrolls or changes. A plain editor writes as it is
 // typed into (putting the dataset into edit); a record page's editor writes once it is
