@@ -455,7 +455,13 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         SortByColumn(section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
-    connect(m_view->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TDataGrid::showHeaderMenu);
+    connect(m_view->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showHeaderMenu(m_view->horizontalHeader(), pos); });
+    // Grouped, the list shows in the group view: its heading offers the same menu, so a
+    // further column can be grouped by (or the grouping removed) where the person is.
+    m_groupView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_groupView->header(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showHeaderMenu(m_groupView->header(), pos); });
     connect(m_filterBar, &TColumnFilterBar::filterEdited, this, &TDataGrid::filterChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDataGrid::modelReset);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &TDataGrid::UpdateFooter);
@@ -840,7 +846,7 @@ int TDataGrid::GroupColumn() const
     return m_groupModel->GroupColumn();
 }
 
-void TDataGrid::showHeaderMenu(const QPoint& pos)
+void TDataGrid::showHeaderMenu(QHeaderView* header, const QPoint& pos)
 {
     QMenu menu(this);
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -855,7 +861,7 @@ void TDataGrid::showHeaderMenu(const QPoint& pos)
     autoWidth->setCheckable(true);
     autoWidth->setChecked(m_autoWidth);
     connect(autoWidth, &QAction::toggled, this, &TDataGrid::SetAutoWidth);
-    const int column = m_view->horizontalHeader()->logicalIndexAt(pos);
+    const int column = header->logicalIndexAt(pos);
     const QList<int> grouping = GroupColumns();
     if (grouping.isEmpty()) {
         connect(menu.addAction(QStringLiteral("Bu Kolona Göre Grupla")), &QAction::triggered, this,
@@ -868,7 +874,7 @@ void TDataGrid::showHeaderMenu(const QPoint& pos)
         connect(menu.addAction(QStringLiteral("Gruplamayı Kaldır")), &QAction::triggered, this,
                 [this] { SetGroupColumn(-1); });
     }
-    menu.exec(m_view->horizontalHeader()->mapToGlobal(pos));
+    menu.exec(header->mapToGlobal(pos));
 }
 
 bool TDataGrid::eventFilter(QObject* watched, QEvent* event)

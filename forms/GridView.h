@@ -210,7 +210,7 @@ private:
     void spanGroupRows(const QModelIndex& parent = QModelIndex());
     void modelReset();
     void followDataSet();
-    void showHeaderMenu(const QPoint& pos);
+    void showHeaderMenu(QHeaderView* header, const QPoint& pos);
 
     TDatasetTableModel* m_model;
     QTableView* m_view;

@@ -3,23 +3,13 @@
 #include "DDField.h"
 #include "DDSet.h"
 #include "Messages.h"
+#include "StdDevLookups.h"
 
 namespace {
 
 TField* fieldOf(TDDSet* ds, const QString& name)
 {
     return ds && ds->Active() ? ds->FindField(name) : nullptr;
-}
-
-// The dataset in edit (or insert) for a change of the current row.
-void beginEdit(TDDSet* ds)
-{
-    if (ds->State() == TDataSetState::dsBrowse) {
-        if (ds->IsEmpty())
-            ds->Append();
-        else
-            ds->Edit();
-    }
 }
 
 template <class W>
@@ -34,87 +24,30 @@ void follow(W* w, TDDSet* ds)
 
 } // namespace
 
-// --- TDBFieldEdit ----------------------------------------------------------------------------
+// --- TDBFieldEdit, TDBFieldCheck -----------------------------------------------------------
 
 TDBFieldEdit::TDBFieldEdit(TDDSet* dataSet, const QString& field, QWidget* parent)
-    : QLineEdit(parent), m_ds(dataSet), m_field(field)
+    : QLineEdit(parent), m_field(field), m_binder(new TFieldBinder(dataSet, this))
 {
     setObjectName(QStringLiteral("DBE") + field);
-    follow(this, dataSet);
-    connect(this, &QLineEdit::editingFinished, this, [this] { RunGuarded([this] { store(); }); });
-    Reload();
+    m_binder->RecordEdit(this, field);
 }
 
 void TDBFieldEdit::Reload()
 {
-    if (m_loading || hasFocus() && isModified())
-        return;
-    m_loading = true;
-    const TField* f = fieldOf(m_ds, m_field);
-    setText(f ? f->AsString() : QString());
-    setReadOnly(!f || !f->IsData() || f->ReadOnly() || f->IsAutoInc() || f->Computed());
-    setModified(false);
-    m_loading = false;
+    m_binder->Refresh();
 }
-
-void TDBFieldEdit::store()
-{
-    TField* f = fieldOf(m_ds, m_field);
-    if (!f || !isModified() || isReadOnly())
-        return;
-    setModified(false);
-    if (f->AsString() == text())
-        return;
-    m_loading = true;
-    try {
-        beginEdit(m_ds);
-        f->SetAsString(text());
-    } catch (...) {
-        m_loading = false;
-        Reload();
-        throw;
-    }
-    m_loading = false;
-}
-
-// --- TDBFieldCheck ---------------------------------------------------------------------------
 
 TDBFieldCheck::TDBFieldCheck(TDDSet* dataSet, const QString& field, QWidget* parent)
-    : QCheckBox(parent), m_ds(dataSet), m_field(field)
+    : QCheckBox(parent), m_field(field), m_binder(new TFieldBinder(dataSet, this))
 {
     setObjectName(QStringLiteral("DBC") + field);
-    follow(this, dataSet);
-    connect(this, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        RunGuarded([&] {
-            TField* f = fieldOf(m_ds, m_field);
-            if (!f || f->AsBoolean() == on)
-                return;
-            m_loading = true;
-            try {
-                beginEdit(m_ds);
-                f->SetAsBoolean(on);
-            } catch (...) {
-                m_loading = false;
-                throw;
-            }
-            m_loading = false;
-        });
-        Reload();
-    });
-    Reload();
+    m_binder->RecordCheck(this, field);
 }
 
 void TDBFieldCheck::Reload()
 {
-    if (m_loading)
-        return;
-    m_loading = true;
-    const TField* f = fieldOf(m_ds, m_field);
-    setChecked(f && !f->IsNull() && f->AsBoolean());
-    setEnabled(f && !f->ReadOnly());
-    m_loading = false;
+    m_binder->Refresh();
 }
 
 // --- TDBLookupFieldCombo --------------------------------------------------------------------------
@@ -181,7 +114,7 @@ void TDBLookupFieldCombo::store(int index)
     const QVariantList values = itemData(index).toList();
     m_loading = true;
     try {
-        beginEdit(m_ds);
+        BeginRecordEdit(m_ds);
         for (int i = 0; i < keys.size() && i < values.size(); ++i)
             m_ds->FieldByName(keys[i])->SetValue(values[i]);
     } catch (...) {
@@ -200,7 +133,7 @@ void TDBLookupFieldCombo::ClearValue()
         return;
     m_loading = true;
     try {
-        beginEdit(m_ds);
+        BeginRecordEdit(m_ds);
         for (const QString& k : f->Definition().KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             m_ds->FieldByName(k)->Clear();
     } catch (...) {

@@ -10,7 +10,10 @@
 
 class TDDSet;
 class TField;
+class TFieldBinder;
 
+// A record page's box and check box: bound to their field by a field binder of their
+// own (TFieldBinder::RecordEdit, RecordCheck).
 class TDBFieldEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -20,10 +23,8 @@ public:
     void Reload();
 
 private:
-    void store();
-    QPointer<TDDSet> m_ds;
     QString m_field;
-    bool m_loading = false;
+    TFieldBinder* m_binder;
 };
 
 class TDBFieldCheck : public QCheckBox {
@@ -34,9 +35,8 @@ public:
     void Reload();
 
 private:
-    QPointer<TDDSet> m_ds;
     QString m_field;
-    bool m_loading = false;
+    TFieldBinder* m_binder;
 };
 
 // A lookup field's list: the lookup dataset's result values; choosing one sets the key

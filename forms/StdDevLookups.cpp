@@ -1,6 +1,7 @@
 #include "TextHelpers.h"
 #include "StdDevLookups.h"
 
+#include "DDField.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "FormML.h"
@@ -15,7 +16,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-// --- Plain editors --------------------------------------------------------------------------
+// --- Editors bound to fields -----------------------------------------------------------------
+
+void BeginRecordEdit(TDDSet* ds)
+{
+    if (ds->State() == TDataSetState::dsBrowse) {
+        if (ds->IsEmpty())
+            ds->Append();
+        else
+            ds->Edit();
+    }
+}
 
 TFieldBinder::TFieldBinder(TDDSet* dataSet, QObject* parent) : QObject(parent), m_ds(dataSet)
 {
@@ -73,6 +84,84 @@ void TFieldBinder::Radio(const QList<QPair<QAbstractButton*, QVariant>>& buttons
         });
     }
     Refresh();
+}
+
+QLineEdit* TFieldBinder::RecordEdit(QLineEdit* editor, const QString& field)
+{
+    TBinding b{editor, field, {}, {}};
+    b.record = true;
+    m_bindings.append(b);
+    connect(editor, &QLineEdit::editingFinished, this,
+            [this, editor, field] { RunGuarded([&] { storeRecordEdit(editor, field); }); });
+    Refresh();
+    return editor;
+}
+
+QCheckBox* TFieldBinder::RecordCheck(QCheckBox* box, const QString& field)
+{
+    TBinding b{box, field, {}, {}};
+    b.record = true;
+    m_bindings.append(b);
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+        if (m_showing)
+            return;
+        RunGuarded([&] { storeRecordCheck(field, on); });
+        Refresh();
+    });
+    Refresh();
+    return box;
+}
+
+void TFieldBinder::storeRecordEdit(QLineEdit* editor, const QString& field)
+{
+    TField* f = m_ds && m_ds->Active() ? m_ds->FindField(field) : nullptr;
+    if (!f || !editor->isModified() || editor->isReadOnly())
+        return;
+    editor->setModified(false);
+    if (f->AsString() == editor->text())
+        return;
+    m_showing = true;
+    try {
+        BeginRecordEdit(m_ds);
+        f->SetAsString(editor->text());
+    } catch (...) {
+        m_showing = false;
+        Refresh();
+        throw;
+    }
+    m_showing = false;
+}
+
+void TFieldBinder::storeRecordCheck(const QString& field, bool on)
+{
+    TField* f = m_ds && m_ds->Active() ? m_ds->FindField(field) : nullptr;
+    if (!f || f->AsBoolean() == on)
+        return;
+    m_showing = true;
+    try {
+        BeginRecordEdit(m_ds);
+        f->SetAsBoolean(on);
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
+}
+
+void TFieldBinder::showRecord(const TBinding& b)
+{
+    const TField* f = m_ds && m_ds->Active() ? m_ds->FindField(b.field) : nullptr;
+    if (auto* edit = qobject_cast<QLineEdit*>(b.editor.data())) {
+        // What the person is typing stays until the box is left.
+        if (edit->hasFocus() && edit->isModified())
+            return;
+        edit->setText(f ? f->AsString() : QString());
+        edit->setReadOnly(!f || !f->IsData() || f->ReadOnly() || f->IsAutoInc() || f->Computed());
+        edit->setModified(false);
+    } else if (auto* check = qobject_cast<QCheckBox*>(b.editor.data())) {
+        check->setChecked(f && !f->IsNull() && f->AsBoolean());
+        check->setEnabled(f && !f->ReadOnly());
+    }
 }
 
 QWidget* TFieldBinder::EditorOf(const QString& field) const
@@ -135,12 +224,19 @@ void TFieldBinder::show(const TBinding& b, const QVariant& value)
 
 void TFieldBinder::Refresh()
 {
-    if (m_showing || !m_ds)
+    if (m_showing)
         return;
     m_showing = true;
-    const bool any = m_ds->Active() && (!m_ds->IsEmpty() || m_ds->State() != TDataSetState::dsBrowse);
+    const bool any = m_ds && m_ds->Active() && (!m_ds->IsEmpty() || m_ds->State() != TDataSetState::dsBrowse);
     for (const TBinding& b : m_bindings) {
         if (!b.editor)
+            continue;
+        if (b.record) {
+            showRecord(b);
+            continue;
+        }
+        // A plain editor without its dataset is left as it is.
+        if (!m_ds)
             continue;
         const TField* f = any ? m_ds->FindField(b.field) : nullptr;
         show(b, f && !f->IsNull() ? f->Value() : QVariant());

@@ -17,8 +17,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class TDDSet;
 
-// Binds plain editors to fields of one dataset: each shows its field's value of the
-// current row, and typing into it puts the dataset into edit and sets the field.
+// The dataset in edit for a change of the current row made on a record page: a row in
+// browse is edited, an empty dataset gets its first row appended.
+void BeginRecordEdit(TDDSet* ds);
+
+// Binds editors to fields of one dataset: each shows its field's value of the current
+// row and follows the dataset as it scrolls or changes. A plain editor writes as it is
+// typed into (putting the dataset into edit); a record page's editor writes once it is
+// left (see RecordEdit).
 class TFieldBinder : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +37,12 @@ public:
     QComboBox* Choice(QComboBox* box, const QString& field, const QList<QPair<QString, QVariant>>& choices);
     // Radio buttons, each storing its value.
     void Radio(const QList<QPair<QAbstractButton*, QVariant>>& buttons, const QString& field);
+    // A record page's box: the field's text, written when editing ends (the dataset put
+    // into edit, or a first row appended to an empty one); read-only where the field
+    // cannot be written; left as typed while the person is still in it.
+    QLineEdit* RecordEdit(QLineEdit* editor, const QString& field);
+    // A record page's check box over a logical field, off where the field is read-only.
+    QCheckBox* RecordCheck(QCheckBox* box, const QString& field);
     void Refresh();
     // The editor bound to the field (the first one); null when none.
     QWidget* EditorOf(const QString& field) const;
@@ -41,9 +53,13 @@ private:
         QString field;
         QVariant value;      // check box: on; radio: its value
         QVariant offValue;   // check box: off
+        bool record = false; // a record page's editor (RecordEdit, RecordCheck)
     };
     void write(const QString& field, const QVariant& value);
     void show(const TBinding& b, const QVariant& value);
+    void showRecord(const TBinding& b);
+    void storeRecordEdit(QLineEdit* editor, const QString& field);
+    void storeRecordCheck(const QString& field, bool on);
     QPointer<TDDSet> m_ds;
     QList<TBinding> m_bindings;
     bool m_showing = false;

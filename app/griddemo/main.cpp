@@ -3,6 +3,9 @@
 // a picture of the window is saved as "grid-demo.png" beside the program.
 // "--picture FILE": the window is shown, its picture taken from the screen (or drawn,
 // off screen) into FILE, and the program ends.
+// "--departman-sec": the standard ADO form over the departments, with their tables as
+// detail, is opened to choose a department (as a look-up opens it); the chosen
+// department is then shown in a message and the program ends.
 #include "../DemoProgram.h"
 #include "Abort.h"
 #include "DDSet.h"
@@ -10,7 +13,9 @@
 #include "FormOpener.h"
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "StdAdo.h"
 #include "StdDev.h"
+#include "ZenkoraDB.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,6 +45,52 @@ public:
     }
 };
 
+// The departments with their tables as the detail rows.
+class TFDepartAdo : public TFStdAdo {
+public:
+    TFDepartAdo()
+    {
+        setObjectName(QStringLiteral("FDEPARTADO"));
+        setWindowTitle(QStringLiteral("Departmanlar"));
+        tDBG->eTableName = QStringLiteral("DEPART");
+        tDBG->eOrder = QStringLiteral("KODU");
+        tMasa = new TDDSet(this);
+        tMasa->setObjectName(QStringLiteral("tMasa"));
+        tMasa->eTableName = QStringLiteral("MASALAR");
+        tMasa->eOrder = QStringLiteral("MASANO");
+        tMasa->eMasterDetayFilter = QStringLiteral("DEPART = :KODU");
+        tMasa->SetMasterSource(tDBG);
+    }
+    void FormCreate() override
+    {
+        TFStdAdo::FormCreate();
+        DBD->SetDataSet(tMasa);
+    }
+    TDDSet* tMasa = nullptr;
+};
+
+// Opens the departments to choose one and tells which was chosen.
+int chooseDepartment()
+{
+    // The demo logs nobody in: no user's rights stand to be checked (the stock list opens
+    // without them too).
+    Program().RightsOn = false;
+    QPointer<TFormML> form;
+    const int result = ShowSelectForm(
+        TFormClass{QStringLiteral("TFDepartAdo"), [] { return static_cast<TFormML*>(new TFDepartAdo()); }}, form,
+        QString());
+    if (result != 99) {
+        ShowMsg(QStringLiteral("Departman seçilmedi."));
+        return 3;
+    }
+    // The form gives the chosen record's first field, its number.
+    const QString id = Program().SelectedRecordValue;
+    const QString name =
+        FSDM->DB->OpenQuery(QStringLiteral("SELECT ADI FROM DEPART WHERE DEPARTID = ?"), {id}).value(0, 0).toString();
+    ShowMsg(QStringLiteral("Seçilen departman: %1 (%2)").arg(name, id));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +108,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    if (QCoreApplication::arguments().contains(QStringLiteral("--departman-sec")))
+        return chooseDepartment();
     TFStokListe form;
     form.EnsureCreated();
     form.resize(1000, 600);

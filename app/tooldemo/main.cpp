@@ -4,6 +4,9 @@
 // for the module gets two examples over the demo's products first.
 // "--level N": the user level the window is opened for (the tree design tab needs more
 // than the setting "Sistem"/"Yetki Seviyesinin Altında Kurulusu Gosterme", 4 by default).
+// "--merkez-servis URL": instead of the tool, a small window asks the central report
+// service at URL for the module's standard designs with a button; a clock on it ticks
+// while the call waits (the wait form's "İptal" cancels it) and the outcome is shown.
 #include "../DemoProgram.h"
 #include "Abort.h"
 #include "FSDM.h"
@@ -15,9 +18,15 @@
 #include "ZenkoraDB.h"
 #include "ZnqReportDesigner.h"
 #include "ZnqReportTree.h"
+#include "DorsaServis.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
 
@@ -59,6 +68,43 @@ void printTree(const QStandardItem* parent, int depth)
     }
 }
 
+// The central service's design list asked for from a window of its own.
+int askCentralService(const QString& url, int module)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Merkez Servis"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* clock = new QLabel(&window);
+    auto* ask = new QPushButton(QStringLiteral("Standart Raporları Getir"), &window);
+    auto* outcome = new QLabel(QStringLiteral("Sonuç: -"), &window);
+    layout->addWidget(clock);
+    layout->addWidget(ask);
+    layout->addWidget(outcome);
+    // Tenths of a second since the start: it moves only while the window's thread runs.
+    QElapsedTimer since;
+    since.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &window, [&] {
+        clock->setText(QStringLiteral("Geçen süre: %1 sn").arg(double(since.elapsed() / 100) / 10.0, 0, 'f', 1));
+    });
+    tick.start(100);
+    QObject::connect(ask, &QPushButton::clicked, &window, [&] {
+        outcome->setText(QStringLiteral("Sonuç: bekleniyor"));
+        try {
+            const QList<TModulRaporListesi> designs =
+                GetDorsaServisSoap(url)->StdReports_Get(QString::number(module), QStringLiteral("FSTOKLISTE"));
+            outcome->setText(QStringLiteral("Sonuç: %1 rapor").arg(designs.size()));
+        } catch (const std::exception& e) {
+            outcome->setText(QStringLiteral("Sonuç: ") + QString::fromUtf8(e.what()));
+        }
+    });
+    window.resize(420, 160);
+    // In a corner: the wait form, in the middle of the screen, leaves the clock in view.
+    window.move(20, 20);
+    window.show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +123,9 @@ int main(int argc, char** argv)
         const int levelArg = QCoreApplication::arguments().indexOf(QStringLiteral("--level"));
         if (levelArg > 0 && levelArg + 1 < QCoreApplication::arguments().size())
             p.UserLevel = QCoreApplication::arguments().at(levelArg + 1).toInt();
+        const int serviceArg = QCoreApplication::arguments().indexOf(QStringLiteral("--merkez-servis"));
+        if (serviceArg > 0 && serviceArg + 1 < QCoreApplication::arguments().size())
+            return askCentralService(QCoreApplication::arguments().at(serviceArg + 1), p.ModuleCode);
         addExampleReports(p.ModuleCode);
         TFReportingToolMain::ShowReports(FSDM->DB, p.ModuleCode, FSDM->UserG, nullptr,
                                          QString::fromLatin1(kLocalReportDb));

@@ -196,10 +196,10 @@ TEST_F(GridViewTest, FooterSummariesAndGroups)
 }
 
 // Chooses the entry of the column header's menu, opened over the column as a right click
-// opens it.
+// opens it on the heading that shows (the group view's once the list is grouped).
 static bool chooseFromHeaderMenu(TDataGrid& grid, int column, const QString& entry)
 {
-    QHeaderView* header = grid.View()->horizontalHeader();
+    QHeaderView* header = grid.GroupView()->isHidden() ? grid.View()->horizontalHeader() : grid.GroupView()->header();
     bool chosen = false;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -184,6 +184,35 @@ TEST_F(StdAdoPagesTest, RecordPageAddsChangesAndCancels)
     EXPECT_FALSE(aktif->isChecked());
 }
 
+// A record page's box over a field nobody writes (the counter) is read-only; the first
+// value typed into an empty dataset appends its row; the boxes follow the row shown.
+TEST_F(StdAdoPagesTest, RecordBoxesGuardTheCounterAndAppendIntoAnEmptyDataset)
+{
+    t.db().exec("DELETE FROM CARIHAR");
+    TDDSet har;
+    har.eTableName = "CARIHAR";
+    har.eOrder = "HARID";
+    har.Open();
+    QWidget page;
+    auto* id = new TDBFieldEdit(&har, "HARID", &page);
+    auto* kodu = new TDBFieldEdit(&har, "KODU", &page);
+    EXPECT_TRUE(id->isReadOnly());
+    EXPECT_FALSE(kodu->isReadOnly());
+    kodu->setText("C1");
+    kodu->setModified(true);
+    emit kodu->editingFinished();
+    EXPECT_EQ(har.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(har.FieldByName("KODU")->AsString(), "C1");
+    har.Post();
+    har.Append();
+    EXPECT_EQ(kodu->text(), "");
+    har.FieldByName("KODU")->SetAsString("C2");
+    har.Post();
+    ASSERT_TRUE(har.Locate("KODU", {"C1"}));
+    EXPECT_EQ(kodu->text(), "C1");
+    EXPECT_EQ(company("SELECT COUNT(*) FROM CARIHAR"), "2");
+}
+
 TEST_F(StdAdoPagesTest, OpenedForOneRecordStartsOnTheRecordPageAndClosesWithOkAfterTheSave)
 {
     static const TFormClass& cari =
