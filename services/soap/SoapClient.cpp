@@ -8,13 +8,13 @@ QString SoapDefaultAddress(const SoapPortInfo& port)
 {
     const AddressDesc& a = port.desc->address;
     if (!a.section || !a.key)
-        throw SoapTransportError(QStringLiteral("The %1 service has no address setting").arg(port.name));
+        throw SoapTransportError(QStringLiteral("%1 servisinin adres ayarı yok").arg(port.name));
     const QString section = QString::fromUtf8(a.section);
     const QString key = QString::fromUtf8(a.key);
     QString base = ReadSetting(section, key, QString::fromUtf8(a.defaultValue ? a.defaultValue : "")).trimmed();
     if (base.isEmpty())
         throw SoapTransportError(
-            QStringLiteral("The address of the %1 service is not set (setting \"%2\" / \"%3\")").arg(port.name, section, key));
+            QStringLiteral("%1 servisinin adresi tanımlı değil (ayar \"%2\" / \"%3\")").arg(port.name, section, key));
     while (base.endsWith(u'/'))
         base.chop(1);
     return base + QString::fromUtf8(a.path ? a.path : "");
@@ -70,7 +70,7 @@ SoapValue SoapClient::call(const QString& operation, const std::vector<SoapValue
         } catch (const SoapError&) {
         }
         throw SoapTransportError(
-            QStringLiteral("%1 answered HTTP %2 to %3").arg(SoapDisplayUrl(m_address)).arg(http.status).arg(op->name),
+            QStringLiteral("%1, %3 isteğine HTTP %2 ile yanıt verdi").arg(SoapDisplayUrl(m_address)).arg(http.status).arg(op->name),
             http.status);
     }
     SoapReply reply = ParseSoapReply(*m_port, *op, http.body);

@@ -101,12 +101,12 @@ SoapHttpReply postHere(const QString& url, const QByteArray& body, const QList<Q
     const QUrl parsed(url);
     if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")) ||
         parsed.host().isEmpty())
-        throw SoapTransportError(QStringLiteral("Invalid service address \"%1\"").arg(shown));
+        throw SoapTransportError(QStringLiteral("Geçersiz servis adresi \"%1\"").arg(shown));
 
     globalInit();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
-        throw SoapTransportError(QStringLiteral("libcurl could not be initialised"));
+        throw SoapTransportError(QStringLiteral("Bağlantı kitaplığı (libcurl) başlatılamadı"));
     curl_slist* list = nullptr;
     for (const auto& h : headers)
         list = curl_slist_append(list, (h.first + ": " + h.second).constData());
@@ -170,17 +170,17 @@ SoapHttpReply postHere(const QString& url, const QByteArray& body, const QList<Q
         if (cancelled)
             throw SoapCancelledError();
         if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
-            throw SoapTransportError(QStringLiteral("The reply of %1 is larger than %2 bytes and was refused")
+            throw SoapTransportError(QStringLiteral("%1 yanıtı %2 bayttan büyük olduğu için alınmadı")
                                          .arg(shown)
                                          .arg(options.maxReplyBytes));
         if (idle.expired)
-            throw SoapTransportError(QStringLiteral("%1 sent nothing for %2 ms").arg(shown).arg(options.readTimeoutMs), 0,
+            throw SoapTransportError(QStringLiteral("%1 %2 ms boyunca hiçbir şey göndermedi").arg(shown).arg(options.readTimeoutMs), 0,
                                      true);
         if (rc == CURLE_OPERATION_TIMEDOUT)
-            throw SoapTransportError(QStringLiteral("%1 did not answer in time (%2)").arg(shown, QString::fromUtf8(errorBuffer)),
+            throw SoapTransportError(QStringLiteral("%1 zamanında yanıt vermedi (%2)").arg(shown, QString::fromUtf8(errorBuffer)),
                                      0, true);
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-        throw SoapTransportError(QStringLiteral("Could not reach %1: %2").arg(shown, detail));
+        throw SoapTransportError(QStringLiteral("%1 adresine ulaşılamadı: %2").arg(shown, detail));
     }
     SoapHttpReply reply;
     long status = 0;

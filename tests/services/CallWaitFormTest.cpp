@@ -182,6 +182,6 @@ TEST(CallWaitFormTest, AReplyComesBackToTheCaller)
     } catch (const SoapCancelledError&) {
         ADD_FAILURE() << "reported as cancelled";
     } catch (const SoapTransportError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Invalid service address")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Geçersiz servis adresi")) << e.what();
     }
 }

@@ -492,7 +492,7 @@ TEST(SoapEngineTest, TransportFailures)
     } catch (const SoapTransportError& e) {
         EXPECT_FALSE(e.timedOut());
         EXPECT_EQ(e.httpStatus(), 0);
-        EXPECT_NE(std::string(e.what()).find("Could not reach"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("adresine ulaşılamadı"), std::string::npos) << e.what();
     }
 
     for (const char* address : {"ftp://127.0.0.1/x", "file:///etc/passwd", "not an address", ""}) {
@@ -509,7 +509,7 @@ TEST(SoapEngineTest, TransportFailures)
         capped.call("GetDoc", {});
         ADD_FAILURE() << "no error for a reply over the limit";
     } catch (const SoapTransportError& e) {
-        EXPECT_NE(std::string(e.what()).find("larger than 1000 bytes"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("1000 bayttan büyük"), std::string::npos) << e.what();
     }
 }
 
@@ -530,7 +530,7 @@ TEST(SoapEngineTest, AServiceThatNeverAnswersTimesOut)
         ADD_FAILURE() << "no time-out";
     } catch (const SoapTransportError& e) {
         EXPECT_TRUE(e.timedOut()) << e.what();
-        EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("zamanında yanıt vermedi"), std::string::npos) << e.what();
     }
     EXPECT_LT(clock.elapsed(), 1400);
 }
