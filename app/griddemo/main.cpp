@@ -3,6 +3,8 @@
 // a picture of the window is saved as "grid-demo.png" beside the program.
 // "--picture FILE": the window is shown, its picture taken from the screen (or drawn,
 // off screen) into FILE, and the program ends.
+// "--level N": the user level the form is opened for (its rights without a rights row:
+// 2 may add, 3 also change, 4 also delete; 0, the default, only lists).
 #include "../DemoProgram.h"
 #include "Abort.h"
 #include "DDSet.h"
@@ -46,11 +48,12 @@ int main(int argc, char** argv)
 {
     const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    SetDemoProgramValues();
+    TProgramValues& p = SetDemoProgramValues();
     InstallFormOpenerHooks();
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();
+        ApplyDemoLevel(p);
     } catch (const EAbort&) {
         return 1;
     } catch (const std::exception& e) {

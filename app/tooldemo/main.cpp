@@ -73,10 +73,7 @@ int main(int argc, char** argv)
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();
-        // The start-up logs nobody in; the level stands for the user's.
-        const int levelArg = QCoreApplication::arguments().indexOf(QStringLiteral("--level"));
-        if (levelArg > 0 && levelArg + 1 < QCoreApplication::arguments().size())
-            p.UserLevel = QCoreApplication::arguments().at(levelArg + 1).toInt();
+        ApplyDemoLevel(p);
         addExampleReports(p.ModuleCode);
         TFReportingToolMain::ShowReports(FSDM->DB, p.ModuleCode, FSDM->UserG, nullptr,
                                          QString::fromLatin1(kLocalReportDb));
