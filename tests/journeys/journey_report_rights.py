@@ -8,11 +8,7 @@ import journey as j
 
 
 def main():
-    folder, exe = j.demo_folder("ordivex-report-tool")
-    p = j.start(exe, ["--level", "5"], cwd=folder)
-    w = p.window("Raporlama Aracı")
-    j.select_in_tree(w, "Stok Raporları", "Ürün Listesi")
-    j.press_opening(j.enabled_button(w, "Yetkilendirme"))
+    p, _ = j.report_tool_over_product_list("Yetkilendirme")
     rights = p.window(lambda t: t not in ("Raporlama Aracı", "") and not t.startswith("Lütfen Bekleyiniz"))
     j.check(j.name_of(rights) == "Rapor Yetkileri", "açılan pencere: \"%s\"" % j.name_of(rights))
     j.check(not j.find_all(rights, pyatspi.ROLE_LABEL, lambda n: "no such" in n.lower() or "FORMLAR" in n),
