@@ -2,6 +2,7 @@
 // The start the small programs over the demo company share with the program block.
 #include "ProgramValues.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 // True without a display; such a run is drawn off screen (unless a platform is named).
@@ -22,4 +23,14 @@ inline TProgramValues& SetDemoProgramValues()
     p.ProgName = QStringLiteral("ZEZA");
     p.ModuleCode = 8;
     return p;
+}
+
+// "--level N" on the command line: the start-up logs nobody in, so the level stands for
+// the user's. After the shared data module is created.
+inline void ApplyDemoLevel(TProgramValues& p)
+{
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--level"));
+    if (at > 0 && at + 1 < args.size())
+        p.UserLevel = args.at(at + 1).toInt();
 }

@@ -1,5 +1,6 @@
 #include "GridExport.h"
 
+#include "CNumbers.h"
 #include "DDSet.h"
 #include "GridView.h"
 
@@ -179,7 +180,10 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
                                          numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
         }
     }
-    check(workbook_close(wb));
+    {
+        const TCNumbers numbers;   // the XML is written here
+        check(workbook_close(wb));
+    }
     if (err != LXW_NO_ERROR)
         cannotWrite(path, QString::fromUtf8(lxw_strerror(err)));
     QFile::remove(path);

@@ -378,7 +378,9 @@ Qt::ItemFlags TDatasetTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
     const TField* f = FieldOfColumn(index.column());
-    if (m_editable && f && f->IsData() && !f->ReadOnly() && !f->Computed() && !f->IsAutoInc() && !IsSecretField(*f))
+    const bool newRow = m_newRowEditable && m_ds && m_ds->State() == TDataSetState::dsInsert &&
+                        m_ds->ViewCurrentRow() == index.row();
+    if ((m_editable || newRow) && f && f->IsData() && !f->ReadOnly() && !f->Computed() && !f->IsAutoInc() && !IsSecretField(*f))
         fl |= Qt::ItemIsEditable;
     return fl;
 }

@@ -100,6 +100,9 @@ public:
     // fields that are not read-only or computed).
     void SetEditable(bool on) { m_editable = on; }
     bool Editable() const { return m_editable; }
+    // The row being added takes typing even where the others do not (a right to add
+    // without the right to change).
+    void SetNewRowEditable(bool on) { m_newRowEditable = on; }
 
     const QList<TGridColumn>& Columns() const { return m_columns; }
     QList<TGridColumn>& MutableColumns() { return m_columns; }
@@ -142,4 +145,5 @@ private:
     bool m_gridMode = false;
     int m_fieldCount = -1;
     bool m_editable = false;
+    bool m_newRowEditable = false;
 };

@@ -312,7 +312,7 @@ void TFStdDev::buildActions()
         {&AVazgec, "btnVazgec", "&Vazgeç", [this] { BtnVazgecClick(); }},
         {&ADetay, "ADetay", "&Detaylar", [this] { ADetayExecute(); }},
         {&AZorunlu, "AZorunlu", "Zorunlu Alanları Seç", [this] { AZorunluExecute(); }},
-        {&ARecSatirSil, "ARecSatirSil", "Satyr Sil", [this] { ARecSatirSilExecute(); }},
+        {&ARecSatirSil, "ARecSatirSil", "Satır Sil", [this] { ARecSatirSilExecute(); }},
         {&ADgeri, "ADgeri", "Geri", [this] { ADgeriExecute(); }},
         {&ADYenile, "ADYenile", "Yenile", [this] { ADYenileExecute(); }},
         {&AFilitre, "AFilitre", "&Filtrele", [this] { AFilitreExecute(); }},
@@ -895,7 +895,9 @@ void TFStdDev::Yetkilendirme(const QString& group, const QString& caption, QMenu
         UpdateActions();
         if (!TSR) {
             // Without a record page the list itself is where records are changed.
-            cxStdGrid->Model()->SetEditable(AYenile->isEnabled() || AEkle->isEnabled());
+            // A right to add alone opens only the added row to typing.
+            cxStdGrid->Model()->SetEditable(AYenile->isEnabled());
+            cxStdGrid->Model()->SetNewRowEditable(YetkiEkle);
             AutoEdit = AYenile->isEnabled();
         }
     }
@@ -964,7 +966,9 @@ void TFStdDev::UpdateActions()
     ASil->setEnabled((YetkiSil && hasRec && allows(ukDelete) && browse) || (allows(ukModify) && onRecordGrid));
     ACogalt->setEnabled((YetkiCogalt && hasRec && allows(ukInsert) && browse) || (allows(ukModify) && onRecordGrid));
     ASec->setEnabled(YetkiSec && hasRec && browse);
-    AKaydet->setEnabled(g && YetkiYenile && (editing || (batch && pg == 1)));
+    // A new row is saved under the right to add; a changed one under the right to change.
+    const bool mayPost = g && (g->State() == TDataSetState::dsInsert ? YetkiEkle : YetkiYenile);
+    AKaydet->setEnabled(mayPost && (editing || (batch && pg == 1)));
     ADetay->setEnabled(YetkiDetay && TSD && pg != 2);
     AYazdir->setEnabled(YetkiYazdir);
     AListele->setEnabled(YetkiListele);

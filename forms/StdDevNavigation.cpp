@@ -60,7 +60,7 @@ TDataGrid* TFStdDev::activeGridOrList() const
 
 void TFStdDev::buildNavigationActions()
 {
-    AIlkKayit = AddFormAction("AIlkKayit", QStringLiteral("Ilk Kayit"), [this] { Navigate(TMove::First); });
+    AIlkKayit = AddFormAction("AIlkKayit", QStringLiteral("İlk Kayıt"), [this] { Navigate(TMove::First); });
     AOnceki = AddFormAction("AOnceki", QStringLiteral("Önceki Kayıt"), [this] { Navigate(TMove::Prior); });
     ASonraki = AddFormAction("ASonraki", QStringLiteral("Sonraki Kayıt"), [this] { Navigate(TMove::Next); });
     ASonKayit = AddFormAction("ASonKayit", QStringLiteral("Son Kayıt"), [this] { Navigate(TMove::Last); });

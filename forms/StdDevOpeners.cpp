@@ -36,7 +36,7 @@ void TFStdDev::buildFormActions()
     AKayitGecmisi2 = AddFormAction("AKayitGecmisi2", QStringLiteral("Kayıt Geçmişi"),
                                    [this] { KayitGecmisi(AktifTableBul()); });
     ARaporlama = AddFormAction("ARaporlama", QStringLiteral("Rapor Tasarım"), [this] { ARaporlamaExecute(); });
-    ADYazdir = AddFormAction("ADYazdir", QStringLiteral("Yazdyr"), [this] { AYazdirExecute(); });
+    ADYazdir = AddFormAction("ADYazdir", QStringLiteral("Yazdır"), [this] { AYazdirExecute(); });
     RaporFormat1 = AddFormAction("RaporFormat1", QStringLiteral("Rapor Formatı"),
                                  [this] { OpenLayoutInEditor(false, QStringLiteral(".Lst")); });
     YazdrFormat1 = AddFormAction("YazdrFormat1", QStringLiteral("Yazdır Formatı"),

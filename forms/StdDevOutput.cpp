@@ -125,7 +125,7 @@ void OpenGridExport(const QString& path)
 
 void TFStdDev::buildOutputActions()
 {
-    AExceleGonder = AddFormAction("AExceleGonder", QStringLiteral("Listeyi Excel e Gonder"),
+    AExceleGonder = AddFormAction("AExceleGonder", QStringLiteral("Listeyi Excel'e Gönder"),
                                   [this] { ExportActiveGrid(TExportKind::Excel); });
     AHTMLGonder =
         AddFormAction("AHTMLGonder", QStringLiteral("Listeyi HTML Gönder"), [this] { ExportActiveGrid(TExportKind::Html); });

@@ -1,5 +1,6 @@
 #include "ExcelExport.h"
 
+#include "CNumbers.h"
 #include "CodePage.h"
 #include "DDSet.h"
 #include "FSDM.h"
@@ -230,7 +231,10 @@ public:
     // Closes the workbook and moves it over the target.
     void finish()
     {
-        const lxw_error closeErr = workbook_close(m_wb);
+        const lxw_error closeErr = [&] {
+            const TCNumbers numbers;   // the XML is written here
+            return workbook_close(m_wb);
+        }();
         m_wb = nullptr;
         const lxw_error err = m_error != LXW_NO_ERROR ? m_error : closeErr;
         if (err != LXW_NO_ERROR)

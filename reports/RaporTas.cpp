@@ -286,7 +286,7 @@ TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
         TWaitCursorScope wait;
         ExportDatasetToExcel(q, windowTitle());
     });
-    action(AExceleGonder, "AExceleGonder", QStringLiteral("Listeyi Excel e Gonder"), [this] { ExceleGonder(false); });
+    action(AExceleGonder, "AExceleGonder", QStringLiteral("Listeyi Excel'e Gönder"), [this] { ExceleGonder(false); });
     action(HTMLGonder, "HTMLGonder", QStringLiteral("Listeyi HTML Gönder"), [this] { ExceleGonder(true); });
     action(AKaydet, "AKaydet", QStringLiteral("Tasarımı Kaydet"), [this] { RprXKaydet(); });
     action(AYukle, "AYukle", QStringLiteral("Tasarımı Aç"), [this] { RprXYukle(); });

@@ -9,6 +9,8 @@
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
 #include "ReportUserRights.h"
+#include "SchemaTables.h"
+#include "SchemaUpkeep.h"
 #include "Settings.h"
 #include "ZenkoraDB.h"
 #include "ZnqReportTree.h"
@@ -653,6 +655,13 @@ void TFReportingToolMain::DownloadClick()
 
 void TFReportingToolMain::YetkilendirmeClick()
 {
+    // The rights list stands on the setup database and keeps its form rows there, as
+    // every list form keeps them beside its rows: a setup database made before it was
+    // first opened gets the tables now.
+    if (FSDM && FSDM->DBSetup)
+        for (const char* name : {"FORMLAR", "FORMDETAY"})
+            if (const TTableDef* def = TFDMSTDTABLO().table(QString::fromLatin1(name)))
+                MaintainTable(*def, FSDM->DBSetup);
     ShowStdForm(FReportUserRights, 0, QString(), true, nullptr);
 }
 

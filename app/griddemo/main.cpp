@@ -6,6 +6,8 @@
 // "--departman-sec": the standard ADO form over the departments, with their tables as
 // detail, is opened to choose a department (as a look-up opens it); the chosen
 // department is then shown in a message and the program ends.
+// "--level N": the user level the form is opened for (its rights without a rights row:
+// 2 may add, 3 also change, 4 also delete; 0, the default, only lists).
 #include "../DemoProgram.h"
 #include "Abort.h"
 #include "DDSet.h"
@@ -97,11 +99,12 @@ int main(int argc, char** argv)
 {
     const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    SetDemoProgramValues();
+    TProgramValues& p = SetDemoProgramValues();
     InstallFormOpenerHooks();
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();
+        ApplyDemoLevel(p);
     } catch (const EAbort&) {
         return 1;
     } catch (const std::exception& e) {

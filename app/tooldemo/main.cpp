@@ -119,10 +119,7 @@ int main(int argc, char** argv)
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();
-        // The start-up logs nobody in; the level stands for the user's.
-        const int levelArg = QCoreApplication::arguments().indexOf(QStringLiteral("--level"));
-        if (levelArg > 0 && levelArg + 1 < QCoreApplication::arguments().size())
-            p.UserLevel = QCoreApplication::arguments().at(levelArg + 1).toInt();
+        ApplyDemoLevel(p);
         const int serviceArg = QCoreApplication::arguments().indexOf(QStringLiteral("--merkez-servis"));
         if (serviceArg > 0 && serviceArg + 1 < QCoreApplication::arguments().size())
             return askCentralService(QCoreApplication::arguments().at(serviceArg + 1), p.ModuleCode);

@@ -1,5 +1,6 @@
 // Table and HTML exports of prepared pages.
 #include "FrxExport.h"
+#include "CNumbers.h"
 #include "FrxExportSupport.h"
 #include "FrxExpression.h"
 #include "FrxObjects.h"
@@ -144,7 +145,10 @@ void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPage
             if (err != LXW_NO_ERROR)
                 break;
         }
-    const lxw_error closeErr = workbook_close(wb);
+    const lxw_error closeErr = [&] {
+        const TCNumbers numbers;   // the XML is written here
+        return workbook_close(wb);
+    }();
     if (err != LXW_NO_ERROR || closeErr != LXW_NO_ERROR)
         throw EFrxError(QStringLiteral("%1 could not be written: %2")
                             .arg(path, QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closeErr))));

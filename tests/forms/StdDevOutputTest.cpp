@@ -27,7 +27,10 @@
 #include <QMap>
 #include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <clocale>
+#include <cstdio>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -398,3 +401,27 @@ TEST_F(StdDevOutputTest, EachRecordHasItsDocumentFolderInsideBelgeler)
 }
 
 } // namespace
+
+// Under a Turkish locale the C library prints 0.7 as "0,7": the workbook's XML keeps
+// its numbers with a point (a reader refuses the file, or reads 12,5 as text).
+TEST(GridXlsxLocaleTest, NumbersKeepTheirPointUnderATurkishLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "tr_TR.UTF-8"))
+        GTEST_SKIP() << "tr_TR.UTF-8 yok";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    ASSERT_STREQ(probe, "0,5");
+    TGridTable table;
+    table.captions = {"FIYAT"};
+    table.types = {TFieldType::ftFloat};
+    table.values = {{QVariant(12.5)}};
+    table.texts = {{"12,5"}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("liste.xlsx");
+    WriteGridXlsx(table, path, false);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    const QString sheet = QString::fromUtf8(unzipMember(path, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<v>12.5</v>")) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains("0,7")) << sheet.toStdString();
+}

@@ -71,6 +71,15 @@ protected:
     {
         return t.db().company().OpenQuery("SELECT ADI FROM KARTLAR WHERE KARTID = ?", {id}).value(0, 0).toString();
     }
+    // The list's column of ADI.
+    int nameColumn()
+    {
+        TDatasetTableModel* model = f->cxStdGrid->Model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->FieldOfColumn(c) && model->FieldOfColumn(c)->FieldName() == "ADI")
+                return c;
+        return -1;
+    }
     int rows() { return t.db().company().OpenQuery("SELECT COUNT(*) FROM KARTLAR").value(0, 0).toInt(); }
     void run(QAction* a)
     {
@@ -101,16 +110,38 @@ TEST_P(StdDevRightsTest, InPlaceEditOfAnExistingRow)
     open(false);
     const bool may = GetParam().modify;
     TDatasetTableModel* model = f->cxStdGrid->Model();
-    int shown = -1;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->FieldOfColumn(c) && model->FieldOfColumn(c)->FieldName() == "ADI")
-            shown = c;
+    const int shown = nameColumn();
     ASSERT_GE(shown, 0);
     model->setData(model->index(0, shown), "BirinciX", Qt::EditRole);
     f->tDBG->SetRecNo(2);   // leaving the row saves it
     if (f->tDBG->State() != TDataSetState::dsBrowse)
         f->tDBG->Post();
     EXPECT_EQ(name(1), may ? "BirinciX" : "Birinci");
+}
+
+// Without a record page a row is added in the list: "Ekle", its cells typed, "Kaydet".
+// The right to add alone suffices, and opens only the added row to typing.
+TEST_P(StdDevRightsTest, AddAndSaveInTheList)
+{
+    open(false);
+    const bool may = GetParam().insert;
+    QApplication::processEvents();
+    ASSERT_EQ(f->AEkle->isEnabled(), may);
+    if (!may)
+        return;
+    run(f->AEkle);
+    TDatasetTableModel* model = f->cxStdGrid->Model();
+    const int shown = nameColumn();
+    ASSERT_GE(shown, 0);
+    const int added = f->tDBG->ViewCurrentRow();
+    ASSERT_EQ(f->tDBG->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(model->setData(model->index(added, shown), "Eklenen", Qt::EditRole));
+    EXPECT_EQ(bool(model->flags(model->index(added == 0 ? 1 : 0, shown)) & Qt::ItemIsEditable), GetParam().modify);
+    f->UpdateActions();
+    ASSERT_TRUE(f->AKaydet->isEnabled());
+    run(f->AKaydet);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(t.db().company().OpenQuery("SELECT COUNT(*) FROM KARTLAR WHERE ADI = 'Eklenen'").value(0, 0).toInt(), 1);
 }
 
 // "Göster" only shows the record: typing and moving on with "Sonraki Kayıt" changes

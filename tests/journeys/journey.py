@@ -381,6 +381,17 @@ def demo_folder(program_name):
     return folder, os.path.join(folder, program_name)
 
 
+def report_tool_over_product_list(command):
+    """The reporting tool over a fresh demo company at user level 5, "Ürün Listesi"
+    selected in its tree and command pressed on it; the program and its main window."""
+    folder, exe = demo_folder("ordivex-report-tool")
+    p = start(exe, ["--level", "5"], cwd=folder)
+    window = p.window("Raporlama Aracı")
+    select_in_tree(window, "Stok Raporları", "Ürün Listesi")
+    press_opening(enabled_button(window, command))
+    return p, window
+
+
 # --- Pictures and the run -------------------------------------------------------------
 
 def screenshot(label):

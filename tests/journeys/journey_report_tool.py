@@ -10,12 +10,7 @@ import journey as j
 
 
 def main():
-    folder, exe = j.demo_folder("ordivex-report-tool")
-    p = j.start(exe, ["--level", "5"], cwd=folder)
-    main_window = p.window("Raporlama Aracı")
-
-    j.select_in_tree(main_window, "Stok Raporları", "Ürün Listesi")
-    j.press_opening(j.enabled_button(main_window, "Raporla"))
+    p, main_window = j.report_tool_over_product_list("Raporla")
 
     dialog = p.window("Raporu Yenile")
     j.check_looks(dialog)
