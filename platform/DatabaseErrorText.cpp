@@ -1,6 +1,8 @@
 #include "DatabaseErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <sqlite3.h>
 
 namespace {
@@ -24,6 +26,13 @@ QString SqliteFileFailureText(int code, const QString& file, const QString& engi
 {
     if (code == 0)
         code = codeOfMessage(engineMessage.trimmed());
+    // The engine tells a disk with no room left as an I/O error where it could not make
+    // its side files (-wal, -shm) or map them: the folder's free space tells the truth.
+    if ((code & 0xff) == SQLITE_IOERR) {
+        const QStorageInfo disk(QFileInfo(file).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() < 64 * 1024)
+            code = SQLITE_FULL;
+    }
     QString what;
     switch (code & 0xff) {
     case SQLITE_READONLY:

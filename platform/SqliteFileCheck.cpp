@@ -1,4 +1,5 @@
 #include "SqliteFileCheck.h"
+#include "DatabaseErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,9 @@ void ProbeSqliteSchema(sqlite3* db, const QString& schema, const QString& file, 
     TDbError e;
     e.source = source;
     e.number = rc;
-    e.description = why;
+    // Told in Turkish with the file's name, the engine's own words after it.
+    const QString told = SqliteFileFailureText(rc, file, why);
+    e.description = told.isEmpty() ? why : told;
     e.connectionFailure = (rc & 0xff) == SQLITE_CANTOPEN;
     throw EDatabaseError(e, QString());
 }

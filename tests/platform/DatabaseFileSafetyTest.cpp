@@ -1,15 +1,18 @@
 // What the embedded databases leave on disk (who may read them) and what a person is
 // told when the engine fails on one of them.
 #include "DatabaseErrorText.h"
+#include "SqliteFileCheck.h"
 #include "SqlDialectOps.h"
 #include "ZenkoraDB.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,5 +128,49 @@ TEST(DatabaseFiles, EveryFileFailureHasItsTurkishText)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
         EXPECT_TRUE(text.contains("/srv/ordivex/DB/ZENKORA.db"));
         EXPECT_TRUE(text.endsWith(" (SQLite: engine says)")) << text.toStdString();
+    }
+}
+
+// A company file on a disk with no room left: the engine cannot make its side files and
+// calls that an I/O error; the person is told the disk is full, with the file's name.
+TEST(DatabaseFiles, AFullDiskAtTheFirstReadIsToldAsAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small disk of its own needs root";
+    QTemporaryDir mount;
+    ASSERT_TRUE(mount.isValid());
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1M", "tmpfs", mount.path()}) != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    struct TUnmount {
+        QString path;
+        ~TUnmount() { QProcess::execute("umount", {path}); }
+    } unmount{mount.path()};
+
+    const QString file = mount.path() + "/ZENKORA.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE T (A INT); INSERT INTO T VALUES (1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);   // the last connection takes its side files with it
+    }
+    {
+        QFile fill(mount.path() + "/fill");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, '\0');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    try {
+        ProbeSqliteSchema(db, "main", file, "test");
+        sqlite3_close(db);
+        GTEST_SKIP() << "the engine read the file without room for its side files";
+    } catch (const EDatabaseError& e) {
+        sqlite3_close(db);
+        EXPECT_TRUE(e.message().startsWith("Disk dolu")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
     }
 }
