@@ -71,6 +71,10 @@ void FillDemoData()
     db.ExecSql("INSERT INTO FSSTRARV (FISCOUNTER, STOKID, ADET, BIRIMFIYAT, SIP, YAZ, GARSONKODU, SERVIS) "
                "VALUES (1004, 2, 2, 250, 1, 0, 'G2', 1), (1004, 7, 2, 60, 1, 0, 'G2', 1), (1006, 5, 1, 120, 1, 0, 'G2', 1), "
                "(1001, 1, 1, 180, 1, 0, 'G1', 1)");
+    // The products were given their numbers here: the counter goes on after them, so
+    // that the first product a person adds takes the next free number.
+    db.ExecSql("DELETE FROM SAYACLAR WHERE TABLENAME='STOK'");
+    db.ExecSql("INSERT INTO SAYACLAR (TABLENAME, SIRANO) SELECT 'STOK', MAX(STOKID)+1 FROM STOK");
     // The closed tables' bills carry their sums as a till leaves them: lines, service and total.
     db.ExecSql("UPDATE ADISYON SET STOPLAM=(SELECT SUM(ADET*BIRIMFIYAT) FROM FSSTRARV AS L "
                "WHERE L.FISCOUNTER=ADISYON.FISCOUNTER) WHERE MASANO LIKE 'Z%'");
