@@ -1894,10 +1894,17 @@ QString TSqlTranslator::toSqlite(const QString& tsql, const QString& ownDatabase
     if (found != c.constEnd())
         return found.value();
     bool usedTypes = false;
-    const QString result = translate(tsql, ownDatabase, types, usedTypes);
-    // A text rewritten by the catalogue's types is that database's own: not kept for
-    // another file of the same name.
-    if (usedTypes)
+    bool askedTypes = false;
+    const TColumnTypeLookup asking = types ? TColumnTypeLookup([&](const QStringList& tables, const QString& column) {
+        askedTypes = true;
+        return types(tables, column);
+    })
+                                           : TColumnTypeLookup();
+    const QString result = translate(tsql, ownDatabase, asking, usedTypes);
+    // A text whose translation read the catalogue's types is that database's own, as it
+    // is now: not kept (a column's type may change, another file have the same name).
+    // The connection keeps it for as long as its catalogue stays as it is.
+    if (usedTypes || askedTypes)
         return result;
     if (c.size() >= kMaxCachedTexts)
         c.clear();

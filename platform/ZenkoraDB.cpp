@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -301,7 +302,80 @@ bool isSelectLike(const QString& engineSql)
     return t.startsWith("SELECT") || t.startsWith("WITH") || t.startsWith("PRAGMA") || t.startsWith("VALUES");
 }
 
+// A statement that changes the catalogue (a table, a view, a column's type) rather than
+// reading or writing rows.
+bool changesCatalogue(const QString& engineSql)
+{
+    const QString t = engineSql.trimmed().left(8).toUpper();
+    return !(isSelectLike(engineSql) || t.startsWith("INSERT") || t.startsWith("UPDATE") || t.startsWith("DELETE") ||
+             t.startsWith("REPLACE"));
+}
+
+// A text the engine could read a parameter mark in.
+bool mayHoldParameterMark(const QString& engineSql)
+{
+    for (const QChar c : engineSql)
+        if (c == u'?' || c == u':' || c == u'@' || c == u'$')
+            return true;
+    return false;
+}
+
 } // namespace
+
+// A scan runs the same few statements for every bill: each text is split, translated and
+// compiled once and its compiled statement run again with new values. What is kept
+// belongs to one open connection (a new one starts empty) and goes when the connection
+// changes the catalogue, which is what a translation reads beside the text.
+struct TZenkoraDB::TStatementCache {
+    struct TStep {
+        QString Source;                 // the statement as the program gave it
+        QString Engine;                 // what the engine runs; empty: nothing to run
+        QString ViewName, ViewBody;     // set for an ALTER VIEW, which is done another way
+        bool DateTimesKnown = false;
+        QList<int> DateTimeColumns;     // of Source, worked out on first need
+    };
+    static constexpr int MaxEntries = 512;
+
+    sqlite3* Connection = nullptr;
+    QHash<QString, QList<TStep>> Plans;                        // by (bound?) + text
+    QHash<QString, std::shared_ptr<QSqlQuery>> Compiled;       // by engine text
+    QSet<size_t> Seen;                                         // texts run once
+
+    // A text is kept from its second run on: one with its values written in (run once)
+    // would only fill the memory.
+    bool seenBefore(const QString& engine)
+    {
+        const size_t h = qHash(engine);
+        if (Seen.contains(h))
+            return true;
+        if (Seen.size() >= 8 * MaxEntries)
+            Seen.clear();
+        Seen.insert(h);
+        return false;
+    }
+
+    // Forgets all when the connection is not the one the entries were made on.
+    void belongTo(sqlite3* connection)
+    {
+        if (connection != Connection) {
+            clear();
+            Connection = connection;
+        }
+    }
+    void clear()
+    {
+        Compiled.clear();
+        Seen.clear();
+        Plans.clear();
+    }
+};
+
+TZenkoraDB::TStatementCache& TZenkoraDB::statementCache()
+{
+    if (!m_cache)
+        m_cache = std::make_unique<TStatementCache>();
+    return *m_cache;
+}
 
 TZenkoraDB::TZenkoraDB(QObject* parent, const QString& objectName)
     : QObject(parent)
@@ -313,6 +387,7 @@ TZenkoraDB::TZenkoraDB(QObject* parent, const QString& objectName)
 TZenkoraDB::~TZenkoraDB()
 {
     Close();
+    m_cache.reset();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_connName))
         QSqlDatabase::removeDatabase(m_connName);
@@ -353,6 +428,10 @@ void TZenkoraDB::Open()
         return;
     if (m_connecting)
         return;   // a before-connect handler that touches the connection must not recurse
+    // Statements compiled on a connection that went away are of no use on the next one
+    // (which may even sit at the same address).
+    if (m_cache)
+        m_cache->belongTo(nullptr);
     if (!m_heldClosed.isEmpty()) {
         TDbError e;
         e.source = objectName();
@@ -496,6 +575,8 @@ void TZenkoraDB::openOdbc(const TConnectionTarget& t)
 void TZenkoraDB::Close()
 {
     m_userVersion = -1;
+    if (m_cache)
+        m_cache->belongTo(nullptr);
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_transLevel > 0)
             m_db.rollback();
@@ -593,6 +674,8 @@ void TZenkoraDB::failWith(const TDbError& d, const QString& sql)
     if (d.connectionFailure && Connected()) {
         // Drop the broken connection so that the next use reconnects (and runs the
         // before-connect work again). The statement itself is not retried.
+        if (m_cache)
+            m_cache->belongTo(nullptr);
         m_db.close();
         m_transLevel = 0;
     }
@@ -621,11 +704,43 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     const SqlDialect dialect = Dialect();
     const bool embedded = m_target.kind == TConnectionTarget::SqliteFile;
 
+    // The statements of the text, each with what the engine runs; a text run before on
+    // this connection comes with them.
+    TStatementCache* cache = nullptr;
+    QString planKey;
+    QList<TStatementCache::TStep> plan;
+    bool planned = false;
+    if (embedded) {
+        cache = &statementCache();
+        cache->belongTo(sqliteHandle(m_db));
+        planKey = (params.isEmpty() ? QLatin1Char('-') : QLatin1Char('?')) + sql;
+        const auto it = cache->Plans.constFind(planKey);
+        if (it != cache->Plans.constEnd()) {
+            plan = *it;
+            planned = true;
+        }
+    }
     QStringList statements;
-    if (dialect == SqlDialect::Sqlite && params.isEmpty())
+    if (planned) {
+        for (const TStatementCache::TStep& step : std::as_const(plan))
+            statements << step.Source;
+    } else if (dialect == SqlDialect::Sqlite && params.isEmpty()) {
         statements = TSqlTranslator::splitBatch(sql);
-    else
+    } else {
         statements << sql;
+    }
+    bool catalogueChanged = false;
+    // An expression's date-time columns are worked out from the text when first needed.
+    bool learned = false;
+    const auto dateTimeColumnsOf = [&](int s) {
+        TStatementCache::TStep& step = plan[s];
+        if (!step.DateTimesKnown) {
+            step.DateTimeColumns = TSqlTranslator::dateTimeColumns(step.Source);
+            step.DateTimesKnown = true;
+            learned = true;
+        }
+        return step.DateTimeColumns;
+    };
 
     QVariantList bound;
     for (const QVariant& p : params)
@@ -634,18 +749,35 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     std::optional<TDbError> failure;
     QString failedSql;
     for (int s = 0; s < statements.size() && !failure; ++s) {
-        if (dialect == SqlDialect::Sqlite) {
-            // The embedded engine has no ALTER VIEW: the view is replaced instead.
-            static const QRegularExpression alterView(R"(^\s*ALTER\s+VIEW\s+(\S+)\s+AS\s+(.*)$)",
-                                                      QRegularExpression::CaseInsensitiveOption |
-                                                          QRegularExpression::DotMatchesEverythingOption);
-            const auto m = alterView.match(statements[s]);
-            if (m.hasMatch()) {
-                Ops().CreateOrReplaceView(m.captured(1), m.captured(2));
-                continue;
+        if (!planned) {
+            // Translated when its turn comes: a statement may read what an earlier one of
+            // the same text made (a table, a column's type).
+            TStatementCache::TStep step;
+            step.Source = statements[s];
+            if (dialect == SqlDialect::Sqlite) {
+                // The embedded engine has no ALTER VIEW: the view is replaced instead.
+                static const QRegularExpression alterView(R"(^\s*ALTER\s+VIEW\s+(\S+)\s+AS\s+(.*)$)",
+                                                          QRegularExpression::CaseInsensitiveOption |
+                                                              QRegularExpression::DotMatchesEverythingOption);
+                const auto m = alterView.match(statements[s]);
+                if (m.hasMatch()) {
+                    step.ViewName = m.captured(1);
+                    step.ViewBody = m.captured(2);
+                }
             }
+            if (step.ViewName.isEmpty())
+                step.Engine = EngineSql(statements[s]).trimmed();
+            plan << step;
         }
-        const QString engine = EngineSql(statements[s]).trimmed();
+        const TStatementCache::TStep& step = plan[s];
+        if (!step.ViewName.isEmpty()) {
+            Ops().CreateOrReplaceView(step.ViewName, step.ViewBody);
+            catalogueChanged = true;
+            if (cache)
+                cache->clear();
+            continue;
+        }
+        const QString engine = step.Engine;
         if (engine.isEmpty())
             continue;   // a statement with no meaning on this engine (isolation level, ...)
         if (!embedded) {
@@ -678,23 +810,51 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             }
             continue;
         }
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
+        // A statement that reads or writes rows is compiled once and run again with new
+        // values; one that changes the catalogue, or whose text the engine could read a
+        // parameter mark in with none bound, is run as it stands.
+        const bool changing = changesCatalogue(engine);
+        const bool reusable = cache && !changing && (!bound.isEmpty() || !mayHoldParameterMark(engine));
+        std::shared_ptr<QSqlQuery> compiled = reusable ? cache->Compiled.value(engine) : nullptr;
+        const bool wasCompiled = compiled != nullptr;
+        if (!compiled) {
+            compiled = std::make_shared<QSqlQuery>(m_db);
+            compiled->setForwardOnly(true);
+        }
+        QSqlQuery& q = *compiled;
+        // Done with, a kept statement lets go of what it read (the file's snapshot).
+        const struct TFinish {
+            QSqlQuery& q;
+            ~TFinish() { q.finish(); }
+        } finishing{q};
         sqlite3* lite = sqliteHandle(m_db);
         const int changesBefore = lite ? sqlite3_total_changes(lite) : 0;
         TSqliteTimeoutScope liteTimeout(lite, timeoutSeconds);
         bool ok;
-        if (bound.isEmpty()) {
+        if (!reusable && bound.isEmpty()) {
             // Run as it stands: a text without parameters may still hold what the engine
             // would count as a parameter mark (an '@' or ':' word in a view body).
             ok = q.exec(engine);
         } else {
-            ok = q.prepare(engine);
+            ok = wasCompiled || q.prepare(engine);
             if (ok) {
-                for (const QVariant& p : bound)
-                    q.addBindValue(p);
+                for (int b = 0; b < bound.size(); ++b)
+                    q.bindValue(b, bound[b]);
                 ok = q.exec();
             }
+        }
+        if (reusable) {
+            if (!ok)
+                cache->Compiled.remove(engine);
+            else if (!wasCompiled && cache->seenBefore(engine)) {
+                if (cache->Compiled.size() >= TStatementCache::MaxEntries)
+                    cache->Compiled.clear();
+                cache->Compiled.insert(engine, compiled);
+            }
+        }
+        if (changing && cache) {
+            catalogueChanged = true;
+            cache->clear();
         }
         if (!ok) {
             failure = dbError(q.lastError());
@@ -719,7 +879,7 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
             // An expression has no declared type: one the server gives as a date-time
             // comes back as one.
             if (classes.contains(ColumnClass::Dynamic))
-                for (const int c : TSqlTranslator::dateTimeColumns(statements[s]))
+                for (const int c : dateTimeColumnsOf(s))
                     if (c < cols && classes[c] == ColumnClass::Dynamic)
                         classes[c] = ColumnClass::DateTime;
             for (int c = 0; c < cols; ++c) {
@@ -740,6 +900,11 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                 failedSql = statements[s];
             }
         }
+    }
+    if (cache && (planned ? learned : cache->seenBefore(planKey)) && !catalogueChanged && !failure) {
+        if (cache->Plans.size() >= TStatementCache::MaxEntries)
+            cache->Plans.clear();
+        cache->Plans.insert(planKey, plan);
     }
     m_lastRowsAffected = result.rowsAffected;
     if (failure) {

@@ -121,6 +121,10 @@ private:
     TDbError dbError(const QSqlError& e) const;
     TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds);
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
+    // What the embedded engine runs for a text of the program, kept by that text.
+    struct TStatementCache;
+    TStatementCache& statementCache();
+
 
     QString m_connName;
     QString m_connectionString;
@@ -132,4 +136,5 @@ private:
     int m_userVersion = -1;   // the embedded file's own, read once; stored back by BeginWriteTrans
     int m_lastRowsAffected = -1;
     std::unique_ptr<TSqlDialectOps> m_ops;
+    std::unique_ptr<TStatementCache> m_cache;
 };

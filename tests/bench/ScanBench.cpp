@@ -3,13 +3,15 @@
 // For each size, in a process of its own (so that each size's peak memory is its own):
 // a fresh embedded database with N new bills (8 lines over 3 preparation places each,
 // half of them on "Z" tables ready to be billed) and the scanner window's real tick (the
-// order scan and the bill scan) printing through a private CUPS server. Then the very
-// bytes the tick sent are submitted again to the same queues from this process through
-// libcups alone (create the job, start its document, write, finish): the floor the
+// order scan and the bill scan) printing through a private CUPS server. Right after it,
+// in the same process, the very bytes the tick sent go again to the same queues, in the
+// order the scanner made its jobs, through libcups alone (each queue looked up once; per
+// ticket the job made, its document started, written and finished): the floor the
 // scanner is held against. Printed per size: tickets, wall and processor time per bill
-// and per ticket beside the floor's, statements per bill of each scan (every statement
-// the embedded engine ran, transaction statements included) and the peak resident
-// memory of the tick; each size's raw figures follow as one JSON line.
+// and per ticket beside the floor's and their ratio, statements per bill of each scan
+// (every statement the embedded engine ran, transaction statements included), the peak
+// resident memory of the tick and the load average at the tick and at the floor; each
+// size's raw figures follow as one JSON line.
 //
 // Run:  ./build/tests/bench/bench_scan [BILLS ...]      (default: 1000 10000)
 #include "FSDM.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -32,7 +35,9 @@
 #include <cups/cups.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -92,23 +97,89 @@ struct TStatementCounter {
     }
 };
 
-// Sends each job whole, as a small program on libcups alone would; true when all went.
+// A plain libcups program printing the same tickets: each queue looked up once (as the
+// scanner does in a scan), then per ticket the job made, its document started, written
+// and finished. True when all went.
 bool submitFloor(const QList<QPair<QString, QByteArray>>& jobs)
 {
+    struct TQueue {
+        cups_dest_t* Dest = nullptr;
+        cups_dinfo_t* Info = nullptr;
+    };
+    QHash<QString, TQueue> queues;
+    bool ok = true;
     for (const auto& [queue, bytes] : jobs) {
-        const QByteArray name = queue.toUtf8();
-        const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "floor", 0, nullptr);
-        if (id <= 0)
-            return false;
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, "floor", CUPS_FORMAT_RAW, 1)
-            != HTTP_STATUS_CONTINUE)
-            return false;
-        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE)
-            return false;
-        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
-            return false;
+        TQueue& q = queues[queue];
+        if (!q.Dest) {
+            q.Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
+            if (!q.Dest || !(q.Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, q.Dest))) {
+                ok = false;
+                break;
+            }
+        }
+        int id = 0;
+        if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, q.Dest, q.Info, &id, "floor", 0, nullptr) > IPP_STATUS_OK_CONFLICTING
+            || id <= 0
+            || cupsStartDocument(CUPS_HTTP_DEFAULT, q.Dest->name, id, "floor", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
+            || cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE
+            || cupsFinishDocument(CUPS_HTTP_DEFAULT, q.Dest->name) != IPP_STATUS_OK) {
+            ok = false;
+            break;
+        }
     }
-    return true;
+    for (const TQueue& q : std::as_const(queues)) {
+        cupsFreeDestInfo(q.Info);
+        if (q.Dest)
+            cupsFreeDests(1, q.Dest);
+    }
+    return ok;
+}
+
+// The queue of each job the server took, in the order the jobs were made (their numbers
+// rise as they are made; the private server keeps every job's history).
+// (The server answers a question about jobs a page at a time: asked page after page.)
+QStringList queuesInJobOrder(const QStringList& queues)
+{
+    QList<QPair<int, QString>> byId;
+    for (const QString& q : queues) {
+        const QByteArray uri = "ipp://localhost/printers/" + q.toUtf8();
+        for (int first = 1;;) {
+            ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+            ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", first);
+            ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+            int page = 0;
+            const int lastId = byId.isEmpty() ? 0 : byId.last().first;
+            for (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER); a;
+                 a = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER), ++page)
+                byId.append({ippGetInteger(a, 0), q});
+            ippDelete(response);
+            // A server that ignores the page asked for gives the first page again.
+            if (page > 0 && first > 1 && byId[byId.size() - page].first <= lastId) {
+                byId.resize(byId.size() - page);
+                break;
+            }
+            if (page == 0)
+                break;
+            first += page;
+        }
+    }
+    std::sort(byId.begin(), byId.end());
+    QStringList out;
+    for (const auto& [id, dest] : byId)
+        out << dest;
+    return out;
+}
+
+// The machine's load average over 1, 5 and 15 minutes, as the kernel gives it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 // One size, in this process; its figures go to stdout as one JSON line.
@@ -152,6 +223,7 @@ int runOne(int bills)
         clear.write("5");   // the peak resident size starts again from here
     clear.close();
     const qint64 rssBefore = statusKb("VmRSS");
+    const QString loadAtTick = loadAverage();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer tick;
     tick.start();
@@ -169,16 +241,25 @@ int runOne(int bills)
     f.cups()->waitForJobs(till, bills / 2, 3600000);
     f.cups()->waitUntilIdle(3600000);
 
-    // The same bytes to the same queues, in the order they came out.
-    QList<QPair<QString, QByteArray>> jobs;
+    // The same bytes to the same queues, in the order the scanner made the jobs (each
+    // queue's printer receives its jobs in that queue's order).
+    QHash<QString, QList<QByteArray>> received;
     for (const QString& q : kitchen + QStringList{till})
-        for (const QByteArray& bytes : f.cups()->jobs(q))
-            jobs.append({q, bytes});
+        received.insert(q, f.cups()->jobs(q));
+    QHash<QString, int> next;
+    QList<QPair<QString, QByteArray>> jobs;
+    for (const QString& q : queuesInJobOrder(kitchen + QStringList{till})) {
+        const QList<QByteArray>& mine = received[q];
+        int& i = next[q];
+        if (i < mine.size())
+            jobs.append({q, mine[i++]});
+    }
     const int tickets = int(jobs.size());
     // The floor starts where the tick started: a server with no job history to search.
     QString why;
     if (!f.cups()->runTool(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x")}, &why))
         std::fprintf(stderr, "the job history was not emptied: %s\n", qPrintable(why));
+    const QString loadAtFloor = loadAverage();
     const double floorCpuBefore = cpuSeconds();
     QElapsedTimer floor;
     floor.start();
@@ -201,6 +282,8 @@ int runOne(int bills)
                           {"floorCpuSeconds", floorCpu},
                           {"orderStatements", double(orderStatements)},
                           {"billStatements", double(statements - orderStatements)},
+                          {"loadAtTick", loadAtTick},
+                          {"loadAtFloor", loadAtFloor},
                           {"rssBeforeKb", double(rssBefore)},
                           {"peakKb", double(peakKb)}};
     std::printf("RESULT %s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
@@ -229,6 +312,8 @@ int main(int argc, char** argv)
         args = {"1000", "10000"};
 
     QTextStream out(stdout);
+    out << "processors: " << std::thread::hardware_concurrency() << ", load average at start: " << loadAverage()
+        << Qt::endl;
     QList<QJsonObject> results;
     for (const QString& a : args) {
         bool ok = false;
@@ -254,11 +339,11 @@ int main(int argc, char** argv)
 
     auto ms = [](double seconds, double n) { return QString::number(1000.0 * seconds / n, 'f', 2); };
     out << "bills   tickets  tick s   ms/bill  ms/ticket  floor ms/ticket  ticket/floor  cpu ms/ticket (tick, floor)"
-           "  stmts/bill (orders, bills)  peak MB\n";
+           "  stmts/bill (orders, bills)  peak MB  load (tick; floor)\n";
     for (const QJsonObject& r : results) {
         const double bills = r["bills"].toDouble(), tickets = r["tickets"].toDouble();
         const double tick = r["tickSeconds"].toDouble(), floor = r["floorSeconds"].toDouble();
-        out << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+        out << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11\n")
                    .arg(int(bills), -7)
                    .arg(int(tickets), -8)
                    .arg(QString::number(tick, 'f', 1), -8)
@@ -274,7 +359,8 @@ int main(int argc, char** argv)
                                  QString::number(r["orderStatements"].toDouble() / bills, 'f', 2),
                                  QString::number(r["billStatements"].toDouble() / (bills / 2), 'f', 2)),
                         -27)
-                   .arg(QString::number(r["peakKb"].toDouble() / 1024, 'f', 1));
+                   .arg(QString::number(r["peakKb"].toDouble() / 1024, 'f', 1), -8)
+                   .arg(r["loadAtTick"].toString() + QStringLiteral("; ") + r["loadAtFloor"].toString());
         if (r["tickets"] != r["expectedTickets"] || r["unsent"].toInt() != 0 || r["unbilled"].toInt() != 0
             || r["failures"].toInt() != 0)
             out << "    (not all printed: " << QJsonDocument(r).toJson(QJsonDocument::Compact) << ")\n";

@@ -434,6 +434,28 @@ TEST(ZenkoraDB, ATransactionThatReadsBeforeItWritesWaitsForAnotherProgramsLock)
     other.waitForFinished(10000);
 }
 
+// A text run again is not translated again; what its translation read of the catalogue
+// (a column's type) goes when the catalogue changes on the connection.
+TEST(ZenkoraDB, AStatementRunAgainFollowsAColumnTypeChangedMeanwhile)
+{
+    TTestDatabase t;
+    TZenkoraDB& db = t.company();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM KODLAR WHERE KODLAR.KOD = 5");
+    db.ExecSql("CREATE TABLE KODLAR (KOD INTEGER)");
+    db.ExecSql("INSERT INTO KODLAR (KOD) VALUES (5)");
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(db.OpenQuery(count).value(0, 0).toInt(), 1);
+    // The same column as text: the number compared with it is read as a number.
+    db.ExecSql("DROP TABLE KODLAR");
+    db.ExecSql("CREATE TABLE KODLAR (KOD VARCHAR(10))");
+    db.ExecSql("INSERT INTO KODLAR (KOD) VALUES ('05')");
+    EXPECT_EQ(db.OpenQuery(count).value(0, 0).toInt(), 1);
+    // Values bound to a statement run again are the new ones each time.
+    for (const QString k : {"05", "06", "05"})
+        EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM KODLAR WHERE KODLAR.KOD = ?", {k}).value(0, 0).toInt(),
+                  k == "05" ? 1 : 0);
+}
+
 TEST(ZenkoraDB, DateTimeExpressionsReadBackAsDateTimesAndTextStaysText)
 {
     TTestDatabase t;
