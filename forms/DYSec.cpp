@@ -217,8 +217,9 @@ void TFDYSec::FormShow()
 {
     TFormML::FormShow();
     const QString mode = ReadIniSetting(QStringLiteral("Database"), QStringLiteral("SQL Server 2000"), QStringLiteral("1"));
-    if (mode == QStringLiteral("0"))
-        fillFileList();
+    // The file page is filled whichever page opens first: a person on the server page
+    // may turn to the files, and there must find them.
+    fillFileList();
     const TProgramValues& p = Program();
     ESQLServerName->setText(p.ServerName);
     ESQLServerUser->setText(p.LoginName);

@@ -244,6 +244,20 @@ TEST_F(DYSecTest, EmbeddedSelectionWritesTheIniAndKeepsTheSession)
     EXPECT_EQ(fx.sdm().UserName, "Kasa 1");
 }
 
+// Opened on the server page, the dialog still lists the company files when a person
+// turns to the file page.
+TEST_F(DYSecTest, TheFilePageListsTheFilesWhenTheDialogOpensOnTheServerPage)
+{
+    WriteIniSetting("Database", "SQL Server 2000", "1");
+    auto f = openDialog();
+    EXPECT_EQ(f->PC->currentIndex(), 1);
+    f->PC->setCurrentIndex(0);
+    QStringList files;
+    for (int i = 0; i < f->FLB->count(); ++i)
+        files << f->FLB->item(i)->text();
+    EXPECT_EQ(files, (QStringList{"IKINCI.db", "ZENKORA.db"}));
+}
+
 TEST_F(DYSecTest, AConnectionIniWithoutADatabaseOpensTheSelectionDialogAtStart)
 {
     // Registered by class name, as the program's start-up does.
