@@ -10,6 +10,7 @@
 //     detail grid with its navigator.
 #include "GridModel.h"
 #include "GridView.h"
+#include "LookupCombo.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -94,46 +95,6 @@ protected:
 
 private:
     QToolButton* m_button;
-};
-
-struct TLookupColumn {
-    QString field;
-    QString caption;     // empty: the field name
-    int width = 0;       // 0: fitted
-};
-
-struct TLookupProperties {
-    QString keyField;
-    QList<TLookupColumn> columns;
-    int listFieldIndex = 0;       // the column the closed box shows
-    int dropDownWidth = 0;        // 0: the box's width, or fitted with dropDownAutoSize
-    bool dropDownAutoSize = false;
-    bool clearKeyOnDelete = false;
-    bool gridMode = false;        // the list shows column titles
-};
-
-// A look-up box: the rows of a dataset, several columns in the list, one shown when
-// closed; its value is the key field of the chosen row.
-class TLookupCombo : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TLookupCombo(const TLookupProperties& properties, QWidget* parent = nullptr);
-    const TLookupProperties& Properties() const { return m_props; }
-    // Reads every row of the dataset (opened when closed and closed again); its position
-    // is kept.
-    void Fill(TDDSet* dataSet);
-    QVariant KeyValue() const;
-    // Chooses the row with that key; false (and nothing chosen) when no row has it.
-    bool SetKeyValue(const QVariant& key);
-    // The text of a column of the row shown.
-    QString ColumnText(int column) const;
-    void showPopup() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    TLookupProperties m_props;
 };
 
 struct TCheckComboItem {

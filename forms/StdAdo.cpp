@@ -26,6 +26,7 @@
 #include "SqlHelpers.h"
 #include "StatusText.h"
 #include "StdAdoInternal.h"
+#include "LookupCombo.h"
 #include "StdAdoRecordControls.h"
 #include "SharedWidgets.h"
 #include "TextHelpers.h"
@@ -1485,7 +1486,7 @@ bool TFStdAdo::FormKeyDown(QKeyEvent* key)
             return true;
         }
     }
-    if (auto* combo = qobject_cast<TDBLookupFieldCombo*>(focus)) {
+    if (auto* combo = qobject_cast<TLookupCombo*>(focus)) {
         if (k == Qt::Key_Delete && mods == Qt::NoModifier) {
             RunGuarded([combo] { combo->ClearValue(); });
             return true;

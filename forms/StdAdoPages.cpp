@@ -19,6 +19,7 @@
 #include "SqlHelpers.h"
 #include "StdAdoPrint.h"
 #include "StdAdoInternal.h"
+#include "LookupCombo.h"
 #include "StdAdoRecordControls.h"
 #include "Translate.h"
 
@@ -515,7 +516,7 @@ void TFStdAdo::RFOlustur()
         QWidget* control = nullptr;
         int width = 250;
         if (f->Lookup()) {
-            control = new TDBLookupFieldCombo(tDBG, f->FieldName(), body);
+            control = NewLookupFieldCombo(tDBG, f->FieldName(), body);
         } else if (f->DataType() == TFieldType::ftBoolean) {
             control = new TDBFieldCheck(tDBG, f->FieldName(), body);
             width = 100;

@@ -39,21 +39,7 @@ private:
     TFieldBinder* m_binder;
 };
 
-// A lookup field's list: the lookup dataset's result values; choosing one sets the key
-// fields of the row to that entry's keys.
-class TDBLookupFieldCombo : public QComboBox {
-    Q_OBJECT
-public:
-    TDBLookupFieldCombo(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);
-    QString FieldName() const { return m_field; }
-    void Reload();
-    // Empties the key fields (the Delete key on the list).
-    void ClearValue();
-
-private:
-    void fill();
-    void store(int index);
-    QPointer<TDDSet> m_ds;
-    QString m_field;
-    bool m_loading = false;
-};
+// A lookup field's box: the lookup dataset's result values listed; choosing one sets the
+// key fields of the row to that entry's keys, the Delete key empties them.
+class TLookupCombo;
+TLookupCombo* NewLookupFieldCombo(TDDSet* dataSet, const QString& field, QWidget* parent = nullptr);

@@ -262,7 +262,7 @@ public:
     bool DetailNavigatorClick(int index);
     // The record grid's filter row as a condition of its dataset.
     void RecordGridFilterChanged();
-    // The constants look-ups of the form (every TDBLookupCombo over TSABITLER).
+    // The constants look-ups of the form (every TLookupCombo over TSABITLER).
     void HookConstantsLookups();
 
     // --- Filter ------------------------------------------------------------------------------

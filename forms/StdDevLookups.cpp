@@ -245,127 +245,7 @@ void TFieldBinder::Refresh()
     m_showing = false;
 }
 
-// --- Look-up combo boxes ------------------------------------------------------------------
-
-TDBLookupCombo::TDBLookupCombo(QWidget* parent) : QComboBox(parent)
-{
-    SetDataAware(this);
-    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        if (!m_filling && index >= 0)
-            RunGuarded([&] { SetKeyValue(itemData(index)); });
-    });
-}
-
-void TDBLookupCombo::SetDataSource(TDDSet* dataSet, const QString& field)
-{
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = dataSet;
-    m_field = field;
-    setProperty("DataField", field);
-    if (m_ds) {
-        connect(m_ds, &TDDSet::scrolled, this, &TDBLookupCombo::ShowFieldValue);
-        connect(m_ds, &TDDSet::dataChanged, this, &TDBLookupCombo::ShowFieldValue);
-        connect(m_ds, &TDDSet::stateChanged, this, &TDBLookupCombo::ShowFieldValue);
-    }
-    ShowFieldValue();
-}
-
-void TDBLookupCombo::SetListSource(TDDSet* listDataSet, const QString& keyField, const QString& listField)
-{
-    m_list = listDataSet;
-    m_keyField = keyField;
-    m_listField = listField;
-}
-
-QVariant TDBLookupCombo::KeyValue() const
-{
-    if (!m_ds || !m_ds->Active() || m_field.isEmpty())
-        return QVariant();
-    const TField* f = m_ds->FindField(m_field);
-    return f && !f->IsNull() ? f->Value() : QVariant();
-}
-
-void TDBLookupCombo::SetKeyValue(const QVariant& value)
-{
-    if (!m_ds || !m_ds->Active() || m_field.isEmpty())
-        return;
-    TField* f = m_ds->FieldByName(m_field);
-    if (m_ds->State() == TDataSetState::dsBrowse)
-        m_ds->Edit();
-    if (value.isValid() && !value.isNull() && !value.toString().isEmpty())
-        f->SetValue(value);
-    else
-        f->Clear();
-    ShowFieldValue();
-}
-
-void TDBLookupCombo::RefillList()
-{
-    m_filling = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{m_filling};
-    clear();
-    if (!m_list || m_keyField.isEmpty())
-        return;
-    if (!m_list->Active())
-        m_list->Open();
-    const TField* key = m_list->FindField(m_keyField);
-    const TField* text = m_list->FindField(m_listField.isEmpty() ? m_keyField : m_listField);
-    if (!key || !text)
-        return;
-    for (int r = 0; r < m_list->ViewRowCount(); ++r)
-        addItem(m_list->ViewValue(r, text->Index()).toString(), m_list->ViewValue(r, key->Index()));
-    m_filling = false;
-    ShowFieldValue();
-}
-
-void TDBLookupCombo::ShowFieldValue()
-{
-    const bool was = m_filling;
-    m_filling = true;
-    const QVariant v = KeyValue();
-    int at = -1;
-    for (int i = 0; i < count() && at < 0 && v.isValid(); ++i)
-        if (itemData(i).toString() == v.toString())
-            at = i;
-    setCurrentIndex(at);
-    if (at < 0 && isEditable())
-        setEditText(v.isValid() ? v.toString() : QString());
-    m_filling = was;
-}
-
-void TDBLookupCombo::showPopup()
-{
-    bool ok = false;
-    RunGuarded([&] {
-        if (OnDropDown)
-            OnDropDown();
-        RefillList();
-        ok = true;
-    });
-    if (ok)
-        QComboBox::showPopup();
-}
-
-void TDBLookupCombo::focusInEvent(QFocusEvent* e)
-{
-    QComboBox::focusInEvent(e);
-    if (OnEnter)
-        RunGuarded([&] { OnEnter(); });
-}
-
-void TDBLookupCombo::keyPressEvent(QKeyEvent* e)
-{
-    bool used = false;
-    if (OnKeyDown)
-        RunGuarded([&] { used = OnKeyDown(e); });
-    if (used)
-        return;
-    QComboBox::keyPressEvent(e);
-}
+// --- Constants look-ups ---------------------------------------------------------------------
 
 TDDSet* ConstantsDataSet()
 {
@@ -382,7 +262,7 @@ TDDSet* ConstantsDataSet()
     return dataSet;
 }
 
-QString ConstantsSection(const TDBLookupCombo& combo)
+QString ConstantsSection(const TLookupCombo& combo)
 {
     const QString owner = combo.DataSet() ? combo.DataSet()->objectName() : QString();
     return StoredKey(owner + QLatin1Char('.') + combo.DataField());

@@ -5,6 +5,8 @@
 // setup database) offers only the constants of its own section, the bound dataset's
 // name, "." and the bound field's name in upper case; F3 opens the constants list to
 // pick or add one.
+#include "LookupCombo.h"
+
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
@@ -65,52 +67,10 @@ private:
     bool m_showing = false;
 };
 
-// A combo box bound to a field: it shows the list dataset's ListField and writes the
-// KeyField value of the chosen row into the bound field.
-class TDBLookupCombo : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TDBLookupCombo(QWidget* parent = nullptr);
-
-    // The bound dataset and field (the field name is also the "DataField" property the
-    // form's key handling reads).
-    void SetDataSource(TDDSet* dataSet, const QString& field);
-    TDDSet* DataSet() const { return m_ds; }
-    QString DataField() const { return m_field; }
-    // The list: its dataset, the key written into the bound field and the text shown.
-    void SetListSource(TDDSet* listDataSet, const QString& keyField, const QString& listField);
-    TDDSet* ListDataSet() const { return m_list; }
-
-    // The key value shown; setting it writes it into the bound field.
-    QVariant KeyValue() const;
-    void SetKeyValue(const QVariant& value);
-    // Re-reads the list's rows and shows the bound field's value.
-    void RefillList();
-    void ShowFieldValue();
-
-    // Hooks of the owner: entering the box, before its list drops down, and keys
-    // (true when the key is used up).
-    std::function<void()> OnEnter;
-    std::function<void()> OnDropDown;
-    std::function<bool(QKeyEvent*)> OnKeyDown;
-
-    void showPopup() override;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    QPointer<TDDSet> m_ds;
-    QPointer<TDDSet> m_list;
-    QString m_field, m_keyField, m_listField;
-    bool m_filling = false;
-};
-
 // The program's constants dataset "TSABITLER" over OPTIONS of the setup database,
 // ordered by NAME; made on first use, owned by the application.
 TDDSet* ConstantsDataSet();
 // "<DATASET>.<FIELD>" of a combo's binding, upper case.
-QString ConstantsSection(const TDBLookupCombo& combo);
+QString ConstantsSection(const TLookupCombo& combo);
 // The list condition of a section: its active, not deleted constants.
 QString ConstantsFilter(const QString& section);

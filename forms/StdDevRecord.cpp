@@ -153,7 +153,7 @@ int TFStdDev::BBDosyadanOkuClick()
 void TFStdDev::HookConstantsLookups()
 {
     QList<TDDSet*> lists;
-    for (TDBLookupCombo* combo : findChildren<TDBLookupCombo*>()) {
+    for (TLookupCombo* combo : findChildren<TLookupCombo*>()) {
         TDDSet* list = combo->ListDataSet();
         if (!list || !list->objectName().contains(QLatin1String("TSABITLER"), Qt::CaseInsensitive))
             continue;

@@ -7,6 +7,7 @@
 #include "GridView.h"
 #include "LookRepository.h"
 #include "SharedDatasets.h"
+#include "StdAdoRecordControls.h"
 #include "TestFSDM.h"
 
 #include <QApplication>
@@ -182,6 +183,64 @@ TEST_F(LookRepositoryTest, LookupsShowTheirListFieldAndGiveTheKey)
     EXPECT_EQ(account->currentText(), "Kasa");
     QApplication::sendEvent(account, &del);
     EXPECT_FALSE(account->KeyValue().isValid());
+}
+
+// A record page's look-up box over a two-field key: the same product name in two branches
+// is two rows, the box shows the row of the record's whole key, writes both key fields
+// when a row is chosen, follows the record as it scrolls and empties both on Delete.
+TEST_F(LookRepositoryTest, ARecordPagesLookupBoxChoosesByTheWholeKey)
+{
+    fx.db().table("URUNLER", {Col("KOD", TColumnDef::String, 10), Col("SUBE", TColumnDef::Integer), Col("ADI", TColumnDef::String, 30)},
+                  {"KOD", "SUBE"});
+    fx.db().table("SATIR", {Col("ID", TColumnDef::Integer), Col("UKOD", TColumnDef::String, 10), Col("USUBE", TColumnDef::Integer)},
+                  {"ID"});
+    fx.sdm().DB->ExecSql(QString::fromUtf8("INSERT INTO URUNLER VALUES ('K1', 1, 'Çay'), ('K1', 2, 'Çay'), ('K2', 1, 'Kahve')"));
+    fx.sdm().DB->ExecSql("INSERT INTO SATIR VALUES (1, 'K1', 2), (2, 'K2', 1)");
+    TDDSet products;
+    products.eTableName = "URUNLER";
+    products.eOrder = "KOD, SUBE";
+    TDDSet lines;
+    lines.eTableName = "SATIR";
+    lines.eOrder = "ID";
+    lines.AddField(TFieldDef("ID", TFieldType::ftInteger));
+    lines.AddField(TFieldDef("UKOD", TFieldType::ftString, 10));
+    lines.AddField(TFieldDef("USUBE", TFieldType::ftInteger));
+    TFieldDef name("URUNADI", TFieldType::ftString, 30);
+    name.FieldKind = TFieldKind::fkLookup;
+    name.LookupDataSet = &products;
+    name.KeyFields = "UKOD;USUBE";
+    name.LookupKeyFields = "KOD;SUBE";
+    name.LookupResultField = "ADI";
+    lines.AddField(name);
+    lines.Open();
+
+    std::unique_ptr<TLookupCombo> box(NewLookupFieldCombo(&lines, "URUNADI"));
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_EQ(box->count(), 3);
+    // The second "Çay" (branch 2), not the first row with that text.
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(box->KeyValue(), QVariant(QVariantList{"K1", 2}));
+
+    lines.Next();
+    EXPECT_EQ(box->currentText(), "Kahve");
+    lines.First();
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(lines.FieldByName("UKOD")->AsString(), "K1");
+    EXPECT_EQ(lines.FieldByName("USUBE")->AsInteger(), 1);
+    EXPECT_EQ(box->currentIndex(), 0);
+    lines.Post();
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(box.get(), &del);
+    EXPECT_TRUE(lines.FieldByName("UKOD")->IsNull());
+    EXPECT_TRUE(lines.FieldByName("USUBE")->IsNull());
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    // A field that is not a look-up gets a disabled box, not a list of something else.
+    std::unique_ptr<TLookupCombo> plain(NewLookupFieldCombo(&lines, "UKOD"));
+    EXPECT_FALSE(plain->isEnabled());
+    EXPECT_EQ(plain->count(), 0);
 }
 
 TEST_F(LookRepositoryTest, TheSheetPaintsOddAndEvenRowsButKeepsALookupColumnsOwnColour)

@@ -93,14 +93,14 @@ public:
         cxStdDGrid->SetDataSet(TDBD);
         LC->show();
         auto* box = new QVBoxLayout(LC);
-        unit = new TDBLookupCombo(LC);
+        unit = new TLookupCombo(LC);
         unit->setObjectName("DBBirim");
         unit->SetDataSource(tDBG, "BIRIM");
         unit->SetListSource(ConstantsDataSet(), "ID", "NAME");
         box->addWidget(unit);
     }
     TDDSet* lines = nullptr;
-    TDBLookupCombo* unit = nullptr;
+    TLookupCombo* unit = nullptr;
 };
 
 class StdDevFormsTest : public ::testing::Test {
@@ -301,7 +301,7 @@ TEST_F(StdDevFormsTest, RowsFromARowsetFileJoinTheRecordAndAreSavedWithIt)
 TEST_F(StdDevFormsTest, ConstantsLookupOffersItsSectionAndF3PicksFromTheConstantsList)
 {
     auto f = orderRecord();
-    TDBLookupCombo* unit = f->unit;
+    TLookupCombo* unit = f->unit;
     EXPECT_EQ(unit->toolTip(), "Kayıt seçimi için F3 e basınız");
     TDDSet* constants = ConstantsDataSet();
     EXPECT_TRUE(constants->Active());
