@@ -609,6 +609,12 @@ void TFReportingToolPreview::applyDesignToGrid()
     bool groupFooters = false;
     bool footer = false;
     const QList<const TZnqGridColumn*> sorted = SortedColumns(view);
+    // The stored grouping levels, in their order (the numbers may have gaps).
+    QList<int> groupLevels;
+    for (const TZnqGridColumn& c : view.Columns)
+        if (c.GroupIndex >= 0 && !groupLevels.contains(c.GroupIndex))
+            groupLevels << c.GroupIndex;
+    std::sort(groupLevels.begin(), groupLevels.end());
     for (int i = 0; i < view.Columns.size(); ++i) {
         const TZnqGridColumn& c = view.Columns[i];
         if (c.DisplayFormat.toUpper() == QLatin1String("HH:MM"))
@@ -621,8 +627,12 @@ void TFReportingToolPreview::applyDesignToGrid()
         g.visualIndex = i;
         g.sortIndex = int(sorted.indexOf(&c));
         g.sortDescending = c.SortOrder == 2;
-        g.groupIndex = c.GroupIndex >= 0 ? 0 : -1;
-        g.summary = GridSummaryKind(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        g.groupIndex = int(groupLevels.indexOf(c.GroupIndex));
+        // The footer, the group footers and the group rows each with their own summary.
+        g.summary = GridSummaryKind(c.SummaryKind[0]);
+        g.groupFooterSummary = GridSummaryKind(c.SummaryKind[1]);
+        g.groupRowSummary = GridSummaryKind(c.SummaryKind[2]);
+        g.groupRowFormat = c.SummaryFormat[2];
         // What the column designer set: the display format and alignment of its edit
         // properties, the formats of the footer and group footer summaries.
         if (!c.Properties.isEmpty()) {
@@ -675,8 +685,8 @@ void TFReportingToolPreview::openData()
     cxGrid1->Model()->Refresh();
     cxGrid1->UpdateFooter();
     refreshPivot();
-    if (cxGrid1->GroupColumn() >= 0)
-        cxGrid1->SetGroupColumn(cxGrid1->GroupColumn());
+    if (!cxGrid1->GroupColumns().isEmpty())
+        cxGrid1->SetGroupColumns(cxGrid1->GroupColumns());
     prgrs->hide();
     StatusText->setText(QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
     if (!m_sheetFile.isEmpty())
