@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -218,6 +219,59 @@ TEST_F(ReportingToolPreviewTest, SortingGoesToTheDatabaseAndStoredLayoutSorts)
     EXPECT_TRUE(window->cxGrid1->FooterText(window->cxGrid1->Model()->ColumnOfField("TUTAR")).contains("149"));
     window->cxGrid1->SortByColumn(window->cxGrid1->Model()->ColumnOfField("NAME"), false);
     EXPECT_EQ(names(), (QStringList{"Ali", "Ayşe", "FalseStart", "O'Brien"}));
+}
+
+// A stored layout grouped by two columns, with a summary for the footer, another for the
+// group footers and another for the group rows: the grid nests both levels, and its
+// workbook carries every group's row at its outline level and its footer with the
+// group's sum (a number in the group footer's format), equal to a GROUP BY.
+TEST_F(ReportingToolPreviewTest, StoredGroupingGoesOutWithGroupRowsAndFooters)
+{
+    const QByteArray design = "\xEF\xBB\xBF[AKTIF]\r\nIndex=0\r\nCaption=Aktif\r\nGroupIndex=0\r\n"
+                              "[NAME]\r\nIndex=1\r\nCaption=Müşteri\r\nGroupIndex=1\r\n"
+                              "[TUTAR]\r\nIndex=2\r\nCaption=Tutar\r\nSummary.FooterKind=1\r\nSummary.FooterFormat=,0.00\r\n"
+                              "Summary.GroupFooterKind=1\r\nSummary.GroupFooterFormat=#,##0.00\r\n"
+                              "Summary.GroupKind=3\r\nSummary.GroupFormat=#,##0.00\r\n";
+    open("SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS", design);
+    TDataGrid* grid = window->cxGrid1;
+    ASSERT_EQ(grid->GroupColumns().size(), 2);
+    EXPECT_TRUE(grid->GroupFootersVisible());
+    const QString caption = grid->GroupModel()->data(grid->GroupModel()->index(0, 0)).toString();
+    EXPECT_TRUE(caption.contains("Tutar En Çok: ")) << caption.toStdString();
+
+    const QString xlsx = window->ExportXlsx(dir.filePath("grup.xlsx"));
+    const QString rows = run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                    "head=[c.value for c in next(ws.iter_rows())]\nt=head.index('Tutar')\n"
+                                    "for r in list(ws.iter_rows())[1:-1]:\n"
+                                    "  if 'Toplam' in r[t].number_format: print('F', ws.row_dimensions[r[0].row].outline_level, r[t].value, r[t].number_format)\n"
+                                    "  elif r[t].value is None and r[0].value: print('G', ws.row_dimensions[r[0].row].outline_level)\n",
+                              xlsx});
+    QMap<int, QList<double>> footers;
+    QMap<int, int> groups;
+    for (const QString& line : rows.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList p = line.split(' ');
+        if (p[0] == "F") {
+            footers[p[1].toInt()] << p[2].toDouble();
+            EXPECT_EQ(p.mid(3).join(' '), "\"Toplam: \"#,##0.00");
+        } else {
+            ++groups[p[1].toInt()];
+        }
+    }
+    auto sums = [&](const QString& by) {
+        QList<double> out;
+        const TQueryResult r = db().OpenQuery("SELECT SUM(TUTAR) FROM SATIS GROUP BY " + by);
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toDouble();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (QList<double>& l : footers)
+        std::sort(l.begin(), l.end());
+    EXPECT_EQ(footers.value(1), sums("AKTIF")) << rows.toStdString();
+    EXPECT_EQ(footers.value(2), sums("AKTIF, NAME")) << rows.toStdString();
+    EXPECT_EQ(groups.value(0), sums("AKTIF").size());
+    EXPECT_EQ(groups.value(1), sums("AKTIF, NAME").size());
 }
 
 TEST_F(ReportingToolPreviewTest, DownloadedDefinitionIsGuardedAndConfirmedBeforeItsFirstLocalSave)
