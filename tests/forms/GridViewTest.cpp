@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QMenu>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -523,6 +524,18 @@ print(json.dumps(got))
         EXPECT_EQ(got["xlsxFooterFormat"].toString(), "\"Toplam: \"#,##0.00");
         EXPECT_EQ(got["xlsxRowLevel"].toInt(), int(c.Grouping.size()));
         EXPECT_EQ(got["xlsxGroupLevels"].toArray().first().toInt(), 0);
+        // The XML document holds a group element and a footer element per group.
+        WriteGridXml(table, dir.filePath("liste.xml"));
+        QFile xml(dir.filePath("liste.xml"));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        QXmlStreamReader doc(&xml);
+        QHash<QString, int> elements;
+        while (!doc.atEnd())
+            if (doc.readNext() == QXmlStreamReader::StartElement)
+                ++elements[doc.name().toString()];
+        EXPECT_FALSE(doc.hasError());
+        EXPECT_EQ(elements.value("Grup"), expected.size());
+        EXPECT_EQ(elements.value("GrupDip"), expected.size());
         // The grand footer still closes the list.
         const QStringList lines = GridRowsText(grid, ';', false).split("\r\n", Qt::SkipEmptyParts);
         const int count = t.db().company().OpenQuery("SELECT COUNT(*) FROM URUN" + where).value(0, 0).toInt();
