@@ -272,6 +272,25 @@ TEST_F(ReportingToolPreviewTest, StoredGroupingGoesOutWithGroupRowsAndFooters)
     EXPECT_EQ(footers.value(2), sums("AKTIF, NAME")) << rows.toStdString();
     EXPECT_EQ(groups.value(0), sums("AKTIF").size());
     EXPECT_EQ(groups.value(1), sums("AKTIF, NAME").size());
+
+    // Printed through CUPS, the job carries the same group rows and footers.
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue("GRUP"));
+    window->PrintTo("GRUP");
+    ASSERT_TRUE(cups.waitForJobs("GRUP", 1));
+    QFile f(dir.filePath("grup.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cups.jobs("GRUP").first());
+    f.close();
+    const QString printed = pdfText(f.fileName());
+    EXPECT_EQ(printed.count("Aktif: "), sums("AKTIF").size()) << printed.toStdString();
+    EXPECT_EQ(printed.count("Müşteri: "), sums("AKTIF, NAME").size()) << printed.toStdString();
+    for (const double sum : sums("AKTIF") + sums("AKTIF, NAME"))
+        EXPECT_TRUE(printed.contains("Toplam: " + FormattedValueText("#,##0.00", TFieldType::ftFloat, sum)))
+            << sum << "\n" << printed.toStdString();
 }
 
 TEST_F(ReportingToolPreviewTest, DownloadedDefinitionIsGuardedAndConfirmedBeforeItsFirstLocalSave)
