@@ -63,17 +63,33 @@ TGridTable GridTable(TDataGrid& grid)
         t.footerValues << m->Summary(c);
         t.footerTexts << grid.FooterText(c);
         t.footerFormats << col.footerFormat;
+        t.groupFooterKinds << col.GroupFooterKind();
+        t.groupFooterFormats << col.groupFooterFormat;
     }
-    for (int r = 0; r < m->rowCount(); ++r) {
+    const bool grouped = !grid.GroupColumns().isEmpty();
+    t.groupLevels = int(grid.GroupColumns().size());
+    for (const TGridLine& l : GridLines(grid)) {
         QVector<QVariant> values;
         QStringList texts;
         for (int i = 0; i < cols.size(); ++i) {
-            const QString text = m->data(m->index(r, cols[i])).toString();
-            texts << text;
-            values << (ds && fieldIndex[i] >= 0 ? ds->ViewValue(r, fieldIndex[i]) : QVariant(text));
+            if (l.kind == TGridLine::Group) {
+                texts << (i == 0 ? l.text : QString());
+                values << (i == 0 ? QVariant(l.text) : QVariant());
+            } else if (l.kind == TGridLine::GroupFooter) {
+                texts << l.cells.value(cols[i]);
+                values << m->Summary(cols[i], l.rows, t.groupFooterKinds[i]);
+            } else {
+                const QString text = m->data(m->index(l.row, cols[i])).toString();
+                texts << text;
+                values << (ds && fieldIndex[i] >= 0 ? ds->ViewValue(l.row, fieldIndex[i]) : QVariant(text));
+            }
         }
         t.values << values;
         t.texts << texts;
+        if (grouped) {
+            t.lineKinds << l.kind;
+            t.lineLevels << l.level;
+        }
     }
     return t;
 }
@@ -134,10 +150,59 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
             err = e;
     };
+    // A summary under its column: the number under its label in the summary's format
+    // (else the column's), or the text shown where it is no number.
+    auto writeSummary = [&](lxw_row_t row, int c, TSummaryKind kind, const QVariant& v, const QString& text,
+                            const QString& format) {
+        if (kind == TSummaryKind::None || !v.isValid() || v.isNull())
+            return;
+        const TFieldType type = table.types[c];
+        const bool numeric = kind == TSummaryKind::Sum || kind == TSummaryKind::Count || kind == TSummaryKind::Average ||
+                             (IsNumericType(type) && type != TFieldType::ftBoolean);
+        if (!numeric || displayedNumbers) {
+            check(worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(), bold));
+            return;
+        }
+        const QString own = SpreadsheetFormat(format, TFieldType::ftFloat);
+        QString excel = !own.isEmpty() ? own : SpreadsheetFormat(table.formats.value(c), TFieldType::ftFloat);
+        if (excel.isEmpty())
+            excel = kind == TSummaryKind::Count ? QStringLiteral("0") : QStringLiteral("General");
+        const QString label = SummaryFormatHasWords(format) ? QString() : SummaryLabel(kind);
+        check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(),
+                                     numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
+    };
     for (int c = 0; c < table.captions.size(); ++c)
         check(worksheet_write_string(ws, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), bold));
+    if (!table.lineKinds.isEmpty())
+        worksheet_outline_settings(ws, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+    lxw_format* groupFormat = workbook_add_format(wb);
+    format_set_bold(groupFormat);
+    format_set_bg_color(groupFormat, 0xF1EFE2);
     for (int r = 0; r < table.values.size(); ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
+        const TGridLine::Kind kind = table.KindOf(r);
+        if (!table.lineKinds.isEmpty()) {
+            // A group's own row stands at its level; what it holds one level deeper, the
+            // rows at the depth of the innermost groups' content.
+            lxw_row_col_options outline = {};
+            const int level = kind == TGridLine::Group ? table.lineLevels.value(r)
+                              : kind == TGridLine::GroupFooter ? table.lineLevels.value(r) + 1
+                                                               : table.groupLevels;
+            outline.level = uint8_t(qBound(0, level, 7));
+            check(worksheet_set_row_opt(ws, row, LXW_DEF_ROW_HEIGHT, nullptr, &outline));
+        }
+        if (kind == TGridLine::Group) {
+            for (int c = 0; c < table.captions.size(); ++c)
+                check(c == 0 ? worksheet_write_string(ws, row, 0, table.texts[r].value(0).toUtf8().constData(), groupFormat)
+                             : worksheet_write_blank(ws, row, lxw_col_t(c), groupFormat));
+            continue;
+        }
+        if (kind == TGridLine::GroupFooter) {
+            for (int c = 0; c < table.captions.size(); ++c)
+                writeSummary(row, c, table.groupFooterKinds.value(c), table.values[r][c], table.texts[r].value(c),
+                             table.groupFooterFormats.value(c));
+            continue;
+        }
         for (int c = 0; c < table.captions.size(); ++c) {
             const QVariant& v = table.values[r][c];
             const TFieldType type = table.types[c];
@@ -158,27 +223,9 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
     }
     if (table.hasFooter) {
         const lxw_row_t row = lxw_row_t(table.values.size() + 1);
-        for (int c = 0; c < table.captions.size(); ++c) {
-            const TSummaryKind kind = table.footerKinds.value(c);
-            const QVariant& v = table.footerValues.value(c);
-            if (kind == TSummaryKind::None || !v.isValid())
-                continue;
-            const TFieldType type = table.types[c];
-            const bool numeric = kind == TSummaryKind::Sum || kind == TSummaryKind::Count || kind == TSummaryKind::Average ||
-                                 (IsNumericType(type) && type != TFieldType::ftBoolean);
-            if (!numeric || displayedNumbers) {
-                check(worksheet_write_string(ws, row, lxw_col_t(c), table.footerTexts.value(c).toUtf8().constData(), bold));
-                continue;
-            }
-            // The number under its label, in the summary's format (else the column's).
-            const QString own = SpreadsheetFormat(table.footerFormats.value(c), TFieldType::ftFloat);
-            QString excel = !own.isEmpty() ? own : SpreadsheetFormat(table.formats.value(c), TFieldType::ftFloat);
-            if (excel.isEmpty())
-                excel = kind == TSummaryKind::Count ? QStringLiteral("0") : QStringLiteral("General");
-            const QString label = SummaryFormatHasWords(table.footerFormats.value(c)) ? QString() : SummaryLabel(kind);
-            check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(),
-                                         numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
-        }
+        for (int c = 0; c < table.captions.size(); ++c)
+            writeSummary(row, c, table.footerKinds.value(c), table.footerValues.value(c), table.footerTexts.value(c),
+                         table.footerFormats.value(c));
     }
     {
         const TCNumbers numbers;   // the XML is written here
@@ -206,10 +253,25 @@ void WriteGridHtml(const TGridTable& table, const QString& title, const QString&
                                              : a & Qt::AlignHCenter ? QStringLiteral(" style=\"text-align:center\"")
                                                                     : QString());
     };
-    for (const QStringList& row : table.texts) {
-        html += QStringLiteral("<tr>");
+    for (int r = 0; r < table.texts.size(); ++r) {
+        const QStringList& row = table.texts[r];
+        const TGridLine::Kind kind = table.KindOf(r);
+        if (kind == TGridLine::Group) {
+            // The group's caption across the table, indented by its level.
+            html += QStringLiteral("<tr class=\"grup\" data-seviye=\"%1\"><th colspan=\"%2\" style=\"text-align:left;"
+                                   "padding-left:%3em\">")
+                        .arg(table.lineLevels.value(r))
+                        .arg(table.captions.size())
+                        .arg(table.lineLevels.value(r) * 1.5) +
+                    row.value(0).toHtmlEscaped() + QStringLiteral("</th></tr>\n");
+            continue;
+        }
+        const bool footer = kind == TGridLine::GroupFooter;
+        html += footer ? QStringLiteral("<tr class=\"grupdip\" data-seviye=\"%1\">").arg(table.lineLevels.value(r))
+                       : QStringLiteral("<tr>");
         for (int c = 0; c < row.size(); ++c)
-            html += cellStart(c, "td") + row[c].toHtmlEscaped() + QStringLiteral("</td>");
+            html += cellStart(c, footer ? "th" : "td") + row[c].toHtmlEscaped() +
+                    (footer ? QStringLiteral("</th>") : QStringLiteral("</td>"));
         html += QStringLiteral("</tr>\n");
     }
     if (table.hasFooter) {
@@ -235,8 +297,18 @@ void WriteGridXml(const TGridTable& table, const QString& path)
     w.setAutoFormatting(true);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("Liste"));
-    for (const QStringList& row : table.texts) {
-        w.writeStartElement(QStringLiteral("Satir"));
+    for (int r = 0; r < table.texts.size(); ++r) {
+        const QStringList& row = table.texts[r];
+        const TGridLine::Kind kind = table.KindOf(r);
+        if (kind == TGridLine::Group) {
+            w.writeEmptyElement(QStringLiteral("Grup"));
+            w.writeAttribute(QStringLiteral("Seviye"), QString::number(table.lineLevels.value(r)));
+            w.writeAttribute(QStringLiteral("Baslik"), row.value(0));
+            continue;
+        }
+        w.writeStartElement(kind == TGridLine::GroupFooter ? QStringLiteral("GrupDip") : QStringLiteral("Satir"));
+        if (kind == TGridLine::GroupFooter)
+            w.writeAttribute(QStringLiteral("Seviye"), QString::number(table.lineLevels.value(r)));
         for (int c = 0; c < row.size(); ++c) {
             w.writeStartElement(QStringLiteral("Alan"));
             w.writeAttribute(QStringLiteral("Baslik"), table.captions.value(c));

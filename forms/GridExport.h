@@ -12,6 +12,7 @@
 
 #include "DDField.h"
 #include "GridModel.h"
+#include "GridOutput.h"
 
 class TDataGrid;
 
@@ -32,6 +33,16 @@ struct TGridTable {
     QVector<QVariant> footerValues;
     QStringList footerTexts;
     QStringList footerFormats;
+    // A grouped list: per entry of values and texts what it is (a row, a group's own row
+    // with its caption in the first text, a group footer whose values are the summaries)
+    // and its grouping level; empty when every entry is a row. The group footers'
+    // summary and format per column.
+    QList<TGridLine::Kind> lineKinds;
+    QList<int> lineLevels;
+    int groupLevels = 0;
+    QList<TSummaryKind> groupFooterKinds;
+    QStringList groupFooterFormats;
+    TGridLine::Kind KindOf(int entry) const { return lineKinds.value(entry, TGridLine::Row); }
 };
 TGridTable GridTable(TDataGrid& grid);
 
@@ -45,9 +56,10 @@ QString ExcelExportFileName(const QString& caption, const QDate& day, int random
 
 // Writers; failures rise as std::runtime_error and leave no partial file under the name.
 // The workbook writes numbers and dates as such, in the columns' display formats, unless
-// displayedNumbers, which writes the texts the grid shows; the footer's summaries are
-// numbers under their label ("Toplam: " in the number format). The HTML table keeps the
-// columns' alignment and the footer.
+// displayedNumbers, which writes the texts the grid shows; the footer's and the group
+// footers' summaries are numbers under their label ("Toplam: " in the number format);
+// a grouped list's rows carry outline levels, a group's own row above its content. The
+// HTML table keeps the columns' alignment, the group rows and footers and the footer.
 void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedNumbers);
 void WriteGridHtml(const TGridTable& table, const QString& title, const QString& path);
 void WriteGridXml(const TGridTable& table, const QString& path);

@@ -418,8 +418,12 @@ QVariant TDatasetTableModel::Summary(int column, const QList<int>& rows) const
 {
     if (column < 0 || column >= m_columns.size())
         return QVariant();
-    const TSummaryKind kind = m_columns[column].summary;
-    if (kind == TSummaryKind::None)
+    return Summary(column, rows, m_columns[column].summary);
+}
+
+QVariant TDatasetTableModel::Summary(int column, const QList<int>& rows, TSummaryKind kind) const
+{
+    if (column < 0 || column >= m_columns.size() || kind == TSummaryKind::None)
         return QVariant();
     qint64 count = 0;
     double sum = 0;

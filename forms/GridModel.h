@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 #include "DDSet.h"
 
@@ -35,6 +36,13 @@ struct TGridColumn {
     QString footerFormat;       // the footer's summary
     QString groupFooterFormat;  // the group footers' summaries
     int alignment = -1;         // -1 as the field's type wants, 0 left, 1 right, 2 centre
+    // The group footers' and the group rows' own summaries where the column designer
+    // set them apart from the footer's; unset they are the footer's.
+    std::optional<TSummaryKind> groupFooterSummary;
+    std::optional<TSummaryKind> groupRowSummary;
+    QString groupRowFormat;     // the group rows' summaries
+    TSummaryKind GroupFooterKind() const { return groupFooterSummary.value_or(summary); }
+    TSummaryKind GroupRowKind() const { return groupRowSummary.value_or(summary); }
 };
 
 // A value's text in a display format (the field's own text when the format is empty or
@@ -119,6 +127,7 @@ public:
     // The summary of a column over all rows; invalid for None or no rows.
     QVariant Summary(int column) const;
     QVariant Summary(int column, const QList<int>& rows) const;
+    QVariant Summary(int column, const QList<int>& rows, TSummaryKind kind) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSaveFile>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -60,13 +61,56 @@ QString csvCell(const QString& s, QChar sep)
 
 } // namespace
 
+QList<TGridLine> GridLines(TDataGrid& grid)
+{
+    TDatasetTableModel* m = grid.Model();
+    m->FetchAll();   // every row, also those grid mode has not shown
+    QList<TGridLine> out;
+    if (grid.GroupColumns().isEmpty()) {
+        for (int r = 0; r < m->rowCount(); ++r) {
+            TGridLine line;
+            line.row = r;
+            out << line;
+        }
+        return out;
+    }
+    const TGridGroupModel* g = grid.GroupModel();
+    // Depth first, as the tree shows the groups with every one of them open.
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < g->rowCount(parent); ++r) {
+            const QModelIndex at = g->index(r, 0, parent);
+            TGridLine line;
+            if (g->IsGroupRow(at)) {
+                line.kind = TGridLine::Group;
+                line.level = g->Level(at);
+                line.text = g->data(at).toString();
+                out << line;
+                walk(at);
+                continue;
+            }
+            if (g->IsFooterRow(at)) {
+                line.kind = TGridLine::GroupFooter;
+                line.level = g->Level(at);
+                line.rows = g->RowsOf(at);
+                for (int c = 0; c < g->columnCount(); ++c)
+                    line.cells << g->data(g->index(r, c, parent)).toString();
+            } else {
+                line.row = g->SourceRow(at);
+            }
+            out << line;
+        }
+    };
+    walk(QModelIndex());
+    return out;
+}
+
 int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, const QString& headerRight,
               const QString& footerRight)
 {
     device.setPageOrientation(QPageLayout::Landscape);
     const QList<int> cols = visibleColumns(grid);
     TDatasetTableModel* m = grid.Model();
-    m->FetchAll();   // the printout holds every row, also those grid mode has not shown
+    const QList<TGridLine> body = GridLines(grid);   // the printout holds every row
     QPainter p;
     if (!p.begin(&device))
         throw std::runtime_error("Yazıcı açılamadı");
@@ -76,7 +120,7 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
     const int rowsPerPage = qMax(1, (bottom - top - line) / line);
     // The footer's summaries close the list, on a line of their own under the last row.
     const QStringList footer = footerTexts(grid, cols);
-    const int lines = m->rowCount() + (footer.isEmpty() ? 0 : 1);
+    const int lines = int(body.size()) + (footer.isEmpty() ? 0 : 1);
     const int pages = qMax(1, (lines + rowsPerPage - 1) / rowsPerPage);
     int total = 0;
     for (int c : cols)
@@ -84,6 +128,14 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
     // Fit to the page width.
     const double scale = total > 0 ? double(page.width()) / total : 1.0;
     const QDateTime now = QDateTime::currentDateTime();
+    const QFont normal = p.font();
+    QFont strong = normal;
+    strong.setBold(true);
+    const int indent = p.fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    auto alignOf = [&](int column) {
+        const QVariant align = m->data(m->index(0, column), Qt::TextAlignmentRole);
+        return (align.isValid() ? align.toInt() : int(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask | Qt::AlignVCenter;
+    };
     for (int pg = 0; pg < pages; ++pg) {
         if (pg > 0)
             device.newPage();
@@ -100,26 +152,39 @@ int PrintGrid(TDataGrid& grid, QPagedPaintDevice& device, const QString& title, 
         }
         p.drawLine(0, top + line, page.width(), top + line);
         int y = top + line;
-        for (int r = pg * rowsPerPage; r < qMin(m->rowCount(), (pg + 1) * rowsPerPage); ++r, y += line)
+        for (int n = pg * rowsPerPage; n < qMin(int(body.size()), (pg + 1) * rowsPerPage); ++n, y += line) {
+            const TGridLine& l = body[n];
+            if (l.kind == TGridLine::Group) {
+                // A group's caption across the page, indented by its level.
+                p.setFont(strong);
+                p.fillRect(QRect(0, y, page.width(), line), QColor(226, 239, 241));
+                p.drawText(QRect(2 + l.level * indent, y, page.width() - 4 - l.level * indent, line),
+                           Qt::AlignLeft | Qt::AlignVCenter, l.text);
+                p.setFont(normal);
+                continue;
+            }
+            if (l.kind == TGridLine::GroupFooter) {
+                p.setFont(strong);
+                p.drawLine(0, y, page.width(), y);
+                for (int i = 0; i < cols.size(); ++i)
+                    p.drawText(QRect(spans[i].first + 2, y, spans[i].second - 4, line), alignOf(cols[i]),
+                               l.cells.value(cols[i]));
+                p.setFont(normal);
+                continue;
+            }
             for (int i = 0; i < cols.size(); ++i) {
-                const QModelIndex idx = m->index(r, cols[i]);
+                const QModelIndex idx = m->index(l.row, cols[i]);
                 const QVariant align = m->data(idx, Qt::TextAlignmentRole);
                 p.drawText(QRect(spans[i].first + 2, y, spans[i].second - 4, line),
                            align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter),
                            m->data(idx).toString());
             }
+        }
         if (!footer.isEmpty() && pg == pages - 1) {
             p.drawLine(0, y, page.width(), y);
-            const QFont normal = p.font();
-            QFont strong = normal;
-            strong.setBold(true);
             p.setFont(strong);
-            for (int i = 0; i < cols.size(); ++i) {
-                const QVariant align = m->data(m->index(0, cols[i]), Qt::TextAlignmentRole);
-                p.drawText(QRect(spans[i].first + 2, y, spans[i].second - 4, line),
-                           (align.isValid() ? align.toInt() : int(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask | Qt::AlignVCenter,
-                           footer[i]);
-            }
+            for (int i = 0; i < cols.size(); ++i)
+                p.drawText(QRect(spans[i].first + 2, y, spans[i].second - 4, line), alignOf(cols[i]), footer[i]);
             p.setFont(normal);
         }
         p.drawText(QRect(0, bottom, page.width(), line), Qt::AlignRight, fillTokens(footerRight, pg + 1, pages, now));
@@ -136,18 +201,24 @@ QString GridRowsText(TDataGrid& grid, QChar separator, bool selectedOnly)
     for (int c : cols)
         cells << csvCell(m->headerData(c, Qt::Horizontal).toString(), separator);
     lines << cells.join(separator);
-    QList<int> rows;
+    QList<TGridLine> body;
     if (selectedOnly) {
-        rows = grid.SelectedRows();
+        for (int r : grid.SelectedRows()) {
+            TGridLine l;
+            l.row = r;
+            body << l;
+        }
     } else {
-        m->FetchAll();   // every row, also those grid mode has not shown
-        for (int r = 0; r < m->rowCount(); ++r)
-            rows << r;
+        body = GridLines(grid);
     }
-    for (int r : rows) {
+    for (const TGridLine& l : body) {
         cells.clear();
-        for (int c : cols)
-            cells << csvCell(m->data(m->index(r, c)).toString(), separator);
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString text = l.kind == TGridLine::Group         ? (i == 0 ? l.text : QString())
+                                 : l.kind == TGridLine::GroupFooter ? l.cells.value(cols[i])
+                                                                    : m->data(m->index(l.row, cols[i])).toString();
+            cells << csvCell(text, separator);
+        }
         lines << cells.join(separator);
     }
     // The whole list closes with the footer's summaries, as the grid shows them.

@@ -154,8 +154,9 @@ QString TGridGroupModel::nodeFooterText(int node, int column) const
         return QString();
     const TGridColumn& col = m_source->Columns()[column];
     const TField* f = m_source->FieldOfColumn(column);
-    return SummaryText(col.summary, m_source->Summary(column, m_nodes[node].rows),
-                       f ? f->DataType() : TFieldType::ftFloat, col.groupFooterFormat);
+    const TSummaryKind kind = col.GroupFooterKind();
+    return SummaryText(kind, m_source->Summary(column, m_nodes[node].rows, kind), f ? f->DataType() : TFieldType::ftFloat,
+                       col.groupFooterFormat);
 }
 
 void TGridGroupModel::Rebuild()
@@ -220,11 +221,13 @@ QString TGridGroupModel::nodeText(int node) const
                    QStringLiteral(" (") + QString::number(g.rows.size()) + QLatin1Char(')');
     for (int c = 0; c < m_source->columnCount(); ++c) {
         const TGridColumn& col = m_source->Columns()[c];
-        if (col.summary == TSummaryKind::None)
+        const TSummaryKind kind = col.GroupRowKind();
+        if (kind == TSummaryKind::None)
             continue;
         const TField* f = m_source->FieldOfColumn(c);
         text += QStringLiteral("  ") + col.caption + QLatin1Char(' ') +
-                SummaryText(col.summary, m_source->Summary(c, g.rows), f ? f->DataType() : TFieldType::ftFloat);
+                SummaryText(kind, m_source->Summary(c, g.rows, kind), f ? f->DataType() : TFieldType::ftFloat,
+                            col.groupRowFormat);
     }
     return text;
 }
@@ -306,6 +309,31 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
 bool TGridGroupModel::IsGroupRow(const QModelIndex& index) const
 {
     return index.isValid() && nodeOf(index) > 0;
+}
+
+int TGridGroupModel::SourceRow(const QModelIndex& index) const
+{
+    if (!index.isValid() || IsGroupRow(index) || IsFooterRow(index))
+        return -1;
+    return m_nodes.value(int(index.internalId())).rows.value(index.row(), -1);
+}
+
+int TGridGroupModel::Level(const QModelIndex& index) const
+{
+    if (IsGroupRow(index))
+        return m_nodes[nodeOf(index)].level;
+    if (IsFooterRow(index))
+        return m_nodes[int(index.internalId())].level;
+    return -1;
+}
+
+QList<int> TGridGroupModel::RowsOf(const QModelIndex& index) const
+{
+    if (IsGroupRow(index))
+        return m_nodes[nodeOf(index)].rows;
+    if (IsFooterRow(index))
+        return m_nodes[int(index.internalId())].rows;
+    return {};
 }
 
 bool TGridGroupModel::IsFooterRow(const QModelIndex& index) const

@@ -75,6 +75,13 @@ public:
     bool IsFooterRow(const QModelIndex& index) const;
     // Whether the index is a group's own row (any level).
     bool IsGroupRow(const QModelIndex& index) const;
+    // The source row a row of the tree shows; -1 for a group's own row and a footer.
+    int SourceRow(const QModelIndex& index) const;
+    // The grouping level (0 the outermost) of a group's own row or of its footer; -1
+    // for a source row.
+    int Level(const QModelIndex& index) const;
+    // Every source row of the group whose own row or footer the index is.
+    QList<int> RowsOf(const QModelIndex& index) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

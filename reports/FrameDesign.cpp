@@ -567,8 +567,10 @@ void TfrmDesign::buildLayout()
 
     pages = new QTabWidget(this);
     pages->addTab(list, QStringLiteral("Liste"));
-    // Cross-tab designs are carried with the definition; the report's preview shows them.
-    auto* pivot = new QLabel(QStringLiteral("Çapraz görünüm burada düzenlenmez; kayıtlı tasarımı raporun önizlemesi gösterir."),
+    // Cross-tab designs are carried with the definition; the report's preview shows them
+    // and its cross-table page designs them over the report's rows.
+    auto* pivot = new QLabel(QStringLiteral("Çapraz görünüm raporun önizlemesinde, \"Çapraz\" sayfasındaki \"Çapraz "
+                                            "Tasarımı\" ile düzenlenir."),
                              this);
     pivot->setObjectName(QStringLiteral("Pivot"));
     pivot->setAlignment(Qt::AlignCenter);

@@ -109,6 +109,104 @@ void SortKeys(QList<QStringList>& keys)
     });
 }
 
+const QString kOptions = QStringLiteral("~OptionsView");
+
+QString AreaName(TPivotArea area)
+{
+    switch (area) {
+    case TPivotArea::Row: return QStringLiteral("Row");
+    case TPivotArea::Column: return QStringLiteral("Column");
+    case TPivotArea::Data: return QStringLiteral("Data");
+    case TPivotArea::Filter: return QStringLiteral("Filter");
+    default: return QStringLiteral("None");
+    }
+}
+
+QString SummaryName(TSummaryKind kind)
+{
+    switch (kind) {
+    case TSummaryKind::Count: return QStringLiteral("Count");
+    case TSummaryKind::Min: return QStringLiteral("Min");
+    case TSummaryKind::Max: return QStringLiteral("Max");
+    case TSummaryKind::Average: return QStringLiteral("Average");
+    default: return QStringLiteral("Sum");
+    }
+}
+
+// A stored text as lines to edit in place: its byte-order mark, its line end and
+// whether it ends with one are kept.
+class TDesignText {
+public:
+    explicit TDesignText(QByteArray bytes)
+    {
+        m_bom = bytes.startsWith("\xEF\xBB\xBF");
+        if (m_bom)
+            bytes.remove(0, 3);
+        const QString text = QString::fromUtf8(bytes);
+        m_eol = text.isEmpty() || text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        m_lines = text.split(QLatin1Char('\n'));
+        m_finalEol = text.isEmpty() || m_lines.last().isEmpty();
+        if (m_lines.last().isEmpty())
+            m_lines.removeLast();
+        for (QString& l : m_lines)
+            if (l.endsWith(QLatin1Char('\r')))
+                l.chop(1);
+    }
+    QByteArray Bytes() const
+    {
+        QString text = m_lines.join(m_eol);
+        if (m_finalEol && !m_lines.isEmpty())
+            text += m_eol;
+        return (m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+    }
+    // Sets the key of the section (made at the end when missing): the key's line takes
+    // the value, or a new line follows the section's last entry. With onlyIfPresent a
+    // missing key stays missing.
+    void Set(const QString& section, const QString& key, const QString& value, bool onlyIfPresent = false)
+    {
+        int at = header(section);
+        if (at < 0) {
+            if (onlyIfPresent)
+                return;
+            m_lines << QLatin1Char('[') + section + QLatin1Char(']');
+            at = int(m_lines.size()) - 1;
+        }
+        int last = at;
+        for (int i = at + 1; i < m_lines.size() && !isHeader(m_lines[i]); ++i) {
+            const QString t = m_lines[i].trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+                continue;
+            last = i;
+            const int eq = m_lines[i].indexOf(QLatin1Char('='));
+            if (eq >= 0 && m_lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                if (m_lines[i].mid(eq + 1) != value)
+                    m_lines[i] = m_lines[i].left(eq + 1) + value;
+                return;
+            }
+        }
+        if (!onlyIfPresent)
+            m_lines.insert(last + 1, key + QLatin1Char('=') + value);
+    }
+
+private:
+    static bool isHeader(const QString& line)
+    {
+        const QString t = line.trimmed();
+        return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+    }
+    int header(const QString& name) const
+    {
+        for (int i = 0; i < m_lines.size(); ++i)
+            if (isHeader(m_lines[i]) && m_lines[i].trimmed().mid(1).chopped(1).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    QStringList m_lines;
+    QString m_eol;
+    bool m_bom = false;
+    bool m_finalEol = true;
+};
+
 [[noreturn]] void CannotWrite(const QString& path, const QString& why = QString())
 {
     throw std::runtime_error(
@@ -122,12 +220,18 @@ TPivotDesign TPivotDesign::Read(const QByteArray& stored)
 {
     TPivotDesign d;
     // Only the text form is read; a stream of another form has no sections.
-    if (stored.contains('\0'))
+    if (IsForeign(stored))
         return d;
     for (const TLayoutSection& s : ParseLayoutSections(stored)) {
+        if (s.name.compare(kOptions, Qt::CaseInsensitive) == 0) {
+            d.ShowTotalRow = s.text("ShowTotalRow", QStringLiteral("1")).trimmed() != QLatin1String("0");
+            d.ShowTotalColumn = s.text("ShowTotalColumn", QStringLiteral("1")).trimmed() != QLatin1String("0");
+            continue;
+        }
         if (!s.has("Area") || s.text("Visible", QStringLiteral("1")).trimmed() == QLatin1String("0"))
             continue;
         TPivotField f;
+        f.Key = s.name;
         f.FieldName = s.text("FieldName", s.name).trimmed();
         f.Caption = s.text("Caption", f.FieldName);
         f.Area = AreaOf(s.text("Area"));
@@ -138,6 +242,104 @@ TPivotDesign TPivotDesign::Read(const QByteArray& stored)
     }
     std::stable_sort(d.Fields.begin(), d.Fields.end(), [](const TPivotField& a, const TPivotField& b) { return a.AreaIndex < b.AreaIndex; });
     return d;
+}
+
+bool TPivotDesign::IsForeign(const QByteArray& stored)
+{
+    return stored.contains('\0');
+}
+
+QByteArray TPivotDesign::Write(const QByteArray& stored) const
+{
+    const TPivotDesign before = Read(stored);
+    if (!IsForeign(stored) && !stored.isEmpty() && *this == before)
+        return stored;
+    TDesignText text(IsForeign(stored) ? QByteArray() : stored);
+    auto previous = [&](const QString& key) -> const TPivotField* {
+        for (const TPivotField& f : before.Fields)
+            if (f.Key.compare(key, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    };
+    for (const TPivotField& f : Fields) {
+        const TPivotField* was = previous(f.Key);
+        // A section the reading passed over (left out, or new) gets every key.
+        if (!was) {
+            text.Set(f.Key, QStringLiteral("Visible"), QStringLiteral("1"), true);
+            if (f.FieldName.compare(f.Key, Qt::CaseInsensitive) != 0)
+                text.Set(f.Key, QStringLiteral("FieldName"), f.FieldName);
+        } else if (was->FieldName != f.FieldName) {
+            text.Set(f.Key, QStringLiteral("FieldName"), f.FieldName);
+        }
+        if (!was || was->Area != f.Area)
+            text.Set(f.Key, QStringLiteral("Area"), AreaName(f.Area));
+        if (f.Area == TPivotArea::Data && (!was || was->Summary != f.Summary))
+            text.Set(f.Key, QStringLiteral("SummaryType"), SummaryName(f.Summary));
+        if (!was || was->Caption != f.Caption)
+            text.Set(f.Key, QStringLiteral("Caption"), f.Caption);
+    }
+    // The order within an area: written for every field of an area whose order changed.
+    for (const TPivotArea area : {TPivotArea::Row, TPivotArea::Column, TPivotArea::Data, TPivotArea::Filter}) {
+        QStringList now, then;
+        for (const TPivotField& f : InArea(area))
+            now << f.Key.toUpper();
+        for (const TPivotField& f : before.InArea(area))
+            then << f.Key.toUpper();
+        if (now == then)
+            continue;
+        const QList<TPivotField> fields = InArea(area);
+        for (int i = 0; i < fields.size(); ++i)
+            text.Set(fields[i].Key, QStringLiteral("AreaIndex"), QString::number(i));
+    }
+    // A field the design left out keeps its section, switched off.
+    for (const TPivotField& f : before.Fields) {
+        const bool kept = std::any_of(Fields.begin(), Fields.end(),
+                                      [&](const TPivotField& n) { return n.Key.compare(f.Key, Qt::CaseInsensitive) == 0; });
+        if (!kept)
+            text.Set(f.Key, QStringLiteral("Visible"), QStringLiteral("0"));
+    }
+    if (ShowTotalRow != before.ShowTotalRow)
+        text.Set(kOptions, QStringLiteral("ShowTotalRow"), ShowTotalRow ? QStringLiteral("1") : QStringLiteral("0"));
+    if (ShowTotalColumn != before.ShowTotalColumn)
+        text.Set(kOptions, QStringLiteral("ShowTotalColumn"), ShowTotalColumn ? QStringLiteral("1") : QStringLiteral("0"));
+    return text.Bytes();
+}
+
+QString TPivotDesign::NewKey(const QString& fieldName, const QByteArray& stored) const
+{
+    auto used = [&](const QString& key) {
+        return std::any_of(Fields.begin(), Fields.end(),
+                           [&](const TPivotField& f) { return f.Key.compare(key, Qt::CaseInsensitive) == 0; });
+    };
+    QStringList sections;
+    if (!IsForeign(stored))
+        for (const TLayoutSection& s : ParseLayoutSections(stored)) {
+            // The field's own section, left out of the design, takes it back.
+            if (!used(s.name) && s.name.compare(kOptions, Qt::CaseInsensitive) != 0 &&
+                s.text("FieldName", s.name).trimmed().compare(fieldName, Qt::CaseInsensitive) == 0)
+                return s.name;
+            sections << s.name.toUpper();
+        }
+    QString key = fieldName;
+    for (int n = 2; used(key) || sections.contains(key.toUpper()); ++n)
+        key = QStringLiteral("%1_%2").arg(fieldName).arg(n);
+    return key;
+}
+
+QList<TSummaryKind> PivotSummaryKinds()
+{
+    return {TSummaryKind::Sum, TSummaryKind::Count, TSummaryKind::Average, TSummaryKind::Min, TSummaryKind::Max};
+}
+
+QString PivotSummaryName(TSummaryKind kind)
+{
+    switch (kind) {
+    case TSummaryKind::Count: return QStringLiteral("Sayı");
+    case TSummaryKind::Average: return QStringLiteral("Ortalama");
+    case TSummaryKind::Min: return QStringLiteral("En Az");
+    case TSummaryKind::Max: return QStringLiteral("En Çok");
+    default: return QStringLiteral("Toplam");
+    }
 }
 
 QList<TPivotField> TPivotDesign::InArea(TPivotArea area) const
@@ -204,11 +406,11 @@ TPivotSheet BuildPivotSheet(TDDSet& rows, const TPivotDesign& design)
     SortKeys(rowKeys);
     SortKeys(colKeys);
     // With no column field there is one column of values, which is the total itself.
-    const bool columnTotals = !colFields.isEmpty();
+    const bool columnTotals = !colFields.isEmpty() && design.ShowTotalColumn;
     QList<QStringList> columns = colKeys;
     if (columnTotals || columns.isEmpty())
         columns << total;
-    if (!columnTotals && !colKeys.isEmpty())
+    if (colFields.isEmpty() && !colKeys.isEmpty())
         columns = {total};
 
     sheet.HeaderColumns = qMax(1, int(rowFields.size()));
@@ -230,8 +432,11 @@ TPivotSheet BuildPivotSheet(TDDSet& rows, const TPivotDesign& design)
         for (int d = 0; d < dataFields.size(); ++d)
             captions[sheet.HeaderColumns + c * int(dataFields.size()) + d] = dataFields[d].Caption;
     sheet.Cells << captions;
+    // Likewise with no row field the one line of values is the total.
     QList<QStringList> lines = rowFields.isEmpty() ? QList<QStringList>() : rowKeys;
-    lines << total;
+    sheet.HasTotalRow = rowFields.isEmpty() || design.ShowTotalRow;
+    if (sheet.HasTotalRow)
+        lines << total;
     for (const QStringList& rk : lines) {
         QList<QVariant> line(width);
         if (rk == total)
@@ -300,7 +505,7 @@ void WritePivotXlsx(const TPivotSheet& sheet, const QString& title, const QStrin
     format_set_bold(boldAmount);
     lxw_error err = LXW_NO_ERROR;
     for (int r = 0; r < sheet.Cells.size() && err == LXW_NO_ERROR; ++r) {
-        const bool totalRow = r == sheet.Cells.size() - 1;
+        const bool totalRow = sheet.HasTotalRow && r == sheet.Cells.size() - 1;
         for (int c = 0; c < sheet.Cells[r].size() && err == LXW_NO_ERROR; ++c) {
             const QVariant& v = sheet.Cells[r][c];
             if (!v.isValid() || v.isNull())
@@ -332,7 +537,8 @@ QString PivotHtml(const TPivotSheet& sheet, const QString& title)
         for (int c = 0; c < sheet.Cells[r].size(); ++c) {
             const QVariant& v = sheet.Cells[r][c];
             const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
-            const bool strong = r < sheet.HeaderRows || c < sheet.HeaderColumns || r == sheet.Cells.size() - 1;
+            const bool strong =
+                r < sheet.HeaderRows || c < sheet.HeaderColumns || (sheet.HasTotalRow && r == sheet.Cells.size() - 1);
             html += QStringLiteral("<td%1>%2%3%4</td>")
                         .arg(number ? QStringLiteral(" align=\"right\"") : QString(), strong ? QStringLiteral("<b>") : QString(),
                              PivotCellText(v).toHtmlEscaped(), strong ? QStringLiteral("</b>") : QString());

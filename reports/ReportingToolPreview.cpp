@@ -13,6 +13,7 @@
 #include "GridOutput.h"
 #include "GridView.h"
 #include "MailSender.h"
+#include "PivotDesigner.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "PromptDialogs.h"
@@ -44,12 +45,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -504,12 +507,25 @@ void TFReportingToolPreview::buildUi()
     }
     gl->addWidget(cxGrid1, 1);
     Pages->addTab(gridPage, QStringLiteral("Grid"));
-    // The cross table has no content in this program; its page is kept hidden.
-    PivotGrid = new QTableView;
+    // The cross table of the report's rows, with its designer above it.
+    auto* pivotPage = new QWidget;
+    auto* pl = new QVBoxLayout(pivotPage);
+    auto* pivotBar = new QHBoxLayout;
+    PivotDesignButton = new QPushButton(QStringLiteral("Çapraz Tasarımı"), pivotPage);
+    connect(PivotDesignButton, &QPushButton::clicked, this, [this] { RunGuarded([&] { ShowPivotDesigner(); }); });
+    PivotHint = new QLabel(QStringLiteral("Bu raporun çapraz tasarımı yok: \"Çapraz Tasarımı\" ile satır, sütun ve veri "
+                                          "alanlarını seçiniz."),
+                           pivotPage);
+    pivotBar->addWidget(PivotDesignButton);
+    pivotBar->addWidget(PivotHint, 1);
+    pl->addLayout(pivotBar);
+    PivotGrid = new QTableView(pivotPage);
     PivotGrid->setObjectName(QStringLiteral("PivotGrid"));
+    PivotGrid->setAccessibleName(QStringLiteral("Çapraz Tablo"));
     PivotGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PivotGrid->setModel(new QStandardItemModel(PivotGrid));
-    Pages->addTab(PivotGrid, QStringLiteral("Çapraz"));
+    pl->addWidget(PivotGrid, 1);
+    Pages->addTab(pivotPage, QStringLiteral("Çapraz"));
     Pages->setTabVisible(1, false);
     frxPreview1 = new TFrxPreview;
     Pages->addTab(frxPreview1, QStringLiteral("Fast-Report"));
@@ -609,6 +625,12 @@ void TFReportingToolPreview::applyDesignToGrid()
     bool groupFooters = false;
     bool footer = false;
     const QList<const TZnqGridColumn*> sorted = SortedColumns(view);
+    // The stored grouping levels, in their order (the numbers may have gaps).
+    QList<int> groupLevels;
+    for (const TZnqGridColumn& c : view.Columns)
+        if (c.GroupIndex >= 0 && !groupLevels.contains(c.GroupIndex))
+            groupLevels << c.GroupIndex;
+    std::sort(groupLevels.begin(), groupLevels.end());
     for (int i = 0; i < view.Columns.size(); ++i) {
         const TZnqGridColumn& c = view.Columns[i];
         if (c.DisplayFormat.toUpper() == QLatin1String("HH:MM"))
@@ -621,8 +643,12 @@ void TFReportingToolPreview::applyDesignToGrid()
         g.visualIndex = i;
         g.sortIndex = int(sorted.indexOf(&c));
         g.sortDescending = c.SortOrder == 2;
-        g.groupIndex = c.GroupIndex >= 0 ? 0 : -1;
-        g.summary = GridSummaryKind(c.SummaryKind[0] ? c.SummaryKind[0] : c.SummaryKind[1]);
+        g.groupIndex = int(groupLevels.indexOf(c.GroupIndex));
+        // The footer, the group footers and the group rows each with their own summary.
+        g.summary = GridSummaryKind(c.SummaryKind[0]);
+        g.groupFooterSummary = GridSummaryKind(c.SummaryKind[1]);
+        g.groupRowSummary = GridSummaryKind(c.SummaryKind[2]);
+        g.groupRowFormat = c.SummaryFormat[2];
         // What the column designer set: the display format and alignment of its edit
         // properties, the formats of the footer and group footer summaries.
         if (!c.Properties.isEmpty()) {
@@ -645,7 +671,8 @@ void TFReportingToolPreview::applyDesignToGrid()
     cxGrid1->SetGroupFootersVisible(groupFooters);
     m_gridOrder = cxGrid1->SortOrderText();
     m_pivotDesign = TPivotDesign::Read(m_designer->PivotDesign());
-    Pages->setTabVisible(1, !m_pivotDesign.IsEmpty());
+    // A design of another form cannot be shown nor edited here, and stays as it is.
+    Pages->setTabVisible(1, !TPivotDesign::IsForeign(m_designer->PivotDesign()));
     refreshPivot();
 }
 
@@ -675,8 +702,8 @@ void TFReportingToolPreview::openData()
     cxGrid1->Model()->Refresh();
     cxGrid1->UpdateFooter();
     refreshPivot();
-    if (cxGrid1->GroupColumn() >= 0)
-        cxGrid1->SetGroupColumn(cxGrid1->GroupColumn());
+    if (!cxGrid1->GroupColumns().isEmpty())
+        cxGrid1->SetGroupColumns(cxGrid1->GroupColumns());
     prgrs->hide();
     StatusText->setText(QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
     if (!m_sheetFile.isEmpty())
@@ -783,6 +810,7 @@ void TFReportingToolPreview::refreshPivot()
     auto* model = static_cast<QStandardItemModel*>(PivotGrid->model());
     model->clear();
     m_pivot = TPivotSheet();
+    PivotHint->setVisible(m_pivotDesign.IsEmpty());
     if (m_pivotDesign.IsEmpty())
         return;
     // The rows the report's filter left, summed again after every filter.
@@ -795,7 +823,7 @@ void TFReportingToolPreview::refreshPivot()
             auto* item = new QStandardItem(PivotCellText(v));
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (r < m_pivot.HeaderRows || c < m_pivot.HeaderColumns || r == m_pivot.Cells.size() - 1) {
+            if (r < m_pivot.HeaderRows || c < m_pivot.HeaderColumns || (m_pivot.HasTotalRow && r == m_pivot.Cells.size() - 1)) {
                 QFont f = item->font();
                 f.setBold(true);
                 item->setFont(f);
@@ -810,6 +838,33 @@ void TFReportingToolPreview::GridSortChanged()
         return;
     m_gridOrder = cxGrid1->SortOrderText();
     openData();
+}
+
+void TFReportingToolPreview::ShowPivotDesigner()
+{
+    if (!m_designer)
+        return;
+    QList<QPair<QString, QString>> fields;
+    for (const TGridColumn& c : cxGrid1->Model()->Columns())
+        fields << qMakePair(c.field, c.caption);
+    TFPivotDesigner designer(fields, m_pivotDesign, m_designer->PivotDesign(), this);
+    designer.Applied = [this](const TPivotDesign& design) { RunGuarded([&] { ApplyPivotDesign(design); }); };
+    ExecModalDialog(designer);
+}
+
+void TFReportingToolPreview::ApplyPivotDesign(const TPivotDesign& design)
+{
+    if (!m_designer)
+        return;
+    const QByteArray bytes = design.Write(m_designer->PivotDesign());
+    if (bytes != m_designer->PivotDesign()) {
+        m_designer->PivotDesign() = bytes;
+        if (m_orgDesigner && m_orgDesigner != m_designer.get())
+            m_orgDesigner->PivotDesign() = bytes;
+        m_designer->SaveReport();
+    }
+    m_pivotDesign = TPivotDesign::Read(bytes);
+    refreshPivot();
 }
 
 int TFReportingToolPreview::currentPage() const

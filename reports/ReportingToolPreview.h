@@ -35,6 +35,7 @@
 class QAction;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
@@ -152,6 +153,15 @@ public:
     // cross-tab design (its page is hidden otherwise).
     QTableView* PivotGrid = nullptr;
     const TPivotSheet& PivotSheet() const { return m_pivot; }
+    const TPivotDesign& PivotDesign() const { return m_pivotDesign; }
+    // "Çapraz Tasarımı" on the cross-table page: the designer over the report's fields.
+    QPushButton* PivotDesignButton = nullptr;
+    QLabel* PivotHint = nullptr;   // shown while the report has no cross-tab design
+    // Opens the designer (modal); its "Uygula" and "Tamam" apply the design.
+    void ShowPivotDesigner();
+    // Writes the design into the definition's stored design (what did not change stays
+    // byte for byte), saves the definition and builds the cross table again.
+    void ApplyPivotDesign(const TPivotDesign& design);
     QLabel* grpReporTitle = nullptr;
     QLabel* grpReporTitle2 = nullptr;
     TDataGrid* cxGrid1 = nullptr;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <QTreeView>
 #include <QMenu>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,6 +363,184 @@ print(json.dumps({'xlsx': cells, 'html': p.cells}))
     EXPECT_TRUE(html.contains("1,50|text-align:center|body")) << html.join(" ").toStdString();
     EXPECT_TRUE(html.contains("Toplam: 34,00|text-align:center|foot"));
     EXPECT_TRUE(html.contains("Adet: 4||foot"));
+}
+
+// A grouped list goes out as the screen shows it: each group's own row (its caption with
+// count and summaries), its rows or inner groups, its footer with the group's summaries,
+// then the grand footer. Read back by outside readers, every group footer of every
+// output equals a GROUP BY over the same rows.
+TEST_F(GridViewTest, GroupedListGoesOutWithGroupRowsAndFootersInEveryOutput)
+{
+    const QList<QVariantList> more{{5, "Kuzu Pirzola", "E", 10.0}, {6, "Patlıcan", "S", 2.5}, {7, "Pırasa", "S", 2.5}};
+    for (const QVariantList& r : more)
+        t.db().exec("INSERT INTO URUN (URUNID, ADI, GRUP, FIYAT) VALUES (?, ?, ?, ?)", r);
+    QList<TGridColumn> cols = grid.Model()->Columns();
+    // The footer counts the ids, the group footers sum them; the price is summed in both
+    // in its own formats and its highest shows on each group's row.
+    cols[0].summary = TSummaryKind::Count;
+    cols[0].groupFooterSummary = TSummaryKind::Sum;
+    cols[3].summary = TSummaryKind::Sum;
+    cols[3].displayFormat = QStringLiteral("#,##0.00");
+    cols[3].groupFooterFormat = QStringLiteral(",0.00");
+    cols[3].groupRowSummary = TSummaryKind::Max;
+    cols[3].groupRowFormat = QStringLiteral("#,##0.00");
+    grid.Model()->SetColumns(cols);
+    grid.SetColumnVisible(4, false);
+    grid.SetColumnVisible(5, false);
+    grid.SetFooterVisible(true);
+    grid.SetGroupFootersVisible(true);
+
+    struct Case {
+        const char* Name;
+        QList<int> Grouping;
+        const char* Where;
+    } cases[] = {
+        {"one level", {2}, ""},
+        {"two levels", {2, 3}, ""},
+        {"filtered", {2}, "URUNID <> 2"},
+    };
+    const QString reader = R"(
+import sys, json, re, subprocess, openpyxl
+from html.parser import HTMLParser
+def num(t):
+    m = re.search(r'Toplam: ([\d.,]+)', t or '')
+    return float(m.group(1).replace('.', '').replace(',', '.')) if m else None
+def fold(lines):
+    # Captions open a group, a footer closes the innermost open one.
+    out, stack = {}, []
+    for kind, text, sums in lines:
+        if kind == 'g':
+            stack.append(re.match(r'.*?\(\d+\)', text).group(0))
+        elif kind == 'f':
+            out['/'.join(stack)] = sums
+            stack.pop()
+    return out
+csv = [l.split(';') for l in open(sys.argv[1], encoding='utf-8-sig', newline='').read().split('\r\n')[1:-2] if l]
+got = {'csv': fold([('g', c[0], None) if c[1:] == ['', '', ''] and '(' in c[0] else
+                    ('f', '', [num(c[0]), num(c[3])]) if 'Toplam' in c[3] else ('r', '', None) for c in csv])}
+ws = openpyxl.load_workbook(sys.argv[2]).active
+rows = list(ws.iter_rows())[1:-1]
+xl = []
+for r in rows:
+    level = ws.row_dimensions[r[0].row].outline_level
+    if isinstance(r[0].value, str) and all(c.value is None for c in r[1:]):
+        xl.append(('g', r[0].value, None)); got.setdefault('xlsxGroupLevels', []).append(level)
+    elif 'Toplam' in r[3].number_format:
+        xl.append(('f', '', [r[0].value, r[3].value])); got['xlsxFooterFormat'] = r[3].number_format
+        got.setdefault('xlsxFooterLevels', []).append(level)
+    else:
+        xl.append(('r', '', None)); got['xlsxRowLevel'] = level
+got['xlsx'] = fold(xl)
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__(); self.lines = []; self.kind = None; self.cells = []; self.cell = None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tr': self.kind = dict(attrs).get('class', 'r'); self.cells = []
+        if tag in ('td', 'th'): self.cell = ''
+    def handle_data(self, d):
+        if self.cell is not None: self.cell += d
+    def handle_endtag(self, tag):
+        if tag in ('td', 'th'): self.cells.append(self.cell); self.cell = None
+        if tag == 'tr' and self.kind == 'grup': self.lines.append(('g', self.cells[0], None))
+        if tag == 'tr' and self.kind == 'grupdip': self.lines.append(('f', '', [num(self.cells[0]), num(self.cells[3])]))
+p = P(); p.feed(open(sys.argv[3], encoding='utf-8').read())
+got['html'] = fold(p.lines)
+text = subprocess.run(['pdftotext', '-layout', sys.argv[4], '-'], capture_output=True, text=True).stdout
+pl = []
+for l in text.splitlines():
+    g = re.search(r'(GRUP|FIYAT): .*', l)
+    if g: pl.append(('g', g.group(0), None))
+    elif 'Toplam: ' in l and 'Adet: ' not in l:
+        sums = [float(x.replace('.', '').replace(',', '.')) for x in re.findall(r'Toplam: ([\d.,]+)', l)]
+        pl.append(('f', '', sums))
+got['pdf'] = fold(pl)
+print(json.dumps(got))
+)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ds.eFilter = QString::fromLatin1(c.Where);
+        ds.Close();
+        ds.Open();
+        grid.SetGroupColumns(c.Grouping);
+        // What the database says each group holds, by the captions the screen writes.
+        const QString where = *c.Where ? QStringLiteral(" WHERE ") + c.Where : QString();
+        QHash<QString, QPair<double, double>> expected;
+        const QString sql = c.Grouping.size() == 1
+                                ? "SELECT GRUP, COUNT(*), SUM(URUNID), SUM(FIYAT), MAX(FIYAT) FROM URUN" + where + " GROUP BY GRUP"
+                                : "SELECT GRUP, COUNT(*), SUM(URUNID), SUM(FIYAT), MAX(FIYAT) FROM URUN" + where + " GROUP BY GRUP "
+                                  "UNION ALL SELECT GRUP || '/' || FIYAT, COUNT(*), SUM(URUNID), SUM(FIYAT), MAX(FIYAT) FROM URUN" +
+                                      where + " GROUP BY GRUP, FIYAT";
+        const TQueryResult groups = t.db().company().OpenQuery(sql);
+        ASSERT_GT(groups.rowCount(), 1);
+        for (int i = 0; i < groups.rowCount(); ++i) {
+            const QStringList key = groups.value(i, 0).toString().split('/');
+            QString path = QStringLiteral("GRUP: %1 (%2)").arg(key[0]).arg(groups.value(i, 1).toInt());
+            if (key.size() > 1) {
+                const TQueryResult outer =
+                    t.db().company().OpenQuery("SELECT COUNT(*) FROM URUN WHERE GRUP = '" + key[0] + "'" +
+                                               (*c.Where ? QStringLiteral(" AND ") + c.Where : QString()));
+                path = QStringLiteral("GRUP: %1 (%2)/FIYAT: %3 (%4)")
+                           .arg(key[0])
+                           .arg(outer.value(0, 0).toInt())
+                           .arg(FormattedValueText("#,##0.00", TFieldType::ftFloat, key[1].toDouble()))
+                           .arg(groups.value(i, 1).toInt());
+            }
+            expected.insert(path, {groups.value(i, 2).toDouble(), groups.value(i, 3).toDouble()});
+        }
+        // The group's row writes its highest price as the column designer asked.
+        const QString caption = grid.GroupModel()->data(grid.GroupModel()->index(0, 0)).toString();
+        EXPECT_TRUE(caption.startsWith("GRUP: E (")) << caption.toStdString();
+        const double highest = t.db().company().OpenQuery("SELECT MAX(FIYAT) FROM URUN WHERE GRUP = 'E'" +
+                                                           (*c.Where ? QStringLiteral(" AND ") + c.Where : QString())).value(0, 0).toDouble();
+        EXPECT_TRUE(caption.endsWith("FIYAT En Çok: " + FormattedValueText("#,##0.00", TFieldType::ftFloat, highest)))
+            << caption.toStdString();
+
+        QTemporaryDir dir;
+        ExportGrid(grid, dir.filePath("liste.csv"), ';');
+        const TGridTable table = GridTable(grid);
+        WriteGridXlsx(table, dir.filePath("liste.xlsx"), false);
+        WriteGridHtml(table, "Ürünler", dir.filePath("liste.html"));
+        QPdfWriter pdf(dir.filePath("liste.pdf"));
+        ASSERT_GE(PrintGrid(grid, pdf, "Ürünler", QString(), QString()), 1);
+        QProcess read;
+        read.start(PythonWithModule("openpyxl", "python3-openpyxl"),
+                   {"-c", reader, dir.filePath("liste.csv"), dir.filePath("liste.xlsx"), dir.filePath("liste.html"),
+                    dir.filePath("liste.pdf")});
+        ASSERT_TRUE(read.waitForFinished(60000));
+        const QJsonObject got = QJsonDocument::fromJson(read.readAllStandardOutput()).object();
+        ASSERT_FALSE(got.isEmpty()) << read.readAllStandardError().toStdString();
+        for (const char* format : {"csv", "xlsx", "html", "pdf"}) {
+            const QJsonObject footers = got[format].toObject();
+            EXPECT_EQ(footers.size(), expected.size()) << format << " " << QJsonDocument(footers).toJson().toStdString();
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const QJsonArray sums = footers[it.key()].toArray();
+                ASSERT_EQ(sums.size(), 2) << format << " " << it.key().toStdString();
+                EXPECT_DOUBLE_EQ(sums[0].toDouble(), it.value().first) << format << " " << it.key().toStdString();
+                EXPECT_DOUBLE_EQ(sums[1].toDouble(), it.value().second) << format << " " << it.key().toStdString();
+            }
+        }
+        // The workbook keeps the sums numbers in the group footer's format, and outlines
+        // the groups: a group's row at its level, its content one deeper.
+        EXPECT_EQ(got["xlsxFooterFormat"].toString(), "\"Toplam: \"#,##0.00");
+        EXPECT_EQ(got["xlsxRowLevel"].toInt(), int(c.Grouping.size()));
+        EXPECT_EQ(got["xlsxGroupLevels"].toArray().first().toInt(), 0);
+        // The XML document holds a group element and a footer element per group.
+        WriteGridXml(table, dir.filePath("liste.xml"));
+        QFile xml(dir.filePath("liste.xml"));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        QXmlStreamReader doc(&xml);
+        QHash<QString, int> elements;
+        while (!doc.atEnd())
+            if (doc.readNext() == QXmlStreamReader::StartElement)
+                ++elements[doc.name().toString()];
+        EXPECT_FALSE(doc.hasError());
+        EXPECT_EQ(elements.value("Grup"), expected.size());
+        EXPECT_EQ(elements.value("GrupDip"), expected.size());
+        // The grand footer still closes the list.
+        const QStringList lines = GridRowsText(grid, ';', false).split("\r\n", Qt::SkipEmptyParts);
+        const int count = t.db().company().OpenQuery("SELECT COUNT(*) FROM URUN" + where).value(0, 0).toInt();
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Adet: %1;;;Toplam: ").arg(count))) << lines.last().toStdString();
+    }
 }
 
 TEST(GridSpreadsheetFormat, MasksBecomeSpreadsheetFormats)

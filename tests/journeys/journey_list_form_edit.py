@@ -169,6 +169,10 @@ def main():
     print("Excel: %s" % cells[:3])
     j.check(any("Köfte" in [str(v) for v in r] for r in cells), "Excel'de Köfte yok: %s" % cells)
     j.check(not any(NEW_NAME in [str(v) for v in r] for r in cells), "Excel'de silinen satır: %s" % cells)
+    # Grouped on screen, grouped in the workbook: each group's row above its products.
+    heads = [str(r[0]) for r in cells if r and str(r[0]).startswith("Grup: ")]
+    j.check(any(h.startswith("Grup: SALATA (") for h in heads) and any(h.startswith("Grup: ICECEK (") for h in heads),
+            "Excel'de grup satırları yok: %s" % cells)
 
 
 j.run(main)

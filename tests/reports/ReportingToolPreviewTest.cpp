@@ -11,13 +11,18 @@
 #include "LocalSmtpServer.h"
 #include "MailSender.h"
 #include "PrivateCups.h"
+#include "PivotDesigner.h"
 #include "PythonServer.h"
 #include "ReportingToolParts.h"
 #include "ReportingToolPreview.h"
 #include "Settings.h"
 
+#include <QCheckBox>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -214,6 +219,78 @@ TEST_F(ReportingToolPreviewTest, SortingGoesToTheDatabaseAndStoredLayoutSorts)
     EXPECT_TRUE(window->cxGrid1->FooterText(window->cxGrid1->Model()->ColumnOfField("TUTAR")).contains("149"));
     window->cxGrid1->SortByColumn(window->cxGrid1->Model()->ColumnOfField("NAME"), false);
     EXPECT_EQ(names(), (QStringList{"Ali", "Ayşe", "FalseStart", "O'Brien"}));
+}
+
+// A stored layout grouped by two columns, with a summary for the footer, another for the
+// group footers and another for the group rows: the grid nests both levels, and its
+// workbook carries every group's row at its outline level and its footer with the
+// group's sum (a number in the group footer's format), equal to a GROUP BY.
+TEST_F(ReportingToolPreviewTest, StoredGroupingGoesOutWithGroupRowsAndFooters)
+{
+    const QByteArray design = "\xEF\xBB\xBF[AKTIF]\r\nIndex=0\r\nCaption=Aktif\r\nGroupIndex=0\r\n"
+                              "[NAME]\r\nIndex=1\r\nCaption=Müşteri\r\nGroupIndex=1\r\n"
+                              "[TUTAR]\r\nIndex=2\r\nCaption=Tutar\r\nSummary.FooterKind=1\r\nSummary.FooterFormat=,0.00\r\n"
+                              "Summary.GroupFooterKind=1\r\nSummary.GroupFooterFormat=#,##0.00\r\n"
+                              "Summary.GroupKind=3\r\nSummary.GroupFormat=#,##0.00\r\n";
+    open("SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS", design);
+    TDataGrid* grid = window->cxGrid1;
+    ASSERT_EQ(grid->GroupColumns().size(), 2);
+    EXPECT_TRUE(grid->GroupFootersVisible());
+    const QString caption = grid->GroupModel()->data(grid->GroupModel()->index(0, 0)).toString();
+    EXPECT_TRUE(caption.contains("Tutar En Çok: ")) << caption.toStdString();
+
+    const QString xlsx = window->ExportXlsx(dir.filePath("grup.xlsx"));
+    const QString rows = run(PythonWithModule("openpyxl", "python3-openpyxl"),
+                             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                    "head=[c.value for c in next(ws.iter_rows())]\nt=head.index('Tutar')\n"
+                                    "for r in list(ws.iter_rows())[1:-1]:\n"
+                                    "  if 'Toplam' in r[t].number_format: print('F', ws.row_dimensions[r[0].row].outline_level, r[t].value, r[t].number_format)\n"
+                                    "  elif r[t].value is None and r[0].value: print('G', ws.row_dimensions[r[0].row].outline_level)\n",
+                              xlsx});
+    QMap<int, QList<double>> footers;
+    QMap<int, int> groups;
+    for (const QString& line : rows.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList p = line.split(' ');
+        if (p[0] == "F") {
+            footers[p[1].toInt()] << p[2].toDouble();
+            EXPECT_EQ(p.mid(3).join(' '), "\"Toplam: \"#,##0.00");
+        } else {
+            ++groups[p[1].toInt()];
+        }
+    }
+    auto sums = [&](const QString& by) {
+        QList<double> out;
+        const TQueryResult r = db().OpenQuery("SELECT SUM(TUTAR) FROM SATIS GROUP BY " + by);
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.value(i, 0).toDouble();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (QList<double>& l : footers)
+        std::sort(l.begin(), l.end());
+    EXPECT_EQ(footers.value(1), sums("AKTIF")) << rows.toStdString();
+    EXPECT_EQ(footers.value(2), sums("AKTIF, NAME")) << rows.toStdString();
+    EXPECT_EQ(groups.value(0), sums("AKTIF").size());
+    EXPECT_EQ(groups.value(1), sums("AKTIF, NAME").size());
+
+    // Printed through CUPS, the job carries the same group rows and footers.
+    if (const QString why = TPrivateCups::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ASSERT_TRUE(cups.addQueue("GRUP"));
+    window->PrintTo("GRUP");
+    ASSERT_TRUE(cups.waitForJobs("GRUP", 1));
+    QFile f(dir.filePath("grup.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cups.jobs("GRUP").first());
+    f.close();
+    const QString printed = pdfText(f.fileName());
+    EXPECT_EQ(printed.count("Aktif: "), sums("AKTIF").size()) << printed.toStdString();
+    EXPECT_EQ(printed.count("Müşteri: "), sums("AKTIF, NAME").size()) << printed.toStdString();
+    for (const double sum : sums("AKTIF") + sums("AKTIF, NAME"))
+        EXPECT_TRUE(printed.contains("Toplam: " + FormattedValueText("#,##0.00", TFieldType::ftFloat, sum)))
+            << sum << "\n" << printed.toStdString();
 }
 
 TEST_F(ReportingToolPreviewTest, DownloadedDefinitionIsGuardedAndConfirmedBeforeItsFirstLocalSave)
@@ -441,6 +518,140 @@ TEST_F(ReportingToolPreviewTest, CrossTabDesignInAnotherFormIsKeptAndNotShown)
     EXPECT_FALSE(window->Pages->isTabVisible(1));
     EXPECT_TRUE(window->PivotSheet().IsEmpty());
     EXPECT_EQ(window->Designer()->PivotDesign(), stream);
+}
+
+// The cross-tab designer over a stored design: nothing changed leaves the bytes as they
+// were; a change writes only its own keys in place (the rest, comments and unknown keys
+// included, stays byte for byte); a field taken out keeps its section switched off and
+// takes it back when it is added again.
+TEST(CrossTabDesigner, WritesOnlyWhatChangedIntoTheStoredDesign)
+{
+    const QByteArray stored = QStringLiteral("; çapraz\r\n[AKTIF]\r\nArea=Row\r\nAreaIndex=0\r\nCaption=Aktif\r\nRenk=12\r\n"
+                                             "[NAME]\r\nArea=faColumn\r\nCaption=Müşteri\r\n"
+                                             "[TUTAR]\r\nArea=Data\r\nAreaIndex=0\r\nSummaryType=Sum\r\nCaption=Tutar\r\n"
+                                             "[ADET]\r\nFieldName=TUTAR\r\nArea=Data\r\nAreaIndex=1\r\nSummaryType=1\r\n"
+                                             "Caption=Adet\r\n[TARIH]\r\nArea=Filter\r\n")
+                                  .toUtf8();
+    const QList<QPair<QString, QString>> fields{{"NAME", "Adı"}, {"TUTAR", "Tutar"}, {"TARIH", "Tarih"}, {"AKTIF", "Aktif"}};
+    QByteArray written;
+    auto designer = [&](const QByteArray& bytes) {
+        auto d = std::make_unique<TFPivotDesigner>(fields, TPivotDesign::Read(bytes), bytes);
+        d->Applied = [&written, bytes](const TPivotDesign& design) { written = design.Write(bytes); };
+        return d;
+    };
+    auto section = [](const QByteArray& text, const QByteArray& name) {
+        const int at = int(text.indexOf("[" + name + "]"));
+        const int end = int(text.indexOf("\r\n[", at + 1));
+        return (at < 0 ? QByteArray() : text.mid(at, end < 0 ? -1 : end + 2 - at)).toStdString();
+    };
+
+    auto same = designer(stored);
+    same->Apply();
+    EXPECT_EQ(written, stored) << "an untouched design is written back byte for byte";
+
+    // The customer goes to the rows under the activity, the count becomes an average, the
+    // column of row totals goes.
+    auto d = designer(stored);
+    EXPECT_EQ(d->RowList->count(), 1);
+    EXPECT_EQ(d->ColumnList->count(), 1);
+    EXPECT_EQ(d->DataList->item(1)->text(), "Adet (Sayı)");
+    d->ChooseDesignField("NAME");
+    ASSERT_TRUE(d->AddTo(TPivotArea::Row));
+    d->ChooseDesignField("ADET");
+    ASSERT_TRUE(d->SetSummary(TSummaryKind::Average));
+    EXPECT_FALSE(d->Move(1)) << "the last value cannot go further down";
+    ASSERT_TRUE(d->Move(-1));
+    d->TotalColumnBox->setChecked(false);
+    d->Apply();
+    const TPivotDesign read = TPivotDesign::Read(written);
+    QStringList rows, data;
+    for (const TPivotField& f : read.InArea(TPivotArea::Row))
+        rows << f.Key;
+    for (const TPivotField& f : read.InArea(TPivotArea::Data))
+        data << f.Key + ":" + PivotSummaryName(f.Summary);
+    EXPECT_EQ(rows, QStringList({"AKTIF", "NAME"}));
+    EXPECT_TRUE(read.InArea(TPivotArea::Column).isEmpty());
+    EXPECT_EQ(data, QStringList({"ADET:Ortalama", "TUTAR:Toplam"}));
+    EXPECT_FALSE(read.ShowTotalColumn);
+    EXPECT_TRUE(read.ShowTotalRow);
+    EXPECT_EQ(read.InArea(TPivotArea::Filter).value(0).Key, "TARIH") << "the filter field is kept";
+    EXPECT_TRUE(written.startsWith("; çapraz\r\n"));
+    for (const QByteArray& kept : {QByteArray("AKTIF"), QByteArray("TARIH")})
+        EXPECT_EQ(section(written, kept), section(stored, kept)) << kept.constData();
+    EXPECT_EQ(section(written, "NAME"), "[NAME]\r\nArea=Row\r\nCaption=Müşteri\r\nAreaIndex=1\r\n");
+    EXPECT_EQ(section(written, "ADET"),
+              "[ADET]\r\nFieldName=TUTAR\r\nArea=Data\r\nAreaIndex=0\r\nSummaryType=Average\r\nCaption=Adet\r\n");
+    EXPECT_TRUE(written.endsWith("[~OptionsView]\r\nShowTotalColumn=0\r\n")) << QString::fromUtf8(written).toStdString();
+
+    // Taken out, a value keeps its section switched off; added again, it takes it back.
+    const QByteArray second = written;
+    auto out = designer(second);
+    out->ChooseDesignField("ADET");
+    ASSERT_TRUE(out->Remove());
+    out->Apply();
+    std::string off = section(second, "ADET");
+    off.replace(off.find("Caption=Adet\r\n"), 14, "Caption=Adet\r\nVisible=0\r\n");
+    EXPECT_EQ(section(written, "ADET"), off);
+    EXPECT_EQ(TPivotDesign::Read(written).InArea(TPivotArea::Data).size(), 1);
+    const QByteArray third = written;
+    auto back = designer(third);
+    back->ChooseField("TUTAR");
+    ASSERT_TRUE(back->AddTo(TPivotArea::Data));
+    back->Apply();
+    const QList<TPivotField> values = TPivotDesign::Read(written).InArea(TPivotArea::Data);
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values[1].Key, "ADET");
+    EXPECT_EQ(values[1].Caption, "Tutar (Toplam)");
+    EXPECT_FALSE(written.contains("[TUTAR_2]"));
+}
+
+// From the cross-table page of a report without a design: the design made there builds
+// the cross table at once (its totals a GROUP BY over the rows, the switched-off totals
+// left out), is saved with the definition and is there when the report opens again.
+TEST_F(ReportingToolPreviewTest, CrossTabMadeInTheDesignerIsShownSavedAndKept)
+{
+    open("SELECT NAME, TUTAR, TARIH, AKTIF FROM SATIS");
+    ASSERT_TRUE(window->Pages->isTabVisible(1)) << "the page offers the designer";
+    EXPECT_FALSE(window->PivotHint->isHidden());
+    EXPECT_TRUE(window->PivotSheet().IsEmpty());
+
+    QList<QPair<QString, QString>> fields;
+    for (const TGridColumn& c : window->cxGrid1->Model()->Columns())
+        fields << qMakePair(c.field, c.caption);
+    TFPivotDesigner d(fields, window->PivotDesign(), window->Designer()->PivotDesign());
+    d.Applied = [this](const TPivotDesign& design) { window->ApplyPivotDesign(design); };
+    d.ChooseField("AKTIF");
+    ASSERT_TRUE(d.AddTo(TPivotArea::Row));
+    d.ChooseField("TUTAR");
+    ASSERT_TRUE(d.AddTo(TPivotArea::Data));
+    d.TotalRowBox->setChecked(false);
+    d.Apply();
+
+    auto check = [&](const TPivotSheet& s) {
+        ASSERT_EQ(s.HeaderRows, 1);
+        EXPECT_FALSE(s.HasTotalRow);
+        const TQueryResult sums = db().OpenQuery("SELECT AKTIF, SUM(TUTAR) FROM SATIS GROUP BY AKTIF ORDER BY AKTIF");
+        ASSERT_EQ(s.Cells.size(), 1 + sums.rowCount()) << "no totals row";
+        for (int i = 0; i < sums.rowCount(); ++i) {
+            const QString label = sums.value(i, 0).toInt() ? QStringLiteral("Evet") : QStringLiteral("Hayır");
+            const auto line = std::find_if(s.Cells.begin(), s.Cells.end(), [&](const QList<QVariant>& l) { return l[0] == label; });
+            ASSERT_NE(line, s.Cells.end()) << label.toStdString();
+            EXPECT_DOUBLE_EQ((*line)[1].toDouble(), sums.value(i, 1).toDouble());
+        }
+    };
+    check(window->PivotSheet());
+    EXPECT_TRUE(window->PivotHint->isHidden());
+    EXPECT_EQ(window->PivotGrid->model()->rowCount(), window->PivotSheet().Cells.size());
+
+    // Saved with the definition: the report opened again shows the same cross table.
+    const QString id = window->Designer()->ReportIdText();
+    const QByteArray saved = window->Designer()->PivotDesign();
+    auto loaded = store.designer();
+    ASSERT_TRUE(loaded->LoadReport(id, true));
+    EXPECT_EQ(loaded->PivotDesign(), saved);
+    window.reset(TFReportingToolPreview::ShowReport(loaded.release(), nullptr, TZnqReportTypes::tznqRTExcel, false));
+    check(window->PivotSheet());
+    EXPECT_EQ(window->PivotDesign().InArea(TPivotArea::Row).value(0).FieldName, "AKTIF");
 }
 
 TEST_F(ReportingToolPreviewTest, CustomAndDynamicLayoutsPrepareOverTheReportsRows)
