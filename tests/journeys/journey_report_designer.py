@@ -191,11 +191,17 @@ def main():
     # The preview (F5) over the list's rows, written as a PDF and read back.
     j.focus(j.find(designer, pyatspi.ROLE_CANVAS, "Tasarım sayfası"))
     j.keys("F5")
-    preview = p.window(lambda t: t != j.name_of(designer) and t not in ("Stok Kartları", "Rapor Seç"))
+    preview = p.window(lambda t: t.startswith("Önizleme - "))
     j.check_looks(preview)
     pdf = os.path.join(folder, "fiyatlar.pdf")
-    j.press_opening(j.enabled_button(preview, "PDF"))
-    save_as = p.window("PDF")
+    known = [j.name_of(w) for w in p.windows()]
+    j.press_opening(j.find(preview, None, "Dışa Aktar"))
+    # The menu's first command, "PDF dosyası", by the keyboard.
+    # (The open menu is not in the accessibility tree: the save window that follows is
+    # what is waited for.)
+    j.keys("Down", "Return")
+    save_as = p.window(lambda t: t not in known)
+    j.check_looks(save_as)
     name_box = j.wait_for("dosya adı kutusu", lambda: [t for t in j.find_all(save_as, pyatspi.ROLE_TEXT)
                                                         if t.getState().contains(pyatspi.STATE_FOCUSED)][0])
     j.enter_text(name_box, pdf)
@@ -205,8 +211,10 @@ def main():
                                                                  timeout=j.LIMIT).stdout.decode("utf-8"))
     lines = text.splitlines()
     for name, value in products:
+        # A long name wraps in its box: its first word stands on the row.
+        first = name.split()[0]
         wanted = money(value) if value is not None else None
-        row = [ln for ln in lines if name in ln and (wanted is None or wanted in ln)]
+        row = [ln for ln in lines if first in ln and (wanted is None or wanted in ln)]
         j.check(row, "önizlemede \"%s\" %s ile yok:\n%s" % (name, wanted, text))
     j.keys("Escape")
     p.window_gone(preview)

@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -1097,6 +1098,13 @@ void TFrxDesigner::Preview()
         std::unique_ptr<QDialog> dlg = fr.CreatePreviewDialog(this);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setObjectName(QStringLiteral("FrxDesignerPreview"));
+        dlg->setWindowTitle(QStringLiteral("Önizleme - %1").arg(windowTitle().section(QStringLiteral(" - "), 1).remove(QStringLiteral(" *"))));
+        // On the designer's screen, whatever its size.
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            dlg->resize(dlg->size().boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10)));
+            dlg->move(room.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+        }
         dlg->show();
         dlg.release();
         Say(QStringLiteral("Önizleme: %1 sayfa.").arg(fr.PageCount()));
