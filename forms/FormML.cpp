@@ -557,11 +557,14 @@ TFSimple::TFSimple(QWidget* parent)
     Panel2->setFont(titleFont);
     layout->addWidget(Panel2);
 
-    // Reachable through its accelerator only: it lies left of the title bar's visible area.
+    // Reachable through its accelerator only: it lies left of the title bar's visible area,
+    // without a size, so that a screen reader does not offer a button outside the window;
+    // it is told in Turkish.
     SBHelp = new QPushButton(QStringLiteral("&Help"), Panel2);
     SBHelp->setObjectName(QStringLiteral("SBHelp"));
+    SBHelp->setAccessibleName(QStringLiteral("Yardım"));
     SBHelp->setFocusPolicy(Qt::NoFocus);
-    SBHelp->setGeometry(-200, 4, 60, 25);
+    SBHelp->setGeometry(-200, 4, 0, 0);
     connect(SBHelp, &QPushButton::clicked, this, [this] { RunGuarded([this] { SBHelpClick(); }); });
 
     Panel3 = new QFrame(this);

@@ -7,12 +7,15 @@
 // detail, is opened to choose a department (as a look-up opens it); the chosen
 // department is then shown in a message and the program ends.
 // "--level N": the user level the form is opened for (its rights without a rights row:
-// 2 may add, 3 also change, 4 also delete; 0, the default, only lists).
+// 2 may add, 3 also change, 4 also delete; 0, the default, only lists; 5 also designs
+// reports in the print chooser).
+// "Yazdır" opens the list's report chooser, as in the program.
 #include "../DemoProgram.h"
 #include "Abort.h"
 #include "DDSet.h"
 #include "FSDM.h"
 #include "FormOpener.h"
+#include "ListPrintChoosers.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "StdAdo.h"
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TProgramValues& p = SetDemoProgramValues();
     InstallFormOpenerHooks();
+    InstallListPrintChoosers();
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();

@@ -487,6 +487,8 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Shape;
     else if (cls == QLatin1String("TfrxBarCodeView") || cls == QLatin1String("TfrxBarcode2DView"))
         v.Kind = TView::Barcode;
+    else if (cls == QLatin1String("TfrxCheckBoxView"))
+        v.Kind = TView::CheckBox;
     else {
         v.Kind = TView::Unsupported;
         Warn(QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(obj->Name(), cls));
@@ -647,6 +649,8 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.BarShowText = obj->BoolProp(QStringLiteral("ShowText"), true);
         if (!FrxIsKnownBarType(v.BarType))
             Warn(QStringLiteral("%1: %2 barkod türü desteklenmiyor; barkod basılmadı.").arg(obj->Name(), v.BarType));
+    } else if (v.Kind == TView::CheckBox) {
+        CompileCheckBox(obj, v);
     } else if (v.Kind == TView::Picture) {
         v.Image = static_cast<TFrxPictureView*>(obj)->Picture();
         if (v.Image.isNull() && !obj->Prop(QStringLiteral("Picture.PropData")).isEmpty())
@@ -753,6 +757,9 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         r.setSize(QSizeF(bc.Image.width() / bc.Scale, bc.Image.height() / bc.Scale));
         break;
     }
+    case TView::CheckBox:
+        RenderCheckBox(v, out, r.size());
+        break;
     case TView::Line:
         out.Kind = TFrxPreparedObject::TKind::Line;
         break;

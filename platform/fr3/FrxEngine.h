@@ -55,7 +55,7 @@ private:
         PFrxDrawStyle Style;
     };
     struct TView {
-        enum TKind { Memo, Picture, Line, Shape, Barcode, Unsupported };
+        enum TKind { Memo, Picture, Line, Shape, Barcode, CheckBox, Unsupported };
         TKind Kind = Unsupported;
         TFrxObject* Obj = nullptr;
         PFrxDrawStyle Style;
@@ -81,6 +81,11 @@ private:
         double BarZoom = 1;
         int BarRotation = 0;
         bool BarShowText = true;
+        // Check boxes: what ticks the box (a field, an expression, or none: `Checked`).
+        PFrxExpr CheckSource;
+        bool Checked = true;
+        QString CheckStyle, UncheckStyle;
+        QColor CheckColor;
     };
     struct TAggregate {
         QString Func;
@@ -126,6 +131,9 @@ private:
     std::shared_ptr<const TSegments> Segments(const QString& text, const QString& open, const QString& close);
     std::shared_ptr<TView> View(TFrxObject* obj);
     void CompileView(TFrxObject* obj, TView& v);
+    // Check boxes (FrxCheckBox.cpp): what ticks the box, and its mark on the page.
+    void CompileCheckBox(TFrxObject* obj, TView& v);
+    void RenderCheckBox(const TView& v, TFrxPreparedObject& out, const QSizeF& size);
     TPagePlan PlanPage(TFrxPage* page);
     void RegisterAggregates(const TPagePlan& plan);
     void CollectAggregates(const TFrxExpr& e, TFrxBand* container, const TPagePlan& plan);

@@ -209,6 +209,22 @@ def double_click_at(acc):
     xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2", "--delay", "80", "1")
 
 
+def drag_to(acc, x, y):
+    """Drags acc with the mouse and drops it at x, y of the screen, moving in steps as a
+    hand does (a drag starts only after the pointer has moved a little while pressed)."""
+    sx, sy, sw, sh = extents(acc)
+    sx, sy = sx + sw // 2, sy + sh // 2
+    xdotool("mousemove", "--sync", str(sx), str(sy), "mousedown", "1")
+    steps = 12
+    for i in range(1, steps + 1):
+        time.sleep(0.05)
+        xdotool("mousemove", "--sync", str(sx + (x - sx) * i // steps), str(sy + (y - sy) * i // steps))
+    time.sleep(0.2)
+    xdotool("mousemove", "--sync", str(x + 1), str(y + 1))
+    time.sleep(0.2)
+    xdotool("mouseup", "1")
+
+
 # --- Trees ----------------------------------------------------------------------------------
 
 def tree_item(window, name):

@@ -1,6 +1,7 @@
 #include "FrxDesignCanvas.h"
 
 #include "FrxDesignDocument.h"
+#include "FrxCheckBox.h"
 #include "FrxPrepared.h"
 
 #include <QDragEnterEvent>
@@ -46,7 +47,9 @@ void ForEachCell(TFrxObject* table, const QPointF& origin, const std::function<b
     }
 }
 
-QString BandCaption(const TFrxBand* band)
+} // namespace
+
+QString TFrxDesignCanvas::BandCaption(const TFrxBand* band)
 {
     static const QHash<QString, QString> captions = {
         {QStringLiteral("TfrxReportTitle"), QStringLiteral("Rapor Başlığı")},
@@ -73,10 +76,9 @@ QString BandCaption(const TFrxBand* band)
     return text;
 }
 
-} // namespace
-
 TFrxDesignCanvas::TFrxDesignCanvas(TFrxDesignDocument* doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
+    InstallAccessibility();
     setAccessibleName(QStringLiteral("Tasarım sayfası"));
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -170,6 +172,7 @@ void TFrxDesignCanvas::Relayout()
 {
     setMinimumSize(sizeHint());
     update();
+    TellChildrenChanged();
 }
 
 TFrxBand* TFrxDesignCanvas::BandAt(const QPointF& p) const
@@ -248,6 +251,16 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                         p.drawText(cellRect.adjusted(2, 0, -2, 0), Qt::AlignVCenter, memo->Text());
                     return false;
                 });
+            } else if (cls == QLatin1String("TfrxCheckBoxView")) {
+                // The box as printed with its Checked property; a bound box shows ticked.
+                p.drawRect(r);
+                const QImage mark = FrxCheckBoxMark(obj->BoolProp(QStringLiteral("Checked"), true),
+                                                    obj->Prop(QStringLiteral("CheckStyle"), QStringLiteral("csCheck")),
+                                                    obj->Prop(QStringLiteral("UncheckStyle"), QStringLiteral("usEmpty")),
+                                                    FrxColorFromValue(obj->Prop(QStringLiteral("CheckColor"), QStringLiteral("0")), Qt::black),
+                                                    r.size());
+                if (!mark.isNull())
+                    p.drawImage(r, mark);
             } else if (auto* pic = dynamic_cast<TFrxPictureView*>(obj)) {
                 const QImage img = pic->Picture();
                 if (!img.isNull())

@@ -33,6 +33,9 @@ public:
     QRectF BandRect(TFrxBand* band) const;
     QRectF ObjectRect(TFrxObject* obj) const;
     TFrxPage* CurrentPage() const;
+    TFrxDesignDocument* Document() const { return m_doc; }
+    // The caption a band shows above it ("Ana Veri: MasterData1 (frDB)").
+    static QString BandCaption(const TFrxBand* band);
 
     QSize sizeHint() const override;
 
@@ -63,6 +66,10 @@ private:
     TFrxObject* ObjectAt(const QPointF& p) const;
     QPointF PageOrigin() const;
     void Relayout();
+    // The page's bands and objects as children for assistive technology
+    // (FrxDesignCanvasAccess.cpp).
+    static void InstallAccessibility();
+    void TellChildrenChanged();
 
     TFrxDesignDocument* m_doc;
     int m_pageIndex = 0;

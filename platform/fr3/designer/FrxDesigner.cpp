@@ -2,6 +2,7 @@
 
 #include "FrxDesignCanvas.h"
 #include "FrxExpression.h"
+#include "FrxFormat.h"
 #include "FrxReport.h"
 #include "FrxScript.h"
 
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -52,6 +54,13 @@ const QStringList kViewProps = {
     QStringLiteral("DisplayFormat.Kind"), QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("Highlight.Condition"),
     QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint")};
 const QStringList kMemoProps = {QStringLiteral("Text")};
+// A check box: what ticks it (a field, an expression, or its own Checked) and its looks.
+const QStringList kCheckBoxProps = {
+    QStringLiteral("Name"),       QStringLiteral("Left"),         QStringLiteral("Top"),        QStringLiteral("Width"),
+    QStringLiteral("Height"),     QStringLiteral("Visible"),      QStringLiteral("DataSetName"), QStringLiteral("DataField"),
+    QStringLiteral("Expression"), QStringLiteral("Checked"),      QStringLiteral("CheckStyle"), QStringLiteral("UncheckStyle"),
+    QStringLiteral("CheckColor"), QStringLiteral("Color"),        QStringLiteral("Frame.Typ"),  QStringLiteral("Frame.Width"),
+    QStringLiteral("OnBeforePrint")};
 const QStringList kBandProps = {QStringLiteral("Name"), QStringLiteral("Height"), QStringLiteral("Visible"),
                                 QStringLiteral("Stretched"), QStringLiteral("StartNewPage"), QStringLiteral("OnBeforePrint")};
 const QStringList kDataBandProps = {QStringLiteral("DataSetName"), QStringLiteral("PrintIfDetailEmpty"), QStringLiteral("KeepTogether"),
@@ -63,6 +72,7 @@ const QStringList kPageProps = {QStringLiteral("PaperWidth"), QStringLiteral("Pa
                                 QStringLiteral("BottomMargin"), QStringLiteral("Columns"), QStringLiteral("OnBeforePrint")};
 // Properties holding an expression or memo text, for the expression editor.
 const QStringList kExpressionProps = {QStringLiteral("Text"), QStringLiteral("Condition"), QStringLiteral("Highlight.Condition"),
+                                      QStringLiteral("Expression"),
                                       QStringLiteral("Memo.UTF8W"), QStringLiteral("Memo.Text"), QStringLiteral("Lines.Text")};
 
 const QStringList kFunctions = {
@@ -257,6 +267,18 @@ TFrxDesigner::TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options
     if (const TFrxPage* page = m_doc.Page(0); page && page->IsDotMatrix())
         m_canvas->SetGrid(FrxGridMetrics().CharWidth);
 
+    // What is selected comes into view: a band added below the page's end, an object
+    // pasted far down.
+    connect(&m_doc, &TFrxDesignDocument::SelectionChanged, scroll, [this, scroll] {
+        const QList<TFrxObject*> selected = m_doc.SelectedObjects();
+        if (selected.isEmpty() || selected.front()->IsPage())
+            return;
+        TFrxObject* first = selected.front();
+        const QRectF r = first->IsBand() ? m_canvas->BandRect(static_cast<TFrxBand*>(first)) : m_canvas->ObjectRect(first);
+        // Its left edge first: a band is wider than the view, and its start is where one
+        // places things.
+        scroll->ensureVisible(int(r.left()), int(r.center().y()), 30, int(r.height() / 2) + 30);
+    });
     connect(m_canvas, &TFrxDesignCanvas::TextEditRequested, this, [this] {
         m_inspector->setCurrentCell(-1, -1);
         EditExpression();
@@ -413,15 +435,19 @@ void TFrxDesigner::BuildMenus()
         {"Barkod", QStringLiteral("TfrxBarCodeView"), {{QStringLiteral("BarType"), QStringLiteral("bcCode128")}, {QStringLiteral("Text"), QStringLiteral("12345678")}}},
         {"Alt Rapor", QStringLiteral("TfrxSubreport"), {}},
         {"Tablo", QStringLiteral("TfrxTableObject"), {}},
+        {"Onay Kutusu", QStringLiteral("TfrxCheckBoxView"),
+         {{QStringLiteral("Checked"), QStringLiteral("True")}, {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
+          {QStringLiteral("Frame.Typ"), QStringLiteral("15")}}},
     };
     // The report pages of the layout, one at a time on the design page.
     auto* pages = new QComboBox;
     pages->setAccessibleName(QStringLiteral("Sayfa"));
     tools->addWidget(pages);
     auto fillPages = [this, pages] {
+        // Told by number: a page's name is the layout's own (often "Page1").
         QStringList names;
-        for (TFrxPage* p : m_doc.Layout().Pages())
-            names << p->Name();
+        for (int i = 0; i < m_doc.Layout().Pages().size(); ++i)
+            names << QStringLiteral("%1. sayfa").arg(i + 1);
         QStringList shown;
         for (int i = 0; i < pages->count(); ++i)
             shown << pages->itemText(i);
@@ -512,6 +538,9 @@ void TFrxDesigner::BuildInspector()
     auto* expr = new QPushButton(QStringLiteral("İfade Düzenle..."));
     connect(expr, &QPushButton::clicked, this, &TFrxDesigner::EditExpression);
     lay->addWidget(expr);
+    auto* format = new QPushButton(QStringLiteral("Görüntüleme Biçimi..."));
+    connect(format, &QPushButton::clicked, this, &TFrxDesigner::EditFormat);
+    lay->addWidget(format);
     auto* pickers = new QHBoxLayout;
     auto* font = new QPushButton(QStringLiteral("Yazı Tipi..."));
     auto* color = new QPushButton(QStringLiteral("Yazı Rengi..."));
@@ -549,6 +578,8 @@ void TFrxDesigner::RefreshInspector()
                 own += kDataBandProps;
             if (band->Kind() == TFrxBand::GroupHeader)
                 own += kGroupProps;
+        } else if (o->ClassName() == QLatin1String("TfrxCheckBoxView")) {
+            own = kCheckBoxProps;
         } else {
             own = kViewProps;
             if (dynamic_cast<TFrxMemoView*>(o))
@@ -665,6 +696,100 @@ void TFrxDesigner::EditExpression()
         dlg->accept();
     });
     lay->addWidget(buttons);
+    dlg->open();
+}
+
+// The display format of the selected memos: a kind and its format text, with the
+// usual formats of each kind offered and a sample of how a value comes out.
+void TFrxDesigner::EditFormat()
+{
+    QStringList targets;
+    for (TFrxObject* o : m_doc.SelectedObjects())
+        if (dynamic_cast<TFrxMemoView*>(o))
+            targets << o->Name();
+    if (targets.isEmpty())
+        return Say(QStringLiteral("Önce bir metin nesnesi seçin."));
+    const TFrxObject* first = m_doc.Object(targets.front());
+    struct TKind {
+        const char* Caption;
+        const char* Kind;
+        QStringList Formats;
+        QVariant Sample;
+    };
+    const QList<TKind> kinds = {
+        {"Metin (biçimsiz)", "fkText", {}, QStringLiteral("Metin")},
+        {"Sayı", "fkNumeric", {QStringLiteral("%2.2n"), QStringLiteral("#,##0.00"), QStringLiteral("#,##0"), QStringLiteral("%g")}, 1234.5},
+        {"Para", "fkNumeric", {QStringLiteral("#,##0.00 ₺"), QStringLiteral("%2.2m"), QStringLiteral("#,##0.00 TL")}, 1234.5},
+        {"Tarih / saat", "fkDateTime",
+         {QStringLiteral("dd.mm.yyyy"), QStringLiteral("dd.mm.yyyy hh:nn"), QStringLiteral("hh:nn"), QStringLiteral("d mmmm yyyy")},
+         QDateTime(QDate(2026, 3, 14), QTime(9, 30))},
+        {"Evet / hayır", "fkBoolean", {QStringLiteral("Hayır,Evet"), QStringLiteral("Yok,Var")}, true},
+    };
+    auto* dlg = new QDialog(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowTitle(QStringLiteral("Görüntüleme Biçimi"));
+    auto* form = new QFormLayout(dlg);
+    auto* kind = new QComboBox;
+    kind->setAccessibleName(QStringLiteral("Biçim türü"));
+    for (const TKind& k : kinds)
+        kind->addItem(QString::fromUtf8(k.Caption));
+    auto* text = new QComboBox;
+    text->setEditable(true);
+    text->setAccessibleName(QStringLiteral("Biçim"));
+    auto* sample = new QLabel;
+    form->addRow(QStringLiteral("Tür"), kind);
+    form->addRow(QStringLiteral("Biçim"), text);
+    form->addRow(QStringLiteral("Örnek"), sample);
+    auto showSample = [kinds, kind, text, sample] {
+        const TKind& k = kinds[kind->currentIndex()];
+        TFrxDisplayFormat f;
+        const QString code = QLatin1String(k.Kind);
+        f.Kind = code == QLatin1String("fkNumeric")    ? TFrxDisplayFormat::Numeric
+                 : code == QLatin1String("fkDateTime") ? TFrxDisplayFormat::DateTime
+                 : code == QLatin1String("fkBoolean")  ? TFrxDisplayFormat::Boolean
+                                                       : TFrxDisplayFormat::Text;
+        f.FormatStr = text->currentText();
+        try {
+            sample->setText(f.Apply(k.Sample, TFrxFormatSettings()));
+        } catch (const EFrxError& e) {
+            sample->setText(QStringLiteral("Hata: %1").arg(e.Message()));
+        }
+    };
+    connect(kind, &QComboBox::currentIndexChanged, dlg, [kinds, kind, text, showSample](int i) {
+        text->clear();
+        text->addItems(kinds[i].Formats);
+        text->setEnabled(!kinds[i].Formats.isEmpty());
+        showSample();
+    });
+    connect(text, &QComboBox::currentTextChanged, dlg, showSample);
+    // The kind the memo has now; money is a number format with a currency sign.
+    const QString kindNow = first->Prop(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
+    const QString textNow = first->Prop(QStringLiteral("DisplayFormat.FormatStr"));
+    int at = 0;
+    for (int i = 0; i < kinds.size(); ++i)
+        if (kindNow == QLatin1String(kinds[i].Kind) && (at == 0 || kinds[i].Formats.contains(textNow)))
+            at = i;
+    kind->setCurrentIndex(at);
+    emit kind->currentIndexChanged(at);
+    if (!textNow.isEmpty())
+        text->setCurrentText(textNow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dlg, [this, dlg, kinds, kind, text, targets] {
+        const TKind& k = kinds[kind->currentIndex()];
+        const bool plain = k.Formats.isEmpty();
+        try {
+            // A plain memo keeps no format attributes at all.
+            m_doc.SetProperties(targets, {{QStringLiteral("DisplayFormat.Kind"), plain ? QString() : QLatin1String(k.Kind)},
+                                          {QStringLiteral("DisplayFormat.FormatStr"), plain ? QString() : text->currentText()}});
+        } catch (const EFrxError& e) {
+            Say(e.Message());
+        }
+        dlg->accept();
+    });
     dlg->open();
 }
 
@@ -973,6 +1098,13 @@ void TFrxDesigner::Preview()
         std::unique_ptr<QDialog> dlg = fr.CreatePreviewDialog(this);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setObjectName(QStringLiteral("FrxDesignerPreview"));
+        dlg->setWindowTitle(QStringLiteral("Önizleme - %1").arg(windowTitle().section(QStringLiteral(" - "), 1).remove(QStringLiteral(" *"))));
+        // On the designer's screen, whatever its size.
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            dlg->resize(dlg->size().boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10)));
+            dlg->move(room.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+        }
         dlg->show();
         dlg.release();
         Say(QStringLiteral("Önizleme: %1 sayfa.").arg(fr.PageCount()));

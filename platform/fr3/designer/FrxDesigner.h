@@ -90,6 +90,7 @@ private:
     void InspectorEdited(int row, int column);
     void PageSettings();
     void EditExpression();
+    void EditFormat();
     void PickFont();
     void PickColor(const QString& prop);
     void AddBandOfClass(const QString& className);
