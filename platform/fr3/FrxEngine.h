@@ -81,6 +81,7 @@ private:
         double BarZoom = 1;
         int BarRotation = 0;
         bool BarShowText = true;
+        bool BarCheckSum = false;
     };
     struct TAggregate {
         QString Func;
