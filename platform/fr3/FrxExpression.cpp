@@ -198,6 +198,43 @@ std::shared_ptr<TFrxExpr> Node(TFrxExpr::TKind kind, const TFrxLexer& lex, qsize
     return e;
 }
 
+// A '.' that is the name's next part, not the first of a range's "..".
+bool NamePartFollows(const TFrxLexer& lex)
+{
+    const TFrxToken& t = lex.Peek();
+    return t.Is(".") && (t.Stop >= lex.Source().size() || lex.Source()[t.Stop] != QLatin1Char('.'));
+}
+
+// The ".Field.Field" after an element or a pointer's target; returns where it stops.
+qsizetype ParseFields(TFrxLexer& lex, TFrxExpr& e, qsizetype stop)
+{
+    while (NamePartFollows(lex)) {
+        lex.Take();
+        const TFrxToken part = lex.Take();
+        if (part.Type != TFrxToken::Ident)
+            lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
+        e.Parts << part.Text;
+        stop = part.Stop;
+    }
+    return stop;
+}
+
+// "(a, b)" after a function's or method's name (the "(" taken); returns where it stops.
+qsizetype ParseArguments(TFrxLexer& lex, TFrxExpr& e)
+{
+    if (!lex.Peek().Is(")")) {
+        for (;;) {
+            e.Args << ParseExpr(lex);
+            if (!lex.Peek().Is(","))
+                break;
+            lex.Take();
+        }
+    }
+    if (!lex.Peek().Is(")"))
+        lex.Fail(QStringLiteral("')' bekleniyor"));
+    return lex.Take().Stop;
+}
+
 PFrxExpr ParsePrimary(TFrxLexer& lex)
 {
     const TFrxToken t = lex.Peek();
@@ -220,19 +257,9 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
             e->Name = t.Text;
             e->UpperName = t.Text.toUpper();
             e->Parts.clear();
-            if (!lex.Peek().Is(")")) {
-                for (;;) {
-                    e->Args << ParseExpr(lex);
-                    if (!lex.Peek().Is(","))
-                        break;
-                    lex.Take();
-                }
-            }
-            if (!lex.Peek().Is(")"))
-                lex.Fail(QStringLiteral("')' bekleniyor"));
-            stop = lex.Take().Stop;
+            stop = ParseArguments(lex, *e);
         } else {
-            while (lex.Peek().Is(".")) {
+            while (NamePartFollows(lex)) {
                 lex.Take();
                 const TFrxToken part = lex.Take();
                 if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
@@ -246,17 +273,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 e->Kind = TFrxExpr::Call;
                 e->Name = e->Parts.join(QLatin1Char('.'));
                 e->UpperName = e->Name.toUpper();
-                if (!lex.Peek().Is(")")) {
-                    for (;;) {
-                        e->Args << ParseExpr(lex);
-                        if (!lex.Peek().Is(","))
-                            break;
-                        lex.Take();
-                    }
-                }
-                if (!lex.Peek().Is(")"))
-                    lex.Fail(QStringLiteral("')' bekleniyor"));
-                e->Text = lex.Source().mid(t.Start, lex.Take().Stop - t.Start);
+                e->Text = lex.Source().mid(t.Start, ParseArguments(lex, *e) - t.Start);
                 return e;
             }
             if (lex.Peek().Is("^")) {
@@ -265,15 +282,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 auto deref = Node(TFrxExpr::Unary, lex, t.Start, stop);
                 deref->Op = QStringLiteral("^");
                 deref->Args << e;
-                stop = lex.Take().Stop;
-                while (lex.Peek().Is(".")) {
-                    lex.Take();
-                    const TFrxToken part = lex.Take();
-                    if (part.Type != TFrxToken::Ident)
-                        lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
-                    deref->Parts << part.Text;
-                    stop = part.Stop;
-                }
+                stop = ParseFields(lex, *deref, lex.Take().Stop);
                 deref->Text = lex.Source().mid(t.Start, stop - t.Start);
                 return deref;
             }
@@ -294,14 +303,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                         lex.Fail(QStringLiteral("']' bekleniyor"));
                     stop = lex.Take().Stop;
                 }
-                while (lex.Peek().Is(".")) {
-                    lex.Take();
-                    const TFrxToken part = lex.Take();
-                    if (part.Type != TFrxToken::Ident)
-                        lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
-                    index->Parts << part.Text;
-                    stop = part.Stop;
-                }
+                stop = ParseFields(lex, *index, stop);
                 index->Text = lex.Source().mid(t.Start, stop - t.Start);
                 return index;
             }

@@ -199,6 +199,7 @@ bool TFrxReport::CallProcedure(const QString& name, const QVariantList& args, QV
 QVariant TFrxReport::RunScript(const QString& scriptText, const QString& resultVariable)
 {
     TFrxScript script;
+    script.SetUnitFolder(m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());
     script.Parse(scriptText);
     if (!script.Problems().isEmpty())
         throw EFrxError(script.Problems().join(QLatin1Char('\n')));

@@ -191,7 +191,7 @@ public:
             s->Kind = TFrxStmt::Goto;
             s->Label = l.Text.toUpper();
             if (!Labels.contains(s->Label))
-                m_lex.Fail(QStringLiteral("'%1' etiketi 'label' ile bildirilmemiş").arg(l.Text));
+                throw EFrxError(QStringLiteral("'%1' etiketi 'label' ile bildirilmemiş (satır %2)").arg(l.Text).arg(l.Line));
             Gotos.append({s->Label, l.Line});
             return s;
         }
