@@ -71,6 +71,32 @@ public:
     QSet<QString> Labels, Placed;
     QList<QPair<QString, int>> Gotos;
 
+    // The script's variables and the running routine's parameters and locals
+    // (upper-cased): the objects whose methods a statement may call.
+    QSet<QString> Variables;
+
+    // An expression of a statement. A method called on anything but one of the script's
+    // variables (Memo1.Lines.Add(...)) belongs to an object the engine does not model:
+    // the routine is reported rather than stopped halfway when it runs.
+    PFrxExpr Expr()
+    {
+        PFrxExpr e = FrxParseExpressionAt(m_lex);
+        CheckCalls(*e);
+        return e;
+    }
+
+    void CheckCalls(const TFrxExpr& e) const
+    {
+        if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
+            const QString root = e.Parts[0].toUpper();
+            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST")) && e.Parts.size() == 2;
+            if (!creates && (e.Parts.size() != 2 || !Variables.contains(root)))
+                throw TUnsupported{e.Name, m_lex.Peek().Line};
+        }
+        for (const PFrxExpr& a : e.Args)
+            CheckCalls(*a);
+    }
+
     void StartLabels()
     {
         Labels.clear();
@@ -198,7 +224,7 @@ public:
         if (t.IsWord("if")) {
             m_lex.Take();
             s->Kind = TFrxStmt::If;
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             Expect("then");
             s->Then = EmptyOr();
             if (m_lex.Peek().IsWord("else")) {
@@ -213,17 +239,17 @@ public:
             const TFrxToken counter = m_lex.Peek();
             if (counter.Type != TFrxToken::Ident)
                 m_lex.Fail(QStringLiteral("Döngü değişkeni bekleniyor"));
-            s->Target = FrxParseExpressionAt(m_lex);
+            s->Target = Expr();
             if (s->Target->Kind != TFrxExpr::Path || !m_lex.Peek().Is(":="))
                 m_lex.Fail(QStringLiteral("':=' bekleniyor"));
             m_lex.Take();
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             if (m_lex.Peek().IsWord("downto"))
                 s->Down = true;
             else if (!m_lex.Peek().IsWord("to"))
                 m_lex.Fail(QStringLiteral("'to' bekleniyor"));
             m_lex.Take();
-            s->Limit = FrxParseExpressionAt(m_lex);
+            s->Limit = Expr();
             Expect("do");
             s->Then = EmptyOr();
             return s;
@@ -231,7 +257,7 @@ public:
         if (t.IsWord("while") || t.IsWord("with")) {
             m_lex.Take();
             s->Kind = t.IsWord("while") ? TFrxStmt::While : TFrxStmt::With;
-            (s->Kind == TFrxStmt::While ? s->Value : s->Target) = FrxParseExpressionAt(m_lex);
+            (s->Kind == TFrxStmt::While ? s->Value : s->Target) = Expr();
             if (s->Kind == TFrxStmt::With && s->Target->Kind != TFrxExpr::Path)
                 m_lex.Fail(QStringLiteral("'with' sonrasında bir nesne bekleniyor"));
             Expect("do");
@@ -243,7 +269,7 @@ public:
             s->Kind = TFrxStmt::Repeat;
             s->Body = {List(t.Line, {"until"})};
             Expect("until");
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             return s;
         }
         if (t.IsWord("case"))
@@ -309,6 +335,7 @@ public:
                 call->Text = start.Text;
                 e = call;
             }
+            CheckCalls(*e);
             s->Value = e;
             return s;
         }
@@ -319,14 +346,14 @@ public:
         }
         if (t.Type != TFrxToken::Ident)
             m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
-        PFrxExpr e = FrxParseExpressionAt(m_lex);
+        PFrxExpr e = Expr();
         if (m_lex.Peek().Is(":=")) {
             if (e->Kind != TFrxExpr::Path && e->Kind != TFrxExpr::Index && !(e->Kind == TFrxExpr::Unary && e->Op == QLatin1String("^")))
                 m_lex.Fail(QStringLiteral("Yalnızca değişkenlere ve nesne özelliklerine atama yapılabilir"));
             m_lex.Take();
             s->Kind = TFrxStmt::Assign;
             s->Target = e;
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             return s;
         }
         if (e->Kind != TFrxExpr::Call && e->Kind != TFrxExpr::Path)
@@ -343,7 +370,7 @@ public:
         auto s = std::make_shared<TFrxStmt>();
         s->Kind = TFrxStmt::Case;
         s->Line = t.Line;
-        s->Value = FrxParseExpressionAt(m_lex);
+        s->Value = Expr();
         Expect("of");
         for (;;) {
             while (m_lex.Peek().Is(";"))
@@ -357,11 +384,11 @@ public:
             }
             QList<QPair<PFrxExpr, PFrxExpr>> labels;
             for (;;) {
-                PFrxExpr from = FrxParseExpressionAt(m_lex), to;
+                PFrxExpr from = Expr(), to;
                 if (m_lex.Peek().Is("..") || m_lex.Peek().Is(".")) {
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
-                    to = FrxParseExpressionAt(m_lex);
+                    to = Expr();
                 }
                 labels.append({from, to});
                 if (!m_lex.Peek().Is(","))
@@ -436,7 +463,7 @@ public:
             if (!m_lex.Peek().Is("="))
                 m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
-            const QVariant v = ConstValue(FrxParseExpressionAt(m_lex));
+            const QVariant v = ConstValue(Expr());
             Consts.insert(n.Text.toUpper(), v);
             consts.append({n.Text.toUpper(), v});
             ExpectSymbol(";");
@@ -469,12 +496,12 @@ public:
             if (m_lex.Peek().Is("[")) {
                 m_lex.Take();
                 for (;;) {
-                    const qint64 low = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
+                    const qint64 low = qint64(FrxToDouble(ConstValue(Expr())));
                     if (!m_lex.Peek().Is("..") && !m_lex.Peek().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
-                    const qint64 high = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
+                    const qint64 high = qint64(FrxToDouble(ConstValue(Expr())));
                     if (high < low || high - low >= 1'000'000)
                         m_lex.Fail(QStringLiteral("%1..%2 dizi sınırlarına izin verilmiyor").arg(low).arg(high));
                     bounds.append({low, high});
@@ -528,7 +555,7 @@ public:
             if (m_lex.Peek().Is("("))
                 Type();
             else
-                Subrange(FrxParseExpressionAt(m_lex));
+                Subrange(Expr());
             return QVariantList();
         }
         if (t.Is("^")) {  // a pointer starts as nil
@@ -559,7 +586,7 @@ public:
         m_lex.Take();
         if (!m_lex.Take().Is("."))
             m_lex.Fail(QStringLiteral("'..' bekleniyor"));
-        FrxParseExpressionAt(m_lex);
+        Expr();
     }
 
     QVariant ConstValue(const PFrxExpr& e)
@@ -595,6 +622,7 @@ public:
                     if (p.Type != TFrxToken::Ident)
                         m_lex.Fail(QStringLiteral("Parametre adı bekleniyor"));
                     r.Params << p.Text.toUpper();
+                    Variables.insert(r.Params.last());
                     if (!m_lex.Peek().Is(","))
                         break;
                     m_lex.Take();
@@ -1670,8 +1698,10 @@ struct TFrxScriptReader {
                     p.LabelSection();
                 } else if (t.IsWord("var") || t.IsWord("const") || t.IsWord("type")) {
                     if (t.IsWord("var"))
-                        for (const auto& [n, v] : p.VarSection())
+                        for (const auto& [n, v] : p.VarSection()) {
                             globals[n] = v;
+                            p.Variables.insert(n);
+                        }
                     else if (t.IsWord("const"))
                         p.ConstSection();
                     else
@@ -1709,6 +1739,7 @@ struct TFrxScriptReader {
 
     void Routine(TFrxLexer& lex, TParser& p)
     {
+        const QSet<QString> outerVariables = p.Variables;
         TFrxRoutine r = p.Header();
         const QString where = QStringLiteral("%1 %2").arg(r.IsFunction ? QStringLiteral("function") : QStringLiteral("procedure"), r.Name);
         // Remember where the body starts, to skip it whole when it cannot be run.
@@ -1730,6 +1761,7 @@ struct TFrxScriptReader {
                 else
                     break;
                 for (const auto& [n, v] : locals) {
+                    p.Variables.insert(n);
                     r.Locals << n;
                     r.Initial.insert(n, v);
                 }
@@ -1749,7 +1781,8 @@ struct TFrxScriptReader {
             r.Runnable = false;
             Problem(p.Unit, where, e.Message());
         }
-        p.Consts = outerConsts;  // a routine's own constants are its own
+        p.Consts = outerConsts;  // a routine's own constants and variables are its own
+        p.Variables = outerVariables;
         p.StartLabels();
         p.Labels = outerLabels;
         if (!r.Runnable) {

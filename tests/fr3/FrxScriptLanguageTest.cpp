@@ -127,6 +127,25 @@ TEST(FrxScriptLanguageTest, FaultsNameTheirLine)
     }
 }
 
+// A method of an object the engine does not model is reported when the script is read,
+// and its routine left out whole rather than stopped halfway through a report.
+TEST(FrxScriptLanguageTest, AMethodOfAnUnmodelledObjectLeavesItsRoutineOut)
+{
+    TFrxReport fr;
+    fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 20, FrxMemo(QStringLiteral("Yazi"), QStringLiteral("?"))),
+                               QString(), QString(),
+                               FrxScriptAttribute(QStringLiteral("var L: TStringList;\nprocedure Doldur;\nbegin\n  Yazi.Text := 'yarım';\n"
+                                                                 "  Yazi.Lines.Add('x');\nend;\nprocedure Liste;\nbegin\n  L := TStringList.Create;\n"
+                                                                 "  L.Add('tamam');\n  Yazi.Text := L[0];\nend;\nbegin\nend."))));
+    ASSERT_EQ(fr.Warnings().size(), 1);
+    EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("procedure Doldur"))) << fr.Warnings()[0].toStdString();
+    EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("Yazi.Lines.Add"))) << fr.Warnings()[0].toStdString();
+    EXPECT_FALSE(fr.CallProcedure(QStringLiteral("Doldur")));
+    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("?"));
+    EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Liste")));
+    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("tamam"));
+}
+
 // A list filled row by row in the data band's event prints in the summary.
 TEST(FrxScriptLanguageTest, AListFilledWhileTheReportRunsPrints)
 {
