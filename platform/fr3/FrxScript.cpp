@@ -779,13 +779,17 @@ public:
         try {
             run();
         } catch (const TGotoSignal& g) {
-            throw EFrxError(QStringLiteral("%1: 'goto %2' etiketine buradan atlanamaz (bir deyimin içine atlanamaz)")
-                                .arg(Where(m_faultUnit, g.Line), g.Label));
+            throw EFrxError(JumpFault(g));
         } catch (const EFrxError& e) {
             if (!m_faultLine || e.Message().startsWith(QLatin1String("Betik")))
                 throw;
             throw EFrxError(QStringLiteral("%1: %2").arg(Where(m_faultUnit, m_faultLine), e.Message()));
         }
+    }
+
+    QString JumpFault(const TGotoSignal& g) const
+    {
+        return QStringLiteral("%1: 'goto %2' etiketine buradan atlanamaz (bir deyimin içine atlanamaz)").arg(Where(m_faultUnit, g.Line), g.Label);
     }
 
     static QString Where(const QString& unit, int line)
@@ -969,6 +973,10 @@ public:
         } catch (const TExitSignal&) {
         } catch (const TBreakSignal&) {
         } catch (const TContinueSignal&) {
+        } catch (const TGotoSignal& g) {
+            // A routine's labels are its own: this one stands inside a statement.
+            leave();
+            throw EFrxError(JumpFault(g));
         } catch (...) {
             leave();
             throw;

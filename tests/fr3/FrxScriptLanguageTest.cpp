@@ -107,6 +107,8 @@ TEST(FrxScriptLanguageTest, FaultsNameTheirLine)
         {"label L;\nbegin\n  Sonuc := 1;\n  goto L\nend.", "satır 4", "etiket hiçbir deyimin önüne konmamış"},
         {"label Ic;\nvar i: Integer;\nbegin\n  goto Ic;\n  for i := 1 to 3 do begin\nIc:\n    i := i;\n  end;\nend.", "Betik satırı 4",
          "etiketine buradan atlanamaz"},
+        {"procedure P;\nlabel Ic;\nvar i: Integer;\nbegin\n  for i := 1 to 2 do begin\nIc:\n  end;\n  goto Ic\nend;\nbegin\n  P\nend.",
+         "Betik satırı 8", "etiketine buradan atlanamaz"},
         {"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('a');\n  Sonuc := L[3]\nend.", "Betik satırı 5",
          "Liste sırası 3 sınırların dışında (0..0)"},
         {"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Free;\n  L.Add('x')\nend.", "Betik satırı 5", "serbest bırakılmış"},
