@@ -118,11 +118,11 @@ TFrxBarcodeImage FrxDrawBarcode(const TFrxBarcodeSpec& spec)
     TFrxBarcodeImage out;
     const auto kind = Kinds().constFind(KeyOf(spec.BarType));
     if (kind == Kinds().constEnd()) {
-        out.Error = QStringLiteral("the bar type %1 is not known").arg(spec.BarType);
+        out.Error = QStringLiteral("%1 barkod türü bilinmiyor").arg(spec.BarType);
         return out;
     }
     if (spec.Data.isEmpty()) {
-        out.Error = QStringLiteral("there is no data to encode");
+        out.Error = QStringLiteral("kodlanacak veri yok");
         return out;
     }
     const double module = (kind->TwoD ? 2.0 : 1.0) * qMax(0.1, spec.Zoom);  // layout pixels
@@ -150,7 +150,8 @@ TFrxBarcodeImage FrxDrawBarcode(const TFrxBarcodeSpec& spec)
     const QByteArray data = text.toUtf8();
     const int rc = ZBarcode_Encode_and_Buffer(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     if (rc >= ZINT_ERROR || !sym->bitmap) {
-        out.Error = QString::fromUtf8(sym->errtxt);
+        // The encoder's own words ("Error 275: Invalid character in data"), after ours.
+        out.Error = QStringLiteral("kodlayıcı veriyi kabul etmedi: %1").arg(QString::fromUtf8(sym->errtxt));
         return out;
     }
     const int bw = sym->bitmap_width, bh = sym->bitmap_height;
