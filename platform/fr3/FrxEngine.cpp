@@ -647,6 +647,7 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.BarZoom = ToNumber(obj->Prop(QStringLiteral("Zoom"), QStringLiteral("1")), 1);
         v.BarRotation = int(ToNumber(obj->Prop(QStringLiteral("Rotation"), QStringLiteral("0")), 0));
         v.BarShowText = obj->BoolProp(QStringLiteral("ShowText"), true);
+        v.BarCheckSum = obj->BoolProp(QStringLiteral("CalcCheckSum"), false);
         if (!FrxIsKnownBarType(v.BarType))
             Warn(QStringLiteral("%1: %2 barkod türü desteklenmiyor; barkod basılmadı.").arg(obj->Name(), v.BarType));
     } else if (v.Kind == TView::CheckBox) {
@@ -733,6 +734,7 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         spec.Zoom = v.BarZoom;
         spec.Rotation = v.BarRotation;
         spec.ShowText = v.BarShowText;
+        spec.CheckSum = v.BarCheckSum;
         spec.BarHeight = (v.BarRotation % 180 == 0) ? r.height() : r.width();
         spec.FontFamily = v.Style->FontFamily;
         try {

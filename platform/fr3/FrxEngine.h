@@ -86,6 +86,7 @@ private:
         bool Checked = true;
         QString CheckStyle, UncheckStyle;
         QColor CheckColor;
+        bool BarCheckSum = false;
     };
     struct TAggregate {
         QString Func;

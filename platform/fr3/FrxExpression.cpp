@@ -198,6 +198,43 @@ std::shared_ptr<TFrxExpr> Node(TFrxExpr::TKind kind, const TFrxLexer& lex, qsize
     return e;
 }
 
+// A '.' that is the name's next part, not the first of a range's "..".
+bool NamePartFollows(const TFrxLexer& lex)
+{
+    const TFrxToken& t = lex.Peek();
+    return t.Is(".") && (t.Stop >= lex.Source().size() || lex.Source()[t.Stop] != QLatin1Char('.'));
+}
+
+// The ".Field.Field" after an element or a pointer's target; returns where it stops.
+qsizetype ParseFields(TFrxLexer& lex, TFrxExpr& e, qsizetype stop)
+{
+    while (NamePartFollows(lex)) {
+        lex.Take();
+        const TFrxToken part = lex.Take();
+        if (part.Type != TFrxToken::Ident)
+            lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
+        e.Parts << part.Text;
+        stop = part.Stop;
+    }
+    return stop;
+}
+
+// "(a, b)" after a function's or method's name (the "(" taken); returns where it stops.
+qsizetype ParseArguments(TFrxLexer& lex, TFrxExpr& e)
+{
+    if (!lex.Peek().Is(")")) {
+        for (;;) {
+            e.Args << ParseExpr(lex);
+            if (!lex.Peek().Is(","))
+                break;
+            lex.Take();
+        }
+    }
+    if (!lex.Peek().Is(")"))
+        lex.Fail(QStringLiteral("')' bekleniyor"));
+    return lex.Take().Stop;
+}
+
 PFrxExpr ParsePrimary(TFrxLexer& lex)
 {
     const TFrxToken t = lex.Peek();
@@ -220,25 +257,34 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
             e->Name = t.Text;
             e->UpperName = t.Text.toUpper();
             e->Parts.clear();
-            if (!lex.Peek().Is(")")) {
-                for (;;) {
-                    e->Args << ParseExpr(lex);
-                    if (!lex.Peek().Is(","))
-                        break;
-                    lex.Take();
-                }
-            }
-            if (!lex.Peek().Is(")"))
-                lex.Fail(QStringLiteral("')' bekleniyor"));
-            stop = lex.Take().Stop;
+            stop = ParseArguments(lex, *e);
         } else {
-            while (lex.Peek().Is(".")) {
+            while (NamePartFollows(lex)) {
                 lex.Take();
                 const TFrxToken part = lex.Take();
                 if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
                     lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
                 e->Parts << part.Text;
                 stop = part.Stop;
+            }
+            if (lex.Peek().Is("(") && e->Parts.size() > 1) {
+                // An object's method: List.Add('x'). Parts keep the object's path and the method.
+                lex.Take();
+                e->Kind = TFrxExpr::Call;
+                e->Name = e->Parts.join(QLatin1Char('.'));
+                e->UpperName = e->Name.toUpper();
+                e->Text = lex.Source().mid(t.Start, ParseArguments(lex, *e) - t.Start);
+                return e;
+            }
+            if (lex.Peek().Is("^")) {
+                // What a pointer leads to: P^, P^.Field
+                e->Text = lex.Source().mid(t.Start, stop - t.Start);
+                auto deref = Node(TFrxExpr::Unary, lex, t.Start, stop);
+                deref->Op = QStringLiteral("^");
+                deref->Args << e;
+                stop = ParseFields(lex, *deref, lex.Take().Stop);
+                deref->Text = lex.Source().mid(t.Start, stop - t.Start);
+                return deref;
             }
             if (lex.Peek().Is("[")) {
                 // An array's element: A[i], A[i, j], A[i][j], then perhaps .Field.
@@ -257,14 +303,7 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                         lex.Fail(QStringLiteral("']' bekleniyor"));
                     stop = lex.Take().Stop;
                 }
-                while (lex.Peek().Is(".")) {
-                    lex.Take();
-                    const TFrxToken part = lex.Take();
-                    if (part.Type != TFrxToken::Ident)
-                        lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
-                    index->Parts << part.Text;
-                    stop = part.Stop;
-                }
+                stop = ParseFields(lex, *index, stop);
                 index->Text = lex.Source().mid(t.Start, stop - t.Start);
                 return index;
             }
@@ -311,7 +350,20 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
             auto e = Node(TFrxExpr::Set, lex, t.Start, t.Stop);
             if (!lex.Peek().Is("]")) {
                 for (;;) {
-                    e->Args << ParseExpr(lex);
+                    PFrxExpr member = ParseExpr(lex);
+                    if (lex.Peek().Is(".")) {
+                        // a range of members: 'a'..'z', 1..9
+                        lex.Take();
+                        if (!lex.Take().Is("."))
+                            lex.Fail(QStringLiteral("'..' bekleniyor"));
+                        auto range = std::make_shared<TFrxExpr>();
+                        range->Kind = TFrxExpr::Binary;
+                        range->Op = QStringLiteral("..");
+                        range->Args << member << ParseExpr(lex);
+                        range->Text = member->Text + QStringLiteral("..") + range->Args[1]->Text;
+                        member = range;
+                    }
+                    e->Args << member;
                     if (!lex.Peek().Is(","))
                         break;
                     lex.Take();
@@ -332,6 +384,14 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
 PFrxExpr ParseFactor(TFrxLexer& lex)
 {
     const TFrxToken t = lex.Peek();
+    if (t.Is("@")) {
+        lex.Take();
+        auto e = Node(TFrxExpr::Unary, lex, t.Start, t.Stop);
+        e->Op = QStringLiteral("@");
+        e->Args << ParsePrimary(lex);
+        e->Text = QLatin1Char('@') + e->Args[0]->Text;
+        return e;
+    }
     if (t.IsWord("not") || t.Is("-") || t.Is("+")) {
         lex.Take();
         PFrxExpr operand = ParseFactor(lex);
@@ -529,8 +589,58 @@ int Compare(const QVariant& a, const QVariant& b)
     return cmp(a.toString(), b.toString());
 }
 
+bool IsRef(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<TFrxRef>();
+}
+
+bool SetHas(const QVariantList& set, const QVariant& v);
+
+// Sets as lists of their members: + union, - difference, * intersection, = <> equal,
+// <= >= contained. False when `op` is none of these.
+bool SetOperation(const QString& op, const QVariantList& a, const QVariantList& b, QVariant& result)
+{
+    auto within = [](const QVariantList& x, const QVariantList& y) {
+        for (const QVariant& m : x)
+            if (!SetHas(y, m))
+                return false;
+        return true;
+    };
+    QVariantList out;
+    if (op == QLatin1String("+")) {
+        out = a;
+        for (const QVariant& m : b)
+            if (!SetHas(out, m))
+                out << m;
+    } else if (op == QLatin1String("-") || op == QLatin1String("*")) {
+        for (const QVariant& m : a)
+            if (SetHas(b, m) == (op == QLatin1String("*")))
+                out << m;
+    } else if (op == QLatin1String("=") || op == QLatin1String("<>")) {
+        result = (within(a, b) && within(b, a)) == (op == QLatin1String("="));
+        return true;
+    } else if (op == QLatin1String("<=") || op == QLatin1String(">=")) {
+        result = op == QLatin1String("<=") ? within(a, b) : within(b, a);
+        return true;
+    } else {
+        return false;
+    }
+    result = out;
+    return true;
+}
+
 QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
 {
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        QVariant r;
+        if (SetOperation(op, a.toList(), b.toList(), r))
+            return r;
+    }
+    if ((IsRef(a) || IsRef(b)) && (op == QLatin1String("=") || op == QLatin1String("<>"))) {
+        // References are the same when they lead to the same place; nil is none.
+        const bool same = IsRef(a) && IsRef(b) ? a.value<TFrxRef>() == b.value<TFrxRef>() : false;
+        return same == (op == QLatin1String("="));
+    }
     if (op == QLatin1String("+")) {
         if (IsString(a) || IsString(b)) {
             double x = 0, y = 0;
@@ -587,12 +697,8 @@ QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
     if (op == QLatin1String("SHR"))
         return QVariant(Int(a, op, b) >> Int(b, op, a));
     if (op == QLatin1String("IN")) {
-        if (b.typeId() == QMetaType::QVariantList) {
-            for (const QVariant& m : b.toList())
-                if (Compare(a, m) == 0)
-                    return true;
-            return false;
-        }
+        if (b.typeId() == QMetaType::QVariantList)
+            return SetHas(b.toList(), a);
         return QVariant((Int(b, op, a) & Int(a, op, b)) != 0);  // a flag in a flag mask
     }
     const int c = Compare(a, b);
@@ -609,6 +715,14 @@ QVariant Binary(const QString& op, const QVariant& a, const QVariant& b)
     if (op == QLatin1String(">="))
         return c >= 0;
     throw EFrxError(QStringLiteral("Bilinmeyen işleç %1").arg(op));
+}
+
+bool SetHas(const QVariantList& set, const QVariant& v)
+{
+    for (const QVariant& m : set)
+        if (Compare(v, m) == 0)
+            return true;
+    return false;
 }
 
 QString Str(const QVariant& v, IFrxEvalContext& ctx)
@@ -796,6 +910,10 @@ const QHash<QString, TBuiltin>& Builtins()
         };
         t[QStringLiteral("ANSIUPPERCASE")] = t[QStringLiteral("UPPERCASE")];
         t[QStringLiteral("ANSILOWERCASE")] = t[QStringLiteral("LOWERCASE")];
+        t[QStringLiteral("ASSIGNED")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
+            const QVariant v = Arg(c, 0, x);
+            return v.isValid() && !v.isNull();
+        };
         t[QStringLiteral("COMPARETEXT")] = [](const TFrxExpr& c, IFrxEvalContext& x) -> QVariant {
             const QLocale tr(QLocale::Turkish);
             return qint64(tr.toUpper(Str(Arg(c, 0, x), x)).compare(tr.toUpper(Str(Arg(c, 1, x), x))));
@@ -961,6 +1079,11 @@ bool FrxField(const QVariant& record, const QString& field, QVariant& value)
     return true;
 }
 
+QVariant FrxBinary(const QString& op, const QVariant& a, const QVariant& b)
+{
+    return Binary(op, a, b);
+}
+
 QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
 {
     switch (e.Kind) {
@@ -989,6 +1112,24 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
         throw EFrxError(QStringLiteral("Tanımsız değişken veya alan: %1").arg(e.Text));
     }
     case TFrxExpr::Unary: {
+        if (e.Op == QLatin1String("@")) {
+            QVariant pointer;
+            if (!ctx.AddressOf(*e.Args[0], pointer))
+                throw EFrxError(QStringLiteral("%1: yalnızca betiğin değişkenlerinin adresi alınabilir").arg(e.Text));
+            return pointer;
+        }
+        if (e.Op == QLatin1String("^")) {
+            const QVariant pointer = FrxEvaluate(*e.Args[0], ctx);
+            QVariant v;
+            if (!pointer.isValid())
+                throw EFrxError(QStringLiteral("%1: nil bir işaretçinin gösterdiği okunamaz").arg(e.Text));
+            if (!ctx.Dereference(pointer, v))
+                throw EFrxError(QStringLiteral("%1: %2 bir işaretçi değil").arg(e.Text, e.Args[0]->Text));
+            for (const QString& field : e.Parts)
+                if (!FrxField(v, field, v))
+                    throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
+            return v;
+        }
         const QVariant v = FrxEvaluate(*e.Args[0], ctx);
         if (e.Op == QLatin1String("NOT"))
             return IsInt(v) ? QVariant(~v.toLongLong()) : QVariant(!FrxToBool(v));
@@ -1016,9 +1157,16 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
         throw EFrxError(QStringLiteral("Bilinmeyen işlev: %1").arg(e.Name));
     }
     case TFrxExpr::Index: {
-        QVariant v = FrxEvaluate(*e.Args[0], ctx);
+        QVariant v;
+        QVariantList indices;
         for (qsizetype i = 1; i < e.Args.size(); ++i)
-            v = FrxElement(v, FrxEvaluate(*e.Args[i], ctx));
+            indices << FrxEvaluate(*e.Args[i], ctx);
+        if (e.Args[0]->Kind == TFrxExpr::Path && ctx.IndexedProperty(e.Args[0]->Parts, indices, v)) {
+        } else {
+            v = FrxEvaluate(*e.Args[0], ctx);
+            for (const QVariant& index : indices)
+                v = FrxElement(v, index);
+        }
         for (const QString& field : e.Parts)
             if (!FrxField(v, field, v))
                 throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
@@ -1027,24 +1175,36 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
     case TFrxExpr::Set: {
         // A set of small numbers ([fsBold, fsItalic]) is their bit mask; other members
         // make a list for "in".
+        // A set of the layouts' flag names ([fsBold, fsItalic]) is their bit mask; other
+        // members (a script's enumeration, numbers, characters, ranges) make a list.
         qint64 mask = 0;
         QVariantList list;
-        bool bits = true;
+        bool flags = !e.Args.isEmpty();
         for (const PFrxExpr& m : e.Args) {
+            QVariant c;
+            flags = flags && m->Kind == TFrxExpr::Path && m->Parts.size() == 1 && FrxConstant(m->Parts[0], c) && IsInt(c);
+            if (m->Kind == TFrxExpr::Binary && m->Op == QLatin1String("..")) {
+                const QVariant lo = FrxEvaluate(*m->Args[0], ctx), hi = FrxEvaluate(*m->Args[1], ctx);
+                const bool chars = IsString(lo) && IsString(hi) && lo.toString().size() == 1 && hi.toString().size() == 1;
+                const qint64 from = chars ? lo.toString()[0].unicode() : Int(lo, m->Op, hi);
+                const qint64 to = chars ? hi.toString()[0].unicode() : Int(hi, m->Op, lo);
+                if (to - from >= 65536)
+                    throw EFrxError(QStringLiteral("%1: bir kümede en çok 65536 öğe olur").arg(m->Text));
+                for (qint64 k = from; k <= to; ++k) {
+                    const QVariant member = chars ? QVariant(QString(QChar(char16_t(k)))) : QVariant(k);
+                    if (!SetHas(list, member))
+                        list << member;
+                }
+                continue;
+            }
             const QVariant v = FrxEvaluate(*m, ctx);
-            list << v;
-            if (IsInt(v) && v.toLongLong() >= 0 && v.toLongLong() < 64)
+            if (flags)
                 mask |= v.toLongLong();
-            else
-                bits = false;
+            if (!SetHas(list, v))
+                list << v;
         }
-        if (bits && !e.Args.isEmpty() && e.Args.size() == list.size()) {
-            bool allFlags = true;
-            for (const PFrxExpr& m : e.Args)
-                allFlags = allFlags && m->Kind == TFrxExpr::Path;
-            if (allFlags)
-                return mask;
-        }
+        if (flags)
+            return mask;
         return list;
     }
     }

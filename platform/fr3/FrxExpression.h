@@ -3,7 +3,8 @@
 // texts, group conditions, highlight conditions, variable values and the script:
 // literals ('text', #13, 12, 1.5, $FF), + - * / div mod, and or xor not, = <> < > <= >=,
 // function calls, names and dotted paths (frDB."FIELD", MasterData1.Dataset.RecordCount,
-// Page#), <...> references (<frDB."FIELD">, <Line#>) and [a, b] sets. Operators bind
+// Page#), <...> references (<frDB."FIELD">, <Line#>), [a, b..c] sets (with + - * = <> <=
+// >= and in), and in scripts @Name and P^ of pointers. Operators bind
 // as in Pascal: not and unary minus first, then * / div mod and, then + - or xor, then
 // the comparisons.
 #include "FrxFormat.h"
@@ -39,6 +40,17 @@ struct TFrxArray {
 };
 Q_DECLARE_METATYPE(TFrxArray)
 
+// A script's reference: to one of its variables (`@Name`: the routine's frame, 0 for the
+// script's globals) or to an object it made (TStringList.Create). nil is a null value.
+struct TFrxRef {
+    enum TKind { Variable, Object };
+    TKind Kind = Variable;
+    qint64 Id = 0;
+    QString Name;             // Variable: upper-cased
+    bool operator==(const TFrxRef& o) const { return Kind == o.Kind && Id == o.Id && Name == o.Name; }
+};
+Q_DECLARE_METATYPE(TFrxRef)
+
 // The element `index` of an array (or the character of a text, from 1); throws
 // EFrxError when there is none.
 QVariant FrxElement(const QVariant& container, const QVariant& index);
@@ -64,6 +76,16 @@ public:
     // Stores into a variable or object property; false when the target is unknown.
     virtual bool Assign(const QStringList& path, const QVariant& value) { return false; }
     virtual const TFrxFormatSettings& FormatSettings() const = 0;
+    // Script only: the pointer `@target` makes, the value a pointer leads to, and an
+    // indexed property of an object the script made (List[i], List.Values['k']). False
+    // where the context has no such thing.
+    virtual bool AddressOf(const TFrxExpr& target, QVariant& pointer) { Q_UNUSED(target); Q_UNUSED(pointer); return false; }
+    virtual bool Dereference(const QVariant& pointer, QVariant& value) { Q_UNUSED(pointer); Q_UNUSED(value); return false; }
+    virtual bool IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value)
+    {
+        Q_UNUSED(path); Q_UNUSED(indices); Q_UNUSED(value);
+        return false;
+    }
     // Something an expression went on over (a NULL date printed empty): the report's
     // warnings say it once.
     virtual void Note(const QString& message) { Q_UNUSED(message); }
@@ -72,6 +94,9 @@ public:
 // Evaluates a parsed expression; throws EFrxError (undefined name, type mismatch,
 // division by zero, unknown function).
 QVariant FrxEvaluate(const TFrxExpr& expr, IFrxEvalContext& context);
+
+// A binary operator on two values, as in an expression ("=", "+", "IN", ...).
+QVariant FrxBinary(const QString& op, const QVariant& a, const QVariant& b);
 
 // Value helpers shared by the engine.
 bool FrxIsNumber(const QVariant& v);

@@ -189,9 +189,32 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QPaintDevice* device = painter.device();
-    // Objects of a page share a few styles: each style's font is made once, and font
-    // and pen are handed to the painter only when they change.
-    QHash<const TFrxDrawStyle*, QFont> fonts;
+    // Objects of a page share a few styles: each style's font (and the metrics a text is
+    // measured with) is made once, and font and pen are handed to the painter only when
+    // they change.
+    struct TStyleFont {
+        QFont Font;
+        QFontMetricsF Metrics;
+        QHash<char16_t, double> Advances;  // of single characters, summed for a text's width
+
+        // The width of one line of text as the sum of its characters' advances: shaping
+        // each text only to measure it would cost as much as drawing it. Kerning makes a
+        // real line a little narrower, never wider by more than the object's gaps.
+        double Width(const QString& text)
+        {
+            double w = 0;
+            for (const QChar c : text) {
+                if (c.isSurrogate())
+                    return Metrics.horizontalAdvance(text);
+                auto a = Advances.constFind(c.unicode());
+                if (a == Advances.constEnd())
+                    a = Advances.insert(c.unicode(), Metrics.horizontalAdvance(c));
+                w += *a;
+            }
+            return w;
+        }
+    };
+    QHash<const TFrxDrawStyle*, TStyleFont> fonts;
     const TFrxDrawStyle* fontOf = nullptr;
     QColor penColor;
     bool textPen = false;
@@ -228,12 +251,12 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             if (s.Fill.isValid())
                 painter.fillRect(o.Rect, s.Fill);
             if (!o.Text.isEmpty()) {
+                auto f = fonts.find(&s);
+                if (f == fonts.end())
+                    f = fonts.insert(&s, TStyleFont{s.Font(device), QFontMetricsF(s.Font(nullptr), FrxMeasureDevice()), {}});
                 if (fontOf != &s) {
-                    auto f = fonts.find(&s);
-                    if (f == fonts.end())
-                        f = fonts.insert(&s, s.Font(device));
-                    if (!fontOf || painter.font() != *f)
-                        painter.setFont(*f);
+                    if (!fontOf || painter.font() != f->Font)
+                        painter.setFont(f->Font);
                     fontOf = &s;
                 }
                 if (!textPen || penColor != s.FontColor) {
@@ -241,7 +264,15 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                     penColor = s.FontColor;
                     textPen = true;
                 }
-                const int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
+                int flags = int(s.Align) | (s.WordWrap ? Qt::TextWordWrap : 0);
+                // A text is cut at its object's edges. Qt cuts at the inner rectangle (less the
+                // gaps) whenever the line box is taller than that, which for most one-line
+                // texts means a clip path, and a saved and restored graphics state in a PDF,
+                // around every text. One line whose box lies inside the object has nothing
+                // to cut there.
+                if (s.Rotation == 0 && !o.Text.contains(QLatin1Char('\n')) && f->Metrics.height() <= o.Rect.height()
+                    && f->Width(o.Text) <= o.Rect.width() - 2 * s.GapX)
+                    flags |= Qt::TextDontClip;
                 if (s.GridLineHeight > 0 && s.Rotation == 0) {
                     PaintGridText(painter, o.Rect, s, o.Text);
                 } else if (s.Rotation != 0) {

@@ -52,6 +52,8 @@ void TFrxReport::AfterLoad()
     m_engine->Invalidate();
     m_warned.clear();
     m_warnings.clear();
+    // Units a layout's script uses are read beside the layout file.
+    m_script.SetUnitFolder(m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());
     m_script.Parse(m_layout.ScriptText());
     for (const QString& p : m_script.Problems())
         Warn(p);
@@ -197,6 +199,7 @@ bool TFrxReport::CallProcedure(const QString& name, const QVariantList& args, QV
 QVariant TFrxReport::RunScript(const QString& scriptText, const QString& resultVariable)
 {
     TFrxScript script;
+    script.SetUnitFolder(m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath());
     script.Parse(scriptText);
     if (!script.Problems().isEmpty())
         throw EFrxError(script.Problems().join(QLatin1Char('\n')));

@@ -1,7 +1,18 @@
 #include "FrxScript.h"
 
+#include "CodePage.h"
 #include "FrxLexer.h"
 #include "FrxObjects.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <atomic>
 
 namespace {
 
@@ -13,10 +24,14 @@ struct TUnsupported {
 struct TExitSignal {};
 struct TBreakSignal {};
 struct TContinueSignal {};
+struct TGotoSignal {
+    QString Label;
+    int Line;
+};
 
 bool IsUnsupportedWord(const TFrxToken& t)
 {
-    for (const char* w : {"goto", "asm", "inherited", "label"})
+    for (const char* w : {"asm", "inherited"})
         if (t.IsWord(w))
             return true;
     return false;
@@ -48,6 +63,83 @@ public:
 
     // The constants declared so far (upper-cased), for array bounds and later constants.
     QHash<QString, QVariant> Consts;
+    QHash<QString, QVariant> Types;  // declared types, by the value a variable starts with
+    QString Unit;                    // the unit file being read; empty for the layout's script
+
+    // The labels of the routine (or main block) being read: declared, placed before a
+    // statement, and jumped to by goto (with the line).
+    QSet<QString> Labels, Placed;
+    QList<QPair<QString, int>> Gotos;
+
+    // The script's variables and the running routine's parameters and locals
+    // (upper-cased): the objects whose methods a statement may call.
+    QSet<QString> Variables;
+
+    // An expression of a statement. A method called on anything but one of the script's
+    // variables (Memo1.Lines.Add(...)) belongs to an object the engine does not model:
+    // the routine is reported rather than stopped halfway when it runs.
+    PFrxExpr Expr()
+    {
+        PFrxExpr e = FrxParseExpressionAt(m_lex);
+        CheckCalls(*e);
+        return e;
+    }
+
+    void CheckCalls(const TFrxExpr& e) const
+    {
+        if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
+            const QString root = e.Parts[0].toUpper();
+            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST")) && e.Parts.size() == 2;
+            if (!creates && (e.Parts.size() != 2 || !Variables.contains(root)))
+                throw TUnsupported{e.Name, m_lex.Peek().Line};
+        }
+        for (const PFrxExpr& a : e.Args)
+            CheckCalls(*a);
+    }
+
+    void StartLabels()
+    {
+        Labels.clear();
+        Placed.clear();
+        Gotos.clear();
+    }
+
+    // Every goto leads to a label placed before a statement.
+    void CheckLabels()
+    {
+        for (const auto& [label, line] : Gotos)
+            if (!Placed.contains(label))
+                throw EFrxError(QStringLiteral("'goto %1' (satır %2): etiket hiçbir deyimin önüne konmamış").arg(label).arg(line));
+    }
+
+    // label A, B, 10;
+    void LabelSection()
+    {
+        m_lex.Take();  // label
+        for (;;) {
+            const TFrxToken l = m_lex.Take();
+            if (l.Type != TFrxToken::Ident && l.Type != TFrxToken::Number)
+                m_lex.Fail(QStringLiteral("Etiket adı bekleniyor"));
+            Labels.insert(l.Text.toUpper());
+            if (!m_lex.Peek().Is(","))
+                break;
+            m_lex.Take();
+        }
+        ExpectSymbol(";");
+    }
+
+    // A declared label followed by ':' (not ':=') stands here.
+    bool LabelHere() const
+    {
+        const TFrxToken& t = m_lex.Peek();
+        if ((t.Type != TFrxToken::Ident && t.Type != TFrxToken::Number) || !Labels.contains(t.Text.toUpper()))
+            return false;
+        const QString& src = m_lex.Source();
+        qsizetype k = t.Stop;
+        while (k < src.size() && src[k].isSpace())
+            ++k;
+        return k < src.size() && src[k] == QLatin1Char(':') && (k + 1 >= src.size() || src[k + 1] != QLatin1Char('='));
+    }
 
     PFrxStmt Block()
     {
@@ -74,6 +166,15 @@ public:
         for (;;) {
             while (m_lex.Peek().Is(";"))
                 m_lex.Take();
+            if (LabelHere()) {
+                const QString label = m_lex.Take().Text.toUpper();
+                m_lex.Take();  // ':'
+                if (Placed.contains(label))
+                    m_lex.Fail(QStringLiteral("'%1' etiketi ikinci kez konmuş").arg(label));
+                Placed.insert(label);
+                block->Targets.insert(label, block->Body.size());
+                continue;
+            }
             if (closing())
                 return block;
             if (m_lex.Peek().Type == TFrxToken::End)
@@ -107,10 +208,23 @@ public:
             return Block();
         auto s = std::make_shared<TFrxStmt>();
         s->Line = t.Line;
+        s->Unit = Unit;
+        if (t.IsWord("goto")) {
+            m_lex.Take();
+            const TFrxToken l = m_lex.Take();
+            if (l.Type != TFrxToken::Ident && l.Type != TFrxToken::Number)
+                m_lex.Fail(QStringLiteral("Etiket adı bekleniyor"));
+            s->Kind = TFrxStmt::Goto;
+            s->Label = l.Text.toUpper();
+            if (!Labels.contains(s->Label))
+                throw EFrxError(QStringLiteral("'%1' etiketi 'label' ile bildirilmemiş (satır %2)").arg(l.Text).arg(l.Line));
+            Gotos.append({s->Label, l.Line});
+            return s;
+        }
         if (t.IsWord("if")) {
             m_lex.Take();
             s->Kind = TFrxStmt::If;
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             Expect("then");
             s->Then = EmptyOr();
             if (m_lex.Peek().IsWord("else")) {
@@ -125,17 +239,17 @@ public:
             const TFrxToken counter = m_lex.Peek();
             if (counter.Type != TFrxToken::Ident)
                 m_lex.Fail(QStringLiteral("Döngü değişkeni bekleniyor"));
-            s->Target = FrxParseExpressionAt(m_lex);
+            s->Target = Expr();
             if (s->Target->Kind != TFrxExpr::Path || !m_lex.Peek().Is(":="))
                 m_lex.Fail(QStringLiteral("':=' bekleniyor"));
             m_lex.Take();
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             if (m_lex.Peek().IsWord("downto"))
                 s->Down = true;
             else if (!m_lex.Peek().IsWord("to"))
                 m_lex.Fail(QStringLiteral("'to' bekleniyor"));
             m_lex.Take();
-            s->Limit = FrxParseExpressionAt(m_lex);
+            s->Limit = Expr();
             Expect("do");
             s->Then = EmptyOr();
             return s;
@@ -143,7 +257,7 @@ public:
         if (t.IsWord("while") || t.IsWord("with")) {
             m_lex.Take();
             s->Kind = t.IsWord("while") ? TFrxStmt::While : TFrxStmt::With;
-            (s->Kind == TFrxStmt::While ? s->Value : s->Target) = FrxParseExpressionAt(m_lex);
+            (s->Kind == TFrxStmt::While ? s->Value : s->Target) = Expr();
             if (s->Kind == TFrxStmt::With && s->Target->Kind != TFrxExpr::Path)
                 m_lex.Fail(QStringLiteral("'with' sonrasında bir nesne bekleniyor"));
             Expect("do");
@@ -153,9 +267,9 @@ public:
         if (t.IsWord("repeat")) {
             m_lex.Take();
             s->Kind = TFrxStmt::Repeat;
-            s->Body = List(t.Line, {"until"})->Body;
+            s->Body = {List(t.Line, {"until"})};
             Expect("until");
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             return s;
         }
         if (t.IsWord("case"))
@@ -163,7 +277,7 @@ public:
         if (t.IsWord("try")) {
             m_lex.Take();
             s->Kind = TFrxStmt::Try;
-            s->Body = List(t.Line, {"except", "finally"})->Body;
+            s->Body = {List(t.Line, {"except", "finally"})};
             if (m_lex.Peek().IsWord("except")) {
                 m_lex.Take();
                 if (m_lex.Peek().IsWord("on")) {
@@ -208,7 +322,7 @@ public:
                 return s;
             const TFrxToken start = m_lex.Peek();
             PFrxExpr e = FrxParseExpressionAt(m_lex);
-            if (e->Kind == TFrxExpr::Path && e->Parts.size() == 2 && m_lex.Peek().Is("(")) {
+            if (e->Kind == TFrxExpr::Call && e->Parts.size() == 2) {
                 const QString ctor = e->Parts[1].toUpper();
                 if (ctor != QLatin1String("CREATE") && ctor != QLatin1String("CREATEFMT"))
                     m_lex.Fail(QStringLiteral("Hata sınıfından sonra Create bekleniyor"));
@@ -217,17 +331,11 @@ public:
                 call->Kind = TFrxExpr::Call;
                 call->Name = ctor == QLatin1String("CREATE") ? QStringLiteral("VarToStr") : QStringLiteral("Format");
                 call->UpperName = call->Name.toUpper();
-                m_lex.Take();
-                while (!m_lex.Peek().Is(")")) {
-                    call->Args << FrxParseExpressionAt(m_lex);
-                    if (!m_lex.Peek().Is(","))
-                        break;
-                    m_lex.Take();
-                }
-                ExpectSymbol(")");
+                call->Args = e->Args;
                 call->Text = start.Text;
                 e = call;
             }
+            CheckCalls(*e);
             s->Value = e;
             return s;
         }
@@ -238,14 +346,14 @@ public:
         }
         if (t.Type != TFrxToken::Ident)
             m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
-        PFrxExpr e = FrxParseExpressionAt(m_lex);
+        PFrxExpr e = Expr();
         if (m_lex.Peek().Is(":=")) {
-            if (e->Kind != TFrxExpr::Path && e->Kind != TFrxExpr::Index)
+            if (e->Kind != TFrxExpr::Path && e->Kind != TFrxExpr::Index && !(e->Kind == TFrxExpr::Unary && e->Op == QLatin1String("^")))
                 m_lex.Fail(QStringLiteral("Yalnızca değişkenlere ve nesne özelliklerine atama yapılabilir"));
             m_lex.Take();
             s->Kind = TFrxStmt::Assign;
             s->Target = e;
-            s->Value = FrxParseExpressionAt(m_lex);
+            s->Value = Expr();
             return s;
         }
         if (e->Kind != TFrxExpr::Call && e->Kind != TFrxExpr::Path)
@@ -262,7 +370,7 @@ public:
         auto s = std::make_shared<TFrxStmt>();
         s->Kind = TFrxStmt::Case;
         s->Line = t.Line;
-        s->Value = FrxParseExpressionAt(m_lex);
+        s->Value = Expr();
         Expect("of");
         for (;;) {
             while (m_lex.Peek().Is(";"))
@@ -276,11 +384,11 @@ public:
             }
             QList<QPair<PFrxExpr, PFrxExpr>> labels;
             for (;;) {
-                PFrxExpr from = FrxParseExpressionAt(m_lex), to;
+                PFrxExpr from = Expr(), to;
                 if (m_lex.Peek().Is("..") || m_lex.Peek().Is(".")) {
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
-                    to = FrxParseExpressionAt(m_lex);
+                    to = Expr();
                 }
                 labels.append({from, to});
                 if (!m_lex.Peek().Is(","))
@@ -355,7 +463,7 @@ public:
             if (!m_lex.Peek().Is("="))
                 m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
-            const QVariant v = ConstValue(FrxParseExpressionAt(m_lex));
+            const QVariant v = ConstValue(Expr());
             Consts.insert(n.Text.toUpper(), v);
             consts.append({n.Text.toUpper(), v});
             ExpectSymbol(";");
@@ -373,7 +481,7 @@ public:
             if (!m_lex.Peek().Is("="))
                 m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
-            m_types.insert(n.Text.toUpper(), Type());
+            Types.insert(n.Text.toUpper(), Type());
             ExpectSymbol(";");
         }
     }
@@ -388,12 +496,12 @@ public:
             if (m_lex.Peek().Is("[")) {
                 m_lex.Take();
                 for (;;) {
-                    const qint64 low = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
+                    const qint64 low = qint64(FrxToDouble(ConstValue(Expr())));
                     if (!m_lex.Peek().Is("..") && !m_lex.Peek().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
                     if (m_lex.Take().Is(".") && !m_lex.Take().Is("."))
                         m_lex.Fail(QStringLiteral("'..' bekleniyor"));
-                    const qint64 high = qint64(FrxToDouble(ConstValue(FrxParseExpressionAt(m_lex))));
+                    const qint64 high = qint64(FrxToDouble(ConstValue(Expr())));
                     if (high < low || high - low >= 1'000'000)
                         m_lex.Fail(QStringLiteral("%1..%2 dizi sınırlarına izin verilmiyor").arg(low).arg(high));
                     bounds.append({low, high});
@@ -442,8 +550,23 @@ public:
             ExpectSymbol(")");
             return qint64(0);
         }
-        if (t.IsWord("set") || t.IsWord("class") || t.IsWord("object") || t.IsWord("procedure") || t.IsWord("function")
-            || t.Is("^"))
+        if (t.IsWord("set")) {  // set of TRenk / set of (A, B) / set of 1..9: starts empty
+            Expect("of");
+            if (m_lex.Peek().Is("("))
+                Type();
+            else
+                Subrange(Expr());
+            return QVariantList();
+        }
+        if (t.Is("^")) {  // a pointer starts as nil
+            Type();
+            return QVariant();
+        }
+        if (t.Type == TFrxToken::Number || t.Type == TFrxToken::String) {  // 1..9, 'a'..'z'
+            Subrange(nullptr);
+            return t.Value;
+        }
+        if (t.IsWord("class") || t.IsWord("object") || t.IsWord("procedure") || t.IsWord("function"))
             throw TUnsupported{t.Text, t.Line};
         if (t.Type != TFrxToken::Ident)
             m_lex.Fail(QStringLiteral("Tür bekleniyor"));
@@ -452,7 +575,18 @@ public:
             m_lex.Take();
             name = m_lex.Take().Text;
         }
-        return m_types.value(name.toUpper());
+        return Types.value(name.toUpper());
+    }
+
+    // The "..high" of a subrange type, when there is one.
+    void Subrange(const PFrxExpr&)
+    {
+        if (!m_lex.Peek().Is("."))
+            return;
+        m_lex.Take();
+        if (!m_lex.Take().Is("."))
+            m_lex.Fail(QStringLiteral("'..' bekleniyor"));
+        Expr();
     }
 
     QVariant ConstValue(const PFrxExpr& e)
@@ -488,6 +622,7 @@ public:
                     if (p.Type != TFrxToken::Ident)
                         m_lex.Fail(QStringLiteral("Parametre adı bekleniyor"));
                     r.Params << p.Text.toUpper();
+                    Variables.insert(r.Params.last());
                     if (!m_lex.Peek().Is(","))
                         break;
                     m_lex.Take();
@@ -532,8 +667,101 @@ public:
 
 private:
     TFrxLexer& m_lex;
-    QHash<QString, QVariant> m_types;  // declared types, by the value a variable starts with
 };
+
+} // namespace
+
+// The objects a script made with TStringList.Create / TList.Create, by number. They
+// are kept among the script's globals (under a name no script can write), so that the
+// final pass of a two-pass report starts from them as they were, like the variables.
+struct TFrxScriptObject {
+    bool IsList = false;       // TList (values) rather than TStringList (texts)
+    QStringList Strings;
+    QVariantList Items;
+    bool Sorted = false;
+};
+struct TFrxScriptObjects {
+    qint64 Next = 1;
+    QHash<qint64, TFrxScriptObject> Objects;
+};
+Q_DECLARE_METATYPE(TFrxScriptObjects)
+
+namespace {
+
+const QString kObjectsKey = QStringLiteral("\x01OBJECTS");
+std::atomic<qint64> g_frames{0};  // routine frames, numbered for the pointers into them
+
+bool IsObjectRef(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<TFrxRef>() && v.value<TFrxRef>().Kind == TFrxRef::Object;
+}
+
+// Texts compared as the script library does: without regard to case, Turkish letters
+// in their places.
+int CompareText(const QString& a, const QString& b)
+{
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Turkish)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
+bool SameText(const QString& a, const QString& b)
+{
+    const QLocale tr(QLocale::Turkish);
+    return tr.toUpper(a) == tr.toUpper(b);
+}
+
+// "a,b c,"d e"": items apart by commas or blanks, "..." quoting (with "" for a quote).
+QStringList SplitCommaText(const QString& text)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        QString item;
+        if (text[i] == QLatin1Char('"')) {
+            for (++i; i < n; ++i) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i];
+            }
+        } else {
+            while (i < n && text[i] != QLatin1Char(',') && !text[i].isSpace())
+                item += text[i++];
+        }
+        out << item;
+        while (i < n && text[i].isSpace())
+            ++i;
+        if (i < n && text[i] == QLatin1Char(','))
+            ++i;
+    }
+    return out;
+}
+
+QString CommaText(const QStringList& items)
+{
+    QStringList out;
+    for (QString item : items) {
+        if (item.isEmpty() || item.contains(QLatin1Char(',')) || item.contains(QLatin1Char('"')) || item.contains(QLatin1Char(' ')))
+            item = QLatin1Char('"') + item.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        out << item;
+    }
+    return out.join(QLatin1Char(','));
+}
 
 } // namespace
 
@@ -543,8 +771,47 @@ class TFrxScriptScope : public IFrxEvalContext {
 public:
     TFrxScriptScope(TFrxScript& script, IFrxEvalContext& base) : m_script(script), m_base(base) {}
 
+    // Runs a statement as the script's entry (the main block or a routine an event
+    // calls): a fault that leaves it names the script's line where it happened.
+    template <typename F>
+    void Entry(F run)
+    {
+        try {
+            run();
+        } catch (const TGotoSignal& g) {
+            throw EFrxError(JumpFault(g));
+        } catch (const EFrxError& e) {
+            if (!m_faultLine || e.Message().startsWith(QLatin1String("Betik")))
+                throw;
+            throw EFrxError(QStringLiteral("%1: %2").arg(Where(m_faultUnit, m_faultLine), e.Message()));
+        }
+    }
+
+    QString JumpFault(const TGotoSignal& g) const
+    {
+        return QStringLiteral("%1: 'goto %2' etiketine buradan atlanamaz (bir deyimin içine atlanamaz)").arg(Where(m_faultUnit, g.Line), g.Label);
+    }
+
+    static QString Where(const QString& unit, int line)
+    {
+        return unit.isEmpty() ? QStringLiteral("Betik satırı %1").arg(line) : QStringLiteral("Betik birimi %1, satır %2").arg(unit).arg(line);
+    }
+
     bool ResolvePath(const QStringList& parts, QVariant& value) override
     {
+        if (parts.size() == 2 && !Variable(parts[0])) {
+            // TStringList.Create, TList.Create
+            const QString cls = parts[0].toUpper(), member = parts[1].toUpper();
+            if ((cls == QLatin1String("TSTRINGLIST") || cls == QLatin1String("TLIST")) && member == QLatin1String("CREATE")) {
+                value = NewObject(cls == QLatin1String("TLIST"));
+                return true;
+            }
+        }
+        if (parts.size() == 2)
+            if (const QVariant* root = Variable(parts[0]); root && IsObjectRef(*root)) {
+                value = Member(*root, parts[1], {});
+                return true;
+            }
         if (parts.size() == 1) {
             const QString u = parts[0].toUpper();
             if (m_locals && m_locals->contains(u)) {
@@ -573,6 +840,19 @@ public:
 
     bool CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, QVariant& value) override
     {
+        if (call.Parts.size() == 2) {
+            // A method of an object the script made: List.Add('x'), or TStringList.Create().
+            QVariant target;
+            if (ResolvePath({call.Parts[0]}, target) && IsObjectRef(target)) {
+                QVariantList args;
+                for (const PFrxExpr& a : call.Args)
+                    args << FrxEvaluate(*a, evaluator);
+                value = Member(target, call.Parts[1], args);
+                return true;
+            }
+            if (call.Args.isEmpty() && ResolvePath(call.Parts, value))
+                return true;
+        }
         if (const TFrxRoutine* r = m_script.Routine(call.Name)) {
             QVariantList args;
             for (const PFrxExpr& a : call.Args)
@@ -587,6 +867,11 @@ public:
 
     bool Assign(const QStringList& path, const QVariant& value) override
     {
+        if (path.size() == 2)
+            if (const QVariant* root = Variable(path[0]); root && IsObjectRef(*root)) {
+                SetMember(*root, path[1], value);
+                return true;
+            }
         if (path.size() > 1)
             if (QVariant* root = Variable(path[0]); root && root->typeId() == QMetaType::QVariantMap) {
                 QList<QVariant> selectors;
@@ -628,6 +913,37 @@ public:
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
 
+    bool AddressOf(const TFrxExpr& target, QVariant& pointer) override
+    {
+        if (target.Kind != TFrxExpr::Path || target.Parts.size() != 1)
+            return false;
+        const QString u = target.Parts[0].toUpper();
+        if (m_locals && m_locals->contains(u))
+            pointer = QVariant::fromValue(TFrxRef{TFrxRef::Variable, m_frameId, u});
+        else if (m_script.m_globals.contains(u))
+            pointer = QVariant::fromValue(TFrxRef{TFrxRef::Variable, 0, u});
+        else
+            return false;
+        return true;
+    }
+
+    bool Dereference(const QVariant& pointer, QVariant& value) override
+    {
+        if (pointer.userType() != qMetaTypeId<TFrxRef>() || pointer.value<TFrxRef>().Kind != TFrxRef::Variable)
+            return false;
+        value = *Pointee(pointer.value<TFrxRef>());
+        return true;
+    }
+
+    bool IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value) override
+    {
+        const QVariant* root = path.size() <= 2 ? Variable(path[0]) : nullptr;
+        if (!root || !IsObjectRef(*root) || indices.size() != 1)
+            return false;
+        value = Indexed(*root, path.size() == 2 ? path[1] : QString(), indices[0]);
+        return true;
+    }
+
     void Run(const TFrxRoutine& r, const QVariantList& args, QVariant* result)
     {
         if (!r.Runnable)
@@ -643,30 +959,91 @@ public:
             frame[self] = QVariant();  // "Name := value" sets the result as "Result := value" does
         }
         QHash<QString, QVariant>* saved = m_locals;
+        const qint64 savedId = m_frameId;
         m_locals = &frame;
+        m_frameId = ++g_frames;
+        m_frames.insert(m_frameId, &frame);
+        auto leave = [&] {
+            m_frames.remove(m_frameId);
+            m_locals = saved;
+            m_frameId = savedId;
+        };
         try {
             Exec(*r.Body);
         } catch (const TExitSignal&) {
         } catch (const TBreakSignal&) {
         } catch (const TContinueSignal&) {
+        } catch (const TGotoSignal& g) {
+            // A routine's labels are its own: this one stands inside a statement.
+            leave();
+            throw EFrxError(JumpFault(g));
         } catch (...) {
-            m_locals = saved;
+            leave();
             throw;
         }
-        m_locals = saved;
+        leave();
         if (result)
             *result = frame.value(QStringLiteral("RESULT")).isValid() ? frame.value(QStringLiteral("RESULT")) : frame.value(self);
     }
 
+    // Runs a statement; a fault remembers the innermost statement it came from.
     void Exec(const TFrxStmt& s)
+    {
+        try {
+            Step(s);
+        } catch (const EFrxError&) {
+            if (!m_faultLine) {
+                m_faultLine = s.Line;
+                m_faultUnit = s.Unit;
+            }
+            throw;
+        } catch (const TGotoSignal&) {
+            if (!m_faultLine) {
+                m_faultLine = s.Line;
+                m_faultUnit = s.Unit;
+            }
+            throw;
+        }
+    }
+
+    void Step(const TFrxStmt& s)
     {
         switch (s.Kind) {
         case TFrxStmt::Block:
-            for (const PFrxStmt& b : s.Body)
-                Exec(*b);
+            if (s.Targets.isEmpty()) {
+                for (const PFrxStmt& b : s.Body)
+                    Exec(*b);
+                break;
+            }
+            // A goto to a label of this list goes on from the statement it stands before.
+            for (qsizetype i = 0, jumps = 0; i < s.Body.size();) {
+                try {
+                    Exec(*s.Body[i]);
+                    ++i;
+                } catch (const TGotoSignal& g) {
+                    const auto target = s.Targets.constFind(g.Label);
+                    if (target == s.Targets.constEnd())
+                        throw;
+                    Guard(s, ++jumps);
+                    m_faultLine = 0;
+                    i = *target;
+                }
+            }
             break;
+        case TFrxStmt::Goto:
+            throw TGotoSignal{s.Label, s.Line};
         case TFrxStmt::Assign: {
             const QVariant v = FrxEvaluate(*s.Value, *this);
+            if (s.Target->Kind == TFrxExpr::Unary) {  // P^ := v, P^.Field := v
+                const QVariant pointer = FrxEvaluate(*s.Target->Args[0], *this);
+                if (pointer.userType() != qMetaTypeId<TFrxRef>() || pointer.value<TFrxRef>().Kind != TFrxRef::Variable)
+                    throw EFrxError(QStringLiteral("%1 bir değişkeni göstermiyor").arg(s.Target->Args[0]->Text));
+                QList<QVariant> selectors;
+                for (const QString& f : s.Target->Parts)
+                    selectors << f;
+                SetInside(*Pointee(pointer.value<TFrxRef>()), selectors, 0, v);
+                break;
+            }
             if (s.Target->Kind == TFrxExpr::Index) {
                 AssignElement(s, *s.Target, v);
                 break;
@@ -764,6 +1141,7 @@ public:
             } catch (const EFrxError& e) {
                 if (!s.Else)
                     throw;
+                m_faultLine = 0;
                 // except: the fault is handled; "raise" there raises it again
                 m_handling.append(e.Message());
                 // "on E: Exception do": E is a record holding the fault's text, for the handler.
@@ -857,6 +1235,11 @@ private:
     {
         const TFrxExpr& base = *target.Args[0];
         QVariant* root = Variable(base.Parts[0]);
+        if (root && IsObjectRef(*root) && base.Parts.size() <= 2 && target.Args.size() == 2 && target.Parts.isEmpty()) {
+            // List[i] := v, List.Strings[i] := v, List.Values['k'] := v
+            SetIndexed(*root, base.Parts.size() == 2 ? base.Parts[1] : QString(), FrxEvaluate(*target.Args[1], *this), value);
+            return;
+        }
         if (!root)
             throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
         QList<QVariant> selectors;
@@ -915,13 +1298,37 @@ private:
         const QString& u = c.UpperName;
         const int target = u == QLatin1String("INSERT") ? 1 : 0;
         if ((u != QLatin1String("INC") && u != QLatin1String("DEC") && u != QLatin1String("DELETE") && u != QLatin1String("INSERT")
-             && u != QLatin1String("SETLENGTH"))
+             && u != QLatin1String("SETLENGTH") && u != QLatin1String("INCLUDE") && u != QLatin1String("EXCLUDE")
+             && u != QLatin1String("FREEANDNIL"))
             || c.Args.size() <= target || c.Args[target]->Kind != TFrxExpr::Path)
             return false;
         const QStringList& path = c.Args[target]->Parts;
         const QVariant current = FrxEvaluate(*c.Args[target], *this);
         auto arg = [&](int i) { return FrxEvaluate(*c.Args[i], *this); };
-        if (u == QLatin1String("INC") || u == QLatin1String("DEC")) {
+        if (u == QLatin1String("FREEANDNIL")) {
+            if (IsObjectRef(current))
+                Member(current, QStringLiteral("Free"), {});
+            Set(s, path, QVariant());
+        } else if (u == QLatin1String("INCLUDE") || u == QLatin1String("EXCLUDE")) {
+            // A set of members, or a mask of the layouts' flags (Font.Style).
+            if (c.Args.size() < 2)
+                throw EFrxError(QStringLiteral("%1 bir küme ve bir öğe ister").arg(c.Name));
+            const QVariant member = arg(1);
+            const bool include = u == QLatin1String("INCLUDE");
+            if (current.typeId() == QMetaType::QVariantList || !current.isValid()) {
+                QVariantList set = current.toList();
+                QVariantList rest;
+                for (const QVariant& m : set)
+                    if (FrxToBool(FrxBinary(QStringLiteral("<>"), m, member)))
+                        rest << m;
+                if (include)
+                    rest << member;
+                Set(s, path, rest);
+            } else {
+                const qint64 mask = qint64(FrxToDouble(current)), bit = qint64(FrxToDouble(member));
+                Set(s, path, include ? (mask | bit) : (mask & ~bit));
+            }
+        } else if (u == QLatin1String("INC") || u == QLatin1String("DEC")) {
             const QVariant step = c.Args.size() > 1 ? arg(1) : QVariant(1);
             const double d = (u == QLatin1String("INC") ? 1 : -1) * FrxToDouble(step);
             Set(s, path, current.typeId() == QMetaType::Double ? QVariant(FrxToDouble(current) + d) : QVariant(qint64(FrxToDouble(current) + d)));
@@ -956,9 +1363,229 @@ private:
         return true;
     }
 
+    // The variable a pointer leads to; a fault when its routine has returned.
+    QVariant* Pointee(const TFrxRef& ref)
+    {
+        QHash<QString, QVariant>* frame = ref.Id == 0 ? &m_script.m_globals : m_frames.value(ref.Id);
+        if (!frame || !frame->contains(ref.Name))
+            throw EFrxError(QStringLiteral("İşaretçinin gösterdiği %1 değişkeni artık yok").arg(ref.Name));
+        return &(*frame)[ref.Name];
+    }
+
+    TFrxScriptObjects& Objects()
+    {
+        QVariant& table = m_script.m_globals[kObjectsKey];
+        if (!table.isValid())
+            table = QVariant::fromValue(TFrxScriptObjects{});
+        return *static_cast<TFrxScriptObjects*>(table.data());
+    }
+
+    QVariant NewObject(bool isList)
+    {
+        TFrxScriptObjects& table = Objects();
+        const qint64 id = table.Next++;
+        table.Objects[id].IsList = isList;
+        return QVariant::fromValue(TFrxRef{TFrxRef::Object, id, QString()});
+    }
+
+    TFrxScriptObject& ObjectOf(const QVariant& ref)
+    {
+        TFrxScriptObjects& table = Objects();
+        const auto it = table.Objects.find(ref.value<TFrxRef>().Id);
+        if (it == table.Objects.end())
+            throw EFrxError(QStringLiteral("Nesne serbest bırakılmış (Free) ya da hiç yaratılmamış"));
+        return *it;
+    }
+
+    static qsizetype Position(const QVariant& index, qsizetype count)
+    {
+        const qint64 i = qint64(FrxToDouble(index));
+        if (i < 0 || i >= count)
+            throw EFrxError(QStringLiteral("Liste sırası %1 sınırların dışında (0..%2)").arg(i).arg(count - 1));
+        return qsizetype(i);
+    }
+
+    static qsizetype IndexOfName(const TFrxScriptObject& o, const QString& name)
+    {
+        for (qsizetype i = 0; i < o.Strings.size(); ++i)
+            if (SameText(o.Strings[i].section(QLatin1Char('='), 0, 0), name) && o.Strings[i].contains(QLatin1Char('=')))
+                return i;
+        return -1;
+    }
+
+    // A member of a TStringList or TList without an index: its methods (args given) and
+    // properties.
+    QVariant Member(const QVariant& ref, const QString& name, const QVariantList& args)
+    {
+        TFrxScriptObject& o = ObjectOf(ref);
+        const QString m = name.toUpper();
+        auto need = [&](int n) {
+            if (args.size() < n)
+                throw EFrxError(QStringLiteral("%1 %2 değer ister").arg(name).arg(n));
+        };
+        if (m == QLatin1String("FREE") || m == QLatin1String("DESTROY")) {
+            Objects().Objects.remove(ref.value<TFrxRef>().Id);
+            return {};
+        }
+        const qsizetype count = o.IsList ? o.Items.size() : o.Strings.size();
+        if (m == QLatin1String("COUNT"))
+            return qint64(count);
+        if (m == QLatin1String("CLEAR")) {
+            o.Strings.clear();
+            o.Items.clear();
+            return {};
+        }
+        if (m == QLatin1String("DELETE")) {
+            need(1);
+            const qsizetype i = Position(args[0], count);
+            o.IsList ? o.Items.removeAt(i) : o.Strings.removeAt(i);
+            return {};
+        }
+        if (m == QLatin1String("EXCHANGE")) {
+            need(2);
+            const qsizetype i = Position(args[0], count), j = Position(args[1], count);
+            o.IsList ? o.Items.swapItemsAt(i, j) : o.Strings.swapItemsAt(i, j);
+            return {};
+        }
+        if (o.IsList) {
+            if (m == QLatin1String("ADD")) {
+                need(1);
+                o.Items << args[0];
+                return qint64(o.Items.size() - 1);
+            }
+            if (m == QLatin1String("INSERT")) {
+                need(2);
+                o.Items.insert(qint64(FrxToDouble(args[0])) == count ? count : Position(args[0], count), args[1]);
+                return {};
+            }
+            if (m == QLatin1String("INDEXOF") || m == QLatin1String("REMOVE")) {
+                need(1);
+                qsizetype at = -1;
+                for (qsizetype i = 0; i < o.Items.size() && at < 0; ++i)
+                    if (FrxToBool(FrxBinary(QStringLiteral("="), o.Items[i], args[0])))
+                        at = i;
+                if (m == QLatin1String("REMOVE") && at >= 0)
+                    o.Items.removeAt(at);
+                return qint64(at);
+            }
+            if (m == QLatin1String("FIRST") || m == QLatin1String("LAST"))
+                return o.Items.value(Position(m == QLatin1String("FIRST") ? 0 : count - 1, count));
+            throw EFrxError(QStringLiteral("TList'in %1 üyesi yok").arg(name));
+        }
+        if (m == QLatin1String("ADD") || m == QLatin1String("APPEND")) {
+            need(1);
+            const QString item = Str(args[0]);
+            qsizetype at = o.Strings.size();
+            if (o.Sorted) {
+                at = 0;
+                while (at < o.Strings.size() && CompareText(o.Strings[at], item) <= 0)
+                    ++at;
+            }
+            o.Strings.insert(at, item);
+            return m == QLatin1String("ADD") ? QVariant(qint64(at)) : QVariant();
+        }
+        if (m == QLatin1String("INSERT")) {
+            need(2);
+            o.Strings.insert(qint64(FrxToDouble(args[0])) == count ? count : Position(args[0], count), Str(args[1]));
+            return {};
+        }
+        if (m == QLatin1String("INDEXOF")) {
+            need(1);
+            for (qsizetype i = 0; i < o.Strings.size(); ++i)
+                if (SameText(o.Strings[i], Str(args[0])))
+                    return qint64(i);
+            return qint64(-1);
+        }
+        if (m == QLatin1String("INDEXOFNAME")) {
+            need(1);
+            return qint64(IndexOfName(o, Str(args[0])));
+        }
+        if (m == QLatin1String("SORT")) {
+            std::stable_sort(o.Strings.begin(), o.Strings.end(), [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+            return {};
+        }
+        if (m == QLatin1String("SORTED"))
+            return o.Sorted;
+        if (m == QLatin1String("TEXT"))
+            return o.Strings.isEmpty() ? QString() : o.Strings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        if (m == QLatin1String("COMMATEXT"))
+            return CommaText(o.Strings);
+        throw EFrxError(QStringLiteral("TStringList'in %1 üyesi yok").arg(name));
+    }
+
+    void SetMember(const QVariant& ref, const QString& name, const QVariant& value)
+    {
+        TFrxScriptObject& o = ObjectOf(ref);
+        const QString m = name.toUpper();
+        if (!o.IsList && m == QLatin1String("TEXT")) {
+            QString text = Str(value);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            o.Strings = text.split(QLatin1Char('\n'));
+            if (text.endsWith(QLatin1Char('\n')) || text.isEmpty())
+                o.Strings.removeLast();
+        } else if (!o.IsList && m == QLatin1String("COMMATEXT")) {
+            o.Strings = SplitCommaText(Str(value));
+        } else if (!o.IsList && m == QLatin1String("SORTED")) {
+            o.Sorted = FrxToBool(value);
+            if (o.Sorted)
+                Member(ref, QStringLiteral("Sort"), {});
+        } else {
+            throw EFrxError(QStringLiteral("%1 özelliğine atama yapılamıyor").arg(name));
+        }
+    }
+
+    // List[i], List.Strings[i], List.Items[i], List.Names[i], List.Values['k'].
+    QVariant Indexed(const QVariant& ref, const QString& property, const QVariant& index)
+    {
+        TFrxScriptObject& o = ObjectOf(ref);
+        const QString p = property.toUpper();
+        if (o.IsList && (p.isEmpty() || p == QLatin1String("ITEMS")))
+            return o.Items[Position(index, o.Items.size())];
+        if (!o.IsList && (p.isEmpty() || p == QLatin1String("STRINGS")))
+            return o.Strings[Position(index, o.Strings.size())];
+        if (!o.IsList && p == QLatin1String("NAMES"))
+            return o.Strings[Position(index, o.Strings.size())].section(QLatin1Char('='), 0, 0);
+        if (!o.IsList && p == QLatin1String("VALUES")) {
+            const qsizetype i = IndexOfName(o, Str(index));
+            return i < 0 ? QString() : o.Strings[i].section(QLatin1Char('='), 1);
+        }
+        throw EFrxError(QStringLiteral("Listenin %1 özelliği yok").arg(property));
+    }
+
+    void SetIndexed(const QVariant& ref, const QString& property, const QVariant& index, const QVariant& value)
+    {
+        TFrxScriptObject& o = ObjectOf(ref);
+        const QString p = property.toUpper();
+        if (o.IsList && (p.isEmpty() || p == QLatin1String("ITEMS"))) {
+            o.Items[Position(index, o.Items.size())] = value;
+        } else if (!o.IsList && (p.isEmpty() || p == QLatin1String("STRINGS"))) {
+            o.Strings[Position(index, o.Strings.size())] = Str(value);
+        } else if (!o.IsList && p == QLatin1String("VALUES")) {
+            // An empty value takes the name out, as in the script library.
+            const QString name = Str(index), v = Str(value);
+            const qsizetype i = IndexOfName(o, name);
+            if (v.isEmpty()) {
+                if (i >= 0)
+                    o.Strings.removeAt(i);
+            } else if (i >= 0) {
+                o.Strings[i] = name + QLatin1Char('=') + v;
+            } else {
+                o.Strings << name + QLatin1Char('=') + v;
+            }
+        } else {
+            throw EFrxError(QStringLiteral("Listenin %1 özelliğine atama yapılamıyor").arg(property));
+        }
+    }
+
+    QString Str(const QVariant& v) const { return FrxValueToText(v, m_base.FormatSettings()); }
+
     TFrxScript& m_script;
     IFrxEvalContext& m_base;
     QHash<QString, QVariant>* m_locals = nullptr;
+    qint64 m_frameId = 0;                                   // the running routine's frame (0: none)
+    QHash<qint64, QHash<QString, QVariant>*> m_frames;      // the frames of the routines running
+    int m_faultLine = 0;                                    // where the fault being thrown came from
+    QString m_faultUnit;
     QList<QStringList> m_with;     // the objects of the enclosing "with" statements
     QStringList m_handling;        // the faults the enclosing except parts handle
 };
@@ -969,117 +1596,254 @@ const TFrxRoutine* TFrxScript::Routine(const QString& name) const
     return it == m_routines.constEnd() ? nullptr : &*it;
 }
 
+// Reads a script's text, or a unit's, into the script: its routines, globals and main
+// block; `uses` reads the units it names first.
+struct TFrxScriptReader {
+    TFrxScript& Script;
+    QSet<QString> Loaded;  // the units read (canonical paths), each once
+
+    void Problem(const QString& unit, const QString& where, const QString& why)
+    {
+        Script.m_problems << QStringLiteral("Betik: %1 çalıştırılmadı: %2").arg(unit.isEmpty() ? where : unit + QStringLiteral(": ") + where, why);
+    }
+
+    // uses 'Ortak.pas', 'Alt/Hesap.pas';  The library's own units (uses SysUtils) are
+    // always there and need nothing.
+    void Uses(TFrxLexer& lex, TParser& p, int depth)
+    {
+        lex.Take();  // uses
+        for (;;) {
+            const TFrxToken name = lex.Take();
+            if (name.Type == TFrxToken::String) {
+                QString error;
+                const QString path = UnitPath(name.Text, error);
+                if (!error.isEmpty()) {
+                    Problem(p.Unit, QStringLiteral("uses '%1' (satır %2)").arg(name.Text).arg(name.Line), error);
+                } else if (!Loaded.contains(path)) {
+                    Loaded.insert(path);
+                    ReadUnit(path, name.Text, p, depth + 1);
+                }
+            } else if (name.Type != TFrxToken::Ident) {
+                lex.Fail(QStringLiteral("Birim adı bekleniyor"));
+            }
+            if (!lex.Peek().Is(","))
+                break;
+            lex.Take();
+        }
+        if (!lex.Peek().Is(";"))
+            lex.Fail(QStringLiteral("';' bekleniyor"));
+        lex.Take();
+    }
+
+    // A unit's file: a path relative to the layout's folder that stays inside it, so
+    // that a layout fetched from elsewhere cannot read any other file of the machine.
+    QString UnitPath(const QString& name, QString& error) const
+    {
+        if (Script.m_unitFolder.isEmpty()) {
+            error = QStringLiteral("düzen bir dosyadan açılmadı; birimin aranacağı klasör yok");
+            return {};
+        }
+        if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':'))) {
+            error = QStringLiteral("birim düzenin klasörüne göre bir yolla verilmeli");
+            return {};
+        }
+        const QString folder = QFileInfo(Script.m_unitFolder).canonicalFilePath();
+        const QString path = QFileInfo(QDir(folder).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))).canonicalFilePath();
+        if (folder.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) {
+            error = QStringLiteral("birim dosyası bulunamadı");
+            return {};
+        }
+        if (!path.startsWith(folder + QLatin1Char('/'))) {
+            error = QStringLiteral("birim düzenin klasörünün dışında; okunmadı");
+            return {};
+        }
+        return path;
+    }
+
+    void ReadUnit(const QString& path, const QString& name, TParser& parent, int depth)
+    {
+        if (depth > 16) {
+            Problem(parent.Unit, QStringLiteral("uses '%1'").arg(name), QStringLiteral("birimler 16 kattan derin"));
+            return;
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) {
+            Problem(parent.Unit, QStringLiteral("uses '%1'").arg(name), QStringLiteral("birim dosyası okunamadı ya da 1 MB'tan büyük"));
+            return;
+        }
+        // Units written on Windows are often in its Turkish code page rather than UTF-8.
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(bytes);
+        if (utf8.hasError())
+            text = DecodeCp1254(bytes);
+        TFrxLexer lex(text);
+        TParser p(lex);
+        p.Unit = name;
+        p.Consts = parent.Consts;
+        p.Types = parent.Types;
+        Read(lex, p, depth);
+        parent.Consts = p.Consts;  // what a unit declares, the script using it sees
+        parent.Types = p.Types;
+    }
+
+    void Read(TFrxLexer& lex, TParser& p, int depth)
+    {
+        QHash<QString, QVariant>& globals = Script.m_globals;
+        try {
+            if (lex.Peek().IsWord("program") || lex.Peek().IsWord("unit")) {
+                lex.Take();
+                lex.Take();
+                if (lex.Peek().Is(";"))
+                    lex.Take();
+            }
+            p.StartLabels();
+            while (lex.Peek().Type != TFrxToken::End) {
+                const TFrxToken t = lex.Peek();
+                if (t.IsWord("uses")) {
+                    Uses(lex, p, depth);
+                } else if (t.IsWord("label")) {
+                    p.LabelSection();
+                } else if (t.IsWord("var") || t.IsWord("const") || t.IsWord("type")) {
+                    if (t.IsWord("var"))
+                        for (const auto& [n, v] : p.VarSection()) {
+                            globals[n] = v;
+                            p.Variables.insert(n);
+                        }
+                    else if (t.IsWord("const"))
+                        p.ConstSection();
+                    else
+                        p.TypeSection();
+                    // Constants, and the names of enumerations, are the script's names too.
+                    for (auto it = p.Consts.cbegin(); it != p.Consts.cend(); ++it)
+                        if (!globals.contains(it.key()))
+                            globals.insert(it.key(), it.value());
+                } else if (t.IsWord("procedure") || t.IsWord("function")) {
+                    Routine(lex, p);
+                } else if (t.IsWord("begin")) {
+                    try {
+                        p.Placed.clear();
+                        p.Gotos.clear();
+                        PFrxStmt main = p.Block();
+                        p.CheckLabels();
+                        (p.Unit.isEmpty() ? Script.m_main : Script.m_unitMains.emplace_back()) = main;
+                    } catch (const TUnsupported& u) {
+                        Problem(p.Unit, QStringLiteral("ana blok"), QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
+                    } catch (const EFrxError& e) {
+                        Problem(p.Unit, QStringLiteral("ana blok"), e.Message());
+                    }
+                    break;  // "end." closes the script
+                } else {
+                    Problem(p.Unit, QStringLiteral("%1. satırdan sonrası").arg(t.Line), QStringLiteral("'%1' desteklenmiyor").arg(t.Text));
+                    break;
+                }
+            }
+        } catch (const TUnsupported& u) {
+            Problem(p.Unit, QStringLiteral("%1. satırdan sonrası").arg(u.Line), QStringLiteral("'%1' desteklenmiyor").arg(u.What));
+        } catch (const EFrxError& e) {
+            Problem(p.Unit, QStringLiteral("betiğin geri kalanı"), e.Message());
+        }
+    }
+
+    void Routine(TFrxLexer& lex, TParser& p)
+    {
+        const QSet<QString> outerVariables = p.Variables;
+        TFrxRoutine r = p.Header();
+        const QString where = QStringLiteral("%1 %2").arg(r.IsFunction ? QStringLiteral("function") : QStringLiteral("procedure"), r.Name);
+        // Remember where the body starts, to skip it whole when it cannot be run.
+        const TFrxToken bodyStart = lex.Peek();
+        const QHash<QString, QVariant> outerConsts = p.Consts;
+        const QSet<QString> outerLabels = p.Labels;
+        p.StartLabels();  // a routine's labels are its own
+        try {
+            for (;;) {
+                QList<QPair<QString, QVariant>> locals;
+                if (lex.Peek().IsWord("var"))
+                    locals = p.VarSection();
+                else if (lex.Peek().IsWord("const"))
+                    locals = p.ConstSection();
+                else if (lex.Peek().IsWord("type"))
+                    p.TypeSection();
+                else if (lex.Peek().IsWord("label"))
+                    p.LabelSection();
+                else
+                    break;
+                for (const auto& [n, v] : locals) {
+                    p.Variables.insert(n);
+                    r.Locals << n;
+                    r.Initial.insert(n, v);
+                }
+            }
+            // The routine's own constants and enumeration names are its locals.
+            for (auto it = p.Consts.cbegin(); it != p.Consts.cend(); ++it)
+                if (!outerConsts.contains(it.key()) && !r.Initial.contains(it.key())) {
+                    r.Locals << it.key();
+                    r.Initial.insert(it.key(), it.value());
+                }
+            r.Body = p.Block();
+            p.CheckLabels();
+        } catch (const TUnsupported& u) {
+            r.Runnable = false;
+            Problem(p.Unit, where, QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
+        } catch (const EFrxError& e) {
+            r.Runnable = false;
+            Problem(p.Unit, where, e.Message());
+        }
+        p.Consts = outerConsts;  // a routine's own constants and variables are its own
+        p.Variables = outerVariables;
+        p.StartLabels();
+        p.Labels = outerLabels;
+        if (!r.Runnable) {
+            lex.Seek(bodyStart.Start, bodyStart.Line);
+            while (lex.Peek().Type != TFrxToken::End && !lex.Peek().IsWord("begin"))
+                lex.Take();
+            p.SkipBlock();
+        }
+        if (lex.Peek().Is(";"))
+            lex.Take();
+        Script.m_routines.insert(r.Name.toUpper(), r);
+    }
+};
+
 void TFrxScript::Parse(const QString& text)
 {
     m_routines.clear();
     m_main.reset();
+    m_unitMains.clear();
     m_problems.clear();
     m_globals.clear();
     TFrxLexer lex(text);
     TParser p(lex);
-    auto problem = [&](const QString& where, const QString& why) {
-        m_problems << QStringLiteral("Betik: %1 çalıştırılmadı: %2").arg(where, why);
-    };
-    try {
-        if (lex.Peek().IsWord("program")) {
-            lex.Take();
-            lex.Take();
-            if (lex.Peek().Is(";"))
-                lex.Take();
-        }
-        while (lex.Peek().Type != TFrxToken::End) {
-            const TFrxToken t = lex.Peek();
-            if (t.IsWord("var") || t.IsWord("const") || t.IsWord("type")) {
-                if (t.IsWord("var"))
-                    for (const auto& [n, v] : p.VarSection())
-                        m_globals[n] = v;
-                else if (t.IsWord("const"))
-                    p.ConstSection();
-                else
-                    p.TypeSection();
-                // Constants, and the names of enumerations, are the script's names too.
-                for (auto it = p.Consts.cbegin(); it != p.Consts.cend(); ++it)
-                    if (!m_globals.contains(it.key()))
-                        m_globals.insert(it.key(), it.value());
-            } else if (t.IsWord("procedure") || t.IsWord("function")) {
-                TFrxRoutine r = p.Header();
-                const QString where = QStringLiteral("%1 %2").arg(r.IsFunction ? QStringLiteral("function") : QStringLiteral("procedure"), r.Name);
-                // Remember where the body starts, to skip it whole when it cannot be run.
-                const TFrxToken bodyStart = lex.Peek();
-                const QHash<QString, QVariant> outerConsts = p.Consts;
-                try {
-                    for (;;) {
-                        QList<QPair<QString, QVariant>> locals;
-                        if (lex.Peek().IsWord("var"))
-                            locals = p.VarSection();
-                        else if (lex.Peek().IsWord("const"))
-                            locals = p.ConstSection();
-                        else if (lex.Peek().IsWord("type"))
-                            p.TypeSection();
-                        else
-                            break;
-                        for (const auto& [n, v] : locals) {
-                            r.Locals << n;
-                            r.Initial.insert(n, v);
-                        }
-                    }
-                    // The routine's own constants and enumeration names are its locals.
-                    for (auto it = p.Consts.cbegin(); it != p.Consts.cend(); ++it)
-                        if (!outerConsts.contains(it.key()) && !r.Initial.contains(it.key())) {
-                            r.Locals << it.key();
-                            r.Initial.insert(it.key(), it.value());
-                        }
-                    r.Body = p.Block();
-                } catch (const TUnsupported& u) {
-                    r.Runnable = false;
-                    problem(where, QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
-                } catch (const EFrxError& e) {
-                    r.Runnable = false;
-                    problem(where, e.Message());
-                }
-                p.Consts = outerConsts;  // a routine's own constants are its own
-                if (!r.Runnable) {
-                    lex.Seek(bodyStart.Start, bodyStart.Line);
-                    while (lex.Peek().Type != TFrxToken::End && !lex.Peek().IsWord("begin"))
-                        lex.Take();
-                    p.SkipBlock();
-                }
-                if (lex.Peek().Is(";"))
-                    lex.Take();
-                m_routines.insert(r.Name.toUpper(), r);
-            } else if (t.IsWord("begin")) {
-                try {
-                    m_main = p.Block();
-                } catch (const TUnsupported& u) {
-                    problem(QStringLiteral("ana blok"), QStringLiteral("'%1' (satır %2) desteklenmiyor").arg(u.What).arg(u.Line));
-                } catch (const EFrxError& e) {
-                    problem(QStringLiteral("ana blok"), e.Message());
-                }
-                break;  // "end." closes the script
-            } else {
-                problem(QStringLiteral("%1. satırdan sonrası").arg(t.Line),
-                        QStringLiteral("'%1' desteklenmiyor").arg(t.Text));
-                break;
-            }
-        }
-    } catch (const TUnsupported& u) {
-        problem(QStringLiteral("%1. satırdan sonrası").arg(u.Line), QStringLiteral("'%1' desteklenmiyor").arg(u.What));
-    } catch (const EFrxError& e) {
-        problem(QStringLiteral("betiğin geri kalanı"), e.Message());
-    }
+    TFrxScriptReader reader{*this, {}};
+    reader.Read(lex, p, 0);
 }
 
-void TFrxScript::RunMain(IFrxEvalContext& context)
+namespace {
+
+// A main block; exit (and a stray break or continue) ends it.
+void RunBlock(TFrxScriptScope& scope, const TFrxStmt& block)
 {
-    if (!m_main)
-        return;
-    TFrxScriptScope scope(*this, context);
     try {
-        scope.Exec(*m_main);
+        scope.Exec(block);
     } catch (const TExitSignal&) {
     } catch (const TBreakSignal&) {
     } catch (const TContinueSignal&) {
     }
+}
+
+} // namespace
+
+void TFrxScript::RunMain(IFrxEvalContext& context)
+{
+    if (!m_main && m_unitMains.isEmpty())
+        return;
+    TFrxScriptScope scope(*this, context);
+    scope.Entry([&] {
+        for (const PFrxStmt& main : m_unitMains)
+            RunBlock(scope, *main);
+        if (m_main)
+            RunBlock(scope, *m_main);
+    });
 }
 
 bool TFrxScript::Call(const QString& name, const QVariantList& args, IFrxEvalContext& context, QVariant* result)
@@ -1088,6 +1852,6 @@ bool TFrxScript::Call(const QString& name, const QVariantList& args, IFrxEvalCon
     if (!r || !r->Runnable)
         return false;
     TFrxScriptScope scope(*this, context);
-    scope.Run(*r, args, result);
+    scope.Entry([&] { scope.Run(*r, args, result); });
     return true;
 }

@@ -5,10 +5,14 @@
 // begin/end, ":=" to variables, array elements, record fields and object properties,
 // if/then/else, for (to/downto), while, repeat, case (values, lists and ranges, else),
 // with, try/except (one "on E: Exception do" handler)/finally, raise, break, continue,
-// exit, Inc/Dec, Delete/Insert and SetLength on variables, and calls of registered
-// functions and of the script's own routines. What else a script may hold (goto and labels, asm, classes, sets, pointers,
-// uses) is not run: each such routine is listed once in Problems() with the line and
-// the construct, and is left out as a whole rather than run in part.
+// exit, goto to a declared label (within its statement list or out to an enclosing one),
+// Inc/Dec, Delete/Insert, SetLength, Include/Exclude on variables, sets ([a, b..c], in,
+// + - * and comparisons), pointers to the script's variables (@Name, P^, nil, Assigned),
+// the script library's TStringList and TList (Create, Free and their members), `uses`
+// of unit files beside the layout, and calls of registered functions and of the script's
+// own routines. What else a script may hold (asm, class declarations) is not run: each
+// such routine is listed once in Problems() with the line and the construct, and is
+// left out as a whole rather than run in part.
 #include "FrxExpression.h"
 
 #include <QHash>
@@ -22,7 +26,7 @@ struct TFrxStmt;
 using PFrxStmt = std::shared_ptr<const TFrxStmt>;
 
 struct TFrxStmt {
-    enum TKind { Block, Assign, If, Call, Exit, For, While, Repeat, Case, With, Try, Break, Continue, Raise };
+    enum TKind { Block, Assign, If, Call, Exit, For, While, Repeat, Case, With, Try, Break, Continue, Raise, Goto };
     TKind Kind = Block;
     QList<PFrxStmt> Body;        // Block; Repeat (the statements before until); Try (the guarded ones)
     // Assign (Target is a path or an array's element); If, While, Repeat (Value is the
@@ -36,7 +40,10 @@ struct TFrxStmt {
     // Case: each branch's labels, a label a value or a range (second may be null).
     QList<QList<QPair<PFrxExpr, PFrxExpr>>> Labels;
     QList<PFrxStmt> Branches;
+    QString Label;               // Goto: the label (upper-cased)
+    QHash<QString, qsizetype> Targets;  // Block: the statement each label placed in it stands before
     int Line = 0;
+    QString Unit;                // the unit file the statement comes from; empty for the layout's script
 };
 
 struct TFrxRoutine {
@@ -51,6 +58,11 @@ struct TFrxRoutine {
 
 class TFrxScript {
 public:
+    // Where the units a script names in `uses 'Ortak.pas'` are read from: a path
+    // relative to this folder that stays inside it (links resolved). Empty (a layout not
+    // loaded from a file): no unit is read.
+    void SetUnitFolder(const QString& folder) { m_unitFolder = folder; }
+
     // Reads the script text. Never throws: what cannot be run is listed in Problems().
     void Parse(const QString& text);
     const QStringList& Problems() const { return m_problems; }
@@ -74,8 +86,11 @@ public:
 
 private:
     friend class TFrxScriptScope;
+    friend struct TFrxScriptReader;
     QHash<QString, TFrxRoutine> m_routines;
     PFrxStmt m_main;
+    QList<PFrxStmt> m_unitMains;   // the main blocks of used units, run before the script's own
+    QString m_unitFolder;
     QStringList m_problems;
     QHash<QString, QVariant> m_globals;
 };

@@ -243,11 +243,11 @@ TEST_F(FrxScriptTest, ProceduresAssignVariablesAndPropertiesAndCallFunctions)
 TEST_F(FrxScriptTest, WhatIsNotRunIsReportedOnceAndNotRunInPart)
 {
     Load(QStringLiteral("procedure Dongu;\nvar i: Integer;\nbegin\n  Yetkili.Text := 'yarım';\n"
-                        "  if i > 3 then\n  begin\n    goto Son;\n  end;\nend;\n\n"
+                        "  if i > 3 then\n  begin\n    asm nop end;\n  end;\nend;\n\n"
                         "procedure Iyi;\nbegin\n  Yetkili.Text := 'tamam';\nend;\n\nbegin\nend."));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QLatin1String("procedure Dongu"))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("'goto' (satır 7)"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("'asm' (satır 7)"))) << warnings[0].toStdString();
     EXPECT_FALSE(fr.CallProcedure(QStringLiteral("Dongu")));
     EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yetkili"))->Text(), QStringLiteral("?"));
     EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Iyi")));
