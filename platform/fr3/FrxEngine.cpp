@@ -1,6 +1,7 @@
 #include "FrxEngine.h"
 
 #include "FrxBarcode.h"
+#include "FrxComposite.h"
 #include "FrxObjects.h"
 #include "FrxReport.h"
 
@@ -10,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -265,6 +267,31 @@ QString WrapToGrid(const QString& text, int cols, bool wrap)
 
 } // namespace
 
+// What the composite objects (charts, cross-tabs, rich text, ...) use of the report.
+class TFrxEngine::TEngineHost final : public IFrxCompositeHost {
+public:
+    TEngineHost(TFrxEngine& engine, double objectTop) : m_engine(engine), m_objectTop(objectTop) {}
+    QVariant Evaluate(const QString& expression) override { return FrxEvaluate(*m_engine.Parse(expression), m_engine); }
+    QString Expand(const QString& text) override { return m_engine.ExpandText(text); }
+    QString Text(const QVariant& value) override { return FrxValueToText(value, m_engine.FormatSettings()); }
+    IFrxDataset* Dataset(const QString& name, const QString& user) override { return m_engine.OpenDataset(name, true, user); }
+    void Warn(const QString& message) override { m_engine.Warn(message); }
+    // A band is laid out where it is then placed (one moved to the next page is laid
+    // out again there); page objects are not parted.
+    double RoomOnPage() override
+    {
+        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_curY - m_objectTop : std::numeric_limits<double>::infinity();
+    }
+    double RoomOnNextPages() override
+    {
+        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_columnTop : std::numeric_limits<double>::infinity();
+    }
+
+private:
+    TFrxEngine& m_engine;
+    double m_objectTop;
+};
+
 TFrxEngine::TFrxEngine(TFrxReport& report) : m_report(report) {}
 TFrxEngine::~TFrxEngine() = default;
 
@@ -487,6 +514,8 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Shape;
     else if (cls == QLatin1String("TfrxBarCodeView") || cls == QLatin1String("TfrxBarcode2DView"))
         v.Kind = TView::Barcode;
+    else if (FrxIsCompositeClass(cls))
+        v.Kind = TView::Composite;
     else {
         v.Kind = TView::Unsupported;
         Warn(QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(obj->Name(), cls));
@@ -753,6 +782,23 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
         r.setSize(QSizeF(bc.Image.width() / bc.Scale, bc.Image.height() / bc.Scale));
         break;
     }
+    case TView::Composite: {
+        // A placeholder without ink; its pieces follow it where the band is placed.
+        out.Kind = TFrxPreparedObject::TKind::Text;
+        TEngineHost host(*this, r.top());
+        TFrxCompositeResult res;
+        try {
+            res = FrxRenderComposite(obj, r.size(), qMax(r.width(), bandWidth - r.left()), v.Style, host);
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(obj->Name(), e.Message()));
+        }
+        m_compositeParts = std::move(res.Parts);
+        m_compositeHeight = res.Height;
+        if (res.Height >= 0)
+            r.setHeight(res.Height);
+        out.Style = m_blankStyle;
+        break;
+    }
     case TView::Line:
         out.Kind = TFrxPreparedObject::TKind::Line;
         break;
@@ -780,6 +826,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         double Top0, Height0, Height, Shift = 0;
     };
     std::vector<TItem> items;
+    std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>> pieces;
+    bool grown = false;  // a composite object taller than designed makes the band taller
     std::vector<std::pair<TFrxObject*, std::optional<QRectF>>> parts;
     for (const auto& child : band->Children()) {
         if (child->IsView()) {
@@ -798,6 +846,15 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         if (m_dotMatrix)
             SnapToGrid(o, v.Kind == TView::Memo);
         TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
+        if (v.Kind == TView::Composite) {
+            if (m_compositeHeight >= 0) {
+                it.Height0 = place ? place->height() : obj->Height();
+                grown = grown || it.Height > it.Height0;
+                o.Rect.setHeight(it.Height0);
+            }
+            pieces.push_back({out.Objects.size(), std::move(m_compositeParts)});
+            m_compositeParts.clear();
+        }
         if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
@@ -831,8 +888,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         }
     }
     double height = designHeight;
-    if (stretched && !items.empty()) {
-        height = 0;
+    if ((stretched || grown) && !items.empty()) {
+        height = stretched ? 0 : designHeight;
         for (const TItem& it : items)
             height = qMax(height, it.Top0 + it.Shift + it.Height);
     }
@@ -849,6 +906,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
             r = QRectF(0, 0, bandWidth, height);
     }
     out.Height = height;
+    if (!pieces.empty())
+        PlacePieces(out.Objects, pieces);
     m_currentBand = saved;
     // A band laid across in columns shows the same in each of them (a heading over each
     // column of the data band below it).
@@ -863,6 +922,29 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 }
         }
     return out;
+}
+
+void TFrxEngine::PlacePieces(std::vector<TFrxPreparedObject>& objects,
+                             std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>>& pieces)
+{
+    std::vector<TFrxPreparedObject> placed;
+    placed.reserve(objects.size() + pieces.size() * 8);
+    size_t next = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (next < pieces.size() && pieces[next].first == i) {
+            const QPointF at = objects[i].Rect.topLeft();
+            for (TFrxPreparedObject& p : pieces[next].second) {
+                p.Rect.translate(at);
+                if (p.Name.isEmpty())
+                    p.Name = objects[i].Name;
+                placed.push_back(std::move(p));
+            }
+            ++next;
+            continue;
+        }
+        placed.push_back(std::move(objects[i]));
+    }
+    objects = std::move(placed);
 }
 
 double TFrxEngine::BandHeight(const TFrxBand* band) const
@@ -1666,6 +1748,17 @@ void TFrxEngine::StartPage(bool withoutHeader)
     for (TFrxObject* o : m_plan->PageObjects) {
         TFrxPreparedObject out;
         if (RenderView(o, out, m_printableWidth)) {
+            if (View(o)->Kind == TView::Composite) {
+                std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>> pieces{{0, std::move(m_compositeParts)}};
+                m_compositeParts.clear();
+                std::vector<TFrxPreparedObject> placed{std::move(out)};
+                PlacePieces(placed, pieces);
+                for (TFrxPreparedObject& p : placed) {
+                    p.Rect.translate(m_leftPx, m_topPx);
+                    m_page->Objects.push_back(std::move(p));
+                }
+                continue;
+            }
             if (m_dotMatrix)
                 SnapToGrid(out, out.Kind == TFrxPreparedObject::TKind::Text);
             out.Rect.translate(m_leftPx, m_topPx);

@@ -55,7 +55,7 @@ private:
         PFrxDrawStyle Style;
     };
     struct TView {
-        enum TKind { Memo, Picture, Line, Shape, Barcode, Unsupported };
+        enum TKind { Memo, Picture, Line, Shape, Barcode, Composite, Unsupported };
         TKind Kind = Unsupported;
         TFrxObject* Obj = nullptr;
         PFrxDrawStyle Style;
@@ -145,6 +145,13 @@ private:
     TBandOutput RenderBand(TFrxBand* band);
     TBandOutput RenderAgain(TFrxBand* band);
     bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth, const QRectF* place = nullptr);
+    // The pieces of the composite object RenderView laid out last (relative to its
+    // rectangle), taken by the caller; their height when they set the object's.
+    std::vector<TFrxPreparedObject> m_compositeParts;
+    double m_compositeHeight = -1;
+    // Moves the composites' pieces into the output in place of their placeholders.
+    static void PlacePieces(std::vector<TFrxPreparedObject>& objects,
+                            std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>>& pieces);
     // The cells of a table object, each placed by the table's columns and rows.
     std::vector<std::pair<TFrxObject*, QRectF>> TableCells(TFrxObject* table) const;
     void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
@@ -227,6 +234,8 @@ private:
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
     QSet<const TFrxBand*> m_keepTogether;      // bands kept on one page: a data row with its details, a group whole, a band with its children
     QSet<const TFrxObject*> m_barcodesWarned;
+    class TEngineHost;
+    PFrxDrawStyle m_blankStyle = std::make_shared<TFrxDrawStyle>();
     QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     // Bands other than data bands laid across in columns: each column shows the band.
     QHash<const TFrxBand*, TBandColumns> m_bandAcross;
