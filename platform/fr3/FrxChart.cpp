@@ -202,10 +202,17 @@ void ReadPoints(const TFrxObject* item, TSeries& s, const QString& chartName, IF
         for (const QString& v : SplitFixed(item->Prop(QStringLiteral("YValues"), ys)))
             s.Values << ToDouble(v);
     } else {
-        if (type != QLatin1String("dtDBData"))
-            host.Warn(QStringLiteral("%1: %2 veri türündeki seri basılan banttan beslenemiyor; serinin veri kümesi okundu.")
-                          .arg(chartName, type));
         QString dsName = item->Prop(QStringLiteral("DataSetName"), item->Prop(QStringLiteral("DataSet")));
+        if (type != QLatin1String("dtDBData")) {
+            // Fed by a data band as it prints: the band's whole dataset is read instead.
+            const TFrxObject* root = item;
+            while (root->Parent())
+                root = root->Parent();
+            if (TFrxObject* band = const_cast<TFrxObject*>(root)->FindObject(item->Prop(QStringLiteral("DataBand"))); band && dsName.isEmpty())
+                dsName = band->Prop(QStringLiteral("DataSetName"), band->Prop(QStringLiteral("DataSet")));
+            host.Warn(QStringLiteral("%1: %2 veri türündeki seri basılan banttan beslenemiyor; bandın bütün veri kümesi okundu.")
+                          .arg(chartName, type));
+        }
         IFrxDataset* ds = dsName.isEmpty() ? nullptr : host.Dataset(dsName, chartName);
         if (!ds) {
             if (dsName.isEmpty())

@@ -241,19 +241,30 @@ TEST(FrxCompositeTest, BarHeightsFollowTheValuesAndTheLabelsAreText)
     EXPECT_EQ(pictures, 1);
 }
 
-TEST(FrxCompositeTest, FixedSeriesAndUnreadableChartStreams)
+TEST(FrxCompositeTest, FixedAndBandFedSeriesAndUnreadableChartStreams)
 {
-    const QString item = QStringLiteral("<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b;c\" YSource=\"1;2;3\"/>");
+    const QString fixed = QStringLiteral("<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b;c\" YSource=\"1;2;3\"/>");
+    const QString byBand = QStringLiteral("<TfrxSeriesItem DataType=\"dtBandData\" DataBand=\"Ana\" XSource=\"%1\" YSource=\"%2\"/>")
+                               .arg(Esc(QStringLiteral("<frDB.\"URUN\">")), Esc(QStringLiteral("<frDB.\"ADET\">")));
+    const QString title = FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 300,
+                                  QStringLiteral("<TfrxChartView Name=\"Bozuk\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"200\" "
+                                                 "Chart=\"545046300102\">%1</TfrxChartView>"
+                                                 "<TfrxChartView Name=\"Bantli\" Left=\"350\" Top=\"0\" Width=\"300\" Height=\"200\">%2"
+                                                 "</TfrxChartView>")
+                                      .arg(fixed, byBand));
+    const QString rows = FrxBand(QStringLiteral("TfrxMasterData"), QStringLiteral("Ana"), 320, 20, QString(),
+                                 QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\""));
+    TFrxTestDataset ds({QStringLiteral("URUN"), QStringLiteral("ADET")}, {{QStringLiteral("Simit"), 4}, {QStringLiteral("Poğaça"), 7}});
     TFrxReport fr;
-    fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 300,
-                                       QStringLiteral("<TfrxChartView Name=\"Bozuk\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"200\" "
-                                                      "Chart=\"545046300102\">%1</TfrxChartView>")
-                                           .arg(item))));
+    fr.LoadFromBytes(FrxLayout(title + rows));
+    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
     ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().join(QLatin1Char('\n')).contains(QStringLiteral("Bozuk: grafiğin görünümü okunamadı")));
+    const QString warnings = fr.Warnings().join(QLatin1Char('\n'));
+    EXPECT_TRUE(warnings.contains(QStringLiteral("Bozuk: grafiğin görünümü okunamadı"))) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("Bantli: dtBandData veri türündeki seri"))) << warnings.toStdString();
     const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).value(0)) + "|";
-    for (const char* t : {"|a|", "|b|", "|c|"})
-        EXPECT_NE(texts.find(t), std::string::npos) << texts;
+    for (const char* t : {"|a|", "|b|", "|c|", "|Simit|", "|Poğaça|", "|8|"})
+        EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
 }
 
 TEST(FrxCompositeTest, CrossTabTotalsEqualAGroupByOfTheRows)
