@@ -17,6 +17,11 @@ class IFrxDataset;
 class TFrxObject;
 struct TFrxFormatSettings;
 
+// One value a script added to a cross-tab (Cross1.AddValue([rows], [columns], [cells])).
+struct TFrxCrossValue {
+    QVariantList Rows, Columns, Cells;
+};
+
 // What a composite object asks of the report being laid out.
 class IFrxCompositeHost {
 public:
@@ -36,6 +41,8 @@ public:
     // band that may go on over pages.
     virtual double RoomOnPage() = 0;
     virtual double RoomOnNextPages() = 0;
+    // The values the script added to the cross-tab since it last printed, taken.
+    virtual std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) = 0;
 };
 
 struct TFrxCompositeResult {

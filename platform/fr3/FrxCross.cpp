@@ -190,61 +190,78 @@ TFrxCompositeResult FrxRenderCross(TFrxObject* obj, const QSizeF& size, double r
     TFrxCompositeResult out;
     out.Height = size.height();
     const QString name = obj->Name();
-    const QStringList rowFields = ListProp(obj, QStringLiteral("RowFields"));
+    QStringList rowFields = ListProp(obj, QStringLiteral("RowFields"));
     const QStringList colFields = ListProp(obj, QStringLiteral("ColumnFields"));
-    const QStringList cellFields = ListProp(obj, QStringLiteral("CellFields"));
+    QStringList cellFields = ListProp(obj, QStringLiteral("CellFields"));
     QStringList funcNames = ListProp(obj, QStringLiteral("CellFunctions"));
     const QString dsName = obj->Prop(QStringLiteral("DataSetName"), obj->Prop(QStringLiteral("DataSet")));
-    if (dsName.isEmpty()) {
-        host.Warn(QStringLiteral("%1: çapraz tablonun veri kümesi yok (değerleri betikle eklenen tablolar desteklenmiyor); "
-                                 "basılmadı.")
-                      .arg(name));
+    // The values: added by the script (Cross1.AddValue), or one a row of the dataset.
+    std::vector<TFrxCrossValue> values = host.TakeCrossValues(obj);
+    if (values.empty() && !dsName.isEmpty()) {
+        IFrxDataset* ds = host.Dataset(dsName, name);
+        if (!ds)
+            return out;
+        if (cellFields.isEmpty()) {
+            host.Warn(QStringLiteral("%1: çapraz tablonun hücre alanı yok; basılmadı.").arg(name));
+            return out;
+        }
+        // A field is a field of the dataset, or an expression over the report.
+        auto exprs = [&](const QStringList& fields) {
+            static const QRegularExpression plain(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption);
+            QStringList out;
+            for (const QString& f : fields)
+                out << (plain.match(f).hasMatch() ? QStringLiteral("<%1.\"%2\">").arg(dsName, f) : f);
+            return out;
+        };
+        const QStringList rowExpr = exprs(rowFields), colExpr = exprs(colFields), cellExpr = exprs(cellFields);
+        auto eval = [&](const QStringList& list) {
+            QVariantList out;
+            for (const QString& e : list)
+                out << host.Evaluate(e);
+            return out;
+        };
+        for (ds->First(); !ds->Eof(); ds->Next())
+            values.push_back({eval(rowExpr), eval(colExpr), eval(cellExpr)});
+    } else if (values.empty()) {
+        host.Warn(QStringLiteral("%1: çapraz tablonun veri kümesi yok ve betik ona değer eklemedi; basılmadı.").arg(name));
         return out;
     }
-    if (cellFields.isEmpty()) {
-        host.Warn(QStringLiteral("%1: çapraz tablonun hücre alanı yok; basılmadı.").arg(name));
-        return out;
-    }
-    IFrxDataset* ds = host.Dataset(dsName, name);
-    if (!ds)
-        return out;
-    // A field is a field of the dataset, or an expression over the report.
-    auto exprOf = [&](const QString& f) {
-        static const QRegularExpression plain(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption);
-        return plain.match(f).hasMatch() ? QStringLiteral("<%1.\"%2\">").arg(dsName, f) : f;
+    // Levels: as many as the fields named, or as the values have.
+    auto levels = [&](const QStringList& fields, const char* prop, QVariantList TFrxCrossValue::*part) {
+        int n = qMax(int(fields.size()), int(obj->NumProp(QLatin1String(prop), 0)));
+        for (const TFrxCrossValue& v : values)
+            n = qMax(n, int((v.*part).size()));
+        return n;
     };
-    QStringList rowExpr, colExpr, cellExpr;
-    for (const QString& f : rowFields)
-        rowExpr << exprOf(f);
-    for (const QString& f : colFields)
-        colExpr << exprOf(f);
-    for (const QString& f : cellFields)
-        cellExpr << exprOf(f);
+    const int R = levels(rowFields, "RowLevels", &TFrxCrossValue::Rows);
+    const int C = levels(colFields, "ColumnLevels", &TFrxCrossValue::Columns);
+    const int K = qMax(1, levels(cellFields, "CellLevels", &TFrxCrossValue::Cells));
+    while (rowFields.size() < R)
+        rowFields << QString();
+    while (cellFields.size() < K)
+        cellFields << QString();
     std::vector<TFunc> funcs;
-    for (int i = 0; i < cellFields.size(); ++i)
+    for (int i = 0; i < K; ++i)
         funcs.push_back(i < funcNames.size() ? FuncOf(funcNames[i]) : TFunc::Sum);
-    const int R = int(rowFields.size()), C = int(colFields.size()), K = int(cellFields.size());
 
-    // Every row adds to its cell and to the totals over it: a key cut to each level.
+    // Every value adds to its cell and to the totals over it: a key cut to each level.
     QHash<QString, std::vector<TAcc>> acc;
     std::vector<TKey> rowKeys, colKeys;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TKey rk, ck;
-        for (const QString& e : rowExpr)
-            rk << host.Evaluate(e);
-        for (const QString& e : colExpr)
-            ck << host.Evaluate(e);
-        QVariantList cells;
-        for (const QString& e : cellExpr)
-            cells << host.Evaluate(e);
+    for (TFrxCrossValue& v : values) {
+        while (v.Rows.size() < R)
+            v.Rows << QVariant();
+        while (v.Columns.size() < C)
+            v.Columns << QVariant();
+        const TKey& rk = v.Rows;
+        const TKey& ck = v.Columns;
         rowKeys.push_back(rk);
         colKeys.push_back(ck);
         for (int r = 0; r <= R; ++r)
             for (int c = 0; c <= C; ++c) {
                 std::vector<TAcc>& a = acc[KeyText(rk.mid(0, r)) + QChar(0x1E) + KeyText(ck.mid(0, c))];
                 a.resize(size_t(K));
-                for (int k = 0; k < K; ++k)
-                    a[size_t(k)].Add(cells[k]);
+                for (int k = 0; k < K && k < v.Cells.size(); ++k)
+                    a[size_t(k)].Add(v.Cells[k]);
             }
     }
     const std::vector<TKey> rows = Leaves(rowKeys, R, obj->BoolProp(QStringLiteral("ShowRowTotal"), true));

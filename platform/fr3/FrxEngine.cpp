@@ -286,6 +286,7 @@ public:
     {
         return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_columnTop : std::numeric_limits<double>::infinity();
     }
+    std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) override { return m_engine.m_crossValues.take(cross); }
 
 private:
     TFrxEngine& m_engine;
@@ -2555,6 +2556,25 @@ bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, 
         m_report.m_variables.insert(name.toUpper(), FrxEvaluate(*call.Args[1], evaluator));
         value = QVariant();
         return true;
+    }
+    if (u.endsWith(QLatin1String(".ADDVALUE")) && call.Args.size() == 3) {
+        // A cross-tab's value from the script: its row, column and cell values, each a
+        // list in brackets (one a level) or one value.
+        TFrxObject* cross = m_report.m_layout.FindObject(call.Name.section(QLatin1Char('.'), 0, -2));
+        if (cross && (cross->ClassName() == QLatin1String("TfrxCrossView") || cross->ClassName() == QLatin1String("TfrxDBCrossView"))) {
+            auto list = [&](const PFrxExpr& a) {
+                QVariantList out;
+                if (a->Kind == TFrxExpr::Set)
+                    for (const PFrxExpr& m : a->Args)
+                        out << FrxEvaluate(*m, evaluator);
+                else
+                    out << FrxEvaluate(*a, evaluator);
+                return out;
+            };
+            m_crossValues[cross].push_back({list(call.Args[0]), list(call.Args[1]), list(call.Args[2])});
+            value = QVariant();
+            return true;
+        }
     }
     auto fn = m_report.m_functions.constFind(u);
     if (fn != m_report.m_functions.constEnd()) {

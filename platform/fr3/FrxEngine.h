@@ -3,6 +3,7 @@
 // report's expressions and lays the bands out on pages. Internal to the report
 // engine; callers use TFrxReport.
 #include "FrxDataset.h"
+#include "FrxComposite.h"
 #include "FrxExpression.h"
 #include "FrxPrepared.h"
 
@@ -235,6 +236,7 @@ private:
     QSet<const TFrxBand*> m_keepTogether;      // bands kept on one page: a data row with its details, a group whole, a band with its children
     QSet<const TFrxObject*> m_barcodesWarned;
     class TEngineHost;
+    QHash<const TFrxObject*, std::vector<TFrxCrossValue>> m_crossValues;   // added by the script, not printed yet
     PFrxDrawStyle m_blankStyle = std::make_shared<TFrxDrawStyle>();
     QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     // Bands other than data bands laid across in columns: each column shows the band.

@@ -214,11 +214,20 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
         auto e = Node(TFrxExpr::Path, lex, t.Start, t.Stop);
         e->Parts << t.Text;
         qsizetype stop = t.Stop;
+        // A dotted name followed by "(" calls a method of a layout object (Cross1.AddValue(...)).
+        while (lex.Peek().Is(".")) {
+            lex.Take();
+            const TFrxToken part = lex.Take();
+            if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
+                lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
+            e->Parts << part.Text;
+            stop = part.Stop;
+        }
         if (lex.Peek().Is("(")) {
             lex.Take();
             e->Kind = TFrxExpr::Call;
-            e->Name = t.Text;
-            e->UpperName = t.Text.toUpper();
+            e->Name = e->Parts.join(QLatin1Char('.'));
+            e->UpperName = e->Name.toUpper();
             e->Parts.clear();
             if (!lex.Peek().Is(")")) {
                 for (;;) {
@@ -232,14 +241,6 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
                 lex.Fail(QStringLiteral("')' bekleniyor"));
             stop = lex.Take().Stop;
         } else {
-            while (lex.Peek().Is(".")) {
-                lex.Take();
-                const TFrxToken part = lex.Take();
-                if (part.Type != TFrxToken::Ident && part.Type != TFrxToken::String)
-                    lex.Fail(QStringLiteral("'.' sonrasında ad bekleniyor"));
-                e->Parts << part.Text;
-                stop = part.Stop;
-            }
             if (lex.Peek().Is("[")) {
                 // An array's element: A[i], A[i, j], A[i][j], then perhaps .Field.
                 e->Text = lex.Source().mid(t.Start, stop - t.Start);

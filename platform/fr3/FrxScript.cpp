@@ -208,23 +208,14 @@ public:
                 return s;
             const TFrxToken start = m_lex.Peek();
             PFrxExpr e = FrxParseExpressionAt(m_lex);
-            if (e->Kind == TFrxExpr::Path && e->Parts.size() == 2 && m_lex.Peek().Is("(")) {
-                const QString ctor = e->Parts[1].toUpper();
+            if (e->Kind == TFrxExpr::Call && e->Name.count(QLatin1Char('.')) == 1) {
+                const QString ctor = e->Name.section(QLatin1Char('.'), 1).toUpper();
                 if (ctor != QLatin1String("CREATE") && ctor != QLatin1String("CREATEFMT"))
                     m_lex.Fail(QStringLiteral("Hata sınıfından sonra Create bekleniyor"));
                 // The constructor's arguments are those of Format (CreateFmt) or the message.
-                auto call = std::make_shared<TFrxExpr>();
-                call->Kind = TFrxExpr::Call;
+                auto call = std::make_shared<TFrxExpr>(*e);
                 call->Name = ctor == QLatin1String("CREATE") ? QStringLiteral("VarToStr") : QStringLiteral("Format");
                 call->UpperName = call->Name.toUpper();
-                m_lex.Take();
-                while (!m_lex.Peek().Is(")")) {
-                    call->Args << FrxParseExpressionAt(m_lex);
-                    if (!m_lex.Peek().Is(","))
-                        break;
-                    m_lex.Take();
-                }
-                ExpectSymbol(")");
                 call->Text = start.Text;
                 e = call;
             }

@@ -612,3 +612,25 @@ TEST(FrxCompositeTest, OleObjectsPrintTheirStoredPictureOrAreNamed)
     EXPECT_EQ(fr.Warnings().size(), 1);
     EXPECT_TRUE(fr.Warnings().value(0).startsWith(QStringLiteral("Resimsiz: OLE nesnesinin içinde basılabilir bir resim yok")));
 }
+
+TEST(FrxCompositeTest, ACrossTabTakesTheValuesTheScriptAdds)
+{
+    const QString script = QStringLiteral(
+        "procedure CaprazOnBeforePrint(Sender: TfrxComponent);\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  for i := 1 to 4 do\n"
+        "    Capraz.AddValue(['Kat ' + IntToStr(i mod 2)], [2024], [i * 10]);\n"
+        "end;\n"
+        "begin\nend.");
+    const QString cross = QStringLiteral("<TfrxCrossView Name=\"Capraz\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\" "
+                                         "RowLevels=\"1\" ColumnLevels=\"1\" CellLevels=\"1\" OnBeforePrint=\"CaprazOnBeforePrint\"/>");
+    TFrxReport fr;
+    fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 60, cross), QString(), QString(),
+                               FrxScriptAttribute(script)));
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).value(0)) + "|";
+    for (const char* t : {"|2024|Genel Toplam|", "|Kat 0|60|60|", "|Kat 1|40|40|", "|Genel Toplam|100|100|"})
+        EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
+}
