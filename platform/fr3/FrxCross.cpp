@@ -354,6 +354,8 @@ TFrxCompositeResult FrxRenderCross(TFrxObject* obj, const QSizeF& size, double r
     const double pageRoom = host.RoomOnNextPages();
     if (pageRoom < headH + 2 * rowH)
         pageEnd = std::numeric_limits<double>::infinity();  // no page holds a heading and a row: one piece
+    while (pageEnd <= 0)
+        pageEnd += pageRoom;  // the object starts below the end of its band's first page
     double y = 0;
     for (const auto& [first, last] : blocks) {
         std::vector<double> x0(size_t(last - first) * size_t(K) + 1, headW);

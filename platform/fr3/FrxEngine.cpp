@@ -284,7 +284,7 @@ public:
     }
     double RoomOnNextPages() override
     {
-        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_columnTop : std::numeric_limits<double>::infinity();
+        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_bodyTop : std::numeric_limits<double>::infinity();
     }
     std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) override { return m_engine.m_crossValues.take(cross); }
 
@@ -1768,7 +1768,9 @@ void TFrxEngine::StartPage(bool withoutHeader)
     }
     m_currentBand = saved;
     const bool firstPage = m_pageNo == 1;
-    if (m_plan->PageHeader && !withoutHeader && (!firstPage || m_plan->PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
+    const bool header = m_plan->PageHeader && !withoutHeader
+                        && (!firstPage || m_plan->PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true));
+    if (header)
         PrintBand(m_plan->PageHeader, false);
     for (TFrxBand* b : m_reprint)
         if (b)
@@ -1776,6 +1778,11 @@ void TFrxEngine::StartPage(bool withoutHeader)
     m_columnTop = m_curY;
     if (!m_planStarting)
         PrintColumnHeader();
+    m_bodyTop = m_curY;
+    // The first page may leave out (or put under its title) the page header the pages
+    // after it have at their top.
+    if (firstPage && !header && m_plan->PageHeader && m_plan->PageHeader->Visible())
+        m_bodyTop += BandHeight(m_plan->PageHeader);
     // A subreport going on over the page goes on at its own left.
     if (m_plan->Columns <= 1)
         m_offsetX = savedX;

@@ -261,6 +261,7 @@ private:
     int m_subDepth = 0;
     bool m_planStarting = false;               // a page's first page is being started
     double m_columnTop = 0;
+    double m_bodyTop = 0;                      // where a page's bands begin, under its header
     TFrxBand* m_lastRowOf = nullptr;           // the data band whose last row is being printed
     QHash<const TFrxObject*, TPagePlan*> m_subPlans;   // by the subreport object
     bool m_dotMatrix = false;                  // the page being laid out is on a character grid
