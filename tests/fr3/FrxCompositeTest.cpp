@@ -614,17 +614,32 @@ TEST(FrxCompositeTest, OleObjectsPrintTheirStoredPictureOrAreNamed)
         pic.save(&buf, "PNG");
     }
     const QByteArray storage = QByteArray("\xD0\xCF\x11\xE0 storage bytes ") + png + QByteArray(16, '\0');
+    // A presentation as a bare bitmap: its 40-byte header and 2 x 2 blue pixels of 24 bits
+    // (rows padded to 4 bytes), bottom row first.
+    QByteArray dib(40, '\0');
+    qToLittleEndian(qint32(40), dib.data());
+    qToLittleEndian(qint32(2), dib.data() + 4);
+    qToLittleEndian(qint32(2), dib.data() + 8);
+    qToLittleEndian(quint16(1), dib.data() + 12);
+    qToLittleEndian(quint16(24), dib.data() + 14);
+    for (int row = 0; row < 2; ++row)
+        dib.append(QByteArray("\xFF\x00\x00\xFF\x00\x00\x00\x00", 8));
+    const QByteArray presentation = QByteArray("\x02OlePres000 ") + dib;
     const QString oles = QStringLiteral("<TfrxOLEView Name=\"Resimli\" Left=\"0\" Top=\"0\" Width=\"80\" Height=\"40\" PropData=\"%1\"/>"
+                                        "<TfrxOLEView Name=\"Bitmapli\" Left=\"200\" Top=\"0\" Width=\"40\" Height=\"40\" PropData=\"%2\"/>"
                                         "<TfrxOLEView Name=\"Resimsiz\" Left=\"100\" Top=\"0\" Width=\"80\" Height=\"40\" PropData=\"0011AABB\"/>")
-                             .arg(QString::fromLatin1(storage.toHex()));
+                             .arg(QString::fromLatin1(storage.toHex()), QString::fromLatin1(presentation.toHex()));
     TFrxReport fr;
     fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 60, oles)));
     ASSERT_TRUE(fr.Prepare());
     const TFrxPreparedObject* shown = nullptr;
+    const TFrxPreparedObject* bitmap = nullptr;
     for (const TFrxPreparedObject& o : fr.PreparedPages()[0].Objects)
-        if (o.Name == QLatin1String("Resimli") && o.Kind == TFrxPreparedObject::TKind::Picture)
-            shown = &o;
-    ASSERT_TRUE(shown);
+        if (o.Kind == TFrxPreparedObject::TKind::Picture)
+            (o.Name == QLatin1String("Resimli") ? shown : bitmap) = &o;
+    ASSERT_TRUE(shown && bitmap);
+    EXPECT_EQ(bitmap->Image.size(), QSize(2, 2));
+    EXPECT_EQ(bitmap->Image.pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(shown->Image.pixelColor(5, 5), QColor(Qt::green));
     EXPECT_DOUBLE_EQ(shown->Rect.width(), 80);
     EXPECT_DOUBLE_EQ(shown->Rect.height(), 40);
