@@ -64,6 +64,16 @@ private:
 
     QVariant Value()
     {
+        // Nesting as deep as no chart streams it: a damaged or made-up stream.
+        struct TDepth {
+            int& Level;
+            explicit TDepth(int& level) : Level(++level) {}
+            ~TDepth() { --Level; }
+        } depth(m_depth);
+        if (m_depth > kMaxDepth) {
+            m_ok = false;
+            return QVariant();
+        }
         const quint8 type = Byte();
         switch (type) {
         case 0: case 13: return QVariant();
@@ -133,6 +143,13 @@ private:
 
     bool Object(TStreamed& o)
     {
+        if (++m_objects > kMaxObjects || m_depth + 1 > kMaxDepth)
+            return m_ok = false;
+        struct TDepth {
+            int& Level;
+            explicit TDepth(int& level) : Level(++level) {}
+            ~TDepth() { --Level; }
+        } depth(m_depth);
         if (Need(1) && (quint8(m_data[m_pos]) & 0xF0) == 0xF0) {
             const quint8 flags = Byte();
             if (flags & 2)
@@ -151,9 +168,11 @@ private:
         return m_ok;
     }
 
+    static constexpr int kMaxDepth = 32, kMaxObjects = 10000;
     QByteArray m_data;
     qsizetype m_pos = 0;
     bool m_ok = true;
+    int m_depth = 0, m_objects = 0;
 };
 
 enum class TSeriesKind { Bar, HorizBar, Line, Area, Pie };

@@ -29,17 +29,26 @@ QImage FindPicture(const QByteArray& data)
         if (at >= 0 && img.loadFromData(data.mid(at)))
             return img;
     }
-    for (qsizetype at = data.indexOf("BM"); at >= 0; at = data.indexOf("BM", at + 1))
-        if (at + 14 < data.size() && img.loadFromData(data.mid(at), "BMP"))
+    // Each candidate is tried, up to a number no real object needs.
+    constexpr int kMaxTries = 64;
+    int tries = 0;
+    for (qsizetype at = data.indexOf("BM"); at >= 0 && tries < kMaxTries; at = data.indexOf("BM", at + 1)) {
+        // A bitmap file's header: its size and the pixels' offset inside it.
+        if (at + 14 > data.size() || qFromLittleEndian<quint32>(data.constData() + at + 10) >= qFromLittleEndian<quint32>(data.constData() + at + 2))
+            continue;
+        ++tries;
+        if (img.loadFromData(data.mid(at), "BMP"))
             return img;
+    }
     const char header[] = {40, 0, 0, 0};
-    for (qsizetype at = data.indexOf(QByteArray(header, 4)); at >= 0 && at + 40 <= data.size();
+    for (qsizetype at = data.indexOf(QByteArray(header, 4)); at >= 0 && at + 40 <= data.size() && tries < kMaxTries;
          at = data.indexOf(QByteArray(header, 4), at + 1)) {
         const auto* h = reinterpret_cast<const uchar*>(data.constData() + at);
         const qint32 w = qFromLittleEndian<qint32>(h + 4), ht = qFromLittleEndian<qint32>(h + 8);
         const quint16 planes = qFromLittleEndian<quint16>(h + 12), bpp = qFromLittleEndian<quint16>(h + 14);
         if (planes != 1 || w <= 0 || w > 20000 || ht == 0 || qAbs(ht) > 20000 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
             continue;
+        ++tries;
         const quint32 colours = qFromLittleEndian<quint32>(h + 32);
         const quint32 palette = bpp <= 8 ? (colours ? colours : (1u << bpp)) * 4 : 0;
         QByteArray file("BM");

@@ -246,12 +246,17 @@ TEST(FrxCompositeTest, FixedAndBandFedSeriesAndUnreadableChartStreams)
     const QString fixed = QStringLiteral("<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b;c\" YSource=\"1;2;3\"/>");
     const QString byBand = QStringLiteral("<TfrxSeriesItem DataType=\"dtBandData\" DataBand=\"Ana\" XSource=\"%1\" YSource=\"%2\"/>")
                                .arg(Esc(QStringLiteral("<frDB.\"URUN\">")), Esc(QStringLiteral("<frDB.\"ADET\">")));
+    // A stream nesting lists deeper than any chart: refused, not followed down.
+    QByteArray deep("TPF0\x06TChart\x05" "Chart\x01X");
+    deep.append(QByteArray(100000, '\x01'));
     const QString title = FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 300,
                                   QStringLiteral("<TfrxChartView Name=\"Bozuk\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"200\" "
                                                  "Chart=\"545046300102\">%1</TfrxChartView>"
                                                  "<TfrxChartView Name=\"Bantli\" Left=\"350\" Top=\"0\" Width=\"300\" Height=\"200\">%2"
-                                                 "</TfrxChartView>")
-                                      .arg(fixed, byBand));
+                                                 "</TfrxChartView>"
+                                                 "<TfrxChartView Name=\"Derin\" Left=\"0\" Top=\"210\" Width=\"300\" Height=\"80\" "
+                                                 "Chart=\"%3\">%1</TfrxChartView>")
+                                      .arg(fixed, byBand, QString::fromLatin1(deep.toHex())));
     const QString rows = FrxBand(QStringLiteral("TfrxMasterData"), QStringLiteral("Ana"), 320, 20, QString(),
                                  QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\""));
     TFrxTestDataset ds({QStringLiteral("URUN"), QStringLiteral("ADET")}, {{QStringLiteral("Simit"), 4}, {QStringLiteral("Poğaça"), 7}});
@@ -261,6 +266,7 @@ TEST(FrxCompositeTest, FixedAndBandFedSeriesAndUnreadableChartStreams)
     ASSERT_TRUE(fr.Prepare());
     const QString warnings = fr.Warnings().join(QLatin1Char('\n'));
     EXPECT_TRUE(warnings.contains(QStringLiteral("Bozuk: grafiğin görünümü okunamadı"))) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("Derin: grafiğin görünümü okunamadı"))) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains(QStringLiteral("Bantli: dtBandData veri türündeki seri"))) << warnings.toStdString();
     const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).value(0)) + "|";
     for (const char* t : {"|a|", "|b|", "|c|", "|Simit|", "|Poğaça|", "|8|"})
