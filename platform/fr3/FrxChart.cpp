@@ -182,6 +182,7 @@ struct TSeries {
     QString Title;
     QColor Color;
     bool EachPoint = false;
+    bool Marks = false;       // each point's value printed beside it
     QStringList Labels;
     QList<double> Values;
 };
@@ -331,6 +332,7 @@ TFrxCompositeResult FrxRenderChart(TFrxObject* obj, const QSizeF& size, const PF
             s.Color = StreamedColor(cs.Props.value(QStringLiteral("SeriesColor")), s.Color);
             s.Title = cs.Props.value(QStringLiteral("Title")).toString();
             s.EachPoint = cs.Props.value(QStringLiteral("ColorEachPoint"), s.Kind == TSeriesKind::Pie).toBool();
+            s.Marks = cs.Props.value(QStringLiteral("Marks.Visible"), false).toBool();
             if (s.Title.isEmpty())
                 s.Title = cs.Name;
         }
@@ -457,6 +459,7 @@ TFrxCompositeResult FrxRenderChart(TFrxObject* obj, const QSizeF& size, const PF
     }
     const auto right = FrxStyleFrom(text, [](TFrxDrawStyle& s) { s.Align = Qt::AlignRight | Qt::AlignVCenter; });
     const auto centre = FrxStyleFrom(text, [](TFrxDrawStyle& s) { s.Align = Qt::AlignHCenter | Qt::AlignTop; });
+    const auto markStyle = FrxLabelStyle(base, Qt::AlignCenter);
     // Value scale: grid lines and their numbers.
     auto valuePos = [&](double v) {
         const double f = (v - lo) / (hi - lo);
@@ -497,6 +500,14 @@ TFrxCompositeResult FrxRenderChart(TFrxObject* obj, const QSizeF& size, const PF
                 const QRectF r = horizontal ? QRectF(QPointF(qMin(zero, v), at), QPointF(qMax(zero, v), at + width))
                                             : QRectF(QPointF(at, qMin(zero, v)), QPointF(at + width, qMax(zero, v)));
                 out.Parts.push_back(FrxPieceBox(r, c));
+                if (s.Marks) {
+                    const QString mark = host.Text(s.Values[i]);
+                    const double w = fm.horizontalAdvance(mark) + 4;
+                    const bool below = s.Values[i] < 0;
+                    out.Parts.push_back(FrxPieceText(horizontal ? QRectF(below ? r.left() - w - 2 : r.right() + 2, at, w, width)
+                                                                : QRectF(at + width / 2 - w / 2, below ? r.bottom() + 1 : r.top() - lineH - 1, w, lineH),
+                                                     mark, markStyle));
+                }
             }
             ++bar;
             continue;
@@ -509,6 +520,9 @@ TFrxCompositeResult FrxRenderChart(TFrxObject* obj, const QSizeF& size, const PF
                 out.Parts.push_back(FrxPieceLine(pts[i - 1], pts[i], s.Color, 2));
             for (const QPointF& p : pts)
                 out.Parts.push_back(FrxPieceBox(QRectF(p.x() - 2.5, p.y() - 2.5, 5, 5), s.Color));
+            for (int i = 0; s.Marks && i < int(pts.size()); ++i)
+                out.Parts.push_back(FrxPieceText(QRectF(pts[size_t(i)].x() - slot / 2, pts[size_t(i)].y() - lineH - 3, slot, lineH),
+                                                 host.Text(s.Values[i]), markStyle));
         } else {
             out.Parts.push_back(FrxPiecePicture(plot, [&](QPainter& p) {
                 QPainterPath path;

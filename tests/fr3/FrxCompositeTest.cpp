@@ -174,6 +174,7 @@ TEST(FrxCompositeTest, BarHeightsFollowTheValuesAndTheLabelsAreText)
     bar.EndProps();
     bar.Begin("TBarSeries", "Series1");
     bar.Int("SeriesColor", 0xFF0000);
+    bar.Bool("Marks.Visible", true);
     bar.Utf8("Title", QStringLiteral("Adet"));
     bar.EndProps();
     bar.EndChildren();
@@ -231,6 +232,10 @@ TEST(FrxCompositeTest, BarHeightsFollowTheValuesAndTheLabelsAreText)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(double(heights[size_t(i)]) / heights[1], values[i] / 25.0, 0.02) << "bar " << i;
 
+    // Each bar's value over it (besides the same numbers on the scale).
+    const QStringList texts = FrxPageTexts(fr).value(0);
+    for (const char* v : {"10", "25", "5", "20"})
+        EXPECT_EQ(texts.count(QLatin1String(v)), 2) << v << " " << FrxJoin(texts);
     const QString text = FrxPdfText(ExportPdf(fr, dir));
     for (const char* label : {"Satis Grafigi", "Ürünler", "Çay", "Kahve", "Su", "Ayran", "Adet", "Pay"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
