@@ -1,5 +1,5 @@
 // Rich text: the RTF a rich text object keeps (as "RichEdit" text, or inside the hex of
-// its "PropData" as the edit control streamed it), with its [expressions] worked out,
+// its "PropData" as the edit control streamed it) or its data field holds, with its [expressions] worked out,
 // laid out at the object's width and printed as one text piece for each run of one
 // format on a line: bold, italic, underlined, sized and coloured as the RTF says, each
 // paragraph aligned as it says.
@@ -87,7 +87,16 @@ void ExpandExpressions(QTextDocument& doc, IFrxCompositeHost& host)
 TFrxCompositeResult FrxRenderRich(TFrxObject* obj, const QSizeF& size, const PFrxDrawStyle& base, IFrxCompositeHost& host)
 {
     TFrxCompositeResult out;
-    const QByteArray rtf = RtfOf(obj);
+    // Bound to a field, the object prints the RTF the field holds on the current row.
+    QByteArray rtf;
+    const QString field = obj->Prop(QStringLiteral("DataField"));
+    const QString dataset = obj->Prop(QStringLiteral("DataSetName"), obj->Prop(QStringLiteral("DataSet")));
+    if (!field.isEmpty() && !dataset.isEmpty()) {
+        const QVariant v = host.Evaluate(QStringLiteral("<%1.\"%2\">").arg(dataset, field));
+        rtf = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLatin1();
+    } else {
+        rtf = RtfOf(obj);
+    }
     if (rtf.isEmpty())
         return out;
     QTextDocument doc;

@@ -422,10 +422,14 @@ TEST(FrxCompositeTest, RichTextKeepsItsFormatAndWorksOutExpressions)
         "\\pard M\\'fc\\'feteri: {\\b [frDB.\"AD\"]} [frDB.\"AD\"]\\par"
         "\\qc {\\cf1\\i Te\\'feekk\\'fcrler}\\par"
         "\\ql {\\fs40 B\\'dcY\\'dcK} [1 + 2]\\par}");
+    // The second object takes its RTF from a field of the row.
     const QString rich = QStringLiteral("<TfrxRichView Name=\"Zengin\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"120\" "
-                                        "Font.Name=\"Arial\" Font.Height=\"-16\" RichEdit=\"%1\"/>")
+                                        "Font.Name=\"Arial\" Font.Height=\"-16\" RichEdit=\"%1\"/>"
+                                        "<TfrxRichView Name=\"Alandan\" Left=\"420\" Top=\"0\" Width=\"200\" Height=\"40\" "
+                                        "DataSet=\"frDB\" DataField=\"NOT\"/>")
                              .arg(Esc(rtf));
-    TFrxTestDataset ds({QStringLiteral("AD")}, {{QStringLiteral("Ayşe Kılıç")}});
+    TFrxTestDataset ds({QStringLiteral("AD"), QStringLiteral("NOT")},
+                       {{QStringLiteral("Ayşe Kılıç"), QStringLiteral("{\\rtf1\\ansi {\\b Acele} sipari\\'fe\\par}")}});
     TFrxReport fr;
     PrepareRows(fr, ds, 130, rich);
     if (HasFatalFailure())
@@ -435,6 +439,7 @@ TEST(FrxCompositeTest, RichTextKeepsItsFormatAndWorksOutExpressions)
     EXPECT_TRUE(text.contains(QStringLiteral("Müşteri: Ayşe Kılıç Ayşe Kılıç"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Teşekkürler"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BÜYÜK 3"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Acele sipariş"))) << text.toStdString();
 
     const TFrxPreparedObject* bold = nullptr;
     const TFrxPreparedObject* plain = nullptr;
