@@ -352,66 +352,67 @@ TEST(FrxCompositeTest, ALargeCrossTabGoesOnOverPagesAndAWideOneInBlocks)
             rows.emplace_back(QStringLiteral("Şube %1").arg(s, 3, 10, QLatin1Char('0')), 200 + m, s * 100 + m);
     // On a page of its own, and below a title on a band that may part on the first page.
     for (const bool belowTitle : {false, true}) {
-    SCOPED_TRACE(belowTitle ? "below a title" : "alone");
-    TFrxTestDataset ds = SalesRows(rows);
-    TFrxReport fr;
-    // Below a title, under a page header on every page.
-    const QString title = belowTitle ? FrxBand(QStringLiteral("TfrxPageHeader"), QStringLiteral("SayfaBasi"), 0, 40,
-                                               FrxMemo(QStringLiteral("Sayfa"), QStringLiteral("Sayfa [Page#]")))
-                                           + FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 50, 600,
-                                                     FrxMemo(QStringLiteral("Baslik1"), QStringLiteral("Satışlar")))
-                                     : QString();
-    const double bodyTop = 10 * FrxPixelsPerMm + (belowTitle ? 40 : 0);
-    fr.LoadFromBytes(FrxLayout(title + FrxBand(QStringLiteral("TfrxReportSummary"), QStringLiteral("Ozet"), 700, 60, CrossView(QString()),
-                                               belowTitle ? QStringLiteral("AllowSplit=\"True\"") : QString())));
-    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
-    ASSERT_TRUE(fr.Prepare());
-    const auto& pages = fr.PreparedPages();
-    EXPECT_GT(pages.size(), 2u);
-    if (belowTitle) {
-        const TFrxPreparedObject* first = FrxFindPrepared(fr, 0, QStringLiteral("SUBE"));
-        ASSERT_TRUE(first);
-        EXPECT_NEAR(first->Rect.top(), bodyTop + 600, 0.5);
-    }
-    // Nothing printed past the paper's printable width or below the bottom margin.
-    for (const TFrxPreparedPage& p : pages)
-        for (const TFrxPreparedObject& o : p.Objects) {
-            EXPECT_LE(o.Rect.right(), p.WidthPx() - 10 * FrxPixelsPerMm + 0.5) << o.Text.toStdString();
-            EXPECT_LE(o.Rect.bottom(), p.HeightPx() - 10 * FrxPixelsPerMm + 0.5) << o.Text.toStdString();
+        SCOPED_TRACE(belowTitle ? "below a title" : "alone");
+        TFrxTestDataset ds = SalesRows(rows);
+        TFrxReport fr;
+        // Below a title, under a page header on every page.
+        const QString title = belowTitle ? FrxBand(QStringLiteral("TfrxPageHeader"), QStringLiteral("SayfaBasi"), 0, 40,
+                                                   FrxMemo(QStringLiteral("Sayfa"), QStringLiteral("Sayfa [Page#]")))
+                                               + FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 50, 600,
+                                                         FrxMemo(QStringLiteral("Baslik1"), QStringLiteral("Satışlar")))
+                                         : QString();
+        const double bodyTop = 10 * FrxPixelsPerMm + (belowTitle ? 40 : 0);
+        fr.LoadFromBytes(FrxLayout(title + FrxBand(QStringLiteral("TfrxReportSummary"), QStringLiteral("Ozet"), 700, 60, CrossView(QString()),
+                                                   belowTitle ? QStringLiteral("AllowSplit=\"True\"") : QString())));
+        fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+        ASSERT_TRUE(fr.Prepare());
+        const auto& pages = fr.PreparedPages();
+        EXPECT_GT(pages.size(), 2u);
+        if (belowTitle) {
+            const TFrxPreparedObject* first = FrxFindPrepared(fr, 0, QStringLiteral("SUBE"));
+            ASSERT_TRUE(first);
+            EXPECT_NEAR(first->Rect.top(), bodyTop + 600, 0.5);
         }
-    // Each page's body begins with the column headings (the corner names the row field), and
-    // no row is parted between pages: every cell is one row high.
-    for (const TFrxPreparedPage& p : pages) {
-        const TFrxPreparedObject* topLeft = nullptr;
-        for (const TFrxPreparedObject& o : p.Objects) {
-            if (&p != &pages[0] && o.Rect.top() < bodyTop - 0.01)
-                continue;  // the page header (on the first page it stands under the title)
-            if (!topLeft || o.Rect.top() < topLeft->Rect.top() - 0.01
-                || (qAbs(o.Rect.top() - topLeft->Rect.top()) < 0.01 && o.Rect.left() < topLeft->Rect.left()))
-                topLeft = &o;
-            if (o.Text.startsWith(QStringLiteral("Şube")) || o.Text == QLatin1String("Genel Toplam"))
-                EXPECT_NEAR(o.Rect.height(), pages[0].Objects.back().Rect.height(), 0.01) << o.Text.toStdString();
+        // Nothing printed past the paper's printable width or below the bottom margin.
+        for (const TFrxPreparedPage& p : pages)
+            for (const TFrxPreparedObject& o : p.Objects) {
+                EXPECT_LE(o.Rect.right(), p.WidthPx() - 10 * FrxPixelsPerMm + 0.5) << o.Text.toStdString();
+                EXPECT_LE(o.Rect.bottom(), p.HeightPx() - 10 * FrxPixelsPerMm + 0.5) << o.Text.toStdString();
+            }
+        // Each page's body begins with the column headings (the corner names the row field), and
+        // no row is parted between pages: every cell is one row high.
+        for (const TFrxPreparedPage& p : pages) {
+            const TFrxPreparedObject* topLeft = nullptr;
+            for (const TFrxPreparedObject& o : p.Objects) {
+                if (&p != &pages[0] && o.Rect.top() < bodyTop - 0.01)
+                    continue;  // the page header (on the first page it stands under the title)
+                if (!topLeft || o.Rect.top() < topLeft->Rect.top() - 0.01
+                    || (qAbs(o.Rect.top() - topLeft->Rect.top()) < 0.01 && o.Rect.left() < topLeft->Rect.left()))
+                    topLeft = &o;
+                if (o.Text.startsWith(QStringLiteral("Şube")) || o.Text == QLatin1String("Genel Toplam")) {
+                    EXPECT_NEAR(o.Rect.height(), pages[0].Objects.back().Rect.height(), 0.01) << o.Text.toStdString();
+                }
+            }
+            ASSERT_TRUE(topLeft);
+            EXPECT_EQ(topLeft->Text, belowTitle && &p == &pages[0] ? QStringLiteral("Satışlar") : QStringLiteral("SUBE"));
         }
-        ASSERT_TRUE(topLeft);
-        EXPECT_EQ(topLeft->Text, belowTitle && &p == &pages[0] ? QStringLiteral("Satışlar") : QStringLiteral("SUBE"));
-    }
-    QTemporaryDir dir;
-    const QString text = FrxPdfText(ExportPdf(fr, dir));
-    // Every branch in every block of months, every month heading, and the totals.
-    for (int s = 1; s <= 90; ++s) {
-        const QString name = QStringLiteral("Şube %1").arg(s, 3, 10, QLatin1Char('0'));
-        EXPECT_GE(text.count(name), 2) << name.toStdString();
-    }
-    for (int m = 201; m <= 224; ++m)
-        EXPECT_TRUE(text.contains(QString::number(m))) << m;
-    double grand = 0;
-    for (const auto& r : rows)
-        grand += std::get<2>(r);
-    bool grandShown = false;
-    const QList<QStringList> pageTexts = FrxPageTexts(fr);
-    for (const QString& t : pageTexts.last())
-        grandShown = grandShown || (!t.isEmpty() && Num(t) == grand);
-    EXPECT_TRUE(grandShown) << grand;
+        QTemporaryDir dir;
+        const QString text = FrxPdfText(ExportPdf(fr, dir));
+        // Every branch in every block of months, every month heading, and the totals.
+        for (int s = 1; s <= 90; ++s) {
+            const QString name = QStringLiteral("Şube %1").arg(s, 3, 10, QLatin1Char('0'));
+            EXPECT_GE(text.count(name), 2) << name.toStdString();
+        }
+        for (int m = 201; m <= 224; ++m)
+            EXPECT_TRUE(text.contains(QString::number(m))) << m;
+        double grand = 0;
+        for (const auto& r : rows)
+            grand += std::get<2>(r);
+        bool grandShown = false;
+        const QList<QStringList> pageTexts = FrxPageTexts(fr);
+        for (const QString& t : pageTexts.last())
+            grandShown = grandShown || (!t.isEmpty() && Num(t) == grand);
+        EXPECT_TRUE(grandShown) << grand;
     }
 }
 
