@@ -286,7 +286,19 @@ public:
     {
         return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_bodyTop : std::numeric_limits<double>::infinity();
     }
-    std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) override { return m_engine.m_crossValues.take(cross); }
+    std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) override
+    {
+        // A band laid out again (moved to the next page) does not run its events again:
+        // its cross-tab shows the values it showed.
+        std::vector<TFrxCrossValue>& shown = m_engine.m_crossShown[cross];
+        if (auto it = m_engine.m_crossValues.find(cross); it != m_engine.m_crossValues.end()) {
+            shown = std::move(*it);
+            m_engine.m_crossValues.erase(it);
+        } else if (!m_engine.m_eventsHeld) {
+            shown.clear();
+        }
+        return shown;
+    }
 
 private:
     TFrxEngine& m_engine;
@@ -1684,6 +1696,8 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
     m_pageNo = 0;
     for (TAggregate& a : m_aggs)
         a.Reset();
+    m_crossValues.clear();  // each pass's script adds its own
+    m_crossShown.clear();
     const TPagePlan* lastPlan = nullptr;
     for (const TPagePlan& plan : m_plans)
         if (!plan.Subreport)

@@ -237,6 +237,7 @@ private:
     QSet<const TFrxObject*> m_barcodesWarned;
     class TEngineHost;
     QHash<const TFrxObject*, std::vector<TFrxCrossValue>> m_crossValues;   // added by the script, not printed yet
+    QHash<const TFrxObject*, std::vector<TFrxCrossValue>> m_crossShown;    // printed last
     PFrxDrawStyle m_blankStyle = std::make_shared<TFrxDrawStyle>();
     QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     // Bands other than data bands laid across in columns: each column shows the band.

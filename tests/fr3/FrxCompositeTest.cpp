@@ -676,12 +676,19 @@ TEST(FrxCompositeTest, ACrossTabTakesTheValuesTheScriptAdds)
         "begin\nend.");
     const QString cross = QStringLiteral("<TfrxCrossView Name=\"Capraz\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\" "
                                          "RowLevels=\"1\" ColumnLevels=\"1\" CellLevels=\"1\" OnBeforePrint=\"CaprazOnBeforePrint\"/>");
-    TFrxReport fr;
-    fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 60, cross), QString(), QString(),
-                               FrxScriptAttribute(script)));
-    ASSERT_TRUE(fr.Prepare());
-    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
-    const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).value(0)) + "|";
-    for (const char* t : {"|2024|Genel Toplam|", "|Kat 0|60|60|", "|Kat 1|40|40|", "|Genel Toplam|100|100|"})
-        EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
+    // Right under the top, and under a title that leaves no room for it: the band goes to
+    // the next page and is laid out there again, its script not run again.
+    for (const double titleHeight : {0.0, 1000.0}) {
+        SCOPED_TRACE(titleHeight);
+        TFrxReport fr;
+        fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, titleHeight, QString())
+                                       + FrxBand(QStringLiteral("TfrxReportSummary"), QStringLiteral("Ozet"), 1100, 60, cross),
+                                   QString(), QString(), FrxScriptAttribute(script)));
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(fr.PreparedPages().size(), titleHeight > 0 ? 2u : 1u);
+        const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).last()) + "|";
+        for (const char* t : {"|2024|Genel Toplam|", "|Kat 0|60|60|", "|Kat 1|40|40|", "|Genel Toplam|100|100|"})
+            EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
+    }
 }
