@@ -271,10 +271,32 @@ QString WrapToGrid(const QString& text, int cols, bool wrap)
 class TFrxEngine::TEngineHost final : public IFrxCompositeHost {
 public:
     TEngineHost(TFrxEngine& engine, double objectTop) : m_engine(engine), m_objectTop(objectTop) {}
+    // A dataset a band is walking goes back to the band's row, and one a footer reads
+    // from its kept row reads from it again.
+    ~TEngineHost() override
+    {
+        for (IFrxDataset* ds : m_kept)
+            m_engine.m_useSnapshot.insert(ds);
+        for (IFrxDataset* ds : m_walked)
+            for (auto run = m_engine.m_runs.rbegin(); run != m_engine.m_runs.rend(); ++run)
+                if (run->Dataset == ds && run->Row) {
+                    SeekRow(ds, *run->Row);
+                    break;
+                }
+    }
     QVariant Evaluate(const QString& expression) override { return FrxEvaluate(*m_engine.Parse(expression), m_engine); }
     QString Expand(const QString& text) override { return m_engine.ExpandText(text); }
     QString Text(const QVariant& value) override { return FrxValueToText(value, m_engine.FormatSettings()); }
-    IFrxDataset* Dataset(const QString& name, const QString& user) override { return m_engine.OpenDataset(name, true, user); }
+    IFrxDataset* Dataset(const QString& name, const QString& user) override
+    {
+        IFrxDataset* ds = m_engine.OpenDataset(name, true, user);
+        if (ds && !m_walked.contains(ds)) {
+            m_walked.append(ds);
+            if (m_engine.m_useSnapshot.remove(ds))
+                m_kept.append(ds);  // the composite reads the rows, not the footer's kept row
+        }
+        return ds;
+    }
     void Warn(const QString& message) override { m_engine.Warn(message); }
     // A band is laid out where it is then placed (one moved to the next page is laid
     // out again there); page objects are not parted.
@@ -303,6 +325,7 @@ public:
 private:
     TFrxEngine& m_engine;
     double m_objectTop;
+    QList<IFrxDataset*> m_walked, m_kept;
 };
 
 TFrxEngine::TFrxEngine(TFrxReport& report) : m_report(report) {}
@@ -2154,7 +2177,7 @@ void TFrxEngine::RunNode(TDataNode& node)
     if (atEnd())
         return;  // an empty band prints neither its header nor its footer
 
-    m_runs.push_back(TRunState{&node, ds, 0, 0, false});
+    m_runs.push_back(TRunState{&node, ds, 0, 0, false, &row});
     auto restartColumns = [&] {
         if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
             it->Col = 0;

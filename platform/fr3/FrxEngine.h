@@ -117,6 +117,7 @@ private:
         IFrxDataset* Dataset = nullptr;
         int Line = 0, LineThrough = 0;
         bool InGroupHeaders = false;
+        const int* Row = nullptr;           // the dataset's row the walk stands on
     };
     struct TBandOutput {
         std::vector<TFrxPreparedObject> Objects;

@@ -692,3 +692,29 @@ TEST(FrxCompositeTest, ACrossTabTakesTheValuesTheScriptAdds)
             EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
     }
 }
+
+TEST(FrxCompositeTest, ACompositeOverTheDatasetItsBandWalksLeavesTheWalkWhereItWas)
+{
+    // A cross-tab in each row and in the group footer, over the dataset the rows walk.
+    const QString cross = QStringLiteral("<TfrxDBCrossView Name=\"%1\" Left=\"300\" Top=\"0\" Width=\"200\" Height=\"20\" "
+                                         "DataSetName=\"frDB\" RowFields.Text=\"SUBE\" CellFields.Text=\"TUTAR\"/>");
+    const QString body =
+        FrxBand(QStringLiteral("TfrxGroupHeader"), QStringLiteral("Grup"), 0, 20, FrxMemo(QStringLiteral("GrupAdi"), QStringLiteral("[frDB.\"SUBE\"]")),
+                QStringLiteral("Condition=\"frDB.&quot;SUBE&quot;\""))
+        + FrxBand(QStringLiteral("TfrxMasterData"), QStringLiteral("Ana"), 30, 20,
+                  FrxMemo(QStringLiteral("Satir"), QStringLiteral("Satır [frDB.\"AY\"] [frDB.\"TUTAR\"]")) + cross.arg(QStringLiteral("SatirCapraz")),
+                  QStringLiteral("DataSet=\"frDB\" DataSetName=\"frDB\""))
+        + FrxBand(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GrupSonu"), 60, 20,
+                  FrxMemo(QStringLiteral("GrupToplam"), QStringLiteral("Son [frDB.\"SUBE\"] [SUM(<frDB.\"TUTAR\">, Ana)]")) + cross.arg(QStringLiteral("SonCapraz")));
+    const std::vector<std::tuple<QString, int, double>> rows = {
+        {QStringLiteral("A"), 1, 10}, {QStringLiteral("A"), 2, 20}, {QStringLiteral("B"), 3, 5}};
+    TFrxTestDataset ds = SalesRows(rows);
+    TFrxReport fr;
+    fr.LoadFromBytes(FrxLayout(body));
+    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+    ASSERT_TRUE(fr.Prepare());
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    const std::string texts = "|" + FrxJoin(FrxPageTexts(fr).value(0)) + "|";
+    for (const char* t : {"|Satır 1 10|", "|Satır 2 20|", "|Satır 3 5|", "|Son A 30|", "|Son B 5|", "|A|30|", "|B|5|", "|Genel Toplam|35|"})
+        EXPECT_NE(texts.find(t), std::string::npos) << t << " " << texts;
+}
