@@ -246,6 +246,59 @@ TEST(FrxCompositeTest, BarHeightsFollowTheValuesAndTheLabelsAreText)
     EXPECT_EQ(pictures, 1);
 }
 
+TEST(FrxCompositeTest, EachSeriesKindDrawsItsOwnShapes)
+{
+    // Values 1, 4 and 2 in green (0x00FF00); what each kind leaves in the series colour.
+    struct TCase {
+        const char* Series;
+        int Boxes, Lines, Pictures;   // in the series colour / any picture
+        bool Warned;
+    } cases[] = {
+        {"TBarSeries", 3, 0, 0, false},      {"THorizBarSeries", 3, 0, 0, false}, {"TLineSeries", 3, 2, 0, false},
+        {"TAreaSeries", 0, 0, 1, false},     {"TPieSeries", 0, 0, 1, false},      {"TGanttSeries", 3, 0, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Series);
+        TStreamWriter w;
+        w.Begin("TChart", "Chart");
+        w.Bool("Legend.Visible", false);
+        w.EndProps();
+        w.Begin(c.Series, "Series1");
+        w.Int("SeriesColor", 0x00FF00);
+        w.EndProps();
+        w.EndChildren();
+        w.EndChildren();
+        TFrxReport fr;
+        fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 300,
+                                           QStringLiteral("<TfrxChartView Name=\"G\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"250\" "
+                                                          "Chart=\"%1\"><TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"x;y;z\" "
+                                                          "YSource=\"1;4;2\"/></TfrxChartView>")
+                                               .arg(w.Hex()))));
+        ASSERT_TRUE(fr.Prepare());
+        EXPECT_EQ(!fr.Warnings().isEmpty(), c.Warned) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+        int boxes = 0, lines = 0, pictures = 0;
+        std::vector<double> lengths;
+        for (const TFrxPreparedObject& o : fr.PreparedPages()[0].Objects) {
+            if (o.Kind == TFrxPreparedObject::TKind::Picture)
+                ++pictures;
+            else if (o.Kind == TFrxPreparedObject::TKind::Line && o.Style->FrameColor == QColor(Qt::green))
+                ++lines;
+            else if (o.Kind == TFrxPreparedObject::TKind::Shape && o.Style->Fill == QColor(Qt::green)) {
+                ++boxes;
+                lengths.push_back(QLatin1String(c.Series) == QLatin1String("THorizBarSeries") ? o.Rect.width() : o.Rect.height());
+            }
+        }
+        EXPECT_EQ(boxes, c.Boxes);
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(pictures, c.Pictures);
+        // Bars (across or up) as long as their values.
+        if (c.Lines == 0 && lengths.size() == 3) {
+            EXPECT_NEAR(lengths[0] / lengths[1], 0.25, 0.01);
+            EXPECT_NEAR(lengths[2] / lengths[1], 0.5, 0.01);
+        }
+    }
+}
+
 TEST(FrxCompositeTest, FixedAndBandFedSeriesAndUnreadableChartStreams)
 {
     const QString fixed = QStringLiteral("<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b;c\" YSource=\"1;2;3\"/>");
