@@ -1,6 +1,7 @@
 #include "FrxEngine.h"
 
 #include "FrxBarcode.h"
+#include "FrxComposite.h"
 #include "FrxObjects.h"
 #include "FrxReport.h"
 
@@ -10,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -265,6 +267,67 @@ QString WrapToGrid(const QString& text, int cols, bool wrap)
 
 } // namespace
 
+// What the composite objects (charts, cross-tabs, rich text, ...) use of the report.
+class TFrxEngine::TEngineHost final : public IFrxCompositeHost {
+public:
+    TEngineHost(TFrxEngine& engine, double objectTop) : m_engine(engine), m_objectTop(objectTop) {}
+    // A dataset a band is walking goes back to the band's row, and one a footer reads
+    // from its kept row reads from it again.
+    ~TEngineHost() override
+    {
+        for (IFrxDataset* ds : m_kept)
+            m_engine.m_useSnapshot.insert(ds);
+        for (IFrxDataset* ds : m_walked)
+            for (auto run = m_engine.m_runs.rbegin(); run != m_engine.m_runs.rend(); ++run)
+                if (run->Dataset == ds && run->Row) {
+                    SeekRow(ds, *run->Row);
+                    break;
+                }
+    }
+    QVariant Evaluate(const QString& expression) override { return FrxEvaluate(*m_engine.Parse(expression), m_engine); }
+    QString Expand(const QString& text) override { return m_engine.ExpandText(text); }
+    QString Text(const QVariant& value) override { return FrxValueToText(value, m_engine.FormatSettings()); }
+    IFrxDataset* Dataset(const QString& name, const QString& user) override
+    {
+        IFrxDataset* ds = m_engine.OpenDataset(name, true, user);
+        if (ds && !m_walked.contains(ds)) {
+            m_walked.append(ds);
+            if (m_engine.m_useSnapshot.remove(ds))
+                m_kept.append(ds);  // the composite reads the rows, not the footer's kept row
+        }
+        return ds;
+    }
+    void Warn(const QString& message) override { m_engine.Warn(message); }
+    // A band is laid out where it is then placed (one moved to the next page is laid
+    // out again there); page objects are not parted.
+    double RoomOnPage() override
+    {
+        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_curY - m_objectTop : std::numeric_limits<double>::infinity();
+    }
+    double RoomOnNextPages() override
+    {
+        return m_engine.m_currentBand ? m_engine.m_freeBottom - m_engine.m_bodyTop : std::numeric_limits<double>::infinity();
+    }
+    std::vector<TFrxCrossValue> TakeCrossValues(const TFrxObject* cross) override
+    {
+        // A band laid out again (moved to the next page) does not run its events again:
+        // its cross-tab shows the values it showed.
+        std::vector<TFrxCrossValue>& shown = m_engine.m_crossShown[cross];
+        if (auto it = m_engine.m_crossValues.find(cross); it != m_engine.m_crossValues.end()) {
+            shown = std::move(*it);
+            m_engine.m_crossValues.erase(it);
+        } else if (!m_engine.m_eventsHeld) {
+            shown.clear();
+        }
+        return shown;
+    }
+
+private:
+    TFrxEngine& m_engine;
+    double m_objectTop;
+    QList<IFrxDataset*> m_walked, m_kept;
+};
+
 TFrxEngine::TFrxEngine(TFrxReport& report) : m_report(report) {}
 TFrxEngine::~TFrxEngine() = default;
 
@@ -489,6 +552,8 @@ void TFrxEngine::CompileView(TFrxObject* obj, TView& v)
         v.Kind = TView::Barcode;
     else if (cls == QLatin1String("TfrxCheckBoxView"))
         v.Kind = TView::CheckBox;
+    else if (FrxIsCompositeClass(cls))
+        v.Kind = TView::Composite;
     else {
         v.Kind = TView::Unsupported;
         Warn(QStringLiteral("%1 (%2) desteklenmiyor, basılmadı.").arg(obj->Name(), cls));
@@ -762,6 +827,23 @@ bool TFrxEngine::RenderView(TFrxObject* obj, TFrxPreparedObject& out, double ban
     case TView::CheckBox:
         RenderCheckBox(v, out, r.size());
         break;
+    case TView::Composite: {
+        // A placeholder without ink; its pieces follow it where the band is placed.
+        out.Kind = TFrxPreparedObject::TKind::Text;
+        TEngineHost host(*this, r.top());
+        TFrxCompositeResult res;
+        try {
+            res = FrxRenderComposite(obj, r.size(), qMax(r.width(), bandWidth - r.left()), v.Style, host);
+        } catch (const EFrxError& e) {
+            throw EFrxError(QStringLiteral("%1: %2").arg(obj->Name(), e.Message()));
+        }
+        m_compositeParts = std::move(res.Parts);
+        m_compositeHeight = res.Height;
+        if (res.Height >= 0)
+            r.setHeight(res.Height);
+        out.Style = m_blankStyle;
+        break;
+    }
     case TView::Line:
         out.Kind = TFrxPreparedObject::TKind::Line;
         break;
@@ -789,6 +871,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         double Top0, Height0, Height, Shift = 0;
     };
     std::vector<TItem> items;
+    std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>> pieces;
+    bool grown = false;  // a composite object taller than designed makes the band taller
     std::vector<std::pair<TFrxObject*, std::optional<QRectF>>> parts;
     for (const auto& child : band->Children()) {
         if (child->IsView()) {
@@ -807,6 +891,15 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         if (m_dotMatrix)
             SnapToGrid(o, v.Kind == TView::Memo);
         TItem it{vp, o.Rect.top(), o.Rect.height(), o.Rect.height()};
+        if (v.Kind == TView::Composite) {
+            if (m_compositeHeight >= 0) {
+                it.Height0 = place ? place->height() : obj->Height();
+                grown = grown || it.Height > it.Height0;
+                o.Rect.setHeight(it.Height0);
+            }
+            pieces.push_back({out.Objects.size(), std::move(m_compositeParts)});
+            m_compositeParts.clear();
+        }
         if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
@@ -840,8 +933,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
         }
     }
     double height = designHeight;
-    if (stretched && !items.empty()) {
-        height = 0;
+    if ((stretched || grown) && !items.empty()) {
+        height = stretched ? 0 : designHeight;
         for (const TItem& it : items)
             height = qMax(height, it.Top0 + it.Shift + it.Height);
     }
@@ -858,6 +951,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
             r = QRectF(0, 0, bandWidth, height);
     }
     out.Height = height;
+    if (!pieces.empty())
+        PlacePieces(out.Objects, pieces);
     m_currentBand = saved;
     // A band laid across in columns shows the same in each of them (a heading over each
     // column of the data band below it).
@@ -872,6 +967,29 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 }
         }
     return out;
+}
+
+void TFrxEngine::PlacePieces(std::vector<TFrxPreparedObject>& objects,
+                             std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>>& pieces)
+{
+    std::vector<TFrxPreparedObject> placed;
+    placed.reserve(objects.size() + pieces.size() * 8);
+    size_t next = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (next < pieces.size() && pieces[next].first == i) {
+            const QPointF at = objects[i].Rect.topLeft();
+            for (TFrxPreparedObject& p : pieces[next].second) {
+                p.Rect.translate(at);
+                if (p.Name.isEmpty())
+                    p.Name = objects[i].Name;
+                placed.push_back(std::move(p));
+            }
+            ++next;
+            continue;
+        }
+        placed.push_back(std::move(objects[i]));
+    }
+    objects = std::move(placed);
 }
 
 double TFrxEngine::BandHeight(const TFrxBand* band) const
@@ -1610,6 +1728,8 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
     m_pageNo = 0;
     for (TAggregate& a : m_aggs)
         a.Reset();
+    m_crossValues.clear();  // each pass's script adds its own
+    m_crossShown.clear();
     const TPagePlan* lastPlan = nullptr;
     for (const TPagePlan& plan : m_plans)
         if (!plan.Subreport)
@@ -1675,6 +1795,17 @@ void TFrxEngine::StartPage(bool withoutHeader)
     for (TFrxObject* o : m_plan->PageObjects) {
         TFrxPreparedObject out;
         if (RenderView(o, out, m_printableWidth)) {
+            if (View(o)->Kind == TView::Composite) {
+                std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>> pieces{{0, std::move(m_compositeParts)}};
+                m_compositeParts.clear();
+                std::vector<TFrxPreparedObject> placed{std::move(out)};
+                PlacePieces(placed, pieces);
+                for (TFrxPreparedObject& p : placed) {
+                    p.Rect.translate(m_leftPx, m_topPx);
+                    m_page->Objects.push_back(std::move(p));
+                }
+                continue;
+            }
             if (m_dotMatrix)
                 SnapToGrid(out, out.Kind == TFrxPreparedObject::TKind::Text);
             out.Rect.translate(m_leftPx, m_topPx);
@@ -1683,7 +1814,9 @@ void TFrxEngine::StartPage(bool withoutHeader)
     }
     m_currentBand = saved;
     const bool firstPage = m_pageNo == 1;
-    if (m_plan->PageHeader && !withoutHeader && (!firstPage || m_plan->PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true)))
+    const bool header = m_plan->PageHeader && !withoutHeader
+                        && (!firstPage || m_plan->PageHeader->BoolProp(QStringLiteral("PrintOnFirstPage"), true));
+    if (header)
         PrintBand(m_plan->PageHeader, false);
     for (TFrxBand* b : m_reprint)
         if (b)
@@ -1691,6 +1824,11 @@ void TFrxEngine::StartPage(bool withoutHeader)
     m_columnTop = m_curY;
     if (!m_planStarting)
         PrintColumnHeader();
+    m_bodyTop = m_curY;
+    // The first page may leave out (or put under its title) the page header the pages
+    // after it have at their top.
+    if (firstPage && !header && m_plan->PageHeader && m_plan->PageHeader->Visible())
+        m_bodyTop += BandHeight(m_plan->PageHeader);
     // A subreport going on over the page goes on at its own left.
     if (m_plan->Columns <= 1)
         m_offsetX = savedX;
@@ -2048,7 +2186,7 @@ void TFrxEngine::RunNode(TDataNode& node)
     if (atEnd())
         return;  // an empty band prints neither its header nor its footer
 
-    m_runs.push_back(TRunState{&node, ds, 0, 0, false});
+    m_runs.push_back(TRunState{&node, ds, 0, 0, false, &row});
     auto restartColumns = [&] {
         if (auto it = m_bandColumns.find(band); it != m_bandColumns.end())
             it->Col = 0;
@@ -2471,6 +2609,25 @@ bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, 
         m_report.m_variables.insert(name.toUpper(), FrxEvaluate(*call.Args[1], evaluator));
         value = QVariant();
         return true;
+    }
+    if (u.endsWith(QLatin1String(".ADDVALUE")) && call.Args.size() == 3) {
+        // A cross-tab's value from the script: its row, column and cell values, each a
+        // list in brackets (one a level) or one value.
+        TFrxObject* cross = m_report.m_layout.FindObject(call.Name.section(QLatin1Char('.'), 0, -2));
+        if (cross && (cross->ClassName() == QLatin1String("TfrxCrossView") || cross->ClassName() == QLatin1String("TfrxDBCrossView"))) {
+            auto list = [&](const PFrxExpr& a) {
+                QVariantList out;
+                if (a->Kind == TFrxExpr::Set)
+                    for (const PFrxExpr& m : a->Args)
+                        out << FrxEvaluate(*m, evaluator);
+                else
+                    out << FrxEvaluate(*a, evaluator);
+                return out;
+            };
+            m_crossValues[cross].push_back({list(call.Args[0]), list(call.Args[1]), list(call.Args[2])});
+            value = QVariant();
+            return true;
+        }
     }
     auto fn = m_report.m_functions.constFind(u);
     if (fn != m_report.m_functions.constEnd()) {

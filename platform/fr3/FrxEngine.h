@@ -3,6 +3,7 @@
 // report's expressions and lays the bands out on pages. Internal to the report
 // engine; callers use TFrxReport.
 #include "FrxDataset.h"
+#include "FrxComposite.h"
 #include "FrxExpression.h"
 #include "FrxPrepared.h"
 
@@ -55,7 +56,7 @@ private:
         PFrxDrawStyle Style;
     };
     struct TView {
-        enum TKind { Memo, Picture, Line, Shape, Barcode, CheckBox, Unsupported };
+        enum TKind { Memo, Picture, Line, Shape, Barcode, CheckBox, Composite, Unsupported };
         TKind Kind = Unsupported;
         TFrxObject* Obj = nullptr;
         PFrxDrawStyle Style;
@@ -122,6 +123,7 @@ private:
         IFrxDataset* Dataset = nullptr;
         int Line = 0, LineThrough = 0;
         bool InGroupHeaders = false;
+        const int* Row = nullptr;           // the dataset's row the walk stands on
     };
     struct TBandOutput {
         std::vector<TFrxPreparedObject> Objects;
@@ -154,6 +156,13 @@ private:
     TBandOutput RenderBand(TFrxBand* band);
     TBandOutput RenderAgain(TFrxBand* band);
     bool RenderView(TFrxObject* obj, TFrxPreparedObject& out, double bandWidth, const QRectF* place = nullptr);
+    // The pieces of the composite object RenderView laid out last (relative to its
+    // rectangle), taken by the caller; their height when they set the object's.
+    std::vector<TFrxPreparedObject> m_compositeParts;
+    double m_compositeHeight = -1;
+    // Moves the composites' pieces into the output in place of their placeholders.
+    static void PlacePieces(std::vector<TFrxPreparedObject>& objects,
+                            std::vector<std::pair<size_t, std::vector<TFrxPreparedObject>>>& pieces);
     // The cells of a table object, each placed by the table's columns and rows.
     std::vector<std::pair<TFrxObject*, QRectF>> TableCells(TFrxObject* table) const;
     void PrintSubreports(TFrxBand* band, double bandTop, double bandBottom);
@@ -236,6 +245,10 @@ private:
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
     QSet<const TFrxBand*> m_keepTogether;      // bands kept on one page: a data row with its details, a group whole, a band with its children
     QSet<const TFrxObject*> m_barcodesWarned;
+    class TEngineHost;
+    QHash<const TFrxObject*, std::vector<TFrxCrossValue>> m_crossValues;   // added by the script, not printed yet
+    QHash<const TFrxObject*, std::vector<TFrxCrossValue>> m_crossShown;    // printed last
+    PFrxDrawStyle m_blankStyle = std::make_shared<TFrxDrawStyle>();
     QHash<const TFrxBand*, TBandColumns> m_bandColumns;
     // Bands other than data bands laid across in columns: each column shows the band.
     QHash<const TFrxBand*, TBandColumns> m_bandAcross;
@@ -259,6 +272,7 @@ private:
     int m_subDepth = 0;
     bool m_planStarting = false;               // a page's first page is being started
     double m_columnTop = 0;
+    double m_bodyTop = 0;                      // where a page's bands begin, under its header
     TFrxBand* m_lastRowOf = nullptr;           // the data band whose last row is being printed
     QHash<const TFrxObject*, TPagePlan*> m_subPlans;   // by the subreport object
     bool m_dotMatrix = false;                  // the page being laid out is on a character grid

@@ -438,6 +438,14 @@ void TFrxDesigner::BuildMenus()
         {"Onay Kutusu", QStringLiteral("TfrxCheckBoxView"),
          {{QStringLiteral("Checked"), QStringLiteral("True")}, {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
           {QStringLiteral("Frame.Typ"), QStringLiteral("15")}}},
+        {"Zengin Metin", QStringLiteral("TfrxRichView"), {{QStringLiteral("RichEdit"), QStringLiteral("{\\rtf1\\ansi Metin\\par}")}}},
+        {"Çapraz Tablo", QStringLiteral("TfrxDBCrossView"),
+         {{QStringLiteral("DataSetName"), QString()}, {QStringLiteral("RowFields.Text"), QString()},
+          {QStringLiteral("ColumnFields.Text"), QString()}, {QStringLiteral("CellFields.Text"), QString()},
+          {QStringLiteral("CellFunctions"), QStringLiteral("cfSum")}}},
+        {"Gösterge", QStringLiteral("TfrxGaugeView"),
+         {{QStringLiteral("Minimum"), QStringLiteral("0")}, {QStringLiteral("Maximum"), QStringLiteral("100")},
+          {QStringLiteral("Expression"), QString()}}},
     };
     // The report pages of the layout, one at a time on the design page.
     auto* pages = new QComboBox;

@@ -1,9 +1,11 @@
 #pragma once
-// Rich-text files of the help windows. The manuals and user notes were written on
-// Windows by a rich edit control, and this platform's text widgets read no RTF; these
-// two routines read the subset such files use and write plain paragraphs back.
+// Rich text of the help windows and of the report layouts' rich text objects. The
+// manuals, user notes and layouts were written on Windows by a rich edit control, and
+// this platform's text widgets read no RTF; these two routines read the subset such
+// texts use and write plain paragraphs back.
 //
-// Read: groups, paragraphs (\par, \line), tabs, bold, italic, underline, font size
+// Read: groups, paragraphs (\par, \line) and their alignment (\ql, \qc, \qr, \qj),
+// tabs, bold, italic, underline, font size
 // (\fs), colours (\colortbl, \cf), characters as \'hh in Windows-1254 and as \uN (with
 // its \uc fallback skipped), the usual symbol words; tables of fonts and styles,
 // pictures, document information and "\*" destinations are skipped.

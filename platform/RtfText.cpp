@@ -19,6 +19,7 @@ struct TRtfState {
     int halfPoints = 0;   // 0: the document's own size
     int color = 0;        // index into the colour table; 0 the automatic colour
     int uc = 1;           // characters of a \u word's fallback
+    Qt::Alignment align = Qt::AlignLeft;   // the paragraph's (\ql \qc \qr \qj, \pard)
 };
 
 // Destinations whose content is not text of the document.
@@ -209,6 +210,14 @@ private:
             state.halfPoints = hasParam ? param : 0;
         else if (w == "cf")
             state.color = param;
+        else if (w == "pard" || w == "ql")
+            state.align = Qt::AlignLeft;
+        else if (w == "qc")
+            state.align = Qt::AlignHCenter;
+        else if (w == "qr")
+            state.align = Qt::AlignRight;
+        else if (w == "qj")
+            state.align = Qt::AlignJustify;
         else if (w == "plain") {
             state.bold = state.italic = state.underline = false;
             state.halfPoints = 0;
@@ -254,6 +263,11 @@ private:
         if (m_pendingPar) {
             m_cursor.insertBlock();
             m_pendingPar = false;
+        }
+        if (m_cursor.blockFormat().alignment() != state.align) {
+            QTextBlockFormat bf;
+            bf.setAlignment(state.align);
+            m_cursor.mergeBlockFormat(bf);
         }
         m_cursor.insertText(text, format(state));
     }
