@@ -90,7 +90,10 @@ public:
         if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
             const QString root = e.Parts[0].toUpper();
             const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST")) && e.Parts.size() == 2;
-            if (!creates && (e.Parts.size() != 2 || !Variables.contains(root)))
+            // The layout objects' methods the engine carries out itself: a cross-tab's
+            // values added by the script.
+            const bool objectMethod = e.Parts.size() == 2 && e.Parts[1].toUpper() == QLatin1String("ADDVALUE");
+            if (!creates && !objectMethod && (e.Parts.size() != 2 || !Variables.contains(root)))
                 throw TUnsupported{e.Name, m_lex.Peek().Line};
         }
         for (const PFrxExpr& a : e.Args)
