@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -109,6 +110,21 @@ void SetDataAware(QWidget* control, bool on)
 bool IsDataAware(const QObject* control)
 {
     return control && control->property(kDataAwareProperty).toBool();
+}
+
+void FitWindowTitle(QWidget* window)
+{
+    // The title bar's face is bold; beside the text it holds an icon and three buttons.
+    const QString program = QGuiApplication::applicationDisplayName();
+    const QString title = window->windowTitle();
+    const QString shown = program.isEmpty() || program == title ? title : title + QStringLiteral(" \u2014 ") + program;
+    QFont bold = window->font();
+    bold.setBold(true);
+    int needed = QFontMetrics(bold).horizontalAdvance(shown) + 140;
+    if (const QScreen* s = window->screen())
+        needed = qMin(needed, s->availableGeometry().width());
+    if (window->width() < needed)
+        window->resize(needed, window->height());
 }
 
 QString ControlCaption(const QObject* control)

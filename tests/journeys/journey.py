@@ -462,7 +462,8 @@ ENGLISH = {"page", "width", "whole", "first", "last", "next", "previous", "prior
            "save", "open", "close", "cancel", "yes", "error", "warning", "message", "file", "true", "false",
            "find", "search", "ok", "apply", "help", "settings", "report", "filter", "delete", "edit", "insert",
            "refresh", "loading", "untitled", "select", "none", "all", "name", "value", "is", "the", "of", "in",
-           "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior"}
+           "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior",
+           "login", "please", "enter", "different", "wrong", "checked", "now", "logged", "branches"}
 # Names of products stand as they are in any language.
 PRODUCTS = ("Fast-Report", "FastReport", "SQL Server", "Excel", "Zenkora", "Dorsa", "CUPS")
 
