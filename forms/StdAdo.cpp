@@ -64,6 +64,8 @@ QToolButton* image(QWidget* parent, QLayout* layout, const char* name, const QSt
     b->setAutoRaise(true);
     b->setText(hint.left(1));
     b->setToolTip(hint);
+    // Read out by its whole hint, not by the one letter it shows.
+    b->setAccessibleName(hint);
     layout->addWidget(b);
     return b;
 }
@@ -972,6 +974,9 @@ void TFStdAdo::RecordHistoryClick()
     auto* grid = new TDataGrid(&view);
     layout->addWidget(grid);
     grid->SetDataSet(log.get());
+    // The log's columns as they are: without them the rows would show nothing.
+    grid->Model()->CreateColumnsFromFields();
+    view.resize(900, 400);
     view.EnsureCreated();
     ExecModalDialog(view);
 }

@@ -6,6 +6,9 @@
 // "--departman-sec": the standard ADO form over the departments, with their tables as
 // detail, is opened to choose a department (as a look-up opens it); the chosen
 // department is then shown in a message and the program ends.
+// "--kayit-formu": a person logs in with the login dialog and works in the standard ADO
+// form over the departments until he closes it; his changes go to the change log,
+// whose rows the form shows as a record's history.
 // "--level N": the user level the form is opened for (its rights without a rights row:
 // 2 may add, 3 also change, 4 also delete; 0, the default, only lists).
 #include "../DemoProgram.h"
@@ -13,6 +16,7 @@
 #include "DDSet.h"
 #include "FSDM.h"
 #include "FormOpener.h"
+#include "Login.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "StdAdo.h"
@@ -93,6 +97,19 @@ int chooseDepartment()
     return 0;
 }
 
+// The login, then the departments' record form as a person uses it.
+int workInRecordForm(QApplication& app)
+{
+    QPointer<TFLogin> login;
+    ShowModalForm(login, 0);
+    if (!LoginState().Completed)
+        return 3;
+    TFDepartAdo form;
+    form.EnsureCreated();
+    form.show();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +130,8 @@ int main(int argc, char** argv)
     }
     if (QCoreApplication::arguments().contains(QStringLiteral("--departman-sec")))
         return chooseDepartment();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--kayit-formu")))
+        return workInRecordForm(app);
     TFStokListe form;
     form.EnsureCreated();
     form.resize(1000, 600);

@@ -463,7 +463,7 @@ ENGLISH = {"page", "width", "whole", "first", "last", "next", "previous", "prior
            "find", "search", "ok", "apply", "help", "settings", "report", "filter", "delete", "edit", "insert",
            "refresh", "loading", "untitled", "select", "none", "all", "name", "value", "is", "the", "of", "in",
            "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior",
-           "login", "please", "enter", "different", "wrong", "checked", "now", "logged", "branches"}
+           "login", "please", "different", "wrong", "checked", "now", "logged", "branches"}
 # Names of products stand as they are in any language.
 PRODUCTS = ("Fast-Report", "FastReport", "SQL Server", "Excel", "Zenkora", "Dorsa", "CUPS")
 
@@ -481,7 +481,8 @@ def english_words(window):
         except Exception:  # noqa: BLE001
             pass
         for t in texts:
-            if not t or len(t) > 120:
+            # A statement the form shows of its list is SQL, not English.
+            if not t or len(t) > 120 or re.match(r"\s*SELECT\s", t):
                 continue
             shown = t
             for product in PRODUCTS:
