@@ -976,6 +976,15 @@ void TFStdAdo::RecordHistoryClick()
     grid->SetDataSet(log.get());
     // The log's columns as they are: without them the rows would show nothing.
     grid->Model()->CreateColumnsFromFields();
+    // Closed with its button or Escape, as every list window.
+    auto* close = new QPushButton(QStringLiteral("&Kapat"), &view);
+    close->setObjectName(QStringLiteral("BtnKapat"));
+    layout->addWidget(close, 0, Qt::AlignRight);
+    view.SetCancelButton(close);
+    connect(close, &QPushButton::clicked, &view, [&view] {
+        view.SetModalResult(mrCancel);
+        view.close();
+    });
     view.resize(900, 400);
     view.EnsureCreated();
     ExecModalDialog(view);

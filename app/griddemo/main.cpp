@@ -20,11 +20,14 @@
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "StdAdo.h"
+#include "StdAdoRecordControls.h"
 #include "StdDev.h"
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QFormLayout>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -71,6 +74,16 @@ public:
     {
         TFStdAdo::FormCreate();
         DBD->SetDataSet(tMasa);
+        // The record page: the department's code and name, as the form's design gives them.
+        auto* fields = new QWidget(Panel3);
+        fields->setObjectName(QStringLiteral("pKayit"));
+        auto* form = new QFormLayout(fields);
+        for (const auto& [field, caption] : {std::pair{"KODU", "Kodu"}, {"ADI", "Adı"}}) {
+            auto* box = new TDBFieldEdit(tDBG, QLatin1String(field), fields);
+            box->setObjectName(QStringLiteral("E") + QLatin1String(field));
+            form->addRow(QString::fromUtf8(caption), box);
+        }
+        qobject_cast<QBoxLayout*>(Panel3->layout())->insertWidget(0, fields);
     }
     TDDSet* tMasa = nullptr;
 };

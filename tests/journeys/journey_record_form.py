@@ -1,10 +1,9 @@
 """The standard record form over the demo company's departments as a person works in
 it (the grid demo's "--kayit-formu"): she logs in, finds "BAHÇE" by its number with
-the search box, puts it into edit with "Yenile", types the new name into its cell and
-saves it with "Filtrele"; the list and the database show the new name, and so does the
-form when it is opened again. The record's history ("Kayıt Tarihçesi (Log)") lists her
-change with her code. The record page itself is not reached: "Yenile" leaves the form
-on its list."""
+the search box, opens it on the record page with "Yenile", renames it and saves it
+with "Kaydet"; the list and the database show the new name, and so does the form when
+it is opened again. The record's history ("Kayıt Tarihçesi (Log)") lists her change
+with her code."""
 import os
 import sqlite3
 
@@ -13,7 +12,7 @@ import pyatspi
 import journey as j
 
 USER, PASSWORD = "AYSE", "GUL42"
-OLD, NEW = "BAHÇE", "TERAS"
+OLD, NEW = "BAHÇE", "BAHÇE TERAS"
 
 
 def company(folder):
@@ -68,15 +67,14 @@ def main():
     j.keys("Return")
     j.wait_for("%s bulundu" % OLD, lambda: grid.queryTable().isRowSelected(row))
 
-    # "Yenile" puts the record into edit; the name is typed into its cell and the
-    # change is saved.
-    j.click_at(j.enabled_button(form, "Yenile"))
-    name_cell = grid.queryTable().getAccessibleAt(row, j.column_index(grid, "ADI"))
-    j.double_click_at(name_cell)
-    j.keys("ctrl+a")
-    j.type_text(NEW)
-    j.keys("Return")
-    j.click_at(j.enabled_button(form, "Filtrele"))
+    # "Yenile" opens it on the record page; the name is changed there and saved.
+    j.press(j.enabled_button(form, "Yenile"))
+    name_box = j.wait_for("kayıt sayfasında %s" % OLD,
+                          lambda: [t for t in j.find_all(form, pyatspi.ROLE_TEXT)
+                                   if t.queryText().getText(0, -1) == OLD][0])
+    j.check_looks(form)
+    j.enter_text(name_box, NEW)
+    j.press(j.enabled_button(form, "Kaydet"))
     j.wait_for("veri tabanında %s" % NEW, lambda: NEW in department_names(folder))
     j.check(OLD not in department_names(folder), "eski ad da duruyor: %s" % department_names(folder))
     j.wait_for("listede %s" % NEW, lambda: NEW in j.column_values(grid, "ADI"))
@@ -93,6 +91,8 @@ def main():
         cells = [j.table_cell(log_grid, r, c) for r in range(t.nRows) for c in range(t.nColumns)]
         return any(NEW in c for c in cells) and any(USER in c for c in cells)
     j.wait_for("tarihçede %s ve %s" % (NEW, USER), change_listed)
+    j.keys("Escape")
+    p.window_gone(log)
     p.stop()
 
     # Opened again, the form shows the saved name.
