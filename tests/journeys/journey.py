@@ -494,10 +494,39 @@ def english_words(window):
     return found
 
 
+def title_bar_text(window):
+    """The text the window manager was given for the window's title bar (the window's
+    title and, after it, the program's name), or None when the window is not found."""
+    import re
+    pattern = "^%s( \u2014 .*)?$" % re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", name_of(window))
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True,
+                         text=True, timeout=LIMIT).stdout.split()
+    for i in ids:
+        out = subprocess.run(["xprop", "-id", i, "_NET_WM_NAME"], capture_output=True, text=True,
+                             timeout=LIMIT).stdout
+        if "=" in out:
+            return out.split("=", 1)[1].strip()[1:-1].replace('\\"', '"')
+    return None
+
+
+def check_title(window):
+    """The whole title fits the title bar: openbox elides a title wider than the bar
+    less its icon and buttons. Measured for openbox's title face (bold sans, 8 pt at
+    96 dpi: at most about 7 px a letter)."""
+    text = title_bar_text(window)
+    if not text:
+        return []
+    x, y, w, h = extents(window)
+    needed = 7 * len(text) + 3 * 22 + 16   # the letters, the icon and buttons, the margins
+    if w < needed:
+        return ["\"%s\" başlığı %d px genişlikte pencereye sığmıyor (%d px gerekir)" % (text, w, needed)]
+    return []
+
+
 def check_looks(window):
-    """The window fits the screen with all its buttons, and shows no English word of
-    the program's own."""
-    problems = check_fits(window) + ["İngilizce: %s" % w for w in english_words(window)]
+    """The window fits the screen with all its buttons and its whole title, and shows
+    no English word of the program's own."""
+    problems = check_fits(window) + check_title(window) + ["İngilizce: %s" % w for w in english_words(window)]
     check(not problems, "\"%s\": %s" % (name_of(window), "; ".join(problems)))
 
 

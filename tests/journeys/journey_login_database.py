@@ -6,13 +6,13 @@ Hatalı !" and the dialog stays; the right one lets the user in, and the scanner
 opens on the chosen company, which the connection file now names.
 
 At the next start without a database the person creates a new company database
-"SUBE2" from the same dialog: its tables are made while a wait window tells which
-(in Turkish), the scanner opens over it, and at the start after that the dialog lists
-the new file beside the others."""
+"SUBE2" from the same dialog (a missing or taken name is refused first, in Turkish)
+and lets it open at every start: the scanner opens over it, and so it does at the next
+start without a question; without a connection file the dialog lists the new file
+beside the others."""
 import configparser
 import os
 import sqlite3
-import subprocess
 
 import pyatspi
 
@@ -48,30 +48,9 @@ def forget_database(folder):
         os.remove(path)
 
 
-def title_bar_text(window):
-    """The text the window manager draws in the window's title bar."""
-    x, y, w, h = j.extents(window)
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", j.name_of(window)], capture_output=True,
-                         text=True, timeout=j.LIMIT).stdout.split()
-    j.check(ids, "\"%s\" X penceresi bulunamadı" % j.name_of(window))
-    return subprocess.run(["xprop", "-id", ids[0], "_NET_WM_NAME"], capture_output=True, text=True,
-                          timeout=j.LIMIT).stdout.split("=", 1)[-1].strip().strip('"')
-
-
-def check_title_fits(window):
-    """The whole title fits the title bar: openbox elides a title wider than the bar
-    less its buttons. The title is measured in the title font of openbox's theme
-    (bold sans, 8 pt at 96 dpi, about 7 px a character at most)."""
-    text = title_bar_text(window)
-    x, y, w, h = j.extents(window)
-    needed = 7 * len(text) + 3 * 22 + 16   # the letters, three buttons and the margins
-    j.check(w >= needed, "\"%s\" başlığı %d px genişlikte pencereye sığmıyor (%d px gerekir)" % (text, w, needed))
-
-
 def database_dialog(p):
     dialog = p.window("Veri Tabanı İşlemleri")
     j.check_looks(dialog)
-    check_title_fits(dialog)
     j.click_at(j.find(dialog, pyatspi.ROLE_PAGE_TAB, "Veri Tabanı Dosyası"))
     return dialog
 
@@ -126,8 +105,19 @@ def main():
     forget_database(folder)
     p = j.start(exe, cwd=folder, env=env, name="tarayici-2")
     dialog = database_dialog(p)
-    # The file page's one box is the new database's name.
+    # The file page's one box is the new database's name. A name that is missing or
+    # taken (in any letter case) is refused with a box, and the dialog stays.
     name_box = j.find(dialog, pyatspi.ROLE_TEXT, what="yeni veri tabanının adı kutusu")
+    for typed, told in (("", "Lütfen Yeni Veri Tabanının Adını Giriniz"),
+                        ("zenkora", "Lütfen Başka Bir Veri Tabanı Adı Giriniz")):
+        if typed:
+            j.enter_text(name_box, typed)
+        j.press_opening(j.enabled_button(dialog, "Oluştur"))
+        refused = p.window(lambda t: t != "Veri Tabanı İşlemleri")
+        j.find(refused, None, lambda n: told in n, what="\"%s\" uyarısı" % told)
+        j.check_looks(refused)
+        j.press(j.enabled_button(refused, "Tamam"))
+        p.window_gone(refused)
     j.enter_text(name_box, NEW_DB)
     j.press_opening(j.enabled_button(dialog, "Oluştur"))
     # While the tables are made the program does not answer the accessibility bus; then
