@@ -13,6 +13,7 @@ beside the others."""
 import configparser
 import os
 import sqlite3
+import time
 
 import pyatspi
 
@@ -130,10 +131,13 @@ def main():
             if n == "Zenkora ZOVe4.5 Sistemi":
                 return w
             texts = [j.name_of(a) for a in j.walk(w) if j.role_of(a) == pyatspi.ROLE_LABEL]
-            if not asked and any("açılışta otomatik olarak gelmesini" in t for t in texts):
-                j.check_looks(w)
-                asked.append(n)
+            if any("açılışta otomatik olarak gelmesini" in t for t in texts):
+                if not asked:
+                    j.check_looks(w)
+                    asked.append(n)
+                # Clicked again while it shows: a click lost on a loaded machine.
                 j.click_at(j.enabled_button(w, "Evet"))
+                time.sleep(1)
         return None
     main_window = j.wait_for("yeni şirkette tarayıcının penceresi", scanner_open)
     j.check(asked, "açılışta gelmesi sorulmadı")
