@@ -114,10 +114,15 @@ bool IsDataAware(const QObject* control)
 
 void FitWindowTitle(QWidget* window)
 {
-    // The title bar's face is bold; beside the text it holds an icon and three buttons.
-    const QString program = QGuiApplication::applicationDisplayName();
+    // The toolkit writes the program's display name, when one was given, after a title
+    // that does not end with it. The title bar's face is bold; beside the text it holds
+    // an icon and three buttons.
+    const QString program = QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName()
+                                ? QString()
+                                : QGuiApplication::applicationDisplayName();
     const QString title = window->windowTitle();
-    const QString shown = program.isEmpty() || program == title ? title : title + QStringLiteral(" \u2014 ") + program;
+    const QString shown =
+        program.isEmpty() || title.endsWith(program) ? title : title + QStringLiteral(" \u2014 ") + program;
     QFont bold = window->font();
     bold.setBold(true);
     int needed = QFontMetrics(bold).horizontalAdvance(shown) + 140;
