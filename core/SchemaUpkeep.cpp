@@ -450,7 +450,7 @@ void widenNarrowColumns(TZenkoraDB& db, const TTableDef& def)
 
 void maintainTableSteps(TZenkoraDB& db, const TTableDef& def)
 {
-    ShowWaitForm(def.name + " is checked now...");
+    ShowWaitForm(def.name + QStringLiteral(" tablosu kontrol ediliyor..."));
     CreateTableIfMissing(def, &db);
     if (!db.Ops().TableExists(def.name))
         return;   // a key type that makes no table: nothing to bring in line

@@ -185,8 +185,13 @@ TFDYSec::TFDYSec(QWidget* parent)
 void TFDYSec::FormCreate()
 {
     TFormML::FormCreate();
-    if (!turkish())
-        return;
+    if (turkish())
+        turkishCaptions();
+    FitWindowTitle(this);
+}
+
+void TFDYSec::turkishCaptions()
+{
     auto relabel = [](QLineEdit* edit, const QString& caption) {
         if (QWidget* parent = edit->parentWidget())
             for (QLabel* l : parent->findChildren<QLabel*>())
@@ -397,12 +402,12 @@ void TFDYSec::YSKurClick()
     const QString name = EDBName->text().trimmed();
     if (name.isEmpty()) {
         EDBName->setFocus();
-        ShowErrorAbort(QStringLiteral("Please Enter New Database Name"));
+        ShowErrorAbort(QStringLiteral("Lütfen Yeni Veri Tabanının Adını Giriniz"));
     }
     if (existing.contains(name, Qt::CaseInsensitive)) {
         EDBName->clear();
         EDBName->setFocus();
-        ShowErrorAbort(QStringLiteral("Please Enter A Different Database Name"));
+        ShowErrorAbort(QStringLiteral("Lütfen Başka Bir Veri Tabanı Adı Giriniz"));
     }
     // The name stands in the database's DDL: letters, digits and "_" only.
     if (!isDatabaseIdentifier(name)) {

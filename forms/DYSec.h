@@ -58,6 +58,7 @@ public:
 
 private:
     QString serverPart() const;
+    void turkishCaptions();
     void relogin(bool loginDialogOnlyAfterALogin, bool hadUser);
     void fillFileList();
 

@@ -77,6 +77,11 @@ TFormMLHooks& FormHooks();
 void SetDataAware(QWidget* control, bool on = true);
 bool IsDataAware(const QObject* control);
 
+// Widens a window so that the window manager's title bar holds its whole title (the
+// window's own and, after it, the program's name) instead of eliding it; never beyond
+// the screen.
+void FitWindowTitle(QWidget* window);
+
 // The caption of a control as the user sees it: the text of a label or button, the
 // title of a group box, the text of an action, the title of a window.
 QString ControlCaption(const QObject* control);

@@ -129,7 +129,7 @@ TFLogin::TFLogin(QWidget* parent)
     : TFormML(parent)
 {
     setObjectName(QStringLiteral("FLogin"));
-    setWindowTitle(QStringLiteral("Dorsa Login"));
+    setWindowTitle(QStringLiteral("Kullanıcı Girişi"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(300, 220);
 
@@ -270,7 +270,9 @@ void TFLogin::openLanguages()
 
 void TFLogin::FormShow()
 {
-    setWindowTitle(Program().AppTitle + QStringLiteral(" ") + QStringLiteral(" Login"));
+    // The window manager writes the program's name after the title.
+    setWindowTitle(QStringLiteral("Kullanıcı Girişi"));
+    FitWindowTitle(this);
     upgradeUserTable();
 
     if (UserPasswordsScrambled() &&

@@ -66,7 +66,7 @@ void CreateCompanyTable()
 TFLogin2::TFLogin2(QWidget* parent)
     : TFLogin(parent)
 {
-    setWindowTitle(QStringLiteral("Login"));
+    setWindowTitle(QStringLiteral("Kullanıcı Girişi"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(350, 238);
     m_langChangeHandler = false;

@@ -37,6 +37,12 @@ bool askYesNoCancel(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // The buttons speak the program's language, as those of its own message box do; the
+    // toolkit's words would be English until a login has loaded its translation.
+    if (!Program().TranslateOn)
+        for (const auto& [which, caption] : {std::pair{QMessageBox::Yes, "&Evet"}, {QMessageBox::No, "&Hayır"},
+                                             {QMessageBox::Cancel, "&Vazgeç"}})
+            box.button(which)->setText(QString::fromUtf8(caption));
     if (IMessageSink* sink = CurrentMessageSink()) {
         TMsgRequest request;
         request.kind = TMsgKind::YesNoCancel;

@@ -275,7 +275,7 @@ bool AskOperationPassword(const QString& operation, const QString& defaultPasswo
 bool AskSystemPassword()
 {
     const QString stored = ReadSetting(QStringLiteral("Sistem"), QStringLiteral("Sistem Şifresi"), QString());
-    return askPassword(QStringLiteral("Please Enter System Password"), stored);
+    return askPassword(QStringLiteral("Lütfen Sistem Şifresini Giriniz"), stored);
 }
 
 bool AskCounterCode()

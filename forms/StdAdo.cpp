@@ -65,6 +65,8 @@ QToolButton* image(QWidget* parent, QLayout* layout, const char* name, const QSt
     b->setAutoRaise(true);
     b->setText(hint.left(1));
     b->setToolTip(hint);
+    // Read out by its whole hint, not by the one letter it shows.
+    b->setAccessibleName(hint);
     layout->addWidget(b);
     return b;
 }
@@ -973,6 +975,18 @@ void TFStdAdo::RecordHistoryClick()
     auto* grid = new TDataGrid(&view);
     layout->addWidget(grid);
     grid->SetDataSet(log.get());
+    // The log's columns as they are: without them the rows would show nothing.
+    grid->Model()->CreateColumnsFromFields();
+    // Closed with its button or Escape, as every list window.
+    auto* close = new QPushButton(QStringLiteral("&Kapat"), &view);
+    close->setObjectName(QStringLiteral("BtnKapat"));
+    layout->addWidget(close, 0, Qt::AlignRight);
+    view.SetCancelButton(close);
+    connect(close, &QPushButton::clicked, &view, [&view] {
+        view.SetModalResult(mrCancel);
+        view.close();
+    });
+    view.resize(900, 400);
     view.EnsureCreated();
     ExecModalDialog(view);
 }

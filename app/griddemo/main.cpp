@@ -6,6 +6,9 @@
 // "--departman-sec": the standard ADO form over the departments, with their tables as
 // detail, is opened to choose a department (as a look-up opens it); the chosen
 // department is then shown in a message and the program ends.
+// "--kayit-formu": a person logs in with the login dialog and works in the standard ADO
+// form over the departments until he closes it; his changes go to the change log,
+// whose rows the form shows as a record's history.
 // "--level N": the user level the form is opened for (its rights without a rights row:
 // 2 may add, 3 also change, 4 also delete; 0, the default, only lists; 5 also designs
 // reports in the print chooser).
@@ -16,14 +19,18 @@
 #include "FSDM.h"
 #include "FormOpener.h"
 #include "ListPrintChoosers.h"
+#include "Login.h"
 #include "Messages.h"
 #include "ProgramValues.h"
 #include "StdAdo.h"
+#include "StdAdoRecordControls.h"
 #include "StdDev.h"
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QFormLayout>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -70,6 +77,16 @@ public:
     {
         TFStdAdo::FormCreate();
         DBD->SetDataSet(tMasa);
+        // The record page: the department's code and name, as the form's design gives them.
+        auto* fields = new QWidget(Panel3);
+        fields->setObjectName(QStringLiteral("pKayit"));
+        auto* form = new QFormLayout(fields);
+        for (const auto& [field, caption] : {std::pair{"KODU", "Kodu"}, {"ADI", "Adı"}}) {
+            auto* box = new TDBFieldEdit(tDBG, QLatin1String(field), fields);
+            box->setObjectName(QStringLiteral("E") + QLatin1String(field));
+            form->addRow(QString::fromUtf8(caption), box);
+        }
+        qobject_cast<QBoxLayout*>(Panel3->layout())->insertWidget(0, fields);
     }
     TDDSet* tMasa = nullptr;
 };
@@ -96,6 +113,19 @@ int chooseDepartment()
     return 0;
 }
 
+// The login, then the departments' record form as a person uses it.
+int workInRecordForm(QApplication& app)
+{
+    QPointer<TFLogin> login;
+    ShowModalForm(login, 0);
+    if (!LoginState().Completed)
+        return 3;
+    TFDepartAdo form;
+    form.EnsureCreated();
+    form.show();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +147,8 @@ int main(int argc, char** argv)
     }
     if (QCoreApplication::arguments().contains(QStringLiteral("--departman-sec")))
         return chooseDepartment();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--kayit-formu")))
+        return workInRecordForm(app);
     TFStokListe form;
     form.EnsureCreated();
     form.resize(1000, 600);

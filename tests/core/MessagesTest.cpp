@@ -208,6 +208,11 @@ TEST_F(MessagesTest, AskYesNoCancelIsTheSystemBoxUntranslated)
     EXPECT_EQ(r.text, QStringLiteral("Çıkılsın mı?"));
     EXPECT_EQ(r.buttons.size(), 3);
     EXPECT_EQ(lookups, 0);
+
+    // Without a translation the buttons are Turkish, before any login too.
+    Program().TranslateOn = false;
+    AskYesNoCancel(QStringLiteral("Çıkılsın mı?"));
+    EXPECT_EQ(sink.shown.last().buttons, (QStringList{"&Evet", QStringLiteral("&Hayır"), QStringLiteral("&Vazgeç")}));
 }
 
 // --- The dialog itself, without the sink --------------------------------------------

@@ -227,7 +227,7 @@ TEST_F(RightsTest, SystemPassword)
     // Empty stored password: an empty entry passes, anything else does not.
     sink.onDialog = typePassword("");
     EXPECT_TRUE(AskSystemPassword());
-    EXPECT_EQ(sink.titles.value(0), "Please Enter System Password");
+    EXPECT_EQ(sink.titles.value(0), "Lütfen Sistem Şifresini Giriniz");
     sink.onDialog = typePassword("x");
     EXPECT_FALSE(AskSystemPassword());
 

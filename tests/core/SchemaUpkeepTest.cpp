@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "FSDM.h"
 #include "IniFile.h"
+#include "MessageWindows.h"
 #include "ProgramValues.h"
 #include "RecordingMessageSink.h"
 #include "Settings.h"
@@ -216,6 +217,20 @@ TEST_F(SchemaUpkeepTest, MaintainTableCreatesTheTableWithKeyAndAllColumns)
     TStatementRecorder rec(db());
     MaintainTable(stok, &db());
     EXPECT_EQ(countSchemaStatements(rec), 0) << rec.statements().join("\n").toStdString();
+}
+
+TEST_F(SchemaUpkeepTest, TheWaitWindowNamesEachTableInTurkish)
+{
+    // While a database's tables are made the program answers nothing else: the wait
+    // window is the one thing a person reads then.
+    QStringList shown;
+    TMessageWindows& windows = MessageWindows();
+    const auto before = windows.ShowWaitForm;
+    windows.ShowWaitForm = [&shown](const QString& text) { shown << text; };
+    MaintainTable(*TFDMPOSTABLO().table("GARSON"), &db());
+    MaintainTable(*TFDMPOSTABLO().table("STOK"), &db());
+    windows.ShowWaitForm = before;
+    EXPECT_EQ(shown, (QStringList{"GARSON tablosu kontrol ediliyor...", "STOK tablosu kontrol ediliyor..."}));
 }
 
 TEST_F(SchemaUpkeepTest, MaintainTableAddsMissingColumnsToAnExistingTable)

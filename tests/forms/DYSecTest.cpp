@@ -346,9 +346,9 @@ TEST_F(DYSecTest, CreateRefusesTakenAndInvalidNames)
         bool cleared;
     };
     const Case cases[] = {
-        {"", "Please Enter New Database Name", false},
-        {"zenkora", "Please Enter A Different Database Name", true},   // ZENKORA.db in another case
-        {"ikinci", "Please Enter A Different Database Name", true},
+        {"", "Lütfen Yeni Veri Tabanının Adını Giriniz", false},
+        {"zenkora", "Lütfen Başka Bir Veri Tabanı Adı Giriniz", true},   // ZENKORA.db in another case
+        {"ikinci", "Lütfen Başka Bir Veri Tabanı Adı Giriniz", true},
         {"Yeni Sirket", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: Yeni Sirket", false},
         {"1SIRKET", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: 1SIRKET", false},
         {"A];DROP", "Veritabanı adında yalnız harf, rakam ve _ kullanılabilir: A];DROP", false},

@@ -478,7 +478,8 @@ ENGLISH = {"page", "width", "whole", "first", "last", "next", "previous", "prior
            "save", "open", "close", "cancel", "yes", "error", "warning", "message", "file", "true", "false",
            "find", "search", "ok", "apply", "help", "settings", "report", "filter", "delete", "edit", "insert",
            "refresh", "loading", "untitled", "select", "none", "all", "name", "value", "is", "the", "of", "in",
-           "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior"}
+           "database", "operations", "params", "show", "create", "user", "password", "button", "new", "prior",
+           "login", "please", "different", "wrong", "checked", "now", "logged", "branches"}
 # Names of products stand as they are in any language.
 PRODUCTS = ("Fast-Report", "FastReport", "SQL Server", "Excel", "Zenkora", "Dorsa", "CUPS")
 
@@ -496,7 +497,8 @@ def english_words(window):
         except Exception:  # noqa: BLE001
             pass
         for t in texts:
-            if not t or len(t) > 120:
+            # A statement the form shows of its list is SQL, not English.
+            if not t or len(t) > 120 or re.match(r"\s*SELECT\s", t):
                 continue
             shown = t
             for product in PRODUCTS:
@@ -508,10 +510,39 @@ def english_words(window):
     return found
 
 
+def title_bar_text(window):
+    """The text the window manager was given for the window's title bar (the window's
+    title and, after it, the program's name), or None when the window is not found."""
+    import re
+    pattern = "^%s( \u2014 .*)?$" % re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", name_of(window))
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True,
+                         text=True, timeout=LIMIT).stdout.split()
+    for i in ids:
+        out = subprocess.run(["xprop", "-id", i, "_NET_WM_NAME"], capture_output=True, text=True,
+                             timeout=LIMIT).stdout
+        if "=" in out:
+            return out.split("=", 1)[1].strip()[1:-1].replace('\\"', '"')
+    return None
+
+
+def check_title(window):
+    """The whole title fits the title bar: openbox elides a title wider than the bar
+    less its icon and buttons. Measured for openbox's title face (bold sans, 8 pt at
+    96 dpi: at most about 7 px a letter)."""
+    text = title_bar_text(window)
+    if not text:
+        return []
+    x, y, w, h = extents(window)
+    needed = 7 * len(text) + 3 * 22 + 16   # the letters, the icon and buttons, the margins
+    if w < needed:
+        return ["\"%s\" başlığı %d px genişlikte pencereye sığmıyor (%d px gerekir)" % (text, w, needed)]
+    return []
+
+
 def check_looks(window):
-    """The window fits the screen with all its buttons, and shows no English word of
-    the program's own."""
-    problems = check_fits(window) + ["İngilizce: %s" % w for w in english_words(window)]
+    """The window fits the screen with all its buttons and its whole title, and shows
+    no English word of the program's own."""
+    problems = check_fits(window) + check_title(window) + ["İngilizce: %s" % w for w in english_words(window)]
     check(not problems, "\"%s\": %s" % (name_of(window), "; ".join(problems)))
 
 
