@@ -736,6 +736,8 @@ void TFrxDesigner::EditFormat()
     auto* dlg = new QDialog(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Görüntüleme Biçimi"));
+    // Wide enough for its title and the longest sample beside the type list.
+    dlg->setMinimumWidth(360);
     auto* form = new QFormLayout(dlg);
     auto* kind = new QComboBox;
     kind->setAccessibleName(QStringLiteral("Biçim türü"));
