@@ -84,7 +84,7 @@ public:
     QStringList Failures;
 
 private:
-    TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QString& loaded,
+    TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QList<qlonglong>& loaded,
                                   QList<qlonglong>& placeCounters);
     // The one rule from a ready ticket to the database: the ticket is journalled, then in
     // one short transaction the rows are claimed, the job goes to the printer whole, and
