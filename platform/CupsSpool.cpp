@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 namespace CupsSpool {
 
 namespace {
@@ -306,6 +308,25 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
             taken.insert(name);
     httpClose(http);
     return ok;
+}
+
+bool JobNumbers(const QStringList& names, QHash<QString, int>& ids, QString* error)
+{
+    ids.clear();
+    if (names.isEmpty())
+        return true;
+    QList<TJobKey> keys;
+    for (const QString& n : names)
+        keys.append({n, 0});
+    QList<QPair<QString, TJobSeen>> found;
+    http_t* http = connectAndFind(keys, found, error);
+    if (!http)
+        return false;
+    // Should a name have been used twice, the latest job is the one just sent.
+    for (const auto& [name, j] : found)
+        ids[name] = std::max(ids.value(name), j.Id);
+    httpClose(http);
+    return true;
 }
 
 bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error)

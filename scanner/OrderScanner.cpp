@@ -807,6 +807,8 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         }
         o = TPrintOutcome::Printed();
     }
+    if (entry.JobId <= 0 && OutcomeDone(o))
+        learnJobNumber(j, entry);
     j.Sent(entry.Id);
     try {
         claim->Commit();
@@ -820,6 +822,18 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
     else
         j.Settle(entry.Id);
     return o;
+}
+
+void TOrderScanner::learnJobNumber(TPrintJournal& j, TPrintJournal::TEntry& entry)
+{
+    // A route that tells no number while it sends (a ".fr3" ticket) leaves a whole job
+    // under the ticket's name: found by it, the job is followed to its completion like any
+    // other. A server that cannot say now leaves the ticket unfollowed, as before.
+    QHash<QString, int> ids;
+    if (!CupsSpool::JobNumbers({entry.Id}, ids) || ids.value(entry.Id) <= 0)
+        return;
+    j.Created(entry.Id, ids.value(entry.Id));
+    entry.JobId = ids.value(entry.Id);
 }
 
 TPrintOutcome TOrderScanner::claimedElsewhere(const QString& what)

@@ -97,6 +97,9 @@ private:
     // some of them are not (sent meanwhile, or gone): nothing of it may print then.
     bool applyMarks(const QJsonObject& marks);
     // A ticket another scanner took first: logged, not printed.
+    // The server's number of a job sent under the entry's name without one, recorded so
+    // that the job is followed to its completion.
+    void learnJobNumber(TPrintJournal& j, TPrintJournal::TEntry& entry);
     TPrintOutcome claimedElsewhere(const QString& what);
     // Opens the journal and settles what earlier scans left: a job the server took is
     // marked, one it never took is forgotten.
