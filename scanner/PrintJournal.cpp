@@ -394,7 +394,7 @@ bool TPrintJournal::Release(bool printed)
             m_entries.append(e);
         }
     m_hold = THold();
-    if (m_entries.isEmpty())
+    if (m_entries.isEmpty() && m_marked == 0)
         cutBack();
     return true;
 }
@@ -480,11 +480,15 @@ void TPrintJournal::Sent(const QString& id)
 
 void TPrintJournal::Marked(const QString& id)
 {
-    for (TEntry& e : m_entries)
-        if (e.Id == id && !e.Marked) {
-            e.Sent = e.Marked = true;
-            append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
-        }
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
+    if (it == m_entries.end() || it->Marked)
+        return;
+    append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
+    // Nothing more is done with it while this journal is open: the next opening reads it
+    // back and follows its job. Only its count stays, so that what a scan holds does not
+    // grow with the tickets it printed.
+    m_entries.erase(it);
+    ++m_marked;
 }
 
 void TPrintJournal::Settle(const QString& id)
@@ -494,7 +498,7 @@ void TPrintJournal::Settle(const QString& id)
         return;
     m_entries.erase(it);
     // A settle that is lost settles again: marks already in change nothing.
-    if (m_entries.isEmpty() && !m_hold.Active)
+    if (m_entries.isEmpty() && m_marked == 0 && !m_hold.Active)
         cutBack();
     else
         append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false);
