@@ -177,13 +177,13 @@ http_t* jobsConnection(QString* error)
     return http;
 }
 
-// Every job the server still knows, on all its queues, finished ones too; null, with
-// error set, when it did not answer.
-ipp_t* allJobs(http_t* http, QString* error)
+// Every job the server still knows, on all its queues, finished ones too (or only those
+// not finished yet); null, with error set, when it did not answer.
+ipp_t* allJobs(http_t* http, QString* error, const char* which = "all")
 {
     ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
     ipp_t* response = cupsDoRequest(http, request, "/");
     if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
         return response;
@@ -340,18 +340,32 @@ bool JobNumbers(const QStringList& names, QHash<QString, int>& ids, QString* err
     ids.clear();
     if (names.isEmpty())
         return true;
-    QList<TJobKey> keys;
-    for (const QString& n : names)
-        keys.append({n, 0});
-    QList<QPair<QString, TJobSeen>> found;
-    http_t* http = connectAndFind(keys, found, error);
+    http_t* http = jobsConnection(error);
     if (!http)
         return false;
+    // A job just sent is mostly still waiting or printing: those are listed first, and
+    // only a name not among them is looked for in the whole history (finished jobs).
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    ipp_t* response = allJobs(http, error, "not-completed");
+    if (!response) {
+        httpClose(http);
+        return false;
+    }
     // Should a name have been used twice, the latest job is the one just sent.
+    for (const TJobSeen& j : jobsOf(response))
+        if (wanted.contains(j.Name))
+            ids[j.Name] = std::max(ids.value(j.Name), j.Id);
+    ippDelete(response);
+    QList<TJobKey> rest;
+    for (const QString& n : names)
+        if (!ids.contains(n))
+            rest.append({n, 0});
+    QList<QPair<QString, TJobSeen>> found;
+    const bool ok = rest.isEmpty() || findJobs(http, rest, found, error);
     for (const auto& [name, j] : found)
         ids[name] = std::max(ids.value(name), j.Id);
     httpClose(http);
-    return true;
+    return ok;
 }
 
 bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error)

@@ -272,6 +272,26 @@ TEST_F(CupsSpoolTest, JobFatesTellWhatBecameOfTakenJobs)
     EXPECT_TRUE(s_cups->resume(QStringLiteral("HOLD2")));
 }
 
+// A job sent without its number known is found by its name, waiting or printed; a name
+// the server does not know is left out.
+TEST_F(CupsSpoolTest, JobNumbersFindJobsByTheirNames)
+{
+    ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HOLD3")) && s_cups->pause(QStringLiteral("HOLD3")))
+        << s_cups->error().toStdString();
+    const int kitchen = int(s_cups->jobs("KITCHEN").size());
+    const int printed = sendJob("KITCHEN", "n-printed", true);
+    const int waiting = sendJob("HOLD3", "n-waiting", true);
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", kitchen + 1));
+    QDeadlineTimer finished(30000);
+    while (jobState("KITCHEN", printed) != IPP_JSTATE_COMPLETED && !finished.hasExpired())
+        QThread::msleep(50);
+    QHash<QString, int> ids;
+    QString why;
+    ASSERT_TRUE(CupsSpool::JobNumbers({"n-printed", "n-waiting", "n-never-sent"}, ids, &why)) << why.toStdString();
+    EXPECT_EQ(ids, (QHash<QString, int>{{"n-printed", printed}, {"n-waiting", waiting}}));
+    EXPECT_TRUE(s_cups->resume(QStringLiteral("HOLD3")));
+}
+
 // A scanner whose own record of its jobs is gone finds them again by their names:
 // printed ones too, long after they completed, on every queue; a job made and never
 // given its document is cancelled and not counted as taken, jobs of other names are
