@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 namespace CupsSpool {
 
 namespace {
@@ -175,13 +177,13 @@ http_t* jobsConnection(QString* error)
     return http;
 }
 
-// Every job the server still knows, on all its queues, finished ones too; null, with
-// error set, when it did not answer.
-ipp_t* allJobs(http_t* http, QString* error)
+// Every job the server still knows, on all its queues, finished ones too (or only those
+// not finished yet); null, with error set, when it did not answer.
+ipp_t* allJobs(http_t* http, QString* error, const char* which = "all")
 {
     ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
     ipp_t* response = cupsDoRequest(http, request, "/");
     if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
         return response;
@@ -213,7 +215,8 @@ void completeName(http_t* http, TJobSeen& j)
 // its number is asked for; one known by its name only is looked for among the server's
 // jobs (a name can be hidden from the list once the job is done, which is why the number
 // is kept as soon as there is one). False, with error set, when the server did not answer.
-bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error)
+bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error,
+              bool listFirst = false)
 {
     auto failed = [&](ipp_t* response) {
         if (error)
@@ -222,12 +225,35 @@ bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJo
             ippDelete(response);
         return false;
     };
+    // Many jobs known by their numbers (a scan following every ticket of the last one)
+    // are read from one list of the server's jobs rather than asked for one by one; a job
+    // the list does not show whole is asked for on its own.
+    QSet<int> listed;
+    if (listFirst && keys.size() > 8) {
+        QHash<int, const TJobKey*> byId;
+        for (const TJobKey& k : keys)
+            if (k.Id > 0)
+                byId.insert(k.Id, &k);
+        ipp_t* response = allJobs(http, error);
+        if (!response)
+            return false;
+        for (const TJobSeen& j : jobsOf(response)) {
+            const TJobKey* k = byId.value(j.Id);
+            if (!k || j.State <= 0 || (!j.Name.isEmpty() && j.Name != k->Name))
+                continue;
+            found.append({k->Name, j});
+            listed.insert(j.Id);
+        }
+        ippDelete(response);
+    }
     QSet<QString> byName;
     for (const TJobKey& k : keys) {
         if (k.Id <= 0) {
             byName.insert(k.Name);
             continue;
         }
+        if (listed.contains(k.Id))
+            continue;
         ipp_t* request = jobsRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", k.Id);
@@ -279,10 +305,11 @@ bool wasTaken(http_t* http, const TJobSeen& j, bool& ok, QString* error)
 }
 
 // Connects and finds the keys' jobs: the connection to close, or null with error set.
-http_t* connectAndFind(const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error)
+http_t* connectAndFind(const QList<TJobKey>& keys, QList<QPair<QString, TJobSeen>>& found, QString* error,
+                       bool listFirst = false)
 {
     http_t* http = jobsConnection(error);
-    if (http && !findJobs(http, keys, found, error)) {
+    if (http && !findJobs(http, keys, found, error, listFirst)) {
         httpClose(http);
         return nullptr;
     }
@@ -304,6 +331,39 @@ bool TakenJobs(const QList<TJobKey>& keys, QSet<QString>& taken, QString* error)
     for (const auto& [name, j] : found)
         if (wasTaken(http, j, ok, error))
             taken.insert(name);
+    httpClose(http);
+    return ok;
+}
+
+bool JobNumbers(const QStringList& names, QHash<QString, int>& ids, QString* error)
+{
+    ids.clear();
+    if (names.isEmpty())
+        return true;
+    http_t* http = jobsConnection(error);
+    if (!http)
+        return false;
+    // A job just sent is mostly still waiting or printing: those are listed first, and
+    // only a name not among them is looked for in the whole history (finished jobs).
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    ipp_t* response = allJobs(http, error, "not-completed");
+    if (!response) {
+        httpClose(http);
+        return false;
+    }
+    // Should a name have been used twice, the latest job is the one just sent.
+    for (const TJobSeen& j : jobsOf(response))
+        if (wanted.contains(j.Name))
+            ids[j.Name] = std::max(ids.value(j.Name), j.Id);
+    ippDelete(response);
+    QList<TJobKey> rest;
+    for (const QString& n : names)
+        if (!ids.contains(n))
+            rest.append({n, 0});
+    QList<QPair<QString, TJobSeen>> found;
+    const bool ok = rest.isEmpty() || findJobs(http, rest, found, error);
+    for (const auto& [name, j] : found)
+        ids[name] = std::max(ids.value(name), j.Id);
     httpClose(http);
     return ok;
 }
@@ -336,7 +396,7 @@ bool JobFates(const QList<TJobKey>& keys, QHash<QString, TJobFate>& fates, QStri
     if (keys.isEmpty())
         return true;
     QList<QPair<QString, TJobSeen>> found;
-    http_t* http = connectAndFind(keys, found, error);
+    http_t* http = connectAndFind(keys, found, error, true);
     if (!http)
         return false;
     httpClose(http);

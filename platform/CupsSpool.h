@@ -46,6 +46,10 @@ bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error 
 // server cannot be asked.
 enum class TJobFate { Pending, Completed, Cancelled, Lost };
 bool JobFates(const QList<TJobKey>& jobs, QHash<QString, TJobFate>& fates, QString* error = nullptr);
+// The numbers of jobs known by their names only (a route that learns no number while it
+// sends), as the server still knows them; a name it does not know is left out. False,
+// with error set, when the server cannot be asked.
+bool JobNumbers(const QStringList& names, QHash<QString, int>& ids, QString* error = nullptr);
 // A job the server still knows, found by the beginning of its name.
 struct TKnownJob {
     int Id = 0;

@@ -302,6 +302,13 @@ bool isSelectLike(const QString& engineSql)
     return t.startsWith("SELECT") || t.startsWith("WITH") || t.startsWith("PRAGMA") || t.startsWith("VALUES");
 }
 
+// A statement that writes rows of a table (or a view's).
+bool writesRows(const QString& engineSql)
+{
+    const QString t = engineSql.trimmed().left(8).toUpper();
+    return t.startsWith("INSERT") || t.startsWith("UPDATE") || t.startsWith("DELETE") || t.startsWith("REPLACE");
+}
+
 // A statement that changes the catalogue (a table, a view, a column's type) rather than
 // reading or writing rows.
 bool changesCatalogue(const QString& engineSql)
@@ -455,6 +462,7 @@ void TZenkoraDB::Open()
     else
         openOdbc(m_target);
     m_transLevel = 0;
+    m_writeLockPending = false;
     m_connecting = false;
     // A session whose set-up failed (a server silent after the login) is not used: the
     // next use connects again.
@@ -583,6 +591,7 @@ void TZenkoraDB::Close()
         m_db.close();
     }
     m_transLevel = 0;
+    m_writeLockPending = false;
 }
 
 QSqlDatabase& TZenkoraDB::Handle()
@@ -678,6 +687,7 @@ void TZenkoraDB::failWith(const TDbError& d, const QString& sql)
             m_cache->belongTo(nullptr);
         m_db.close();
         m_transLevel = 0;
+        m_writeLockPending = false;
     }
     throw EDatabaseError(d, sql);
 }
@@ -814,6 +824,11 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         // values; one that changes the catalogue, or whose text the engine could read a
         // parameter mark in with none bound, is run as it stands.
         const bool changing = changesCatalogue(engine);
+        // A transaction begun for a write first: a write takes the lock itself (and waits
+        // for it); anything else takes it before it runs.
+        const bool locksByWriting = m_writeLockPending && writesRows(engine);
+        if (m_writeLockPending && !locksByWriting)
+            takeWriteLock();
         const bool reusable = cache && !changing && (!bound.isEmpty() || !mayHoldParameterMark(engine));
         std::shared_ptr<QSqlQuery> compiled = reusable ? cache->Compiled.value(engine) : nullptr;
         const bool wasCompiled = compiled != nullptr;
@@ -852,6 +867,8 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                 cache->Compiled.insert(engine, compiled);
             }
         }
+        if (locksByWriting && ok)
+            m_writeLockPending = false;
         if (changing && cache) {
             catalogueChanged = true;
             cache->clear();
@@ -974,31 +991,65 @@ bool TZenkoraDB::BeginWriteTrans()
         BeginTrans();
         return false;
     }
+    readUserVersion();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("BEGIN")))
+        fail(q.lastError(), QStringLiteral("BEGIN"));
+    m_transLevel = 1;
+    try {
+        takeWriteLock();
+    } catch (...) {
+        m_transLevel = 0;
+        m_writeLockPending = false;
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    emit beginTransComplete();
+    return true;
+}
+
+void TZenkoraDB::BeginTransWritingFirst()
+{
+    ensureOpen();
+    if (m_transLevel > 0 || Dialect() != SqlDialect::Sqlite) {
+        BeginTrans();
+        return;
+    }
+    readUserVersion();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("BEGIN")))
+        fail(q.lastError(), QStringLiteral("BEGIN"));
+    m_transLevel = 1;
+    m_writeLockPending = true;
+    emit beginTransComplete();
+}
+
+void TZenkoraDB::readUserVersion()
+{
+    // Read outside the transaction: a read inside it would leave the lock to be taken by
+    // an upgrade, which fails at once instead of waiting.
+    if (m_userVersion < 0)
+        m_userVersion = run(QStringLiteral("PRAGMA main.user_version"), {}, true, CommandTimeout).value(0, 0).toInt();
+}
+
+void TZenkoraDB::takeWriteLock()
+{
+    m_writeLockPending = false;
     sqlite3* lite = sqliteHandle(m_db);
     // The write lock is taken on this connection's own file only: BEGIN IMMEDIATE would
     // lock every attached file too (the setup database), and the setup connection's own
     // writes (the transaction log) would then wait for this transaction to end. A write
     // as the transaction's first statement waits for another program's lock as BEGIN
     // IMMEDIATE does; it stores the file's own user version back unchanged.
-    if (m_userVersion < 0)
-        m_userVersion = run(QStringLiteral("PRAGMA main.user_version"), {}, true, CommandTimeout).value(0, 0).toInt();
     const QString take = QStringLiteral("PRAGMA main.user_version = %1").arg(m_userVersion);
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("BEGIN")))
-        fail(q.lastError(), QStringLiteral("BEGIN"));
     bool ok;
     {
         TSqliteTimeoutScope liteTimeout(lite, CommandTimeout);
         ok = q.exec(take);
     }
-    if (!ok) {
-        const QSqlError error = q.lastError();
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        fail(error, take);
-    }
-    m_transLevel = 1;
-    emit beginTransComplete();
-    return true;
+    if (!ok)
+        fail(q.lastError(), take);
 }
 
 void TZenkoraDB::CommitTrans()
@@ -1013,6 +1064,7 @@ void TZenkoraDB::CommitTrans()
         return;
     }
     m_transLevel = 0;
+    m_writeLockPending = false;
     if (!m_db.commit()) {
         const QSqlError err = m_db.lastError();
         const TDbError d = dbError(err);
@@ -1037,6 +1089,7 @@ void TZenkoraDB::RollbackTrans()
         return;
     }
     m_transLevel = 0;
+    m_writeLockPending = false;
     if (!m_db.rollback()) {
         const QSqlError err = m_db.lastError();
         const TDbError d = dbError(err);

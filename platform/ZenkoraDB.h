@@ -71,6 +71,11 @@ public:
     // the command time-out); false when the first write takes its locks (the server, or a
     // begin nested in an open transaction).
     bool BeginWriteTrans();
+    // Begins a transaction whose first statement writes (a claim that marks rows before
+    // anything else): on the embedded engine that write takes the file's write lock and
+    // waits for another program's as a locking begin does, so no statement of its own is
+    // spent on the lock. Should a read come first after all, the lock is taken before it.
+    void BeginTransWritingFirst();
     void CommitTrans();
     void RollbackTrans();
     int StartTrans();   // begins unless a transaction is open; the result carries no meaning
@@ -121,6 +126,10 @@ private:
     TDbError dbError(const QSqlError& e) const;
     TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds);
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
+    // The embedded file's write lock for the open transaction, waiting for it no longer
+    // than the command time-out.
+    void takeWriteLock();
+    void readUserVersion();
     // What the embedded engine runs for a text of the program, kept by that text.
     struct TStatementCache;
     TStatementCache& statementCache();
@@ -134,6 +143,7 @@ private:
     QString m_heldClosed;
     int m_transLevel = 0;
     int m_userVersion = -1;   // the embedded file's own, read once; stored back by BeginWriteTrans
+    bool m_writeLockPending = false;   // begun by BeginTransWritingFirst, no statement run yet
     int m_lastRowsAffected = -1;
     std::unique_ptr<TSqlDialectOps> m_ops;
     std::unique_ptr<TStatementCache> m_cache;

@@ -49,7 +49,7 @@ public:
     TClaim()
         : m_db(FSDM->DB)
     {
-        m_db->BeginWriteTrans();
+        m_db->BeginTransWritingFirst();   // its first statement is the claim, a write
     }
     ~TClaim()
     {
@@ -71,9 +71,11 @@ private:
     bool m_done = false;
 };
 
-// Opens one of the scan's datasets for one bill, its number bound (":FISNO"). A query of
-// the shared runners' datasets (q2, q3) keeps their time-out on the company connection.
-void openForBill(TDDSet* ds, const QString& sql, qlonglong bill, bool runner = false)
+// Opens one of the scan's datasets for one bill, its number bound (":FISNO") and any
+// other values bound by their names. A query of the shared runners' datasets (q2, q3)
+// keeps their time-out on the company connection.
+void openForBill(TDDSet* ds, const QString& sql, qlonglong bill, bool runner = false,
+                 const QList<QPair<QString, QVariant>>& values = {})
 {
     ds->Close();
     if (runner) {
@@ -83,6 +85,8 @@ void openForBill(TDDSet* ds, const QString& sql, qlonglong bill, bool runner = f
     ds->ParamCheck = true;
     ds->CommandText = sql;
     ds->ParamByName(QStringLiteral("FISNO")).Value = bill;
+    for (const auto& [name, value] : values)
+        ds->ParamByName(name).Value = value;
     ds->Open();
 }
 
@@ -95,23 +99,51 @@ QList<qlonglong> markedLines(const QJsonObject& marks)
     return counters;
 }
 
-// "?,?,?" for n values, and the values to bind.
-QString placeholders(const QList<qlonglong>& values, QVariantList& params)
+// A list of values goes into a statement as a run of parameter marks whose length is
+// rounded up to a power of two (the last value repeated, which changes nothing in an
+// IN list): a scan's statements then have a handful of texts, each compiled once. A
+// list longer than a server takes marks for is written into the text: its values are
+// the scan's own integers.
+constexpr int kMaxListMarks = 1024;
+
+template <typename Mark>
+QString listOf(const QList<qlonglong>& values, Mark&& mark)
 {
-    QStringList marks;
-    for (qlonglong v : values) {
-        marks << QStringLiteral("?");
-        params << v;
+    if (values.isEmpty())
+        return QStringLiteral("NULL");   // matches nothing
+    if (values.size() > kMaxListMarks) {
+        QStringList parts;
+        for (qlonglong v : values)
+            parts << QString::number(v);
+        return parts.join(QLatin1Char(','));
     }
-    return marks.join(',');
+    int marks = 1;
+    while (marks < values.size())
+        marks *= 2;
+    QStringList text;
+    for (int i = 0; i < marks; ++i)
+        text << mark(i, values[std::min<qsizetype>(i, values.size() - 1)]);
+    return text.join(QLatin1Char(','));
 }
 
-QString joinCounters(const QList<qlonglong>& counters)
+// "?,?,?,?" for the values, and the values to bind.
+QString placeholders(const QList<qlonglong>& values, QVariantList& params)
 {
-    QStringList parts;
-    for (qlonglong c : counters)
-        parts << QString::number(c);
-    return parts.join(',');
+    return listOf(values, [&](int, qlonglong v) {
+        params << v;
+        return QStringLiteral("?");
+    });
+}
+
+// The same with named marks (":<prefix>0,:<prefix>1,..."), for a dataset's query.
+QString namedPlaceholders(const QString& prefix, const QList<qlonglong>& values,
+                          QList<QPair<QString, QVariant>>& bound)
+{
+    return listOf(values, [&](int i, qlonglong v) {
+        const QString name = prefix + QString::number(i);
+        bound.append({name, v});
+        return QLatin1Char(':') + name;
+    });
 }
 
 QList<qlonglong> countersOf(TDDSet* ds)
@@ -607,7 +639,6 @@ void TOrderScanner::PrintOrder(const QString& billNo)
                 "ADSSATIR.STOKID=URUN.STOKID AND FISCOUNTER=:FISNO",
                 bill);
     const QList<qlonglong> loaded = countersOf(lines);
-    const QString loadedList = joinCounters(loaded);
     // A place none of the loaded lines names has no ticket: its query is not run.
     const std::optional<QSet<int>> linePlaces = placesOfLines(lines);
 
@@ -628,7 +659,7 @@ void TOrderScanner::PrintOrder(const QString& billNo)
         if (printer.isEmpty() || (linePlaces && !linePlaces->contains(place)))
             continue;
         QList<qlonglong> placeCounters;
-        const TPrintOutcome o = printOrderPlace(place, num, printer, loadedList, placeCounters);
+        const TPrintOutcome o = printOrderPlace(place, num, printer, loaded, placeCounters);
         if (placeCounters.isEmpty())
             continue;
         for (qlonglong c : placeCounters)
@@ -688,24 +719,22 @@ std::optional<QSet<int>> TOrderScanner::placesOfLines(TDDSet* lines)
 }
 
 TPrintOutcome TOrderScanner::printOrderPlace(int place, const QString& num, const QString& printer,
-                                             const QString& loaded, QList<qlonglong>& placeCounters)
+                                             const QList<qlonglong>& loaded, QList<qlonglong>& placeCounters)
 {
-    const QString placeCond = " AND URUN.HYERI=" + QString::number(place) + " ";
+    QList<QPair<QString, QVariant>> values{{QStringLiteral("HYERI"), place}};
     // Only the lines loaded for the bill: what prints is exactly what gets marked, and a
     // line a till adds meanwhile waits for the next tick.
-    const QString loadedCond = loaded.isEmpty() ? QStringLiteral(" AND 1=0 ")
-                                                : " AND ADSSATIR.COUNTER IN (" + loaded + ") ";
+    const QString loadedCond = " AND ADSSATIR.COUNTER IN (" + namedPlaceholders(QStringLiteral("SATIR"), loaded, values) + ") ";
     TDDSet* q3 = FSDM->q3;
     CloseOnExit closeQ3{q3};
-    // The place and the loaded lines' numbers are the scan's own integers.
     openForBill(q3,
                 "SELECT  URUN.ADI AS URUNADI, UG.ADI AS GA, UG.KODU AS GK, (SELECT TOP 1 GARSON.GADI FROM GARSON "
                 "WHERE GARSON.GKODU=ADSSATIR.GARSONKODU) GADI,ADSSATIR.SERVIS AS S,ADSSATIR.ADET AS "
                 "A,ADSSATIR.*, (ADSSATIR.ADET*ADSSATIR.BIRIMFIYAT) AS TUTAR  FROM ADSSATIR,STOK AS URUN, STOKGRUP "
                 "AS UG  WHERE ADSSATIR.STOKID=URUN.STOKID AND UG.KODU=URUN.GRUP AND UG.TURU='URUN' AND "
-                "ISNULL(SIP,0)=0 " +
-                    placeCond + loadedCond + " AND FISCOUNTER=:FISNO ORDER BY S,UG.ADI,URUN.ADI",
-                num.toLongLong(), true);
+                "ISNULL(SIP,0)=0  AND URUN.HYERI=:HYERI " +
+                    loadedCond + " AND FISCOUNTER=:FISNO ORDER BY S,UG.ADI,URUN.ADI",
+                num.toLongLong(), true, values);
     if (q3->RecordCount() == 0)
         return TPrintOutcome::Printed();
     placeCounters = countersOf(q3);
@@ -778,6 +807,8 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
         }
         o = TPrintOutcome::Printed();
     }
+    if (entry.JobId <= 0 && OutcomeDone(o))
+        learnJobNumber(j, entry);
     j.Sent(entry.Id);
     try {
         claim->Commit();
@@ -791,6 +822,18 @@ TPrintOutcome TOrderScanner::printAndMark(const TTicketJob& job, const QString& 
     else
         j.Settle(entry.Id);
     return o;
+}
+
+void TOrderScanner::learnJobNumber(TPrintJournal& j, TPrintJournal::TEntry& entry)
+{
+    // A route that tells no number while it sends (a ".fr3" ticket) leaves a whole job
+    // under the ticket's name: found by it, the job is followed to its completion like any
+    // other. A server that cannot say now leaves the ticket unfollowed, as before.
+    QHash<QString, int> ids;
+    if (!CupsSpool::JobNumbers({entry.Id}, ids) || ids.value(entry.Id) <= 0)
+        return;
+    j.Created(entry.Id, ids.value(entry.Id));
+    entry.JobId = ids.value(entry.Id);
 }
 
 TPrintOutcome TOrderScanner::claimedElsewhere(const QString& what)

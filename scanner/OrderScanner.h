@@ -84,7 +84,7 @@ public:
     QStringList Failures;
 
 private:
-    TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QString& loaded,
+    TPrintOutcome printOrderPlace(int place, const QString& billNo, const QString& printer, const QList<qlonglong>& loaded,
                                   QList<qlonglong>& placeCounters);
     // The one rule from a ready ticket to the database: the ticket is journalled, then in
     // one short transaction the rows are claimed, the job goes to the printer whole, and
@@ -97,6 +97,9 @@ private:
     // some of them are not (sent meanwhile, or gone): nothing of it may print then.
     bool applyMarks(const QJsonObject& marks);
     // A ticket another scanner took first: logged, not printed.
+    // The server's number of a job sent under the entry's name without one, recorded so
+    // that the job is followed to its completion.
+    void learnJobNumber(TPrintJournal& j, TPrintJournal::TEntry& entry);
     TPrintOutcome claimedElsewhere(const QString& what);
     // Opens the journal and settles what earlier scans left: a job the server took is
     // marked, one it never took is forgotten.

@@ -7,10 +7,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -203,33 +205,13 @@ void TPrintJournal::openFile(bool create)
 
 bool TPrintJournal::load(QString& why)
 {
-    QByteArray content;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::pread(m_fd, buf, sizeof(buf), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = QStringLiteral("okunamadı (%1)").arg(systemError());
-            return false;
-        }
-        if (n == 0)
-            break;
-        content.append(buf, n);
-    }
-    m_size = content.size();
-    m_new = content.isEmpty();
+    // Read a piece at a time, each record as its line ends: a journal a long scan left
+    // waiting for its jobs is never held whole, nor searched from the start per record.
+    QHash<QString, TEntry> open;   // by id
+    QList<QString> order;          // ids as begun; settled ones are skipped at the end
     bool whole = true;
-    // Nothing is written but whole lines: a piece after the last line end is a record
-    // that was cut, and what it said is not known.
-    if (!content.isEmpty() && !content.endsWith('\n')) {
-        why = QStringLiteral("son kaydı yarım kalmış");
-        whole = false;
-    }
-    QList<QByteArray> lines = content.split('\n');
-    lines.removeLast();   // after the last line end (empty when whole)
     qint64 at = 0;
-    for (const QByteArray& line : lines) {
+    auto record = [&](const QByteArray& line) {
         const QJsonObject r = unsealed(line);
         const bool first = at == 0;
         at += line.size() + 1;
@@ -237,14 +219,14 @@ bool TPrintJournal::load(QString& why)
             if (whole)
                 why = QStringLiteral("okunamayan kayıt var (%1. bayt)").arg(at - line.size());
             whole = false;
-            continue;
+            return;
         }
         if (r.contains(QLatin1String("journal"))) {
             if (first) {
                 m_identity = r.value(QLatin1String("journal")).toString();
                 m_headSize = at;
             }
-            continue;
+            return;
         }
         if (r.contains(QLatin1String("hold"))) {
             m_hold.Active = true;
@@ -254,33 +236,79 @@ bool TPrintJournal::load(QString& why)
             m_hold.Entries.clear();
             for (const QJsonValue& e : r.value(QLatin1String("entries")).toArray())
                 m_hold.Entries.append(entryOf(e.toObject()));
-            continue;
+            return;
         }
         if (r.contains(QLatin1String("release"))) {
             if (r.value(QLatin1String("release")).toString() == QLatin1String("printed"))
-                for (TEntry e : m_hold.Entries) {
+                for (TEntry e : std::as_const(m_hold.Entries)) {
                     e.Sent = true;   // marked by the next scan, not printed again
-                    m_entries.append(e);
+                    if (!open.contains(e.Id)) {
+                        order.append(e.Id);
+                        open.insert(e.Id, e);
+                    }
                 }
             m_hold = THold();
-            continue;
+            return;
         }
         const QString id = r.value(QLatin1String("id")).toString();
         if (id.isEmpty())
-            continue;
-        auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
+            return;
+        const auto it = open.find(id);
         if (r.contains(QLatin1String("marks"))) {
-            if (it == m_entries.end())
-                m_entries.append(entryOf(r));
-        } else if (it != m_entries.end()) {
+            if (it == open.end()) {
+                order.append(id);
+                open.insert(id, entryOf(r));
+            }
+        } else if (it != open.end()) {
             if (r.value(QLatin1String("done")).toBool())
-                m_entries.erase(it);
+                open.erase(it);
             else if (r.value(QLatin1String("sent")).toBool())
                 it->Sent = true;
             else if (r.value(QLatin1String("marked")).toBool())
                 it->Sent = it->Marked = true;
             else if (r.contains(QLatin1String("job")))
                 it->JobId = r.value(QLatin1String("job")).toInt();
+        }
+    };
+    QByteArray pending;   // the part of a line read so far
+    qint64 size = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, buf, sizeof(buf), size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = QStringLiteral("okunamadı (%1)").arg(systemError());
+            return false;
+        }
+        if (n == 0)
+            break;
+        size += n;
+        qsizetype from = 0;
+        for (qsizetype end; (end = qsizetype(std::find(buf + from, buf + n, '\n') - buf)) < n; from = end + 1) {
+            if (pending.isEmpty()) {
+                record(QByteArray::fromRawData(buf + from, end - from));
+            } else {
+                pending.append(buf + from, end - from);
+                record(pending);
+                pending.clear();
+            }
+        }
+        pending.append(buf + from, n - from);
+    }
+    m_size = size;
+    m_new = size == 0;
+    // Nothing is written but whole lines: a piece after the last line end is a record
+    // that was cut, and what it said is not known.
+    if (!pending.isEmpty()) {
+        why = QStringLiteral("son kaydı yarım kalmış");
+        whole = false;
+    }
+    for (const QString& id : std::as_const(order)) {
+        const auto it = open.constFind(id);
+        if (it != open.constEnd()) {
+            m_entries.append(*it);
+            open.erase(it);   // an id begun again after it was settled comes once
         }
     }
     return whole;
@@ -394,7 +422,7 @@ bool TPrintJournal::Release(bool printed)
             m_entries.append(e);
         }
     m_hold = THold();
-    if (m_entries.isEmpty())
+    if (m_entries.isEmpty() && m_marked == 0)
         cutBack();
     return true;
 }
@@ -480,11 +508,15 @@ void TPrintJournal::Sent(const QString& id)
 
 void TPrintJournal::Marked(const QString& id)
 {
-    for (TEntry& e : m_entries)
-        if (e.Id == id && !e.Marked) {
-            e.Sent = e.Marked = true;
-            append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
-        }
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
+    if (it == m_entries.end() || it->Marked)
+        return;
+    append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
+    // Nothing more is done with it while this journal is open: the next opening reads it
+    // back and follows its job. Only its count stays, so that what a scan holds does not
+    // grow with the tickets it printed.
+    m_entries.erase(it);
+    ++m_marked;
 }
 
 void TPrintJournal::Settle(const QString& id)
@@ -494,7 +526,7 @@ void TPrintJournal::Settle(const QString& id)
         return;
     m_entries.erase(it);
     // A settle that is lost settles again: marks already in change nothing.
-    if (m_entries.isEmpty() && !m_hold.Active)
+    if (m_entries.isEmpty() && m_marked == 0 && !m_hold.Active)
         cutBack();
     else
         append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false);

@@ -89,7 +89,8 @@ public:
     // (found by their jobs' names) and notes that the server was asked. Raises
     // EPrintingStopped when it cannot be written.
     void HoldAlso(const QList<TEntry>& found);
-    // The entries not settled yet, oldest first.
+    // The entries not settled yet, oldest first, but for those marked since the journal
+    // was opened: they wait for their jobs to complete, which the next opening follows.
     QList<TEntry> Unsettled() const { return m_entries; }
 
     // Records a ticket about to be printed and syncs it to disk. Raises EPrintingStopped
@@ -106,8 +107,9 @@ public:
     // server is asked again.
     void Sent(const QString& id);
     // The marks are in; the entry stays until the server reports the job completed (a
-    // server that loses a job it took has it printed again). Not fatal when it cannot
-    // be written: the marks are written again, changing nothing.
+    // server that loses a job it took has it printed again), in the file only: the next
+    // opening reads it back. Not fatal when it cannot be written: the marks are written
+    // again, changing nothing.
     void Marked(const QString& id);
     // The job completed with its marks in, or never reached the server.
     void Settle(const QString& id);
@@ -151,4 +153,5 @@ private:
     bool m_new = false;
     THold m_hold;
     QList<TEntry> m_entries;
+    qsizetype m_marked = 0;   // entries marked since the opening, waiting in the file only
 };

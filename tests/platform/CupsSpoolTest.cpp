@@ -232,6 +232,66 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
     EXPECT_TRUE(s_cups->resume(QStringLiteral("HELD")));
 }
 
+// What became of jobs the server took, told the same whether a few are asked for (one
+// by one) or many (read from one list of the server's jobs).
+TEST_F(CupsSpoolTest, JobFatesTellWhatBecameOfTakenJobs)
+{
+    ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HOLD2")) && s_cups->pause(QStringLiteral("HOLD2")))
+        << s_cups->error().toStdString();
+    const int kitchen = int(s_cups->jobs("KITCHEN").size());
+    QList<CupsSpool::TJobKey> few{{"f-completed", sendJob("KITCHEN", "f-completed", true)},
+                                  {"f-waiting", sendJob("HOLD2", "f-waiting", true)},
+                                  {"f-cancelled", sendJob("HOLD2", "f-cancelled", true)},
+                                  {"f-lost", sendJob("HOLD2", "f-lost", true)},
+                                  {"f-unknown-number", 999999}};
+    few.append({"f-other", few[0].Id});   // a number the server gave another job
+    QList<CupsSpool::TJobKey> many = few;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("f-more-%1").arg(i);
+        many.append({name, sendJob("KITCHEN", name, true)});
+    }
+    ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "HOLD2", few[2].Id, 0), IPP_STATUS_OK);   // by a person
+    ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "HOLD2", few[3].Id, 1), IPP_STATUS_OK);   // gone from the server
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", kitchen + 7));
+    QDeadlineTimer finished(30000);
+    while (jobState("KITCHEN", many.last().Id) != IPP_JSTATE_COMPLETED && !finished.hasExpired())
+        QThread::msleep(50);
+    for (const auto& keys : {few, many}) {
+        SCOPED_TRACE(keys.size());
+        QHash<QString, CupsSpool::TJobFate> fates;
+        QString why;
+        ASSERT_TRUE(CupsSpool::JobFates(keys, fates, &why)) << why.toStdString();
+        EXPECT_EQ(fates.value("f-completed"), CupsSpool::TJobFate::Completed);
+        EXPECT_EQ(fates.value("f-waiting"), CupsSpool::TJobFate::Pending);
+        EXPECT_EQ(fates.value("f-cancelled"), CupsSpool::TJobFate::Cancelled);
+        EXPECT_EQ(fates.value("f-lost"), CupsSpool::TJobFate::Lost);
+        EXPECT_EQ(fates.value("f-unknown-number"), CupsSpool::TJobFate::Lost);
+        EXPECT_EQ(fates.value("f-other"), CupsSpool::TJobFate::Lost);
+        EXPECT_EQ(fates.size(), keys.size());
+    }
+    EXPECT_TRUE(s_cups->resume(QStringLiteral("HOLD2")));
+}
+
+// A job sent without its number known is found by its name, waiting or printed; a name
+// the server does not know is left out.
+TEST_F(CupsSpoolTest, JobNumbersFindJobsByTheirNames)
+{
+    ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HOLD3")) && s_cups->pause(QStringLiteral("HOLD3")))
+        << s_cups->error().toStdString();
+    const int kitchen = int(s_cups->jobs("KITCHEN").size());
+    const int printed = sendJob("KITCHEN", "n-printed", true);
+    const int waiting = sendJob("HOLD3", "n-waiting", true);
+    ASSERT_TRUE(s_cups->waitForJobs("KITCHEN", kitchen + 1));
+    QDeadlineTimer finished(30000);
+    while (jobState("KITCHEN", printed) != IPP_JSTATE_COMPLETED && !finished.hasExpired())
+        QThread::msleep(50);
+    QHash<QString, int> ids;
+    QString why;
+    ASSERT_TRUE(CupsSpool::JobNumbers({"n-printed", "n-waiting", "n-never-sent"}, ids, &why)) << why.toStdString();
+    EXPECT_EQ(ids, (QHash<QString, int>{{"n-printed", printed}, {"n-waiting", waiting}}));
+    EXPECT_TRUE(s_cups->resume(QStringLiteral("HOLD3")));
+}
+
 // A scanner whose own record of its jobs is gone finds them again by their names:
 // printed ones too, long after they completed, on every queue; a job made and never
 // given its document is cancelled and not counted as taken, jobs of other names are

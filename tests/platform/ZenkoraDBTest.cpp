@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -394,14 +396,21 @@ static bool HoldWriteLockFromAnotherProgram(QProcess& other, const QString& file
     return other.waitForReadyRead(10000);
 }
 
+// A company table and a setup table; the company connection waits long for a lock, the
+// setup connection does not.
+static TZenkoraDB& LockTestFiles(TTestDatabase& t)
+{
+    t.table("SAYAC", {Col("ID", TColumnDef::Integer)});
+    t.table("GUNLUK", {Col("ID", TColumnDef::Integer)}, {}, true);
+    t.company().CommandTimeout = 10;
+    t.setup().CommandTimeout = 1;
+    return t.company();
+}
+
 TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLock)
 {
     TTestDatabase t;
-    t.table("SAYAC", {Col("ID", TColumnDef::Integer)});
-    t.table("GUNLUK", {Col("ID", TColumnDef::Integer)}, {}, true);
-    TZenkoraDB& db = t.company();
-    db.CommandTimeout = 10;
-    t.setup().CommandTimeout = 1;
+    TZenkoraDB& db = LockTestFiles(t);
     // Another program writes the company file for a moment, then lets go.
     QProcess other;
     ASSERT_TRUE(HoldWriteLockFromAnotherProgram(other, t.companyFile()));
@@ -416,6 +425,45 @@ TEST(ZenkoraDB, AWriteTransactionLocksItsOwnFileOnlyAndWaitsForAnotherProgramsLo
     db.CommitTrans();
     EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 1);
     other.waitForFinished(10000);
+}
+
+// A transaction begun for a write first spends no statement on its lock, whether its
+// first statement writes (and so takes the lock) or reads after all (the lock is taken
+// before it): either waits for another program's lock and locks the company file only.
+TEST(ZenkoraDB, ATransactionBegunForAWriteFirstWaitsForAnotherProgramsLockAtItsFirstStatement)
+{
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "read first" : "write first");
+        TTestDatabase t;
+        TZenkoraDB& db = LockTestFiles(t);
+        db.BeginTransWritingFirst();   // the file's own values are read once, here
+        db.CommitTrans();
+        // Every statement the engine starts on this connection.
+        QStringList run;
+        const auto trace = [](unsigned, void* list, void* stmt, void*) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+            return 0;
+        };
+        sqlite3* lite = *static_cast<sqlite3* const*>(db.Handle().driver()->handle().constData());
+        sqlite3_trace_v2(lite, SQLITE_TRACE_STMT, trace, &run);
+        QProcess other;
+        ASSERT_TRUE(HoldWriteLockFromAnotherProgram(other, t.companyFile()));
+        QElapsedTimer clock;
+        clock.start();
+        db.BeginTransWritingFirst();
+        EXPECT_LT(clock.elapsed(), 1000) << "the begin itself does not wait";
+        if (readFirst)
+            EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 0);
+        EXPECT_EQ(db.ExecSql("INSERT INTO SAYAC (ID) VALUES (1)"), 1);
+        EXPECT_GE(clock.elapsed(), 1000) << "the first statement waited for the other program's lock";
+        EXPECT_EQ(t.setup().ExecSql("INSERT INTO GUNLUK (ID) VALUES (1)"), 1);
+        db.CommitTrans();
+        sqlite3_trace_v2(lite, 0, nullptr, nullptr);
+        EXPECT_EQ(db.OpenQuery("SELECT COUNT(*) FROM SAYAC").value(0, 0).toInt(), 1);
+        // Its begin, the lock where a read comes first, its statements and its commit.
+        EXPECT_EQ(run.size(), readFirst ? 5 : 3) << run.join('\n').toStdString();
+        other.waitForFinished(10000);
+    }
 }
 
 TEST(ZenkoraDB, ATransactionThatReadsBeforeItWritesWaitsForAnotherProgramsLock)

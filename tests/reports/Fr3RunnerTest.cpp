@@ -228,6 +228,60 @@ TEST_F(Fr3ScannerTest, ScannedBillPrintsOnTheBillPrinterAndIsMarked)
     EXPECT_EQ(f->value("SELECT DIRTY FROM ADISYON WHERE FISCOUNTER=301").toInt(), 0);
 }
 
+// A ".fr3" ticket's or bill's job is followed until the server completes it: one the
+// server loses before printing (here purged from its list while the queue held it) is
+// told in the log, its marks are taken back and it prints again; one it completed is
+// left alone.
+TEST_F(Fr3ScannerTest, AJobTheServerLosesBeforeCompletingItPrintsAgain)
+{
+    WriteSetting("Kesme", " Kesme Komutu Gonder", "0");
+    WriteSetting("Adisyon", "Taranan Adisyonlari FR3 Yazdir", "1");
+    layout("SiparisPocket.fr3", TicketLayout());
+    layout("ADSSIP.FR3", FrxLayout(FrxBand("TfrxReportTitle", "ReportTitle1", 0, 30,
+                                           FrxMemo("B", "ADISYON [frDB.\"MASANO\"]"))));
+    f->table("Z1", "01");
+    struct Case {
+        const char* name;
+        QString queue;
+        std::function<void(TOrderScanner&)> scan;
+        std::function<int()> waiting;   // lines unsent or bills unprinted
+    } cases[] = {
+        {"kitchen ticket", "SICAK", [](TOrderScanner& s) { s.ScanOrders(); }, [&] { return f->unsent(); }},
+        {"bill", "KASA", [](TOrderScanner& s) { s.ScanBills(); },
+         [&] { return f->value("SELECT COUNT(*) FROM ADISYON WHERE DIRTY=0").toInt(); }},
+    };
+    f->bill(100, "01", "A1");
+    f->line(100, 1, 2);
+    f->bill(300, "01", "Z1", 0);
+    f->line(300, 1, 1, 60, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList log;
+        scanner->Log = [&](const QString& line) { log << line; };
+        ASSERT_TRUE(f->cups()->pause(c.queue));
+        c.scan(*scanner);
+        ASSERT_TRUE(scanner->Failures.isEmpty()) << scanner->Failures.join('\n').toStdString();
+        EXPECT_EQ(c.waiting(), 0);
+        // The server loses the job it holds.
+        QString why;
+        ASSERT_TRUE(f->cups()->runTool("cancel", {"-a", "-x", c.queue}, &why)) << why.toStdString();
+        ASSERT_TRUE(f->cups()->resume(c.queue));
+        c.scan(*scanner);
+        EXPECT_EQ(log.filter(QString::fromUtf8("tamamlamadan kaybetti; yeniden yazdırılacak")).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(c.waiting(), 0);
+        ASSERT_TRUE(f->cups()->waitForJobs(c.queue, 1));
+        settle();
+        EXPECT_EQ(pdfJobs(c.queue).size(), 1) << "printed once, after the loss";
+        // Completed, it is settled and prints no more.
+        log.clear();
+        c.scan(*scanner);
+        settle();
+        EXPECT_EQ(pdfJobs(c.queue).size(), 1);
+        EXPECT_TRUE(log.filter(QString::fromUtf8("kaybetti")).isEmpty()) << log.join('\n').toStdString();
+    }
+}
+
 TEST_F(Fr3RunnerTest, PagesJobsAndPromptsByLayoutName)
 {
     struct Case {

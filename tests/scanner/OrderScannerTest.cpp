@@ -90,14 +90,41 @@ TEST_F(OrderScannerTest, OnlyThePlacesTheLinesNameAreQueried)
     TStatementRecorder rec(f->db());
     scanner.ScanOrders();
     EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
-    EXPECT_EQ(rec.matching(R"(URUN\.HYERI=)"), QStringList{rec.matching(R"(URUN\.HYERI=2 )")})
-        << rec.statements().join("\n").toStdString();
-    EXPECT_EQ(rec.countMatching(R"(URUN\.HYERI=)"), 1);
+    EXPECT_EQ(rec.countMatching(R"(URUN\.HYERI=)"), 1) << rec.statements().join("\n").toStdString();
     ASSERT_TRUE(f->cups()->waitForJobs("SOGUK", 1));
     f->cups()->waitUntilIdle();
     EXPECT_TRUE(jobsContain(f->cups()->jobs("SOGUK"), "Çoban Salata"));
     EXPECT_TRUE(f->cups()->jobs("SICAK").isEmpty());
     EXPECT_TRUE(f->value(QString("SELECT SIP FROM FSSTRARV WHERE COUNTER=%1").arg(salata)).toBool());
+}
+
+// Bill after bill the scan runs the same texts, each value bound: the place, the lines
+// and the bill's number never go into a statement's text.
+TEST_F(OrderScannerTest, EveryBillRunsTheSameStatementTexts)
+{
+    f->bill(100, "01", "A'1");
+    for (int product : {1, 2, 1, 2})
+        f->line(100, product, 1);
+    f->bill(101, "01", "B2");   // three lines load with the text of four
+    for (int product : {2, 1, 1})
+        f->line(101, product, 2);
+    TStatementRecorder rec(f->db());
+    scanner.ScanOrders();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    EXPECT_EQ(f->unsent(), 0);
+    ASSERT_TRUE(f->cups()->waitForJobs("SICAK", 2));
+    ASSERT_TRUE(f->cups()->waitForJobs("SOGUK", 2));
+    const QString all = rec.statements().join("\n");
+    for (const QString& pattern : {R"(URUN\.HYERI=)", R"(^UPDATE MASALAR)",
+                                   R"(FROM ADISYON\s+WHERE FISCOUNTER)"}) {
+        const QStringList texts = rec.matching(pattern);
+        EXPECT_GE(texts.size(), 2) << pattern.toStdString() << "\n" << all.toStdString();
+        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), 1) << pattern.toStdString() << "\n"
+                                                                       << all.toStdString();
+    }
+    for (const QString& text : rec.statements()) {
+        EXPECT_FALSE(text.contains(QRegularExpression(R"(\b10[01]\b|HYERI=\d|IN \(\s*\d)"))) << text.toStdString();
+    }
 }
 
 TEST_F(OrderScannerTest, OneTicketPerPlaceAndEveryLoadedLineMarked)

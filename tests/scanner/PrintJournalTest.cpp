@@ -72,6 +72,37 @@ TEST_F(PrintJournalTest, WhatIsOpenOutlivesTheProgramAndASettledJournalIsEmpty)
     EXPECT_FALSE(j.IsNew()) << "the same journal, not a new one";
 }
 
+// A marked ticket waits for its job to complete in the file only: tickets settled after it
+// in the same opening do not cut it away, and the next opening follows it (here a file
+// of many reads' length, its records read across the reads' edges).
+TEST_F(PrintJournalTest, MarkedTicketsWaitInTheFileWhateverIsSettledAfterThem)
+{
+    constexpr int kTickets = 1000;
+    QStringList marked;
+    {
+        TPrintJournal j(path());
+        for (int t = 1; t <= kTickets; ++t) {
+            const QString id = j.Begin(QString("%1 Nolu Sipariş").arg(t), lines({t})).Id;
+            j.Created(id, 100 + t);
+            j.Sent(id);
+            j.Marked(id);
+            marked << id;
+            j.Settle(j.Begin("40 Nolu Adisyon (KASA)", {{"bill", 40}}).Id);   // never sent
+        }
+        EXPECT_TRUE(j.Unsettled().isEmpty()) << "nothing of them is held in memory";
+    }
+    TPrintJournal j(path());
+    const QList<TPrintJournal::TEntry> open = j.Unsettled();
+    ASSERT_EQ(open.size(), kTickets);
+    EXPECT_GT(QFileInfo(path()).size(), 4 * 65536);
+    for (int t = 0; t < kTickets; ++t) {
+        EXPECT_EQ(open[t].Id, marked[t]);
+        EXPECT_TRUE(open[t].Marked);
+        EXPECT_EQ(open[t].JobId, 101 + t);
+        EXPECT_EQ(open[t].Marks, lines({t + 1}));
+    }
+}
+
 namespace {
 
 // Ways a journal is spoilt while the program is stopped. keepsEntry: the ticket's
