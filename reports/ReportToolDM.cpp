@@ -474,6 +474,10 @@ void TfReportToolDM::ACreateFRDesingExecute(TZnqReportDesigner* ADesigner, int A
         throw EReportError(QStringLiteral("Raporun tablo görünümü yok."));
     BuildGridLayout(frx, *ADesigner, *DBG, AFRReportType == 1 ? TReportLayoutKind::DotMatrix : TReportLayoutKind::Laser,
                     GridPrintPage, Styles);
+    // The layout is named after the report: its preview's title, its exports' and
+    // mail's name.
+    if (frx.Layout().Root()->Prop(QStringLiteral("ReportOptions.Name")).trimmed().isEmpty())
+        frx.Layout().Root()->SetProp(QStringLiteral("ReportOptions.Name"), ADesigner->ReportCaption());
     if (!AForDesign)
         return;
     ADesigner->FastReportDesign() = frx.SaveToBytes();

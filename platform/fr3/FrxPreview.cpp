@@ -1,6 +1,8 @@
 #include "FrxPreview.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -85,13 +87,14 @@ TFrxPreview::TFrxPreview(QWidget* parent) : QWidget(parent)
     m_zoomBox->addItem(QStringLiteral("Sayfa Genişliği"), -1.0);
     m_zoomBox->addItem(QStringLiteral("Tam Sayfa"), -2.0);
     m_zoomBox->setCurrentIndex(int(kZoomSteps.indexOf(100)));
-    m_zoomBox->setAccessibleName(QStringLiteral("Yakınlaştırma"));
+    m_zoomBox->setToolTip(QStringLiteral("Yakınlaştırma"));
     bar->addWidget(m_zoomBox);
     m_zoomOut = button(QStringLiteral("-"), QStringLiteral("Küçült"));
     m_zoomIn = button(QStringLiteral("+"), QStringLiteral("Büyüt"));
     bar->addStretch();
 
     m_view = new TPageView(this);
+    m_view->setAccessibleName(QStringLiteral("Sayfa"));
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -291,5 +294,9 @@ TFrxPreviewDialog::TFrxPreviewDialog(std::shared_ptr<const TFrxPreparedPages> pa
     layout->setContentsMargins(0, 0, 0, 0);
     AddOutputActions(layout);
     layout->addWidget(m_preview);
-    resize(900, 1000);
+    // As tall as a page wants, within the screen it opens on.
+    QSize size(900, 1000);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.95);
+    resize(size);
 }

@@ -120,6 +120,7 @@ void TFrxPreviewDialog::AddOutputActions(QVBoxLayout* layout)
     auto* find = new QLineEdit(this);
     find->setObjectName(QStringLiteral("edtFind"));
     find->setPlaceholderText(QStringLiteral("Bul"));
+    find->setAccessibleName(QStringLiteral("Bul"));
     find->setClearButtonEnabled(true);
     bar->addWidget(find);
     QToolButton* next = button(QStringLiteral("btnFind"), QStringLiteral("Sonrakini Bul"));
