@@ -313,6 +313,8 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
     for (const TZnqGridColumn* c : grouped) {
         TFrxObject* gh = b.Band(page, QStringLiteral("TfrxGroupHeader"), R, groupHeight);
         static_cast<TFrxBand*>(gh)->SetCondition(QStringLiteral("MasterDataSet.\"%1\"").arg(c->FieldName));
+        // Each group is an entry of the preview's outline.
+        gh->SetProp(QStringLiteral("OutlineText"), QStringLiteral("MasterDataSet.\"%1\"").arg(c->FieldName));
         TFrxMemoView* m = b.Cell(gh, QStringLiteral("%1 : [MasterDataSet.\"%2\"]").arg(c->Caption, c->FieldName), 0, 2,
                                  page->PaperWidthMm() * FrxPixelsPerMm / 2, groupHeight - 8);
         m->SetProp(QStringLiteral("HAlign"), QStringLiteral("haLeft"));
