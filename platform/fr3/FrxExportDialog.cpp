@@ -33,11 +33,15 @@ QComboBox* Choices(QWidget* parent, const QList<QPair<QString, QVariant>>& items
 }
 
 // The code pages a Turkish text is written in by the programs that read these files.
-QList<QPair<QString, QVariant>> TurkishCodePages()
+// A DBF names its code page in its header, where ISO-8859-9 has no number: it is
+// offered for text files only.
+QList<QPair<QString, QVariant>> TurkishCodePages(bool withIso)
 {
-    return {{QStringLiteral("Windows-1254 (Türkçe)"), QStringLiteral("CP1254")},
-            {QStringLiteral("DOS 857 (Türkçe)"), QStringLiteral("CP857")},
-            {QStringLiteral("ISO-8859-9 (Türkçe)"), QStringLiteral("ISO-8859-9")}};
+    QList<QPair<QString, QVariant>> pages{{QStringLiteral("Windows-1254 (Türkçe)"), QStringLiteral("CP1254")},
+                                          {QStringLiteral("DOS 857 (Türkçe)"), QStringLiteral("CP857")}};
+    if (withIso)
+        pages.append({QStringLiteral("ISO-8859-9 (Türkçe)"), QStringLiteral("ISO-8859-9")});
+    return pages;
 }
 
 } // namespace
@@ -119,7 +123,7 @@ TFrxExportOptionsDialog::TFrxExportOptionsDialog(TFrxExportKind kind, int pageCo
         [[fallthrough]];
     case TFrxExportKind::Text: {
         QList<QPair<QString, QVariant>> codePages{{QStringLiteral("UTF-8"), QStringLiteral("UTF-8")}};
-        codePages << TurkishCodePages();
+        codePages << TurkishCodePages(true);
         m_textCodePage = Choices(formatBox, codePages, options.TextCodePage);
         m_textCodePage->setObjectName(QStringLiteral("cmbCodePage"));
         form->addRow(QStringLiteral("Kod sayfası"), m_textCodePage);
@@ -135,7 +139,7 @@ TFrxExportOptionsDialog::TFrxExportOptionsDialog(TFrxExportKind kind, int pageCo
         form->addRow(m_pageBreaks);
         break;
     case TFrxExportKind::Dbf:
-        m_dbfCodePage = Choices(formatBox, TurkishCodePages(), options.DbfCodePage);
+        m_dbfCodePage = Choices(formatBox, TurkishCodePages(false), options.DbfCodePage);
         m_dbfCodePage->setObjectName(QStringLiteral("cmbCodePage"));
         form->addRow(QStringLiteral("Kod sayfası"), m_dbfCodePage);
         break;

@@ -516,18 +516,21 @@ print(json.dumps({'bom': raw.startswith(b'\xef\xbb\xbf'), 'row': next(r for r in
         EXPECT_EQ(row[1].toString(), QStringLiteral("08.03.2026"));
     }
 
-    // Plain text in DOS 857 without page breaks; RTF and ODT without them.
+    // Plain text in DOS 857 or ISO-8859-9 without page breaks; RTF and ODT without them.
     {
         TFrxExportOptions o;
-        o.TextCodePage = QStringLiteral("CP857");
         o.PageBreaks = false;
-        const QJsonObject text = Read(QStringLiteral("json"), QStringLiteral("python3"), R"(
+        for (const char* codePage : {"CP857", "ISO-8859-9"}) {
+            SCOPED_TRACE(codePage);
+            o.TextCodePage = QString::fromLatin1(codePage);
+            const QJsonObject text = Read(QStringLiteral("json"), QStringLiteral("python3"), R"(
 import sys, json
-t = open(sys.argv[1], 'rb').read().decode('cp857')
+t = open(sys.argv[1], 'rb').read().decode(sys.argv[2])
 print(json.dumps({'feeds': t.count('\f'), 'found': 'Ürün 60 şişe ığdır' in t and 'SİPARİŞ LİSTESİ ĞÜÇÖ' in t}))
-)", {Export(TFrxExportKind::Text, o)});
-        EXPECT_EQ(text[QStringLiteral("feeds")].toInt(), 0);
-        EXPECT_TRUE(text[QStringLiteral("found")].toBool());
+)", {Export(TFrxExportKind::Text, o), QString::fromLatin1(codePage)});
+            EXPECT_EQ(text[QStringLiteral("feeds")].toInt(), 0);
+            EXPECT_TRUE(text[QStringLiteral("found")].toBool());
+        }
         for (const bool breaks : {true, false}) {
             o.PageBreaks = breaks;
             QFile rtf(Export(TFrxExportKind::Rtf, o));
