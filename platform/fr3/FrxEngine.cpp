@@ -1829,6 +1829,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         NextColumnOrPage();
         out = RenderAgain(band);
     }
+    bool outlined = false;
     if (allowNewPage && m_curY + out.Height > m_freeBottom + 0.01) {
         // A band that does not fit in what is left of the page starts the next page,
         // unless the layout lets it split here; one taller than the room it then has
@@ -1837,10 +1838,13 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
             NextColumnOrPage();
             out = RenderAgain(band);
         }
+        AddOutline(band, m_topPx + m_curY);   // where the band begins
+        outlined = true;
         PrintSplit(band, out);
     }
     const double bandTop = m_curY;
-    AddOutline(band, m_topPx + m_curY);
+    if (!outlined)
+        AddOutline(band, m_topPx + m_curY);
     Place(out, m_leftPx + m_offsetX + band->Left(), m_topPx + m_curY);
     m_curY += out.Height;
     if (allowNewPage)

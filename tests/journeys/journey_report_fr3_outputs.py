@@ -21,6 +21,8 @@ import pyatspi
 
 import journey as j
 
+START = time.monotonic()
+
 # The products of the demo company the report lists, with Turkish letters.
 PRODUCTS = ("Köfte", "Mercimek Çorbası")
 
@@ -257,8 +259,9 @@ def export_all(p, preview, work, pages):
     """Every format of the "Dışa Aktar" menu through its options window and the file
     chooser; the file written read back."""
     exported = []
+    export_button = j.enabled_button(preview, "Dışa Aktar")
     for n, caption in enumerate(FORMATS, 1):
-        options = by_menu(p, lambda: j.press_opening(j.enabled_button(preview, "Dışa Aktar")), n,
+        options = by_menu(p, lambda: j.press_opening(export_button), n,
                           "%s - Seçenekler" % caption)
         j.check_looks(options)
         # Pictures at a resolution of their own: 48 dots an inch.
@@ -298,6 +301,7 @@ def export_all(p, preview, work, pages):
             for product in PRODUCTS:
                 j.check(product in got, "%s dosyasında \"%s\" yok:\n%s" % (ext, product, got[:600]))
         exported.append(ext)
+        print("%s yazıldı ve okundu (%.0f s)" % (ext, time.monotonic() - START))
     print("Dışa aktarılan biçimler: %s" % ", ".join(exported))
 
 
@@ -355,10 +359,13 @@ def journey(cups, mail):
     design, preview = open_preview(p, window)
     j.check_looks(preview)
 
+    print("önizleme açıldı (%.0f s)" % (time.monotonic() - START))
     pages = page_and_zoom(preview)
     find_text(preview, PRODUCTS[1])
+    print("sayfalar, yakınlaştırma, bulma (%.0f s)" % (time.monotonic() - START))
     export_all(p, preview, work, pages)
     mail_report(p, preview, mail)
+    print("mail gönderildi (%.0f s)" % (time.monotonic() - START))
     if cups:
         print_report(p, preview, cups, pages)
     else:
