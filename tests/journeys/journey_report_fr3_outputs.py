@@ -275,6 +275,7 @@ def export_all(p, preview, work, pages):
         p.window_gone(options)
 
         chooser = p.window(caption)
+        j.check_looks(chooser)
         ext = None
         name_box = j.wait_for("dosya adı kutusu", lambda: [t for t in j.find_all(chooser, pyatspi.ROLE_TEXT)
                                                             if t.getState().contains(pyatspi.STATE_FOCUSED)][0])
@@ -328,6 +329,7 @@ def print_report(p, preview, cups, pages):
 def mail_report(p, preview, mail):
     j.press_opening(j.enabled_button(preview, "Mail Gönder"))
     form = p.window("Mail Form")
+    j.check_looks(form)
     to = j.text_under(form, j.find(form, pyatspi.ROLE_LABEL, "Kime"))
     to = to or j.find(form, pyatspi.ROLE_TEXT, lambda n: True, what="\"Kime\" kutusu")
     j.enter_text(to, "mudur@ornek.com.tr")
