@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -578,15 +579,17 @@ TFSimple::TFSimple(QWidget* parent)
     Panel2->setFont(titleFont);
     layout->addWidget(Panel2);
 
-    // Reachable through its accelerator only: it lies left of the title bar's visible area,
-    // without a size, so that a screen reader does not offer a button outside the window;
-    // it is told in Turkish.
-    SBHelp = new QPushButton(QStringLiteral("&Help"), Panel2);
+    // Reachable through its key only, Alt+H: it lies left of the title bar's visible
+    // area and is hidden, so that nothing off the window is offered as a button.
+    SBHelp = new QPushButton(QStringLiteral("Yardım"), Panel2);
     SBHelp->setObjectName(QStringLiteral("SBHelp"));
     SBHelp->setAccessibleName(QStringLiteral("Yardım"));
     SBHelp->setFocusPolicy(Qt::NoFocus);
-    SBHelp->setGeometry(-200, 4, 0, 0);
+    SBHelp->setGeometry(-200, 4, 60, 25);
+    SBHelp->hide();
     connect(SBHelp, &QPushButton::clicked, this, [this] { RunGuarded([this] { SBHelpClick(); }); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_H), this);
+    connect(helpKey, &QShortcut::activated, SBHelp, &QPushButton::click);
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));

@@ -347,16 +347,14 @@ void TFFastReport3::Print(const QString& printerName, TFrxPageRange range, int c
 std::unique_ptr<QDialog> TFFastReport3::CreatePreview(QWidget* parent)
 {
     std::unique_ptr<QDialog> dialog = fr.CreatePreviewDialog(parent);
-    if (auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get()))
+    if (auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get())) {
         // The preview's mail button: over the program's SMTP server where the settings
-        // name one (the mail form asks for the addressing), else the desktop's mail
-        // program with the report's recipients.
-        preview->SendMail = [this](const QString& file, const QString& subject) {
-            if (!ReadSetting(QStringLiteral("MailServer"), QStringLiteral("Mail Server Host"), QString()).trimmed().isEmpty())
-                ::SendMail(QString(), subject, QString(), 0, file, 1, false);
-            else
-                sendMail({file + QLatin1Char('=') + QFileInfo(file).fileName()});
+        // name one, else the desktop's mail program with the report's recipients.
+        preview->SendMail = [this](const QString& file, const QString&) {
+            sendMail({file + QLatin1Char('=') + QFileInfo(file).fileName()});
         };
+        UseProgramMail(preview);
+    }
     if (PreviewEditButton) {
         auto* edit = new QPushButton(QStringLiteral("Düzenle"), dialog.get());
         edit->setObjectName(QStringLiteral("btnEdit"));

@@ -1,6 +1,7 @@
 #include "MailSender.h"
 
 #include "ErrorRouter.h"
+#include "FrxPreview.h"
 #include "MailForm.h"
 #include "Messages.h"
 #include "PromptDialogs.h"
@@ -596,4 +597,17 @@ void SendMail(const QString& ToAddresses, const QString& Subject, const QString&
         return;
     }
     SetWaitFormText(QStringLiteral("Mesaj Gönderildi."));
+}
+
+void UseProgramMail(QDialog* dialog)
+{
+    auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog);
+    if (!preview)
+        return;
+    preview->SendMail = [otherwise = preview->SendMail](const QString& file, const QString& subject) {
+        if (!serverSetting(QStringLiteral("Mail Server Host")).trimmed().isEmpty())
+            SendMail(QString(), subject, QString(), 0, file, 1, false);
+        else if (otherwise)
+            otherwise(file, subject);
+    };
 }

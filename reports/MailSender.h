@@ -115,3 +115,10 @@ bool AskMailAddressing(TMailMessage& message);
 // The certificate authorities the client trusts instead of the system's (a PEM file);
 // an empty text restores the system's. Tests use it for their own server certificate.
 void SetSmtpCaFile(const QString& path);
+
+class QDialog;
+// A report preview's mail button over the program's SMTP server where the settings
+// name one ("MailServer"/"Mail Server Host"; the mail form asks for the addressing),
+// else as the preview mailed before (the desktop's mail program). Other dialogs are
+// left as they are.
+void UseProgramMail(QDialog* preview);

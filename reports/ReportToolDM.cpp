@@ -313,6 +313,8 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
     for (const TZnqGridColumn* c : grouped) {
         TFrxObject* gh = b.Band(page, QStringLiteral("TfrxGroupHeader"), R, groupHeight);
         static_cast<TFrxBand*>(gh)->SetCondition(QStringLiteral("MasterDataSet.\"%1\"").arg(c->FieldName));
+        // Each group is an entry of the preview's outline.
+        gh->SetProp(QStringLiteral("OutlineText"), QStringLiteral("MasterDataSet.\"%1\"").arg(c->FieldName));
         TFrxMemoView* m = b.Cell(gh, QStringLiteral("%1 : [MasterDataSet.\"%2\"]").arg(c->Caption, c->FieldName), 0, 2,
                                  page->PaperWidthMm() * FrxPixelsPerMm / 2, groupHeight - 8);
         m->SetProp(QStringLiteral("HAlign"), QStringLiteral("haLeft"));
@@ -474,6 +476,10 @@ void TfReportToolDM::ACreateFRDesingExecute(TZnqReportDesigner* ADesigner, int A
         throw EReportError(QStringLiteral("Raporun tablo görünümü yok."));
     BuildGridLayout(frx, *ADesigner, *DBG, AFRReportType == 1 ? TReportLayoutKind::DotMatrix : TReportLayoutKind::Laser,
                     GridPrintPage, Styles);
+    // The layout is named after the report: its preview's title, its exports' and
+    // mail's name.
+    if (frx.Layout().Root()->Prop(QStringLiteral("ReportOptions.Name")).trimmed().isEmpty())
+        frx.Layout().Root()->SetProp(QStringLiteral("ReportOptions.Name"), ADesigner->ReportCaption());
     if (!AForDesign)
         return;
     ADesigner->FastReportDesign() = frx.SaveToBytes();

@@ -4,6 +4,7 @@
 #include "FrxReport.h"
 #include "GridView.h"
 #include "LayoutDesigner.h"
+#include "MailSender.h"
 #include "Messages.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
@@ -58,6 +59,7 @@ void ShowLayoutPreview(TFrxReport& frx)
     if (!frx.Prepare())
         return;
     std::unique_ptr<QDialog> preview = frx.CreatePreviewDialog();
+    UseProgramMail(preview.get());
     ExecModalDialog(*preview);
 }
 

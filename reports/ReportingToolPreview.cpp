@@ -6,6 +6,7 @@
 #include "FrmFilter.h"
 #include "FrxDDSetAdapter.h"
 #include "FrxExport.h"
+#include "FrxExportDialog.h"
 #include "FrxExportFormats.h"
 #include "FrxPreview.h"
 #include "FrxReport.h"
@@ -424,8 +425,14 @@ void TFReportingToolPreview::buildUi()
         if (ExecModalDialog(box) != QDialog::Accepted)
             return;
         const TFrxExportFormat& format = FrxExportFormats().value(int(captions.indexOf(box.textValue())));
-        runExport([this, &format](const QString& p) { return ExportLayout(format.Kind, p); }, format.Caption,
-                  QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension), format.Extension);
+        // The format's options window, before the file is asked for.
+        TFrxExportOptionsDialog options(format.Kind, frxPreview1->PageCount(), frxPreview1->PageNo(), m_layoutExportOptions, this);
+        if (ExecModalDialog(options) != QDialog::Accepted)
+            return;
+        m_layoutExportOptions = options.Options();
+        const TFrxPageRange range = options.Range();
+        runExport([this, &format, range](const QString& p) { return ExportLayout(format.Kind, p, range, m_layoutExportOptions); },
+                  format.Caption, QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension), format.Extension);
     });
     AFRExpOther->setVisible(false);
     action(AFRExpMail, QStringLiteral("Mail Gönder"), [this] { MailExport(QString()); });
@@ -1049,10 +1056,11 @@ QString TFReportingToolPreview::ExportXlsx(const QString& path)
     return target;
 }
 
-QString TFReportingToolPreview::ExportLayout(TFrxExportKind kind, const QString& path)
+QString TFReportingToolPreview::ExportLayout(TFrxExportKind kind, const QString& path, TFrxPageRange range,
+                                            const TFrxExportOptions& options)
 {
     StatusText->setText(QStringLiteral("Dışa Aktarılıyor..."));
-    const QStringList files = FrxExportAs(kind, preparedPages(), path, reportTitle());
+    const QStringList files = FrxExportAs(kind, preparedPages(), path, reportTitle(), range, options);
     StatusText->setText(QStringLiteral("Hazır"));
     // A picture a page: the first page's file is the one opened.
     return files.value(0, path);

@@ -166,6 +166,7 @@ public:
     QLabel* grpReporTitle2 = nullptr;
     TDataGrid* cxGrid1 = nullptr;
     TFrxPreview* frxPreview1 = nullptr;
+    TFrxExportOptions m_layoutExportOptions;   // the layout export's choices last made
     QTableView* Sheet = nullptr;
     QLabel* StatusText = nullptr;
     QProgressBar* prgrs = nullptr;
@@ -228,7 +229,8 @@ public:
     QString ExportHtml(const QString& path);
     // The layout page's prepared pages in one of the engine's formats; the file written
     // (the first page's for the picture formats).
-    QString ExportLayout(TFrxExportKind kind, const QString& path);
+    QString ExportLayout(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All(),
+                         const TFrxExportOptions& options = {});
     // The cross table as CSV (";" between the cells).
     QString ExportPivotCsv(const QString& path);
     // Exports the current page to PDF and mails it; without recipients the mail form asks.

@@ -6,6 +6,7 @@
 #include "FrxDDSetAdapter.h"
 #include "FrxReport.h"
 #include "GridModel.h"
+#include "MailSender.h"
 #include "Messages.h"
 #include "PromptDialogs.h"
 #include "Rights.h"
@@ -665,6 +666,7 @@ void TZnqReportDesigner::PreviewAsFastReport()
     if (!m_frxR->Prepare())
         return;
     std::unique_ptr<QDialog> preview = m_frxR->CreatePreviewDialog();
+    UseProgramMail(preview.get());
     ExecModalDialog(*preview);
 }
 

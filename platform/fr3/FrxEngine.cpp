@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -1122,6 +1123,7 @@ TFrxEngine::TKeepPoint TFrxEngine::Mark() const
     TKeepPoint k;
     k.Pages = m_pages->size();
     k.Objects = m_page->Objects.size();
+    k.Outline = m_page->Outline.size();
     k.PageNo = m_pageNo;
     k.Column = m_column;
     k.CurY = m_curY;
@@ -1145,6 +1147,7 @@ void TFrxEngine::Rewind(const TKeepPoint& k)
     m_pages->resize(k.Pages);
     m_page = &m_pages->back();
     m_page->Objects.resize(k.Objects);
+    m_page->Outline.resize(k.Outline);
     m_pageNo = k.PageNo;
     m_column = k.Column;
     m_curY = k.CurY;
@@ -1390,7 +1393,39 @@ TFrxEngine::TPagePlan TFrxEngine::PlanPage(TFrxPage* page)
     };
     for (auto& m : plan.Masters)
         link(*m);
+    std::function<void(const TDataNode&, int)> levels = [&](const TDataNode& n, int base) {
+        int level = base;
+        for (auto& [gh, gf] : n.Groups)
+            m_outlineLevels.insert(gh, level++);
+        for (TFrxBand* b : {n.Header, n.Band, n.Footer})
+            if (b)
+                m_outlineLevels.insert(b, level);
+        for (auto& d : n.Details)
+            levels(*d, level + 1);
+    };
+    for (auto& m : plan.Masters)
+        levels(*m, 0);
     return plan;
+}
+
+// The band's outline text (an expression, or a text with [expressions]) as an entry
+// of the page's outline at `top`.
+void TFrxEngine::AddOutline(TFrxBand* band, double top)
+{
+    const QString outline = band->Prop(QStringLiteral("OutlineText")).trimmed();
+    if (outline.isEmpty())
+        return;
+    TFrxBand* saved = m_currentBand;
+    m_currentBand = band;
+    QString text;
+    try {
+        text = outline.contains(QLatin1Char('[')) ? ExpandText(outline)
+                                                  : FrxValueToText(FrxEvaluate(*Parse(outline), *this), FormatSettings());
+    } catch (const EFrxError&) {
+        text = outline;   // not an expression: the text as it stands
+    }
+    m_currentBand = saved;
+    m_page->Outline.push_back({text, m_outlineLevels.value(band, 0), top});
 }
 
 // An object, band or page the engine cannot print, named once in the warnings with
@@ -1941,6 +1976,7 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
         NextColumnOrPage();
         out = RenderAgain(band);
     }
+    bool outlined = false;
     if (allowNewPage && m_curY + out.Height > m_freeBottom + 0.01) {
         // A band that does not fit in what is left of the page starts the next page,
         // unless the layout lets it split here; one taller than the room it then has
@@ -1949,9 +1985,13 @@ bool TFrxEngine::PrintBand(TFrxBand* band, bool allowNewPage)
             NextColumnOrPage();
             out = RenderAgain(band);
         }
+        AddOutline(band, m_topPx + m_curY);   // where the band begins
+        outlined = true;
         PrintSplit(band, out);
     }
     const double bandTop = m_curY;
+    if (!outlined)
+        AddOutline(band, m_topPx + m_curY);
     Place(out, m_leftPx + m_offsetX + band->Left(), m_topPx + m_curY);
     m_curY += out.Height;
     if (allowNewPage)

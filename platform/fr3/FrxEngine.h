@@ -176,7 +176,7 @@ private:
     };
     // Where the layout stood, to go back to when a row kept together parts over pages.
     struct TKeepPoint {
-        size_t Pages = 0, Objects = 0;
+        size_t Pages = 0, Objects = 0, Outline = 0;
         int PageNo = 0, Column = 0;
         double CurY = 0, OffsetX = 0, ColumnTop = 0, FreeBottom = 0;
         bool HasContent = false;
@@ -241,6 +241,10 @@ private:
     QHash<QPair<const TFrxBand*, const TFrxExpr*>, int> m_aggIndex;
     QHash<const TFrxBand*, QList<int>> m_aggsByData, m_aggsByContainer;
     QHash<const TFrxBand*, TFrxBand*> m_linked;
+    // The outline depth of the bands of the data tree: a group one below the group it
+    // is in, a data band below its groups, a detail below its master.
+    QHash<const TFrxBand*, int> m_outlineLevels;
+    void AddOutline(TFrxBand* band, double top);
     QHash<QString, TFrxBand*> m_bandsByName;
     QSet<const TFrxBand*> m_keepBands;         // bands with a keep rule
     QSet<const TFrxBand*> m_keepTogether;      // bands kept on one page: a data row with its details, a group whole, a band with its children

@@ -1,6 +1,7 @@
 // Table and HTML exports of prepared pages.
 #include "FrxExport.h"
 #include "CNumbers.h"
+#include "FrxExportFormats.h"
 #include "FrxExportSupport.h"
 #include "FrxExpression.h"
 #include "FrxObjects.h"
@@ -76,9 +77,10 @@ TFrxGrid FrxBuildGrid(const TFrxPreparedPages& pages, TFrxPageRange range)
     return grid;
 }
 
-void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range)
+void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range, const TFrxExportOptions& options)
 {
     const TFrxGrid grid = FrxBuildGrid(pages, range);
+    const QChar separator = options.Separator.isNull() ? QLatin1Char(';') : options.Separator;
     QString out;
     for (const QList<TFrxGridCell>& row : grid.Rows) {
         QStringList fields;
@@ -89,24 +91,22 @@ void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageR
                 ++col;
             }
             QString t = c.Object->Text;
-            if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) || t != t.trimmed())
+            if (t.contains(separator) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) || t != t.trimmed())
                 t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
             fields << t;
             ++col;
         }
-        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        out += fields.join(separator) + QStringLiteral("\r\n");
     }
-    FrxSaveExport(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
+    FrxSaveExport(path, FrxEncodeText(out, options.TextCodePage, true));
 }
 
-void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range)
+void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range, bool sheetPerPage)
 {
-    const TFrxGrid grid = FrxBuildGrid(pages, range);
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* wb = workbook_new(file.constData());
     if (!wb)
         throw EFrxError(QStringLiteral("%1 cannot be written.").arg(path));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     // One format per look met: bold or not, with the number format the text showed.
     QHash<QString, lxw_format*> formats;
     auto format = [&](bool bold, const QString& numberFormat) -> lxw_format* {
@@ -124,27 +124,41 @@ void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPage
         return f;
     };
     lxw_error err = LXW_NO_ERROR;
-    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
-    for (int r = 0; r < grid.Rows.size() && err == LXW_NO_ERROR; ++r)
-        for (int k = 0; k < grid.Rows[r].size(); ++k) {
-            const TFrxGridCell& c = grid.Rows[r][k];
-            const TFrxCellValue& v = values[r][k];
-            const bool bold = c.Object->Style && c.Object->Style->Bold;
-            // A cell that showed one number or date stays one, in the format shown.
-            if (v.Type == TFrxCellValue::TType::Number) {
-                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Number, format(bold, v.NumberFormat));
-            } else if (v.Type == TFrxCellValue::TType::Date) {
-                const QDate d = v.DateTime.date();
-                const QTime t = v.DateTime.time();
-                lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
-                err = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c.Column), &dt,
-                                               format(bold, v.HasTime ? QStringLiteral("dd.mm.yyyy hh:mm") : QStringLiteral("dd.mm.yyyy")));
-            } else {
-                err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Text.toUtf8().constData(), format(bold, {}));
+    // The sheets: one for every page, or one for the whole range.
+    QList<QPair<QString, TFrxPageRange>> sheets;
+    if (sheetPerPage) {
+        const auto [first, last] = FrxPageSpan(pages, range);
+        for (int i = first; i <= last; ++i)
+            sheets.append({QStringLiteral("Sayfa %1").arg(i + 1), TFrxPageRange::Page(i + 1)});
+    }
+    if (sheets.isEmpty())
+        sheets.append({QString(), range});
+    for (const auto& [sheetName, sheetRange] : sheets) {
+        const QByteArray name = sheetName.toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : name.constData());
+        const TFrxGrid grid = FrxBuildGrid(pages, sheetRange);
+        const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
+        for (int r = 0; r < grid.Rows.size() && err == LXW_NO_ERROR; ++r)
+            for (int k = 0; k < grid.Rows[r].size(); ++k) {
+                const TFrxGridCell& c = grid.Rows[r][k];
+                const TFrxCellValue& v = values[r][k];
+                const bool bold = c.Object->Style && c.Object->Style->Bold;
+                // A cell that showed one number or date stays one, in the format shown.
+                if (v.Type == TFrxCellValue::TType::Number) {
+                    err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Number, format(bold, v.NumberFormat));
+                } else if (v.Type == TFrxCellValue::TType::Date) {
+                    const QDate d = v.DateTime.date();
+                    const QTime t = v.DateTime.time();
+                    lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+                    err = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c.Column), &dt,
+                                                   format(bold, v.HasTime ? QStringLiteral("dd.mm.yyyy hh:mm") : QStringLiteral("dd.mm.yyyy")));
+                } else {
+                    err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c.Column), v.Text.toUtf8().constData(), format(bold, {}));
+                }
+                if (err != LXW_NO_ERROR)
+                    break;
             }
-            if (err != LXW_NO_ERROR)
-                break;
-        }
+    }
     const lxw_error closeErr = [&] {
         const TCNumbers numbers;   // the XML is written here
         return workbook_close(wb);

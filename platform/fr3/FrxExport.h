@@ -8,8 +8,31 @@
 // Every format; FrxExportFormats.h writes any of them and names them for a menu.
 enum class TFrxExportKind { Pdf, Xlsx, Html, Csv, Xml, Rtf, Ods, Odt, Dbf, Text, Png, Jpeg, Bmp, Tiff, Gif };
 
+enum class TFrxPdfVersion { Pdf14, PdfA1b, Pdf16 };
+
+// The choices of an export beyond its pages; each format reads those that concern it.
+struct TFrxExportOptions {
+    TFrxPdfVersion PdfVersion = TFrxPdfVersion::Pdf14;
+    // XLSX and ODS: a worksheet for each page instead of the pages one under the other.
+    bool SheetPerPage = false;
+    // CSV: the character between cells.
+    QChar Separator = QLatin1Char(';');
+    // CSV and plain text: "UTF-8" (CSV with a byte order mark) or an iconv code page.
+    QString TextCodePage = QStringLiteral("UTF-8");
+    // Plain text, RTF and ODT: a page break between the report's pages.
+    bool PageBreaks = true;
+    // The code page DBF text is written in (an iconv name); the file's header names it
+    // so that readers decode the text the same way.
+    QString DbfCodePage = QStringLiteral("CP1254");
+    // Pictures: resolution, JPEG quality, and every page one under the other in a
+    // single picture instead of a file per page.
+    int ImageDpi = 96;
+    int JpegQuality = 90;
+    bool SinglePicture = false;
+};
+
 void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title,
-                  TFrxPageRange range = TFrxPageRange::All());
+                  TFrxPageRange range = TFrxPageRange::All(), TFrxPdfVersion version = TFrxPdfVersion::Pdf14);
 
 // How dot-matrix pages are written for the printer.
 struct TFrxDotMatrixOptions {
@@ -35,12 +58,16 @@ QByteArray FrxDotMatrixJob(const TFrxPreparedPages& pages, const TFrxDotMatrixOp
 
 // One worksheet; the texts of each page laid on a grid by their positions, a page
 // after the other. Cells that came from one numeric expression stay numbers.
-void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All());
+// With `sheetPerPage` each page has a worksheet of its own ("Sayfa 1", ...).
+void FrxExportXlsx(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All(),
+                   bool sheetPerPage = false);
 // One HTML file, each page a positioned block.
 void FrxExportHtml(const TFrxPreparedPages& pages, const QString& path, const QString& title,
                    TFrxPageRange range = TFrxPageRange::All());
-// UTF-8 with BOM, ';' between cells, one line per row of texts, quotes where needed.
-void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All());
+// One line per row of texts, quotes where needed; by default UTF-8 with BOM and ';'
+// between cells, else the options' separator and code page.
+void FrxExportCsv(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range = TFrxPageRange::All(),
+                  const TFrxExportOptions& options = {});
 
 // The rows of texts the table exports write: per row the texts left to right, with
 // the column index each text falls in.

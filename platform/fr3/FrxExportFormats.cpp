@@ -175,22 +175,22 @@ QStringList FrxExportAs(TFrxExportKind kind, const TFrxPreparedPages& pages, con
                         TFrxPageRange range, const TFrxExportOptions& options)
 {
     switch (kind) {
-    case TFrxExportKind::Pdf: FrxExportPdf(pages, path, title, range); break;
-    case TFrxExportKind::Xlsx: FrxExportXlsx(pages, path, range); break;
+    case TFrxExportKind::Pdf: FrxExportPdf(pages, path, title, range, options.PdfVersion); break;
+    case TFrxExportKind::Xlsx: FrxExportXlsx(pages, path, range, options.SheetPerPage); break;
     case TFrxExportKind::Html: FrxExportHtml(pages, path, title, range); break;
-    case TFrxExportKind::Csv: FrxExportCsv(pages, path, range); break;
+    case TFrxExportKind::Csv: FrxExportCsv(pages, path, range, options); break;
     case TFrxExportKind::Xml: FrxExportXmlSpreadsheet(pages, path, title, range); break;
-    case TFrxExportKind::Rtf: FrxExportRtf(pages, path, title, range); break;
-    case TFrxExportKind::Ods: FrxExportOds(pages, path, range); break;
-    case TFrxExportKind::Odt: FrxExportOdt(pages, path, title, range); break;
+    case TFrxExportKind::Rtf: FrxExportRtf(pages, path, title, range, options.PageBreaks); break;
+    case TFrxExportKind::Ods: FrxExportOds(pages, path, range, options.SheetPerPage); break;
+    case TFrxExportKind::Odt: FrxExportOdt(pages, path, title, range, options.PageBreaks); break;
     case TFrxExportKind::Dbf: FrxExportDbf(pages, path, options.DbfCodePage, range); break;
-    case TFrxExportKind::Text: FrxExportText(pages, path, range); break;
+    case TFrxExportKind::Text: FrxExportText(pages, path, range, options); break;
     case TFrxExportKind::Png:
     case TFrxExportKind::Jpeg:
     case TFrxExportKind::Bmp:
     case TFrxExportKind::Tiff:
     case TFrxExportKind::Gif:
-        return FrxExportImages(pages, path, FrxExportFormat(kind).Extension, range, options.ImageDpi, options.JpegQuality);
+        return FrxExportImages(pages, path, FrxExportFormat(kind).Extension, range, options);
     }
     return {path};
 }
@@ -303,7 +303,16 @@ void FrxExportXmlSpreadsheet(const TFrxPreparedPages& pages, const QString& path
 
 // --- plain text --------------------------------------------------------------------
 
-void FrxExportText(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range)
+QByteArray FrxEncodeText(const QString& text, const QString& codePage, bool byteOrderMark)
+{
+    if (codePage.isEmpty() || codePage.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return (byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+    if (!IsKnownCodePage(codePage))
+        throw EFrxError(QStringLiteral("%1 kod sayfası bilinmiyor.").arg(codePage));
+    return ToCodePage(text, codePage);
+}
+
+void FrxExportText(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range, const TFrxExportOptions& options)
 {
     // Ten characters an inch and a line every sixth of an inch, as on a printer's
     // character grid; a text that would overwrite its left neighbour moves right.
@@ -342,9 +351,9 @@ void FrxExportText(const TFrxPreparedPages& pages, const QString& path, TFrxPage
         }
         out += lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         if (i < last)
-            out += QLatin1Char('\f');
+            out += options.PageBreaks ? QStringLiteral("\f") : QStringLiteral("\r\n");
     }
-    FrxSaveExport(path, out.toUtf8());
+    FrxSaveExport(path, FrxEncodeText(out, options.TextCodePage, false));
 }
 
 // --- DBF -----------------------------------------------------------------------------

@@ -172,21 +172,32 @@ QByteArray GifBytes(const QImage& source)
 } // namespace
 
 QStringList FrxExportImages(const TFrxPreparedPages& pages, const QString& path, const QString& format, TFrxPageRange range,
-                            int dpi, int jpegQuality)
+                            const TFrxExportOptions& options)
 {
     const QString fmt = format.toLower();
     if (!QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("tiff"), QStringLiteral("gif")}
              .contains(fmt))
         throw EFrxError(QStringLiteral("The picture format %1 is not written.").arg(format));
-    dpi = qBound(24, dpi, 600);
+    const int dpi = qBound(24, options.ImageDpi, 600);
+    const double scale = dpi / 96.0;
     const auto [first, last] = FrxPageSpan(pages, range);
     const QFileInfo info(path);
+    auto pixels = [scale](double layoutPx) { return qMax(1, int(std::ceil(layoutPx * scale))); };
+    // The pictures: one per page, or the pages one under the other in one.
+    QList<QPair<int, int>> pictures;
+    if (options.SinglePicture && first <= last)
+        pictures.append({first, last});
+    else
+        for (int i = first; i <= last; ++i)
+            pictures.append({i, i});
     QStringList files;
-    for (int i = first; i <= last; ++i) {
-        const TFrxPreparedPage& page = pages[size_t(i)];
-        const double scale = dpi / 96.0;
-        QImage image(qMax(1, int(std::ceil(page.WidthPx() * scale))), qMax(1, int(std::ceil(page.HeightPx() * scale))),
-                     QImage::Format_RGB32);
+    for (const auto& [from, to] : pictures) {
+        int width = 1, height = 0;
+        for (int i = from; i <= to; ++i) {
+            width = qMax(width, pixels(pages[size_t(i)].WidthPx()));
+            height += pixels(pages[size_t(i)].HeightPx());
+        }
+        QImage image(width, qMax(1, height), QImage::Format_RGB32);
         const int dotsPerMeter = qRound(dpi / 0.0254);
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
@@ -195,13 +206,20 @@ QStringList FrxExportImages(const TFrxPreparedPages& pages, const QString& path,
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.scale(scale, scale);
-            FrxPaintPage(painter, page);
+            int top = 0;
+            for (int i = from; i <= to; ++i) {
+                painter.save();
+                painter.translate(0, top);
+                painter.scale(scale, scale);
+                FrxPaintPage(painter, pages[size_t(i)]);
+                painter.restore();
+                top += pixels(pages[size_t(i)].HeightPx());
+            }
         }
-        const QString file = first == last ? path
-                                           : info.dir().filePath(QStringLiteral("%1_%2%3").arg(
-                                                 info.completeBaseName(), QString::number(i - first + 1),
-                                                 info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+        const QString file = pictures.size() == 1 ? path
+                                                  : info.dir().filePath(QStringLiteral("%1_%2%3").arg(
+                                                        info.completeBaseName(), QString::number(from - first + 1),
+                                                        info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
         QByteArray bytes;
         if (fmt == QLatin1String("tiff")) {
             bytes = TiffBytes(image, dpi);
@@ -212,7 +230,7 @@ QStringList FrxExportImages(const TFrxPreparedPages& pages, const QString& path,
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, fmt == QLatin1String("jpg") ? QByteArray("jpeg") : fmt.toLatin1());
             if (fmt == QLatin1String("jpg"))
-                writer.setQuality(qBound(1, jpegQuality, 100));
+                writer.setQuality(qBound(1, options.JpegQuality, 100));
             if (!writer.write(image))
                 throw EFrxError(QStringLiteral("%1 cannot be written: %2").arg(file, writer.errorString()));
         }

@@ -100,7 +100,7 @@ constexpr double kTwipsPerPixel = 15.0;  // 1440 twips an inch, 96 layout pixels
 
 } // namespace
 
-void FrxExportRtf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range)
+void FrxExportRtf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range, bool pageBreaks)
 {
     const auto [first, last] = FrxPageSpan(pages, range);
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset162 Arial;}}\n";
@@ -155,7 +155,7 @@ void FrxExportRtf(const TFrxPreparedPages& pages, const QString& path, const QSt
             out += '\n' + cells + "\\row\n";
         }
         if (i < last)
-            out += "\\pard\\page\n";
+            out += pageBreaks ? "\\pard\\page\n" : "\\pard\\par\n";
     }
     out += "\\pard\\par}\n";
     FrxSaveExport(path, out);
@@ -248,16 +248,31 @@ void WriteEmptyCells(QXmlStreamWriter& x, int count)
 
 } // namespace
 
-void FrxExportOds(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range)
+void FrxExportOds(const TFrxPreparedPages& pages, const QString& path, TFrxPageRange range, bool sheetPerPage)
 {
-    const TFrxGrid grid = FrxBuildGrid(pages, range);
+    // The sheets: one for every page, or one for the whole range.
+    struct TSheet {
+        QString Name;
+        TFrxGrid Grid;
+        QList<QList<TFrxCellValue>> Values;
+    };
+    QList<TSheet> sheets;
+    if (sheetPerPage) {
+        const auto [first, last] = FrxPageSpan(pages, range);
+        for (int i = first; i <= last; ++i)
+            sheets.append({QStringLiteral("Sayfa %1").arg(i + 1), FrxBuildGrid(pages, TFrxPageRange::Page(i + 1)), {}});
+    }
+    if (sheets.isEmpty())
+        sheets.append({QStringLiteral("Rapor"), FrxBuildGrid(pages, range), {}});
     // A cell style per number format met, and one for dates and for dates with time.
     QStringList numberFormats;
-    const QList<QList<TFrxCellValue>> values = FrxGridCellValues(grid);
-    for (const QList<TFrxCellValue>& row : values)
-        for (const TFrxCellValue& v : row)
-            if (v.Type == TFrxCellValue::TType::Number && !v.NumberFormat.isEmpty() && !numberFormats.contains(v.NumberFormat))
-                numberFormats << v.NumberFormat;
+    for (TSheet& sheet : sheets) {
+        sheet.Values = FrxGridCellValues(sheet.Grid);
+        for (const QList<TFrxCellValue>& row : sheet.Values)
+            for (const TFrxCellValue& v : row)
+                if (v.Type == TFrxCellValue::TType::Number && !v.NumberFormat.isEmpty() && !numberFormats.contains(v.NumberFormat))
+                    numberFormats << v.NumberFormat;
+    }
     QByteArray content;
     QXmlStreamWriter x(&content);
     StartContent(x);
@@ -300,37 +315,42 @@ void FrxExportOds(const TFrxPreparedPages& pages, const QString& path, TFrxPageR
     x.writeEndElement();
     x.writeStartElement(kOffice, QStringLiteral("body"));
     x.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
-    x.writeStartElement(kTable, QStringLiteral("table"));
-    x.writeAttribute(kTable, QStringLiteral("name"), QStringLiteral("Rapor"));
-    x.writeStartElement(kTable, QStringLiteral("table-column"));
-    x.writeAttribute(kTable, QStringLiteral("number-columns-repeated"), QString::number(qMax(1, grid.ColumnCount)));
-    x.writeEndElement();
-    for (int r = 0; r < grid.Rows.size(); ++r) {
-        x.writeStartElement(kTable, QStringLiteral("table-row"));
-        int col = 0;
-        for (int k = 0; k < grid.Rows[r].size(); ++k) {
-            const TFrxGridCell& g = grid.Rows[r][k];
-            const TFrxCellValue& v = values[r][k];
-            WriteEmptyCells(x, g.Column - col);
-            col = g.Column + 1;
-            if (v.Type == TFrxCellValue::TType::Text) {
-                WriteTextCell(x, v.Text);
-                continue;
+    for (const TSheet& sheet : sheets) {
+        const TFrxGrid& grid = sheet.Grid;
+        const QList<QList<TFrxCellValue>>& values = sheet.Values;
+        x.writeStartElement(kTable, QStringLiteral("table"));
+        x.writeAttribute(kTable, QStringLiteral("name"), sheet.Name);
+        x.writeStartElement(kTable, QStringLiteral("table-column"));
+        x.writeAttribute(kTable, QStringLiteral("number-columns-repeated"), QString::number(qMax(1, grid.ColumnCount)));
+        x.writeEndElement();
+        for (int r = 0; r < grid.Rows.size(); ++r) {
+            x.writeStartElement(kTable, QStringLiteral("table-row"));
+            int col = 0;
+            for (int k = 0; k < grid.Rows[r].size(); ++k) {
+                const TFrxGridCell& g = grid.Rows[r][k];
+                const TFrxCellValue& v = values[r][k];
+                WriteEmptyCells(x, g.Column - col);
+                col = g.Column + 1;
+                if (v.Type == TFrxCellValue::TType::Text) {
+                    WriteTextCell(x, v.Text);
+                    continue;
+                }
+                x.writeStartElement(kTable, QStringLiteral("table-cell"));
+                if (v.Type == TFrxCellValue::TType::Number) {
+                    if (!v.NumberFormat.isEmpty())
+                        x.writeAttribute(kTable, QStringLiteral("style-name"),
+                                         QStringLiteral("ce%1").arg(numberFormats.indexOf(v.NumberFormat) + 1));
+                    x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("float"));
+                    x.writeAttribute(kOffice, QStringLiteral("value"), QString::number(v.Number, 'g', 15));
+                } else {
+                    x.writeAttribute(kTable, QStringLiteral("style-name"), v.HasTime ? QStringLiteral("ceDT") : QStringLiteral("ceD"));
+                    x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("date"));
+                    x.writeAttribute(kOffice, QStringLiteral("date-value"),
+                                     v.DateTime.toString(v.HasTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd")));
+                }
+                x.writeTextElement(kText, QStringLiteral("p"), v.Text);
+                x.writeEndElement();
             }
-            x.writeStartElement(kTable, QStringLiteral("table-cell"));
-            if (v.Type == TFrxCellValue::TType::Number) {
-                if (!v.NumberFormat.isEmpty())
-                    x.writeAttribute(kTable, QStringLiteral("style-name"),
-                                     QStringLiteral("ce%1").arg(numberFormats.indexOf(v.NumberFormat) + 1));
-                x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("float"));
-                x.writeAttribute(kOffice, QStringLiteral("value"), QString::number(v.Number, 'g', 15));
-            } else {
-                x.writeAttribute(kTable, QStringLiteral("style-name"), v.HasTime ? QStringLiteral("ceDT") : QStringLiteral("ceD"));
-                x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("date"));
-                x.writeAttribute(kOffice, QStringLiteral("date-value"),
-                                 v.DateTime.toString(v.HasTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd")));
-            }
-            x.writeTextElement(kText, QStringLiteral("p"), v.Text);
             x.writeEndElement();
         }
         x.writeEndElement();
@@ -339,7 +359,7 @@ void FrxExportOds(const TFrxPreparedPages& pages, const QString& path, TFrxPageR
     FrxSaveExport(path, OdfPackage(QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content));
 }
 
-void FrxExportOdt(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range)
+void FrxExportOdt(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range, bool pageBreaks)
 {
     const auto [first, last] = FrxPageSpan(pages, range);
     QByteArray content;
@@ -375,7 +395,8 @@ void FrxExportOdt(const TFrxPreparedPages& pages, const QString& path, const QSt
     for (int i = first; i <= last; ++i) {
         if (i > first) {
             x.writeStartElement(kText, QStringLiteral("p"));
-            x.writeAttribute(kText, QStringLiteral("style-name"), QStringLiteral("Break"));
+            if (pageBreaks)
+                x.writeAttribute(kText, QStringLiteral("style-name"), QStringLiteral("Break"));
             x.writeEndElement();
         }
         const TFrxGrid grid = FrxBuildGrid(pages, TFrxPageRange::Page(i + 1));

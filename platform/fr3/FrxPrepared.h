@@ -62,11 +62,19 @@ struct TFrxPreparedObject {
     QString Name;       // the layout object it came from
 };
 
+// An entry of the report's outline: the outline text of a band where it was printed.
+struct TFrxOutlineEntry {
+    QString Text;
+    int Level = 0;          // 0 at the top; a group's rows one deeper than the group
+    double Top = 0;         // layout pixels from the paper's top
+};
+
 struct TFrxPreparedPage {
     double WidthMm = 210, HeightMm = 297;
     bool Landscape = false;
     bool DotMatrix = false;          // laid out on the character grid of a dot-matrix printer
     std::vector<TFrxPreparedObject> Objects;
+    std::vector<TFrxOutlineEntry> Outline;   // in the order printed
 
     double WidthPx() const;
     double HeightPx() const;

@@ -1,10 +1,13 @@
 #pragma once
 // The preview of a prepared report: the pages one at a time with first / prior /
-// next / last, a page number to go to, and zoom (25-200 %, page width, whole page).
+// next / last, a page number to go to, zoom (25-200 %, page width, whole page, smaller,
+// larger), the report's outline beside the page where it has one, and a found text
+// highlighted on its page.
 #include "FrxExportFormats.h"
 #include "FrxPrepared.h"
 
 #include <QDialog>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +18,8 @@ class QLabel;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 class TFrxPreview : public QWidget {
@@ -36,6 +41,17 @@ public slots:
     void SetZoom(double zoom);
     void ZoomPageWidth();
     void ZoomWholePage();
+    void ZoomIn();    // to the next step of the zoom box
+    void ZoomOut();
+    // Marks a rectangle (layout pixels) of a page, goes to that page and scrolls it
+    // into view; a null rectangle takes the mark away.
+    void SetHighlight(int pageNo, const QRectF& rect);
+
+public:
+    QRectF Highlight() const { return m_highlight; }
+    int HighlightPage() const { return m_highlightPage; }
+    // The outline pane; hidden when the report has no outline.
+    QTreeWidget* Outline() const { return m_outline; }
 
 signals:
     void PageChanged(int pageNo);
@@ -44,6 +60,9 @@ private:
     class TPageView;
     void Refresh();
     void ZoomChosen(int index);
+    void FillOutline();
+    void OutlineChosen(QTreeWidgetItem* item);
+    void ScrollTo(double top, double left = -1);
 
     std::shared_ptr<const TFrxPreparedPages> m_pages;
     int m_pageNo = 0;
@@ -54,6 +73,10 @@ private:
     QSpinBox* m_pageBox;
     QLabel* m_ofLabel;
     QComboBox* m_zoomBox;
+    QToolButton *m_zoomOut, *m_zoomIn;
+    QTreeWidget* m_outline;
+    int m_highlightPage = 0;
+    QRectF m_highlight;
 };
 
 class TFrxPreviewDialog : public QDialog {
@@ -71,6 +94,9 @@ public:
     // Asks where and how to print; false when cancelled. Default: the program's own
     // printer chooser (queues, copies, page range).
     std::function<bool(TPrintChoice& choice)> AskPrint;
+    // Asks the export's choices (pages and what the format offers) before its file;
+    // false when cancelled. Default: the format's options window.
+    std::function<bool(TFrxExportKind kind, TFrxPageRange& range, TFrxExportOptions& options)> AskExportOptions;
     // Asks for the file to export to; empty when cancelled. Default: a save dialog.
     std::function<QString(const TFrxExportFormat& format, const QString& suggested)> AskExportFile;
     // Sends the file written for mailing (a PDF of every page); the mail button shows
@@ -78,11 +104,14 @@ public:
     std::function<void(const QString& file, const QString& subject)> SendMail;
 
     void PrintPages(const TPrintChoice& choice);
-    QStringList ExportPages(TFrxExportKind kind, const QString& path);
+    QStringList ExportPages(TFrxExportKind kind, const QString& path, TFrxPageRange range = TFrxPageRange::All(),
+                            const TFrxExportOptions& options = {});
     // Writes the PDF for mailing into a temporary folder and hands it to SendMail.
     void MailPages();
-    // Goes to the next page (after the one shown, round to the first) whose texts
-    // hold `text` (case-insensitive); the page found, 0 when none.
+    // Finds `text` (case-insensitive, Turkish letters) in the texts of the pages: from
+    // after the last text found when it is on the page shown, else from the top of the
+    // page shown, round to the first page. The text found is marked on its page and
+    // the page shown; returns that page, 0 when none holds the text.
     int FindText(const QString& text);
 
 private:
@@ -92,4 +121,7 @@ private:
     std::shared_ptr<const TFrxPreparedPages> m_pages;
     QString m_title;
     QToolButton* m_mailButton = nullptr;
+    TFrxExportOptions m_exportOptions;   // the choices last made, offered again
+    int m_foundPage = 0;                 // where the last text found is (page 1-based, object)
+    size_t m_foundObject = 0;
 };

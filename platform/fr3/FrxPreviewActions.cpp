@@ -1,4 +1,5 @@
 // The preview dialog's output buttons: print, export in every format, mail and find.
+#include "FrxExportDialog.h"
 #include "FrxObjects.h"
 #include "FrxPreview.h"
 
@@ -103,9 +104,14 @@ void TFrxPreviewDialog::AddOutputActions(QVBoxLayout* layout)
         const TFrxExportKind kind = f.Kind;
         menu->addAction(f.Caption, this, [this, kind, guarded] {
             const TFrxExportFormat& format = FrxExportFormat(kind);
+            TFrxPageRange range = TFrxPageRange::All();
+            TFrxExportOptions options = m_exportOptions;
+            if (!AskExportOptions(kind, range, options))
+                return;
+            m_exportOptions = options;
             const QString path = AskExportFile(format, m_title + QLatin1Char('.') + format.Extension);
             if (!path.isEmpty())
-                guarded([&] { ExportPages(kind, path); });
+                guarded([&] { ExportPages(kind, path, range, options); });
         });
     }
     exportButton->setMenu(menu);
@@ -114,6 +120,7 @@ void TFrxPreviewDialog::AddOutputActions(QVBoxLayout* layout)
     auto* find = new QLineEdit(this);
     find->setObjectName(QStringLiteral("edtFind"));
     find->setPlaceholderText(QStringLiteral("Bul"));
+    find->setAccessibleName(QStringLiteral("Bul"));
     find->setClearButtonEnabled(true);
     bar->addWidget(find);
     QToolButton* next = button(QStringLiteral("btnFind"), QStringLiteral("Sonrakini Bul"));
@@ -127,6 +134,14 @@ void TFrxPreviewDialog::AddOutputActions(QVBoxLayout* layout)
     layout->addLayout(bar);
 
     AskPrint = [this](TPrintChoice& choice) { return ChoosePrint(this, m_preview->PageCount(), choice); };
+    AskExportOptions = [this](TFrxExportKind kind, TFrxPageRange& range, TFrxExportOptions& options) {
+        TFrxExportOptionsDialog box(kind, m_preview->PageCount(), m_preview->PageNo(), options, this);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        range = box.Range();
+        options = box.Options();
+        return true;
+    };
     AskExportFile = [this](const TFrxExportFormat& format, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, format.Caption, suggested,
                                             QStringLiteral("%1 (*.%2)").arg(format.Caption, format.Extension));
@@ -139,12 +154,13 @@ void TFrxPreviewDialog::PrintPages(const TPrintChoice& choice)
     FrxPrint(*m_pages, choice.Printer, m_title, choice.Range, choice.Copies);
 }
 
-QStringList TFrxPreviewDialog::ExportPages(TFrxExportKind kind, const QString& path)
+QStringList TFrxPreviewDialog::ExportPages(TFrxExportKind kind, const QString& path, TFrxPageRange range,
+                                           const TFrxExportOptions& options)
 {
     QString target = path;
     if (QFileInfo(target).suffix().isEmpty())
         target += QLatin1Char('.') + FrxExportFormat(kind).Extension;
-    return FrxExportAs(kind, *m_pages, target, m_title);
+    return FrxExportAs(kind, *m_pages, target, m_title, range, options);
 }
 
 void TFrxPreviewDialog::MailPages()
@@ -168,13 +184,25 @@ int TFrxPreviewDialog::FindText(const QString& text)
     // Turkish case: "ŞİŞE" finds "şişe", "IRMAK" finds "ırmak".
     const QLocale turkish(QLocale::Turkish);
     const QString wanted = turkish.toLower(text);
-    for (int step = 1; step <= n; ++step) {
-        const int page = (m_preview->PageNo() - 1 + step) % n + 1;
-        for (const TFrxPreparedObject& o : (*m_pages)[size_t(page - 1)].Objects)
+    // From after the last text found where it is on the page shown, else from the top
+    // of the page shown; round to the first page and back to the start.
+    const bool goOn = m_foundPage > 0 && m_foundPage == m_preview->PageNo();
+    const int startPage = goOn ? m_foundPage : m_preview->PageNo();
+    const size_t startObject = goOn ? m_foundObject + 1 : 0;
+    for (int step = 0; step <= n; ++step) {
+        const int page = (startPage - 1 + step) % n + 1;
+        const std::vector<TFrxPreparedObject>& objects = (*m_pages)[size_t(page - 1)].Objects;
+        const size_t from = step == 0 ? startObject : 0;
+        const size_t to = step == n ? startObject : objects.size();   // the start page's head, last
+        for (size_t i = from; i < qMin(to, objects.size()); ++i) {
+            const TFrxPreparedObject& o = objects[i];
             if (o.Kind == TFrxPreparedObject::TKind::Text && turkish.toLower(o.Text).contains(wanted)) {
-                m_preview->GoToPage(page);
+                m_foundPage = page;
+                m_foundObject = i;
+                m_preview->SetHighlight(page, o.Rect);
                 return page;
             }
+        }
     }
     return 0;
 }

@@ -307,7 +307,8 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
     }
 }
 
-void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range)
+void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range,
+                  TFrxPdfVersion version)
 {
     const auto [first, last] = Span(pages, range);
     if (first > last)
@@ -321,6 +322,9 @@ void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QSt
     writer.setResolution(300);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Ordivex"));
+    writer.setPdfVersion(version == TFrxPdfVersion::PdfA1b  ? QPagedPaintDevice::PdfVersion_A1b
+                         : version == TFrxPdfVersion::Pdf16 ? QPagedPaintDevice::PdfVersion_1_6
+                                                            : QPagedPaintDevice::PdfVersion_1_4);
     PaintPages(writer, pages, first, last, 1);
 }
 

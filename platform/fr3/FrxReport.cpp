@@ -233,7 +233,9 @@ const TFrxPreparedPages& TFrxReport::PreparedPages() const
 std::unique_ptr<QDialog> TFrxReport::CreatePreviewDialog(QWidget* parent) const
 {
     CheckPrepared();
-    const QString title = m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
+    QString title = m_layout.Root()->Prop(QStringLiteral("ReportOptions.Name"), QFileInfo(m_fileName).fileName());
+    if (title.trimmed().isEmpty())
+        title = QStringLiteral("Rapor");   // a window, a file and a mail all need a name
     return std::make_unique<TFrxPreviewDialog>(m_pages, title, parent);
 }
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QShortcut>
 #include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -565,8 +566,17 @@ TEST_F(FormMLTest, HelpOpensTheHelpFormForTheDialog)
     dialog->show();
     EXPECT_LT(dialog->SBHelp->mapTo(dialog->Panel2, QPoint(dialog->SBHelp->width(), 0)).x(), 0)
         << "the help button lies outside the title bar";
+    EXPECT_FALSE(dialog->SBHelp->isVisible()) << "no button is offered off the window";
     dialog->SBHelp->click();
     EXPECT_EQ(opened, QStringList{"FKasaAcilis"});
+    // Its key, Alt+H, stands for it.
+    QShortcut* key = nullptr;
+    for (QShortcut* s : dialog->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::ALT | Qt::Key_H))
+            key = s;
+    ASSERT_NE(key, nullptr);
+    emit key->activated();
+    EXPECT_EQ(opened, (QStringList{"FKasaAcilis", "FKasaAcilis"}));
 }
 
 // --- With a database: settings and rights ---------------------------------------------

@@ -2,11 +2,19 @@
 // share code with: openpyxl, odfpy, dbfread, Pillow, Python's XML and HTML parsers and
 // LibreOffice.
 #include "FrxTestSupport.h"
+#include "FrxExportDialog.h"
 #include "FrxPreview.h"
 #include "PrivateCups.h"
 #include "PythonServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QDate>
 #include <QDialog>
 #include <QMenu>
@@ -20,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -363,6 +373,8 @@ TEST_F(FrxExportFormatsTest, PreviewDialogPrintsExportsMailsAndFinds)
     auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get());
     ASSERT_NE(preview, nullptr);
     QString asked;
+    // The options window is answered by the test below; here every page is exported.
+    preview->AskExportOptions = [](TFrxExportKind, TFrxPageRange&, TFrxExportOptions&) { return true; };
     preview->AskExportFile = [&](const TFrxExportFormat& format, const QString&) {
         asked = format.Caption;
         return dir.filePath(QStringLiteral("onizleme"));  // the format's extension is added
@@ -417,6 +429,290 @@ TEST_F(FrxExportFormatsTest, PreviewDialogPrintsExportsMailsAndFinds)
     const QString printed = FrxPdfText(job);
     EXPECT_TRUE(printed.contains(QStringLiteral("Ürün 60 şişe ığdır")) && !printed.contains(QStringLiteral("Ürün 1 şişe ığdır")))
         << printed.toStdString();
+}
+
+// The runs of a program's output, as text.
+QString Output(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Each choice an export offers changes the file written, as its reader sees it.
+TEST_F(FrxExportFormatsTest, ExportOptionsChangeTheFileWritten)
+{
+    // The pages: the second one alone.
+    const QString second = dir.filePath(QStringLiteral("ikinci.pdf"));
+    fr.Export(TFrxExportKind::Pdf, second, TFrxPageRange::Page(2));
+    const QString secondText = FrxPdfText(second);
+    EXPECT_TRUE(secondText.contains(QStringLiteral("Ürün 60 şişe ığdır")) && !secondText.contains(QStringLiteral("Ürün 1 şişe ığdır")))
+        << secondText.toStdString();
+    EXPECT_TRUE(Output(QStringLiteral("pdfinfo"), {second}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+
+    // The PDF version; PDF/A carries its identification in the metadata.
+    struct TPdfCase {
+        TFrxPdfVersion Version;
+        const char* Shown;
+        bool PdfA;
+    } pdfCases[] = {{TFrxPdfVersion::Pdf14, "1.4", false}, {TFrxPdfVersion::Pdf16, "1.6", false}, {TFrxPdfVersion::PdfA1b, "1.4", true}};
+    for (const TPdfCase& c : pdfCases) {
+        SCOPED_TRACE(c.Shown);
+        TFrxExportOptions o;
+        o.PdfVersion = c.Version;
+        const QString path = Export(TFrxExportKind::Pdf, o);
+        EXPECT_TRUE(Output(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("PDF version:\\s+") + QString::fromLatin1(c.Shown))));
+        EXPECT_EQ(Output(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path}).contains(QStringLiteral("pdfaid:part")), c.PdfA);
+    }
+
+    // XLSX and ODS: a sheet for each page, the second holding the second page's rows.
+    TFrxExportOptions perPage;
+    perPage.SheetPerPage = true;
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "sheet per page" : "one sheet");
+        TFrxExportOptions o;
+        o.SheetPerPage = split;
+        const QJsonObject xlsx = Read(QStringLiteral("openpyxl"), QStringLiteral("python3-openpyxl"), R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({'sheets': wb.sheetnames, 'last': [str(c.value) for r in wb.worksheets[-1].iter_rows() for c in r if c.value is not None]}))
+)", {Export(TFrxExportKind::Xlsx, o)});
+        const QJsonObject ods = Read(QStringLiteral("odf"), QStringLiteral("python3-odf"), R"(
+import sys, json
+from odf.opendocument import load
+from odf.table import Table
+from odf import teletype
+tables = load(sys.argv[1]).spreadsheet.getElementsByType(Table)
+print(json.dumps({'sheets': [t.getAttribute('name') for t in tables], 'last': [teletype.extractText(p) for p in tables[-1].getElementsByType(__import__('odf.text', fromlist=['P']).P)]}))
+)", {Export(TFrxExportKind::Ods, o)});
+        for (const QJsonObject& book : {xlsx, ods}) {
+            const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+            const QStringList last = book[QStringLiteral("last")].toVariant().toStringList();
+            if (split) {
+                EXPECT_EQ(sheets, QJsonArray({QStringLiteral("Sayfa 1"), QStringLiteral("Sayfa 2")}));
+                EXPECT_TRUE(last.contains(QStringLiteral("Ürün 60 şişe ığdır")) && !last.contains(QStringLiteral("Ürün 1 şişe ığdır")));
+            } else {
+                EXPECT_EQ(sheets.size(), 1);
+                EXPECT_TRUE(last.contains(QStringLiteral("Ürün 60 şişe ığdır")) && last.contains(QStringLiteral("Ürün 1 şişe ığdır")));
+            }
+        }
+    }
+
+    // CSV: the separator and the code page (Windows-1254 has no byte order mark).
+    {
+        TFrxExportOptions o;
+        o.Separator = QLatin1Char('\t');
+        o.TextCodePage = QStringLiteral("CP1254");
+        const QJsonObject csv = Read(QStringLiteral("csv"), QStringLiteral("python3"), R"(
+import sys, json, csv
+raw = open(sys.argv[1], 'rb').read()
+rows = list(csv.reader(raw.decode('cp1254').splitlines(), delimiter='\t'))
+print(json.dumps({'bom': raw.startswith(b'\xef\xbb\xbf'), 'row': next(r for r in rows if 'Ürün 7 şişe ığdır' in r)}))
+)", {Export(TFrxExportKind::Csv, o)});
+        EXPECT_FALSE(csv[QStringLiteral("bom")].toBool());
+        const QJsonArray row = csv[QStringLiteral("row")].toArray();
+        ASSERT_EQ(row.size(), 3);
+        EXPECT_EQ(row[1].toString(), QStringLiteral("08.03.2026"));
+    }
+
+    // Plain text in DOS 857 or ISO-8859-9 without page breaks; RTF and ODT without them.
+    {
+        TFrxExportOptions o;
+        o.PageBreaks = false;
+        for (const char* codePage : {"CP857", "ISO-8859-9"}) {
+            SCOPED_TRACE(codePage);
+            o.TextCodePage = QString::fromLatin1(codePage);
+            const QJsonObject text = Read(QStringLiteral("json"), QStringLiteral("python3"), R"(
+import sys, json
+t = open(sys.argv[1], 'rb').read().decode(sys.argv[2])
+print(json.dumps({'feeds': t.count('\f'), 'found': 'Ürün 60 şişe ığdır' in t and 'SİPARİŞ LİSTESİ ĞÜÇÖ' in t}))
+)", {Export(TFrxExportKind::Text, o), QString::fromLatin1(codePage)});
+            EXPECT_EQ(text[QStringLiteral("feeds")].toInt(), 0);
+            EXPECT_TRUE(text[QStringLiteral("found")].toBool());
+        }
+        for (const bool breaks : {true, false}) {
+            o.PageBreaks = breaks;
+            QFile rtf(Export(TFrxExportKind::Rtf, o));
+            ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+            EXPECT_EQ(rtf.readAll().count("\\page\n"), breaks ? 1 : 0);
+            const QJsonObject odt = Read(QStringLiteral("odf"), QStringLiteral("python3-odf"), R"(
+import sys, json
+from odf.opendocument import load
+from odf.text import P
+doc = load(sys.argv[1])
+print(json.dumps({'breaks': sum(1 for p in doc.text.getElementsByType(P) if p.getAttribute('stylename') == 'Break')}))
+)", {Export(TFrxExportKind::Odt, o)});
+            EXPECT_EQ(odt[QStringLiteral("breaks")].toInt(), breaks ? 1 : 0);
+        }
+    }
+
+    // Pictures: the resolution, the JPEG quality, and all pages in one picture.
+    {
+        const char* sizes = R"(
+import sys, json, os
+from PIL import Image
+print(json.dumps({'pictures': [[Image.open(p).size[0], Image.open(p).size[1], os.path.getsize(p), Image.open(p).format] for p in sys.argv[1:]]}))
+)";
+        auto pictures = [&](TFrxExportKind kind, const TFrxExportOptions& o) {
+            const QStringList files = fr.Export(kind, dir.filePath(QStringLiteral("resim.") + FrxExportFormat(kind).Extension),
+                                                TFrxPageRange::All(), o);
+            return Read(QStringLiteral("PIL"), QStringLiteral("python3-pil"), sizes, files)[QStringLiteral("pictures")].toArray();
+        };
+        TFrxExportOptions o;
+        const QJsonArray at96 = pictures(TFrxExportKind::Png, o);
+        o.ImageDpi = 192;
+        const QJsonArray at192 = pictures(TFrxExportKind::Png, o);
+        ASSERT_EQ(at96.size(), 2);
+        ASSERT_EQ(at192.size(), 2);
+        EXPECT_NEAR(at192[0][0].toDouble(), 2 * at96[0][0].toDouble(), 2);
+        EXPECT_NEAR(at192[0][1].toDouble(), 2 * at96[0][1].toDouble(), 2);
+        o = {};
+        o.JpegQuality = 95;
+        const double fine = pictures(TFrxExportKind::Jpeg, o)[0][2].toDouble();
+        o.JpegQuality = 10;
+        const double coarse = pictures(TFrxExportKind::Jpeg, o)[0][2].toDouble();
+        EXPECT_LT(coarse, fine * 0.7);
+        o = {};
+        o.SinglePicture = true;
+        for (const TFrxExportKind kind : {TFrxExportKind::Tiff, TFrxExportKind::Gif}) {
+            const QJsonArray one = pictures(kind, o);
+            ASSERT_EQ(one.size(), 1);
+            EXPECT_EQ(one[0][0].toDouble(), at96[0][0].toDouble());
+            EXPECT_EQ(one[0][1].toDouble(), at96[0][1].toDouble() + at96[1][1].toDouble());
+        }
+    }
+}
+
+// The options window: its boxes give the choices, the pages among them.
+TEST_F(FrxExportFormatsTest, OptionsWindowGivesTheChoicesMade)
+{
+    struct TCase {
+        TFrxExportKind Kind;
+        std::function<void(QDialog&)> Choose;
+        std::function<void(const TFrxExportOptions&)> Check;
+    };
+    auto combo = [](QDialog& d, const char* name, const QString& caption) {
+        auto* box = d.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        const int at = box->findText(caption);
+        ASSERT_GE(at, 0) << caption.toStdString();
+        box->setCurrentIndex(at);
+    };
+    auto tick = [](QDialog& d, const char* name, bool on) {
+        auto* box = d.findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->setChecked(on);
+    };
+    auto spin = [](QDialog& d, const char* name, int value) {
+        auto* box = d.findChild<QSpinBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->setValue(value);
+    };
+    const TCase cases[] = {
+        {TFrxExportKind::Pdf, [&](QDialog& d) { combo(d, "cmbPdfVersion", QStringLiteral("PDF/A-1b (arşiv için)")); },
+         [](const TFrxExportOptions& o) { EXPECT_EQ(o.PdfVersion, TFrxPdfVersion::PdfA1b); }},
+        {TFrxExportKind::Xlsx, [&](QDialog& d) { tick(d, "chkSheetPerPage", true); },
+         [](const TFrxExportOptions& o) { EXPECT_TRUE(o.SheetPerPage); }},
+        {TFrxExportKind::Csv,
+         [&](QDialog& d) {
+             combo(d, "cmbSeparator", QStringLiteral("Virgül (,)"));
+             combo(d, "cmbCodePage", QStringLiteral("DOS 857 (Türkçe)"));
+         },
+         [](const TFrxExportOptions& o) {
+             EXPECT_EQ(o.Separator, QLatin1Char(','));
+             EXPECT_EQ(o.TextCodePage, QStringLiteral("CP857"));
+         }},
+        {TFrxExportKind::Text, [&](QDialog& d) { tick(d, "chkPageBreaks", false); },
+         [](const TFrxExportOptions& o) { EXPECT_FALSE(o.PageBreaks); }},
+        {TFrxExportKind::Dbf, [&](QDialog& d) { combo(d, "cmbCodePage", QStringLiteral("DOS 857 (Türkçe)")); },
+         [](const TFrxExportOptions& o) { EXPECT_EQ(o.DbfCodePage, QStringLiteral("CP857")); }},
+        {TFrxExportKind::Jpeg,
+         [&](QDialog& d) {
+             spin(d, "spnDpi", 150);
+             spin(d, "spnJpegQuality", 40);
+             tick(d, "chkSinglePicture", true);
+         },
+         [](const TFrxExportOptions& o) {
+             EXPECT_EQ(o.ImageDpi, 150);
+             EXPECT_EQ(o.JpegQuality, 40);
+             EXPECT_TRUE(o.SinglePicture);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(FrxExportFormat(c.Kind).Caption.toStdString());
+        TFrxExportOptionsDialog d(c.Kind, 5, 3, TFrxExportOptions{});
+        EXPECT_EQ(d.Range().From, 0) << "every page unless asked";
+        c.Choose(d);
+        c.Check(d.Options());
+    }
+    // The pages: the one shown, a range (turned round when given backwards).
+    TFrxExportOptionsDialog d(TFrxExportKind::Html, 5, 3, TFrxExportOptions{});
+    d.findChild<QRadioButton*>(QStringLiteral("rbCurrent"))->setChecked(true);
+    EXPECT_EQ(d.Range().From, 3);
+    EXPECT_EQ(d.Range().To, 3);
+    d.findChild<QRadioButton*>(QStringLiteral("rbRange"))->setChecked(true);
+    d.findChild<QSpinBox*>(QStringLiteral("spnFrom"))->setValue(4);
+    d.findChild<QSpinBox*>(QStringLiteral("spnTo"))->setValue(2);
+    EXPECT_EQ(d.Range().From, 2);
+    EXPECT_EQ(d.Range().To, 4);
+
+    // The preview asks the window before the file and writes what was chosen.
+    std::unique_ptr<QDialog> dialog = fr.CreatePreviewDialog();
+    auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get());
+    ASSERT_NE(preview, nullptr);
+    preview->Preview()->GoToPage(2);
+    preview->AskExportFile = [&](const TFrxExportFormat&, const QString&) { return dir.filePath(QStringLiteral("gosterilen.csv")); };
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TFrxExportOptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->findChild<QRadioButton*>(QStringLiteral("rbCurrent"))->setChecked(true);
+        answered = true;
+        box->accept();
+    });
+    for (QAction* a : preview->findChild<QToolButton*>(QStringLiteral("btnExport"))->menu()->actions())
+        if (a->text() == FrxExportFormat(TFrxExportKind::Csv).Caption)
+            a->trigger();
+    EXPECT_TRUE(answered);
+    QFile written(dir.filePath(QStringLiteral("gosterilen.csv")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(csv.contains(QStringLiteral("Ürün 60 şişe ığdır")) && !csv.contains(QStringLiteral("Ürün 1 şişe ığdır")));
+}
+
+// Find marks the text found on its page and goes on from there.
+TEST_F(FrxExportFormatsTest, FindMarksTheTextFoundAndGoesOn)
+{
+    std::unique_ptr<QDialog> dialog = fr.CreatePreviewDialog();
+    auto* preview = qobject_cast<TFrxPreviewDialog*>(dialog.get());
+    ASSERT_NE(preview, nullptr);
+    auto rectOf = [&](const QString& text, int page) {
+        for (const TFrxPreparedObject& o : fr.PreparedPages()[size_t(page - 1)].Objects)
+            if (o.Text == text)
+                return o.Rect;
+        return QRectF();
+    };
+    EXPECT_EQ(preview->FindText(QStringLiteral("ŞİŞE")), 1);
+    EXPECT_EQ(preview->Preview()->Highlight(), rectOf(QStringLiteral("Ürün 1 şişe ığdır"), 1));
+    EXPECT_EQ(preview->FindText(QStringLiteral("şişe")), 1);
+    EXPECT_EQ(preview->Preview()->Highlight(), rectOf(QStringLiteral("Ürün 2 şişe ığdır"), 1));
+    EXPECT_EQ(preview->FindText(QStringLiteral("Ürün 60")), 2);
+    EXPECT_EQ(preview->Preview()->HighlightPage(), 2);
+    EXPECT_EQ(preview->Preview()->Highlight(), rectOf(QStringLiteral("Ürün 60 şişe ığdır"), 2));
+
+    // The mark is painted over the page: a yellow band where the text stands.
+    dialog->resize(900, 1000);
+    dialog->show();
+    const QImage shot = dialog->grab().toImage();
+    int marked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 230 && c.green() > 180 && c.blue() < 190)
+                ++marked;
+        }
+    EXPECT_GT(marked, 500);
 }
 
 TEST(FrxSpreadsheetNumberFormat, FormatFollowsTheShownText)

@@ -199,14 +199,26 @@ def enter_text(acc, text):
     wait_for("kutuda yine \"%s\"" % text, lambda: acc.queryText().getText(0, -1) == text)
 
 
+def _move_to(x, y):
+    """The pointer to x, y; "--sync" waits for it to move, so it is not asked for when
+    the pointer stands there already (as over a button clicked before)."""
+    where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                           timeout=LIMIT).stdout
+    if "X=%d\n" % x in where and "Y=%d\n" % y in where:
+        return
+    xdotool("mousemove", "--sync", str(x), str(y))
+
+
 def click_at(acc):
     x, y, w, h = extents(acc)
-    xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
+    _move_to(x + w // 2, y + h // 2)
+    xdotool("click", "1")
 
 
 def double_click_at(acc):
     x, y, w, h = extents(acc)
-    xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2", "--delay", "80", "1")
+    _move_to(x + w // 2, y + h // 2)
+    xdotool("click", "--repeat", "2", "--delay", "80", "1")
 
 
 def drag_to(acc, x, y):

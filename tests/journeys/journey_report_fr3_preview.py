@@ -41,7 +41,7 @@ def journey(cups):
         j.find(preview, pyatspi.ROLE_PUSH_BUTTON, name)
     zoom = j.find(preview, pyatspi.ROLE_COMBO_BOX, lambda n: n.endswith("%"), what="yakınlaştırma kutusu")
     items = [j.name_of(c) for c in j.find_all(zoom, None, None, visible=False, into_cells=True)]
-    for wanted in ("Sayfa genişliği", "Tüm sayfa"):
+    for wanted in ("Sayfa Genişliği", "Tam Sayfa"):
         j.check(wanted in items, "yakınlaştırmada \"%s\" yok: %s" % (wanted, items))
     page = j.find(preview, pyatspi.ROLE_SPIN_BUTTON, lambda n: True, what="sayfa numarası")
     j.wait_for("ilk sayfa gösteriliyor", lambda: page.queryValue().currentValue == 1)

@@ -224,6 +224,11 @@ TEST_F(ReportToolLayout, GroupedViewPrintsGroupAndListTotalsToPdf)
     EXPECT_FALSE(texts.filter("Firma").size() + texts.filter("ReportFilterText").size()) << FrxJoin(texts);
     EXPECT_TRUE(texts.contains("Grup : İçecek")) << FrxJoin(texts);
     EXPECT_TRUE(texts.contains("1.234,25")) << FrxJoin(texts);
+    // Each group is an entry of the preview's outline.
+    QStringList outline;
+    for (const TFrxOutlineEntry& e : fr.PreparedPages()[0].Outline)
+        outline << e.Text;
+    EXPECT_TRUE(outline.contains("İçecek")) << outline.join(", ").toStdString();
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("liste.pdf");

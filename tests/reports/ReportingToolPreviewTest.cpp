@@ -428,6 +428,11 @@ TEST_F(ReportingToolPreviewTest, LayoutPageExportsInTheEnginesOtherFormats)
     EXPECT_TRUE(rows.contains("Ayşe 30.25") && rows.contains("O'Brien 100")) << rows.toStdString();
     const QString first = window->ExportLayout(TFrxExportKind::Png, dir.filePath("rapor.png"));
     EXPECT_TRUE(QImage(first).width() > 700) << first.toStdString();
+    // The choices of the format's options window reach the file: twice the resolution.
+    TFrxExportOptions sharper;
+    sharper.ImageDpi = 192;
+    const QString fine = window->ExportLayout(TFrxExportKind::Png, dir.filePath("ince.png"), TFrxPageRange::All(), sharper);
+    EXPECT_NEAR(QImage(fine).width(), 2 * QImage(first).width(), 2) << fine.toStdString();
 }
 
 // The cross table of the stored design: every cell and total equals a GROUP BY over
