@@ -113,26 +113,6 @@ bool IsDataAware(const QObject* control)
     return control && control->property(kDataAwareProperty).toBool();
 }
 
-void FitWindowTitle(QWidget* window)
-{
-    // The toolkit writes the program's display name, when one was given, after a title
-    // that does not end with it. The title bar's face is bold; beside the text it holds
-    // an icon and three buttons.
-    const QString program = QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName()
-                                ? QString()
-                                : QGuiApplication::applicationDisplayName();
-    const QString title = window->windowTitle();
-    const QString shown =
-        program.isEmpty() || title.endsWith(program) ? title : title + QStringLiteral(" \u2014 ") + program;
-    QFont bold = window->font();
-    bold.setBold(true);
-    int needed = QFontMetrics(bold).horizontalAdvance(shown) + 140;
-    if (const QScreen* s = window->screen())
-        needed = qMin(needed, s->availableGeometry().width());
-    if (window->width() < needed)
-        window->resize(needed, window->height());
-}
-
 QString ControlCaption(const QObject* control)
 {
     if (!control)

@@ -24,6 +24,7 @@
 //
 // Modal results follow the original numbering (mrOk 1, mrCancel 2, mrYes 6, mrNo 7);
 // closing a modal form from the window frame gives mrCancel.
+#include "WindowTitle.h"
 #include <QAbstractButton>
 #include <QDialog>
 #include <QKeySequence>
@@ -77,10 +78,6 @@ TFormMLHooks& FormHooks();
 void SetDataAware(QWidget* control, bool on = true);
 bool IsDataAware(const QObject* control);
 
-// Widens a window so that the window manager's title bar holds its whole title (the
-// window's own and, after it, the program's name) instead of eliding it; never beyond
-// the screen.
-void FitWindowTitle(QWidget* window);
 
 // The caption of a control as the user sees it: the text of a label or button, the
 // title of a group box, the text of an action, the title of a window.

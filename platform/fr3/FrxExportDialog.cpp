@@ -1,5 +1,7 @@
 #include "FrxExportDialog.h"
 
+#include "WindowTitle.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +184,7 @@ TFrxExportOptionsDialog::TFrxExportOptionsDialog(TFrxExportKind kind, int pageCo
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    FitWindowTitle(this);
 }
 
 TFrxPageRange TFrxExportOptionsDialog::Range() const

@@ -134,7 +134,9 @@ QString ExportPdf(const TFrxReport& fr, const QTemporaryDir& dir, const QString&
 QImage ExportPng(const TFrxReport& fr, const QTemporaryDir& dir, int dpi)
 {
     const QString path = dir.filePath(QStringLiteral("r.png"));
-    const QStringList files = FrxExportImages(fr.PreparedPages(), path, QStringLiteral("png"), TFrxPageRange::Page(1), dpi);
+    TFrxExportOptions options;
+    options.ImageDpi = dpi;
+    const QStringList files = FrxExportImages(fr.PreparedPages(), path, QStringLiteral("png"), TFrxPageRange::Page(1), options);
     return QImage(files.value(0));
 }
 

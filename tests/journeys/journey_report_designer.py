@@ -197,10 +197,14 @@ def main():
     known = [j.name_of(w) for w in p.windows()]
     j.press_opening(j.find(preview, None, "Dışa Aktar"))
     # The menu's first command, "PDF dosyası", by the keyboard.
-    # (The open menu is not in the accessibility tree: the save window that follows is
-    # what is waited for.)
+    # (The open menu is not in the accessibility tree: the options window that follows
+    # is what is waited for.)
     j.keys("Down", "Return")
-    save_as = p.window(lambda t: t not in known)
+    options = p.window(lambda t: t.endswith(" - Seçenekler"))
+    j.check_looks(options)
+    j.press(j.enabled_button(options, "Tamam"))
+    p.window_gone(options)
+    save_as = p.window(lambda t: t not in known and not t.endswith(" - Seçenekler"))
     j.check_looks(save_as)
     name_box = j.wait_for("dosya adı kutusu", lambda: [t for t in j.find_all(save_as, pyatspi.ROLE_TEXT)
                                                         if t.getState().contains(pyatspi.STATE_FOCUSED)][0])
