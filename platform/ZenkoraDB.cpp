@@ -4,6 +4,7 @@
 #include "DatabaseErrorText.h"
 #include "PrivateFile.h"
 #include "SqlDialectOps.h"
+#include "SqliteDateTime.h"
 #include "SqliteExtensions.h"
 #include "SqliteFileCheck.h"
 #include "TSqlTranslator.h"
@@ -77,19 +78,7 @@ QMetaType metaTypeOf(ColumnClass c, const QMetaType& fallback)
     return fallback;
 }
 
-QDateTime parseSqliteDateTime(const QString& s)
-{
-    static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
-                                    "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd"};
-    for (const char* f : formats) {
-        const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    return QDateTime();
-}
-
-QVariant convertValue(const QVariant& v, ColumnClass c)
+QVariant convertValue(const QVariant& v, ColumnClass c, TSqliteDateTimeReader& dates)
 {
     if (c == ColumnClass::Dynamic)
         return v;
@@ -99,7 +88,7 @@ QVariant convertValue(const QVariant& v, ColumnClass c)
     case ColumnClass::DateTime: {
         if (v.metaType().id() == QMetaType::QDateTime)
             return v;
-        const QDateTime d = parseSqliteDateTime(v.toString().trimmed());
+        const QDateTime d = dates.Read(v.toString().trimmed());
         return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDateTime));
     }
     case ColumnClass::Bit: {
@@ -887,10 +876,11 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
                 f.setMetaType(metaTypeOf(classes[c], f.metaType()));
                 result.record.replace(c, f);
             }
+            TSqliteDateTimeReader dates;
             while (q.next()) {
                 QVector<QVariant> row(cols);
                 for (int c = 0; c < cols; ++c)
-                    row[c] = convertValue(q.value(c), classes[c]);
+                    row[c] = convertValue(q.value(c), classes[c], dates);
                 result.rows.append(std::move(row));
             }
             if (q.lastError().isValid()) {
