@@ -5,8 +5,10 @@
 #include "GridView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
@@ -64,18 +66,47 @@ TGridTable GridTable(TDataGrid& grid)
         t.footerTexts << grid.FooterText(c);
         t.footerFormats << col.footerFormat;
     }
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QVector<QVariant> values;
-        QStringList texts;
+    QPointer<TDDSet> set = ds;
+    t.readerRows = m->rowCount();
+    QPointer<TDatasetTableModel> model = m;
+    t.readRow = [model, set, cols, fieldIndex](int r, QVector<QVariant>& values, QStringList& texts) {
+        if (!model)
+            throw std::runtime_error("Liste kapandı; satırları okunamadı.");
+        TDatasetTableModel* m = model;
+        values.resize(cols.size());
+        texts.clear();
         for (int i = 0; i < cols.size(); ++i) {
             const QString text = m->data(m->index(r, cols[i])).toString();
             texts << text;
-            values << (ds && fieldIndex[i] >= 0 ? ds->ViewValue(r, fieldIndex[i]) : QVariant(text));
+            values[i] = set && fieldIndex[i] >= 0 ? set->ViewValue(r, fieldIndex[i]) : QVariant(text);
         }
-        t.values << values;
-        t.texts << texts;
-    }
+    };
     return t;
+}
+
+void TGridTable::Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts) const
+{
+    if (readRow) {
+        readRow(row, rowValues, rowTexts);
+        return;
+    }
+    rowValues = values[row];
+    rowTexts = texts[row];
+}
+
+void TGridTable::TakeRows()
+{
+    if (!readRow)
+        return;
+    QVector<QVariant> rowValues;
+    QStringList rowTexts;
+    for (int r = 0; r < readerRows; ++r) {
+        readRow(r, rowValues, rowTexts);
+        values << rowValues;
+        texts << rowTexts;
+    }
+    readRow = nullptr;
+    readerRows = 0;
 }
 
 QString ExportFileBase(const QString& caption)
@@ -105,7 +136,16 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
     if (!temp.open())
         cannotWrite(path, temp.errorString());
     temp.close();
-    lxw_workbook* wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
+    // Rows go to the file as they are written (nothing above a written row changes
+    // later), so the library holds one row at a time rather than the whole sheet.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tempDir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = const_cast<char*>(tempDir.constData());
+    // The C library writes the numbers of each row as it goes: under a locale with a
+    // decimal comma they would not be numbers to a reader.
+    const TCNumbers numbers;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(temp.fileName()).constData(), &options);
     if (!wb)
         cannotWrite(path);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Liste");
@@ -134,30 +174,51 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
             err = e;
     };
-    for (int c = 0; c < table.captions.size(); ++c)
+    const int columns = int(table.captions.size());
+    // How each column is written, worked out once.
+    enum class TCellKind { Number, Date, Text };
+    QVector<TCellKind> kinds(columns, TCellKind::Text);
+    QVector<lxw_format*> cellFormats(columns, nullptr);
+    for (int c = 0; c < columns; ++c) {
         check(worksheet_write_string(ws, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), bold));
-    for (int r = 0; r < table.values.size(); ++r) {
+        const TFieldType type = table.types[c];
+        const QString excel = SpreadsheetFormat(table.formats.value(c), type);
+        if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers)
+            kinds[c] = TCellKind::Number;
+        else if (IsDateTimeType(type))
+            kinds[c] = TCellKind::Date;
+        if (kinds[c] != TCellKind::Text && !excel.isEmpty())
+            cellFormats[c] = numberFormat(excel, false);
+    }
+    const int rows = table.RowCount();
+    QVector<QVariant> values;
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
+        table.Row(r, values, texts);
         const lxw_row_t row = lxw_row_t(r + 1);
-        for (int c = 0; c < table.captions.size(); ++c) {
-            const QVariant& v = table.values[r][c];
-            const TFieldType type = table.types[c];
+        for (int c = 0; c < columns; ++c) {
+            const QVariant& v = values[c];
             if (!v.isValid() || v.isNull())
                 continue;   // NULL stays an empty cell
-            const QString excel = SpreadsheetFormat(table.formats.value(c), type);
-            if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers) {
-                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), numberFormat(excel, false)));
-            } else if (IsDateTimeType(type) && v.toDateTime().isValid()) {
-                const QDateTime dt = v.toDateTime();
-                check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
-                                             !excel.isEmpty() ? numberFormat(excel, false)
-                                             : dt.time() == QTime(0, 0) ? date : dateTime));
-            } else {
-                check(worksheet_write_string(ws, row, lxw_col_t(c), table.texts[r][c].toUtf8().constData(), nullptr));
+            if (kinds[c] == TCellKind::Number) {
+                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), cellFormats[c]));
+                continue;
             }
+            if (kinds[c] == TCellKind::Date) {
+                const QDateTime dt = v.toDateTime();
+                if (dt.isValid()) {
+                    check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
+                                                 cellFormats[c]                ? cellFormats[c]
+                                                 : dt.time() == QTime(0, 0) ? date
+                                                                               : dateTime));
+                    continue;
+                }
+            }
+            check(worksheet_write_string(ws, row, lxw_col_t(c), texts[c].toUtf8().constData(), nullptr));
         }
     }
     if (table.hasFooter) {
-        const lxw_row_t row = lxw_row_t(table.values.size() + 1);
+        const lxw_row_t row = lxw_row_t(rows + 1);
         for (int c = 0; c < table.captions.size(); ++c) {
             const TSummaryKind kind = table.footerKinds.value(c);
             const QVariant& v = table.footerValues.value(c);
@@ -180,10 +241,7 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
                                          numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
         }
     }
-    {
-        const TCNumbers numbers;   // the XML is written here
-        check(workbook_close(wb));
-    }
+    check(workbook_close(wb));
     if (err != LXW_NO_ERROR)
         cannotWrite(path, QString::fromUtf8(lxw_strerror(err)));
     QFile::remove(path);
@@ -206,7 +264,10 @@ void WriteGridHtml(const TGridTable& table, const QString& title, const QString&
                                              : a & Qt::AlignHCenter ? QStringLiteral(" style=\"text-align:center\"")
                                                                     : QString());
     };
-    for (const QStringList& row : table.texts) {
+    QVector<QVariant> values;
+    QStringList row;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        table.Row(r, values, row);
         html += QStringLiteral("<tr>");
         for (int c = 0; c < row.size(); ++c)
             html += cellStart(c, "td") + row[c].toHtmlEscaped() + QStringLiteral("</td>");
@@ -235,7 +296,10 @@ void WriteGridXml(const TGridTable& table, const QString& path)
     w.setAutoFormatting(true);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("Liste"));
-    for (const QStringList& row : table.texts) {
+    QVector<QVariant> values;
+    QStringList row;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        table.Row(r, values, row);
         w.writeStartElement(QStringLiteral("Satir"));
         for (int c = 0; c < row.size(); ++c) {
             w.writeStartElement(QStringLiteral("Alan"));

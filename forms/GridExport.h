@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 #include "DDField.h"
 #include "GridModel.h"
@@ -21,6 +22,14 @@ struct TGridTable {
     QList<TFieldType> types;
     QList<QVector<QVariant>> values;
     QList<QStringList> texts;
+    // A table read from a grid (GridTable) keeps values and texts empty and reads each
+    // row from the grid when a writer reaches it, so that a long list is not held a
+    // second time; it is then good while the grid lives. TakeRows fills values and texts.
+    int readerRows = 0;
+    std::function<void(int row, QVector<QVariant>& values, QStringList& texts)> readRow;
+    int RowCount() const { return readRow ? readerRows : int(values.size()); }
+    void Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts) const;
+    void TakeRows();
     // How the grid shows each column: its display format (the layouts' masks) and
     // alignment.
     QStringList formats;

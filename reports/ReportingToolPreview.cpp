@@ -1136,6 +1136,7 @@ void TFReportingToolPreview::LoadSheet(bool reload)
     auto& cache = sheetSnapshots();
     if (reload || !QFileInfo::exists(m_sheetFile) || !cache.contains(m_sheetFile)) {
         TGridTable table = GridTable(*cxGrid1);
+        table.TakeRows();   // kept beyond this grid's rows
         WriteGridXlsx(table, m_sheetFile, false);
         QFile::setPermissions(m_sheetFile, QFile::ReadOwner | QFile::WriteOwner);
         cache.insert(m_sheetFile, std::move(table));
