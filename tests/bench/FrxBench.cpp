@@ -28,6 +28,17 @@ public:
             return 1 + m_pos % 7;
         return 12.5 + m_pos % 40;
     }
+    // Reached by place, as the program's datasets are.
+    QVariant FieldValueAt(int index, const QString& name) const override
+    {
+        switch (index) {
+        case 0: return QStringLiteral("Grup %1").arg(m_pos / 100);
+        case 1: return QStringLiteral("Ürün numarası %1 az pişmiş").arg(m_pos);
+        case 2: return 1 + m_pos % 7;
+        case 3: return 12.5 + m_pos % 40;
+        default: return FieldValue(name);
+        }
+    }
     QStringList FieldNames() const override
     {
         return {QStringLiteral("GRUP"), QStringLiteral("ADI"), QStringLiteral("ADET"), QStringLiteral("FIYAT")};
