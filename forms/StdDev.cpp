@@ -116,6 +116,12 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     tDBG = new TDDSet(this);
     tDBG->setObjectName(QStringLiteral("tDBG"));
     tDBG->CommandTimeout = 300;
+    // A long list shows its first rows at once; the rest follow while it is on screen.
+    tDBG->FetchOnDemand = true;
+    connect(tDBG, &TDDSet::rowsArrived, this, [this] {
+        if (tGrid == tDBG)
+            RecordNoShow();
+    });
     TDBD = new TDDSet(this);
     TDBD->setObjectName(QStringLiteral("TDBD"));
     qForm = new TDDSet(this);

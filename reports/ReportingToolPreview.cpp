@@ -655,6 +655,16 @@ QList<TFilterField> TFReportingToolPreview::filterFields() const
     return q ? TFilterRenderer::FieldsOf(*q, m_timeFields) : QList<TFilterField>{};
 }
 
+void TFReportingToolPreview::showRecordCount()
+{
+    TDDSet* q = Query();
+    if (!q)
+        return;
+    // The count follows once every row is read.
+    StatusText->setText(q->FetchingRows() ? QStringLiteral("Hazır - ...")
+                                          : QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
+}
+
 void TFReportingToolPreview::openData()
 {
     TDDSet* q = Query();
@@ -667,7 +677,10 @@ void TFReportingToolPreview::openData()
         // Whatever the definition's origin (made here, read from a file, fetched from the
         // central store), only a single reading query runs.
         RequireReadOnlyReportSql(q->CommandText, q->Connection);
+        // The first rows show at once; the rest follow while the window is up.
+        q->FetchOnDemand = true;
         q->Open();
+        connect(q, &TDDSet::rowsArrived, this, &TFReportingToolPreview::showRecordCount, Qt::UniqueConnection);
     } catch (...) {
         prgrs->hide();
         throw;
@@ -678,7 +691,7 @@ void TFReportingToolPreview::openData()
     if (cxGrid1->GroupColumn() >= 0)
         cxGrid1->SetGroupColumn(cxGrid1->GroupColumn());
     prgrs->hide();
-    StatusText->setText(QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
+    showRecordCount();
     if (!m_sheetFile.isEmpty())
         sheetSnapshots().remove(m_sheetFile);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMaxRows = 10000;
+constexpr int kMaxRows = 100000;
 
 struct TBenchData {
     TTestFSDM fx;
@@ -68,7 +68,7 @@ void BM_RenderDetailLayout(benchmark::State& state)
     state.counters["time_per_row"] =
         benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RenderDetailLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDetailLayout)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
