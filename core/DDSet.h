@@ -116,7 +116,7 @@ public:
     // the embedded file reads this way; a re-read keeping the position reads whole.
     bool FetchOnDemand = false;
     static constexpr int FirstFetch = 256;
-    static constexpr int FetchBatch = 4096;
+    static constexpr int FetchBatch = 2048;
     // True while rows of the last open are still to be read.
     bool FetchingRows() const { return m_cursor != nullptr; }
     // Reads up to `count` more rows now / all the rows still to be read.

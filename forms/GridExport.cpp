@@ -69,25 +69,28 @@ TGridTable GridTable(TDataGrid& grid)
     QPointer<TDDSet> set = ds;
     t.readerRows = m->rowCount();
     QPointer<TDatasetTableModel> model = m;
-    t.readRow = [model, set, cols, fieldIndex](int r, QVector<QVariant>& values, QStringList& texts) {
+    t.readRow = [model, set, cols, fieldIndex](int r, QVector<QVariant>& values, QStringList& texts,
+                                               const QVector<bool>* wantText) {
         if (!model)
             throw std::runtime_error("Liste kapandı; satırları okunamadı.");
         TDatasetTableModel* m = model;
         values.resize(cols.size());
         texts.clear();
         for (int i = 0; i < cols.size(); ++i) {
-            const QString text = m->data(m->index(r, cols[i])).toString();
+            const bool fromField = set && fieldIndex[i] >= 0;
+            const QString text = !fromField || !wantText || wantText->value(i, true) ? m->data(m->index(r, cols[i])).toString()
+                                                                                    : QString();
             texts << text;
-            values[i] = set && fieldIndex[i] >= 0 ? set->ViewValue(r, fieldIndex[i]) : QVariant(text);
+            values[i] = fromField ? set->ViewValue(r, fieldIndex[i]) : QVariant(text);
         }
     };
     return t;
 }
 
-void TGridTable::Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts) const
+void TGridTable::Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts, const QVector<bool>* wantText) const
 {
     if (readRow) {
-        readRow(row, rowValues, rowTexts);
+        readRow(row, rowValues, rowTexts, wantText);
         return;
     }
     rowValues = values[row];
@@ -101,7 +104,7 @@ void TGridTable::TakeRows()
     QVector<QVariant> rowValues;
     QStringList rowTexts;
     for (int r = 0; r < readerRows; ++r) {
-        readRow(r, rowValues, rowTexts);
+        readRow(r, rowValues, rowTexts, nullptr);
         values << rowValues;
         texts << rowTexts;
     }
@@ -190,11 +193,15 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
         if (kinds[c] != TCellKind::Text && !excel.isEmpty())
             cellFormats[c] = numberFormat(excel, false);
     }
+    // The texts of number and date columns are not written: they are not made.
+    QVector<bool> wantText(columns);
+    for (int c = 0; c < columns; ++c)
+        wantText[c] = kinds[c] == TCellKind::Text;
     const int rows = table.RowCount();
     QVector<QVariant> values;
     QStringList texts;
     for (int r = 0; r < rows; ++r) {
-        table.Row(r, values, texts);
+        table.Row(r, values, texts, &wantText);
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < columns; ++c) {
             const QVariant& v = values[c];
@@ -213,6 +220,9 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
                                                                                : dateTime));
                     continue;
                 }
+                // A value that is no date goes as the text the grid shows.
+                QVector<QVariant> again;
+                table.Row(r, again, texts);
             }
             check(worksheet_write_string(ws, row, lxw_col_t(c), texts[c].toUtf8().constData(), nullptr));
         }

@@ -119,8 +119,11 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     // A long list shows its first rows at once; the rest follow while it is on screen.
     tDBG->FetchOnDemand = true;
     connect(tDBG, &TDDSet::rowsArrived, this, [this] {
-        if (tGrid == tDBG)
-            RecordNoShow();
+        if (tGrid != tDBG)
+            return;
+        RecordNoShow();
+        if (!tDBG->FetchingRows())
+            UpdateActions();
     });
     TDBD = new TDDSet(this);
     TDBD->setObjectName(QStringLiteral("TDBD"));
@@ -981,7 +984,7 @@ void TFStdDev::UpdateActions()
     // The record moves: back while not at the first row, on while not at the last.
     const int row = hasRec ? g->ViewCurrentRow() : -1;
     const bool atStart = !hasRec || row <= 0;
-    const bool atEnd = !hasRec || row >= g->ViewRowCount() - 1;
+    const bool atEnd = !hasRec || (row >= g->ViewRowCount() - 1 && !g->FetchingRows());
     if (AIlkKayit) {
         AIlkKayit->setEnabled(!atStart);
         AOnceki->setEnabled(!atStart);
