@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <malloc.h>
 #include <thread>
 
@@ -46,6 +49,24 @@ inline long resetPeak()
 inline double peakAboveMb(long base)
 {
     return double(statusKb("VmHWM") - base) / 1024.0;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The medians of a measured step and of its floor over the rounds, and their ratio.
+inline void againstFloor(benchmark::State& state, const std::string& name, const std::vector<double>& measured,
+                         const std::vector<double>& floor)
+{
+    const double m = median(measured), f = median(floor);
+    state.counters[name + "_ms"] = m;
+    state.counters["floor_ms"] = f;
+    state.counters["ratio"] = f > 0 ? m / f : 0;
 }
 
 inline void machineCounters(benchmark::State& state)

@@ -2,6 +2,7 @@
 // The floor a list's first page is held against: Qt's own QSqlQueryModel over the same
 // SELECT on the same connection, in a plain table view of the same size, shown and its
 // first page painted (the model fetches 256 rows and more only when scrolled).
+#include "BenchEnv.h"
 #include "ZenkoraDB.h"
 
 #include <QApplication>
@@ -11,9 +12,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 
-#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 namespace bench {
 
@@ -33,14 +32,6 @@ inline double floorFirstPageMs(TZenkoraDB& db, const QString& engineSql, QSize s
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     view.viewport()->repaint();
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-inline double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace bench

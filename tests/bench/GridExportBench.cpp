@@ -9,7 +9,6 @@
 #include "BenchEnv.h"
 #include "DDSet.h"
 #include "FSDM.h"
-#include "FirstPageFloor.h"
 #include "ListBenchTable.h"
 #include "RecordingMessageSink.h"
 #include "RowsSettle.h"
@@ -87,20 +86,29 @@ void writeFloor(const std::vector<std::vector<TCell>>& cells, const QString& pat
         throw std::runtime_error("the floor's workbook was not written");
 }
 
-void BM_ExportWorkbook(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
+// The list form over N rows, shown with every row in; exports are not opened.
+struct TListed {
+    explicit TListed(int rows)
+    {
+        fill(t, rows);
+        SetGridExportOpener([](const QString&) {});
+        form.EnsureCreated();
+        form.show();
+        QApplication::processEvents();
+        SettleRows(*form.tDBG);
+        if (form.cxStdGrid->Model()->TotalRowCount() != rows)
+            throw std::runtime_error("not every row is listed");
+    }
+    ~TListed() { SetGridExportOpener({}); }
     TRecordingMessageSink sink;
     TTestFSDM t;
-    fill(t, rows);
-    SetGridExportOpener([](const QString&) {});
     TBenchForm form;
-    form.EnsureCreated();
-    form.show();
-    QApplication::processEvents();
-    SettleRows(*form.tDBG);
-    if (form.cxStdGrid->Model()->TotalRowCount() != rows)
-        throw std::runtime_error("not every row is listed");
+};
+
+void BM_ExportWorkbook(benchmark::State& state)
+{
+    TListed listed(int(state.range(0)));
+    TBenchForm& form = listed.form;
     const std::vector<std::vector<TCell>> cells = cellsOf(*form.tDBG);
     QTemporaryDir dir;
     std::vector<double> exportMs, floorMs;
@@ -127,31 +135,20 @@ void BM_ExportWorkbook(benchmark::State& state)
         QFile::remove(floorPath);
         state.ResumeTiming();
     }
-    const double ms = bench::median(exportMs), floor = bench::median(floorMs);
-    state.counters["export_ms"] = ms;
-    state.counters["floor_ms"] = floor;
-    state.counters["ratio"] = floor > 0 ? ms / floor : 0;
+    bench::againstFloor(state, "export", exportMs, floorMs);
     state.counters["export_MB"] = exportMb;
     state.counters["floor_MB"] = floorMb;
     state.counters["memory_ratio"] = floorMb > 0 ? exportMb / floorMb : 0;
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["floor_file_MB"] = double(floorBytes) / (1024.0 * 1024.0);
     bench::machineCounters(state);
-    SetGridExportOpener({});
 }
 
 void BM_ExportText(benchmark::State& state)
 {
     const int rows = int(state.range(0));
-    TRecordingMessageSink sink;
-    TTestFSDM t;
-    fill(t, rows);
-    SetGridExportOpener([](const QString&) {});
-    TBenchForm form;
-    form.EnsureCreated();
-    form.show();
-    QApplication::processEvents();
-    SettleRows(*form.tDBG);
+    TListed listed(rows);
+    TBenchForm& form = listed.form;
     qint64 bytes = 0;
     double mb = 0;
     for (auto _ : state) {
@@ -165,7 +162,6 @@ void BM_ExportText(benchmark::State& state)
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["export_MB"] = mb;
     bench::machineCounters(state);
-    SetGridExportOpener({});
 }
 
 } // namespace

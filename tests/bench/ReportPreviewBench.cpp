@@ -87,10 +87,7 @@ void BM_PreviewReport(benchmark::State& state)
         delete w;
         state.ResumeTiming();
     }
-    const double page = bench::median(firstPage), base = bench::median(floor);
-    state.counters["first_page_ms"] = page;
-    state.counters["floor_ms"] = base;
-    state.counters["ratio"] = base > 0 ? page / base : 0;
+    bench::againstFloor(state, "first_page", firstPage, floor);
     state.counters["rows_held"] = held;
     state.counters["all_rows_ms"] = allRowsMs;
     state.counters["to_pdf_ms"] = totalMs;

@@ -65,11 +65,8 @@ void BM_StdDevFirstPage(benchmark::State& state)
         scrollStatements = recorder.count();
         state.ResumeTiming();
     }
-    const double page = bench::median(firstPage), base = bench::median(floor);
     state.counters["rows"] = rows;
-    state.counters["first_page_ms"] = page;
-    state.counters["floor_ms"] = base;
-    state.counters["ratio"] = base > 0 ? page / base : 0;
+    bench::againstFloor(state, "first_page", firstPage, floor);
     state.counters["rows_held"] = held;
     state.counters["all_rows_ms"] = allRowsMs;
     state.counters["scroll_statements"] = scrollStatements;
