@@ -10,13 +10,14 @@
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
-#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <QSqlField>
@@ -503,7 +504,7 @@ void TDDSet::reload(bool keepPosition)
                 if (!head.startsWith(QLatin1String("SELECT")) && !head.startsWith(QLatin1String("WITH")))
                     completeRows();
             });
-            QTimer::singleShot(0, this, [this] { fetchInBackground(); });
+            postFetch();
         }
     } else {
         const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
@@ -596,6 +597,25 @@ void TDDSet::FetchMoreRows(int count)
     emit rowsArrived();
 }
 
+namespace {
+const QEvent::Type kFetchEvent = QEvent::Type(QEvent::registerEventType());
+}
+
+// Each batch waits behind whatever else the event loop has: input, layout and the
+// paints of the rows already read (which Qt posts at low priority) go first.
+void TDDSet::postFetch()
+{
+    QCoreApplication::postEvent(this, new QEvent(kFetchEvent), Qt::LowEventPriority - 1);
+}
+
+bool TDDSet::event(QEvent* e)
+{
+    if (e->type() != kFetchEvent)
+        return QObject::event(e);
+    fetchInBackground();
+    return true;
+}
+
 void TDDSet::fetchInBackground()
 {
     if (!m_cursor)
@@ -607,7 +627,7 @@ void TDDSet::fetchInBackground()
         return;
     }
     if (m_cursor)
-        QTimer::singleShot(0, this, [this] { fetchInBackground(); });
+        postFetch();
 }
 
 void TDDSet::FetchAllRows()

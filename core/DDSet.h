@@ -315,6 +315,8 @@ private:
     void dropCursor();
     void completeRows() const;
     void fetchInBackground();
+    void postFetch();
+    bool event(QEvent* e) override;
 
     // Post steps.
     void doBeforePost();

@@ -1,6 +1,6 @@
 // The reporting tool's preview over a large report: a fresh embedded database with N rows,
-// a saved report definition of them opened in the preview window (the grid's first page
-// painted), beside the floor (Qt's QSqlQueryModel over the same SELECT in a plain table
+// a saved report definition of them opened in the preview window until the grid's first
+// paint ends, beside the floor (Qt's QSqlQueryModel over the same SELECT in a plain table
 // view, see FirstPageFloor.h); then the rest of the rows let in and the whole grid
 // written as PDF. Reports the medians of the first page and of the floor, their ratio,
 // the rows held at the first page, the time until every row was in and to the PDF, the
@@ -62,6 +62,7 @@ void BM_PreviewReport(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        bench::TPaintClockApp::Instance().Start();
         auto loaded = std::make_unique<TZnqReportDesigner>();
         loaded->SetCnn(FSDM->DB);
         loaded->SetCnnList(FSDM->DB);
@@ -70,9 +71,8 @@ void BM_PreviewReport(benchmark::State& state)
             TFReportingToolPreview::ShowReport(loaded.release(), nullptr, TZnqReportTypes::tznqRTGrid, false);
         if (!w)
             throw std::runtime_error("the preview did not open");
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        w->cxGrid1->View()->viewport()->repaint();
-        firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bench::TPaintClockApp::Instance().Watch(w->cxGrid1->View()->viewport());
+        firstPage.push_back(bench::firstPaintMs(w->cxGrid1->View()->viewport()));
         held = w->Query()->ViewRowCount();
         SettleRows(*w->Query());
         allRowsMs = double(timer.nsecsElapsed()) / 1e6;
@@ -101,7 +101,7 @@ BENCHMARK(BM_PreviewReport)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    bench::TPaintClockApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

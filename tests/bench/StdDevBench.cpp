@@ -1,5 +1,5 @@
 // The standard list form over a large table: a fresh embedded database with N rows, the
-// form created and shown with its first page of rows painted, beside the floor (Qt's
+// form created and shown until the list's first paint ends, beside the floor (Qt's
 // QSqlQueryModel over the same SELECT in a plain table view, see FirstPageFloor.h), run
 // one after the other in each round. Then the rest of the rows are let in and the list
 // is scrolled to its last row. Reports the medians of the first page and of the floor,
@@ -40,13 +40,13 @@ void BM_StdDevFirstPage(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        bench::TPaintClockApp::Instance().Start();
         TBenchForm form;
         form.EnsureCreated();
         form.resize(1000, 700);
+        bench::TPaintClockApp::Instance().Watch(form.cxStdGrid->View()->viewport());
         form.show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        form.cxStdGrid->View()->viewport()->repaint();
-        firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
+        firstPage.push_back(bench::firstPaintMs(form.cxStdGrid->View()->viewport()));
         held = form.tDBG->ViewRowCount();
         SettleRows(*form.tDBG);
         allRowsMs = double(timer.nsecsElapsed()) / 1e6;
@@ -79,7 +79,7 @@ BENCHMARK(BM_StdDevFirstPage)->Arg(1000)->Arg(100000)->Iterations(5)->Unit(bench
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    bench::TPaintClockApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
