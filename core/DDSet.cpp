@@ -10,6 +10,8 @@
 #include "ZenkoraDB.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <algorithm>
+#include <limits>
 #include <QSqlField>
 
 namespace {
@@ -63,6 +66,7 @@ TDDSet::TDDSet(QObject* owner)
 
 TDDSet::~TDDSet()
 {
+    dropCursor();
     if (m_transaction)
         m_transaction->RemoveDataSet(this);
     if (m_master)
@@ -71,6 +75,7 @@ TDDSet::~TDDSet()
 
 void TDDSet::SetTransaction(TDDTransaction* t)
 {
+    completeRows();
     if (t == m_transaction)
         return;
     if (m_transaction)
@@ -478,14 +483,36 @@ void TDDSet::Open()
 void TDDSet::reload(bool keepPosition)
 {
     TZenkoraDB& c = db();
+    dropCursor();
     QVariantList values;
     const QString sql = bindParameters(CommandText, values);
-    const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
-    m_openedWith = values;
     const int keepRec = keepPosition ? m_cur : 0;
-    if (!keepPosition || m_fields.empty())
-        buildFields(r, tableMeta(TableNameFind()));
-    loadRows(r);
+    if (FetchOnDemand && !keepPosition && !m_transaction && m_lockType == TLockType::ltOptimistic) {
+        std::unique_ptr<TRowCursor> cursor = c.OpenCursor(sql, values, CommandTimeout);
+        m_openedWith = values;
+        TQueryResult head;
+        head.record = cursor->Record;
+        const bool more = cursor->Fetch(FirstFetch, head.rows);
+        buildFields(head, tableMeta(TableNameFind()));
+        loadRows(head);
+        if (more) {
+            m_cursor = std::move(cursor);
+            // A statement that may write reads the rest first: the rows stay as they
+            // were when the list was opened.
+            m_cursorHook = connect(&c, &TZenkoraDB::willExecute, this, [this](const QString& text) {
+                const QString head = text.trimmed().left(6).toUpper();
+                if (!head.startsWith(QLatin1String("SELECT")) && !head.startsWith(QLatin1String("WITH")))
+                    completeRows();
+            });
+            postFetch();
+        }
+    } else {
+        const TQueryResult r = c.OpenQuery(sql, values, CommandTimeout);
+        m_openedWith = values;
+        if (!keepPosition || m_fields.empty())
+            buildFields(r, tableMeta(TableNameFind()));
+        loadRows(r);
+    }
     m_deletedRows.clear();
     m_cur = m_rows.empty() ? -1 : qBound(0, keepRec, int(m_rows.size()) - 1);
     m_bof = true;
@@ -541,8 +568,85 @@ void TDDSet::loadRows(const TQueryResult& r)
 {
     m_rows.clear();
     m_rows.reserve(r.rowCount());
+    appendRows(r.rows);
+}
+
+void TDDSet::dropCursor()
+{
+    if (m_cursorHook)
+        disconnect(m_cursorHook);
+    m_cursorHook = {};
+    m_cursor.reset();
+}
+
+void TDDSet::FetchMoreRows(int count)
+{
+    if (!m_cursor || !Active())
+        return;
+    QVector<QVector<QVariant>> rows;
+    bool more = false;
+    try {
+        more = m_cursor->Fetch(count, rows);
+    } catch (...) {
+        dropCursor();
+        throw;
+    }
+    appendRows(rows);
+    if (!more)
+        dropCursor();
+    emit rowsArrived();
+}
+
+namespace {
+const QEvent::Type kFetchEvent = QEvent::Type(QEvent::registerEventType());
+}
+
+// Each batch waits behind whatever else the event loop has: input, layout and the
+// paints of the rows already read (which Qt posts at low priority) go first.
+void TDDSet::postFetch()
+{
+    QCoreApplication::postEvent(this, new QEvent(kFetchEvent), Qt::LowEventPriority - 1);
+}
+
+bool TDDSet::event(QEvent* e)
+{
+    if (e->type() != kFetchEvent)
+        return QObject::event(e);
+    fetchInBackground();
+    return true;
+}
+
+void TDDSet::fetchInBackground()
+{
+    if (!m_cursor)
+        return;
+    try {
+        FetchMoreRows(FetchBatch);
+    } catch (const std::exception& e) {
+        ShowMsg(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_cursor)
+        postFetch();
+}
+
+void TDDSet::FetchAllRows()
+{
+    while (m_cursor && Active())
+        FetchMoreRows(std::numeric_limits<int>::max());
+}
+
+void TDDSet::completeRows() const
+{
+    if (m_cursor)
+        const_cast<TDDSet*>(this)->FetchAllRows();
+}
+
+void TDDSet::appendRows(const QVector<QVector<QVariant>>& rows)
+{
+    m_rows.reserve(m_rows.size() + size_t(rows.size()));
     const int n = FieldCount();
-    for (const QVector<QVariant>& src : r.rows) {
+    for (const QVector<QVariant>& src : rows) {
         Row row;
         row.id = m_nextRowId++;
         row.cur.resize(n);
@@ -568,6 +672,7 @@ void TDDSet::Close()
     if (!Active())
         return;
     fire(BeforeClose);
+    dropCursor();
     m_rows.clear();
     m_deletedRows.clear();
     m_edit = Row();
@@ -611,6 +716,7 @@ bool TDDSet::CloseOpen()
 
 int TDDSet::RecordCount() const
 {
+    completeRows();
     checkActive();
     return int(m_rows.size());
 }
@@ -676,6 +782,7 @@ void TDDSet::First()
 
 void TDDSet::Last()
 {
+    completeRows();
     checkBrowseMode();
     doBeforeScroll();
     m_cur = int(m_rows.size()) - 1;
@@ -694,6 +801,8 @@ int TDDSet::MoveBy(int distance)
     }
     if ((distance > 0 && m_eof) || (distance < 0 && m_bof))
         return 0;
+    if (distance > 0 && m_cur + distance >= int(m_rows.size()))
+        completeRows();
     doBeforeScroll();
     const int target = m_cur + distance;
     const int last = int(m_rows.size()) - 1;
@@ -726,6 +835,8 @@ int TDDSet::RecNo() const
 
 void TDDSet::SetRecNo(int recNo)
 {
+    if (recNo > int(m_rows.size()))
+        completeRows();
     checkBrowseMode();
     if (recNo < 1 || recNo > int(m_rows.size()) || recNo - 1 == m_cur)
         return;
@@ -771,6 +882,7 @@ void TDDSet::GotoBookmark(qint64 bookmark)
 
 bool TDDSet::Locate(const QString& keyFields, const QVariantList& values, bool caseInsensitive)
 {
+    completeRows();
     checkBrowseMode();
     QList<TField*> fields;
     for (const QString& n : keyFields.split(';', Qt::SkipEmptyParts))
@@ -1118,6 +1230,7 @@ void TDDSet::SetFilterText(const QString& text)
 
 void TDDSet::Edit()
 {
+    completeRows();
     checkActive();
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         return;
@@ -1147,6 +1260,7 @@ void TDDSet::Append()
 
 void TDDSet::insertRow(bool append)
 {
+    completeRows();
     checkBrowseMode();
     if (m_transaction && m_transaction->ReadOnly())
         Abort();
@@ -1332,6 +1446,7 @@ QStringList TDDSet::changedFieldNames(const QVector<QVariant>& now, const QVecto
 
 void TDDSet::Post()
 {
+    completeRows();
     checkActive();
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
@@ -1543,6 +1658,7 @@ int TDDSet::deleteRowSql(const QVariant& originalKey)
 
 void TDDSet::Delete()
 {
+    completeRows();
     checkActive();
     if (m_state == TDataSetState::dsInsert) {
         Cancel();
@@ -1769,6 +1885,7 @@ bool TDDSet::AlterTable()
 
 bool TDDSet::Clone()
 {
+    completeRows();
     checkActive();
     checkBrowseMode();
     QVector<QVariant> copy(FieldCount());
@@ -1834,6 +1951,7 @@ void TDDSet::RefreshRecord()
 
 void TDDSet::RefreshWithoutBlink()
 {
+    completeRows();
     checkActive();
     const qint64 bm = Bookmark();
     QVariant key;
@@ -1932,6 +2050,7 @@ void TDDSet::InitDefaultValues()
 
 QStringList TDDSet::CheckForInvalidData()
 {
+    completeRows();
     QStringList lines;
     lines << QStringLiteral("çok adımlı işlem hatalar üretti. Her bir durum değerini denetleyin /*");
     if (Active()) {
@@ -2067,6 +2186,7 @@ void TDDSet::acceptChanges()
 
 void TDDSet::CancelBatch()
 {
+    completeRows();
     if (!Active())
         return;
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
@@ -2096,6 +2216,7 @@ void TDDSet::CancelBatch()
 
 void TDDSet::applyCachedChanges()
 {
+    completeRows();
     if (!Active())
         return;
     if (m_master && m_master->HasUncommittedChanges())

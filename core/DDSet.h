@@ -24,6 +24,7 @@
 
 class TZenkoraDB;
 class TDDTransaction;
+class TRowCursor;
 
 // Raised by operations that need an open dataset.
 class EDataSetClosed : public std::runtime_error {
@@ -107,6 +108,20 @@ public:
     // key column (empty: eTableName / the first field).
     QString eUpdateTable;
     QString eUpdateKey;
+
+    // Rows on demand (lists): an open reads the first rows only and the rest follow in
+    // batches while the event loop runs, so that a long list shows at once. Whatever
+    // needs every row (RecordCount, Last, Locate, a move past the rows read, any edit,
+    // a statement of the connection that is not a query) reads the rest first. Only
+    // the embedded file reads this way; a re-read keeping the position reads whole.
+    bool FetchOnDemand = false;
+    static constexpr int FirstFetch = 256;
+    static constexpr int FetchBatch = 2048;
+    // True while rows of the last open are still to be read.
+    bool FetchingRows() const { return m_cursor != nullptr; }
+    // Reads up to `count` more rows now / all the rows still to be read.
+    void FetchMoreRows(int count);
+    void FetchAllRows();
 
     TDDTransaction* eTransaction() const { return m_transaction; }
     // Leaves the old transaction and joins the new one.
@@ -238,6 +253,8 @@ signals:
     void stateChanged();
     void dataChanged();
     void scrolled();
+    // Rows of an open on demand were added at the end (see FetchOnDemand).
+    void rowsArrived();
 
 private:
     bool filterRefusedInTransaction() const;
@@ -294,6 +311,12 @@ private:
     void reload(bool keepPosition);
     void buildFields(const TQueryResult& r, const TableMeta& meta);
     void loadRows(const TQueryResult& r);
+    void appendRows(const QVector<QVector<QVariant>>& rows);
+    void dropCursor();
+    void completeRows() const;
+    void fetchInBackground();
+    void postFetch();
+    bool event(QEvent* e) override;
 
     // Post steps.
     void doBeforePost();
@@ -339,6 +362,8 @@ private:
     bool m_persistent = false;
     bool designtimefieldexists = false;
     std::vector<Row> m_rows;
+    std::unique_ptr<TRowCursor> m_cursor;   // rows of the open still to be read
+    QMetaObject::Connection m_cursorHook;
     std::vector<Row> m_deletedRows;   // rows deleted while cached, kept for CancelBatch
     int m_cur = -1;
     bool m_eof = true;

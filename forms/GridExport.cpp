@@ -5,11 +5,14 @@
 #include "GridView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <memory>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -66,32 +69,78 @@ TGridTable GridTable(TDataGrid& grid)
         t.groupFooterKinds << col.GroupFooterKind();
         t.groupFooterFormats << col.groupFooterFormat;
     }
-    const bool grouped = !grid.GroupColumns().isEmpty();
-    t.groupLevels = int(grid.GroupColumns().size());
-    for (const TGridLine& l : GridLines(grid)) {
-        QVector<QVariant> values;
-        QStringList texts;
-        for (int i = 0; i < cols.size(); ++i) {
-            if (l.kind == TGridLine::Group) {
-                texts << (i == 0 ? l.text : QString());
-                values << (i == 0 ? QVariant(l.text) : QVariant());
-            } else if (l.kind == TGridLine::GroupFooter) {
-                texts << l.cells.value(cols[i]);
-                values << m->Summary(cols[i], l.rows, t.groupFooterKinds[i]);
-            } else {
-                const QString text = m->data(m->index(l.row, cols[i])).toString();
-                texts << text;
-                values << (ds && fieldIndex[i] >= 0 ? ds->ViewValue(l.row, fieldIndex[i]) : QVariant(text));
-            }
-        }
-        t.values << values;
-        t.texts << texts;
-        if (grouped) {
+    QPointer<TDDSet> set = ds;
+    QPointer<TDatasetTableModel> model = m;
+    // A grouped list goes out as the screen shows it: each group's own row, its content
+    // and its footer. The lines hold row numbers only; each is read when written.
+    auto lines = std::make_shared<QList<TGridLine>>();
+    if (!grid.GroupColumns().isEmpty()) {
+        t.groupLevels = int(grid.GroupColumns().size());
+        *lines = GridLines(grid);
+        for (const TGridLine& l : *lines) {
             t.lineKinds << l.kind;
             t.lineLevels << l.level;
         }
     }
+    t.readerRows = lines->isEmpty() ? m->rowCount() : int(lines->size());
+    const QList<TSummaryKind> groupKinds = t.groupFooterKinds;
+    t.readRow = [model, set, cols, fieldIndex, lines, groupKinds](int r, QVector<QVariant>& values, QStringList& texts,
+                                                                  const QVector<bool>* wantText) {
+        if (!model)
+            throw std::runtime_error("Liste kapandı; satırları okunamadı.");
+        TDatasetTableModel* m = model;
+        values.resize(cols.size());
+        texts.clear();
+        const TGridLine* line = lines->isEmpty() ? nullptr : &lines->at(r);
+        if (line && line->kind == TGridLine::Group) {
+            for (int i = 0; i < cols.size(); ++i) {
+                texts << (i == 0 ? line->text : QString());
+                values[i] = i == 0 ? QVariant(line->text) : QVariant();
+            }
+            return;
+        }
+        if (line && line->kind == TGridLine::GroupFooter) {
+            for (int i = 0; i < cols.size(); ++i) {
+                texts << line->cells.value(cols[i]);
+                values[i] = m->Summary(cols[i], line->rows, groupKinds[i]);
+            }
+            return;
+        }
+        const int row = line ? line->row : r;
+        for (int i = 0; i < cols.size(); ++i) {
+            const bool fromField = set && fieldIndex[i] >= 0;
+            const QString text = !fromField || !wantText || wantText->value(i, true) ? m->data(m->index(row, cols[i])).toString()
+                                                                                    : QString();
+            texts << text;
+            values[i] = fromField ? set->ViewValue(row, fieldIndex[i]) : QVariant(text);
+        }
+    };
     return t;
+}
+
+void TGridTable::Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts, const QVector<bool>* wantText) const
+{
+    if (readRow) {
+        readRow(row, rowValues, rowTexts, wantText);
+        return;
+    }
+    rowValues = values[row];
+    rowTexts = texts[row];
+}
+
+void TGridTable::TakeRows()
+{
+    if (!readRow)
+        return;
+    QVector<QVariant> rowValues;
+    QStringList rowTexts;
+    for (int r = 0; r < readerRows; ++r) {
+        readRow(r, rowValues, rowTexts, nullptr);
+        values << rowValues;
+        texts << rowTexts;
+    }
+    readRow = nullptr;
+    readerRows = 0;
 }
 
 QString ExportFileBase(const QString& caption)
@@ -121,7 +170,16 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
     if (!temp.open())
         cannotWrite(path, temp.errorString());
     temp.close();
-    lxw_workbook* wb = workbook_new(QFile::encodeName(temp.fileName()).constData());
+    // Rows go to the file as they are written (nothing above a written row changes
+    // later), so the library holds one row at a time rather than the whole sheet.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tempDir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = const_cast<char*>(tempDir.constData());
+    // The C library writes the numbers of each row as it goes: under a locale with a
+    // decimal comma they would not be numbers to a reader.
+    const TCNumbers numbers;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(temp.fileName()).constData(), &options);
     if (!wb)
         cannotWrite(path);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Liste");
@@ -171,16 +229,38 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
         check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(),
                                      numberFormat(label.isEmpty() ? excel : QLatin1Char('"') + label + QLatin1Char('"') + excel, true)));
     };
-    for (int c = 0; c < table.captions.size(); ++c)
+    const int columns = int(table.captions.size());
+    // How each column is written, worked out once.
+    enum class TCellKind { Number, Date, Text };
+    QVector<TCellKind> kinds(columns, TCellKind::Text);
+    QVector<lxw_format*> cellFormats(columns, nullptr);
+    for (int c = 0; c < columns; ++c) {
         check(worksheet_write_string(ws, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), bold));
+        const TFieldType type = table.types[c];
+        const QString excel = SpreadsheetFormat(table.formats.value(c), type);
+        if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers)
+            kinds[c] = TCellKind::Number;
+        else if (IsDateTimeType(type))
+            kinds[c] = TCellKind::Date;
+        if (kinds[c] != TCellKind::Text && !excel.isEmpty())
+            cellFormats[c] = numberFormat(excel, false);
+    }
     if (!table.lineKinds.isEmpty())
         worksheet_outline_settings(ws, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
     lxw_format* groupFormat = workbook_add_format(wb);
     format_set_bold(groupFormat);
     format_set_bg_color(groupFormat, 0xF1EFE2);
-    for (int r = 0; r < table.values.size(); ++r) {
-        const lxw_row_t row = lxw_row_t(r + 1);
+    // The texts of number and date columns are not written: they are not made.
+    QVector<bool> wantText(columns);
+    for (int c = 0; c < columns; ++c)
+        wantText[c] = kinds[c] == TCellKind::Text;
+    const int rows = table.RowCount();
+    QVector<QVariant> values;
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
         const TGridLine::Kind kind = table.KindOf(r);
+        table.Row(r, values, texts, kind == TGridLine::Row ? &wantText : nullptr);
+        const lxw_row_t row = lxw_row_t(r + 1);
         if (!table.lineKinds.isEmpty()) {
             // A group's own row stands at its level; what it holds one level deeper, the
             // rows at the depth of the innermost groups' content.
@@ -192,45 +272,47 @@ void WriteGridXlsx(const TGridTable& table, const QString& path, bool displayedN
             check(worksheet_set_row_opt(ws, row, LXW_DEF_ROW_HEIGHT, nullptr, &outline));
         }
         if (kind == TGridLine::Group) {
-            for (int c = 0; c < table.captions.size(); ++c)
-                check(c == 0 ? worksheet_write_string(ws, row, 0, table.texts[r].value(0).toUtf8().constData(), groupFormat)
+            for (int c = 0; c < columns; ++c)
+                check(c == 0 ? worksheet_write_string(ws, row, 0, texts.value(0).toUtf8().constData(), groupFormat)
                              : worksheet_write_blank(ws, row, lxw_col_t(c), groupFormat));
             continue;
         }
         if (kind == TGridLine::GroupFooter) {
-            for (int c = 0; c < table.captions.size(); ++c)
-                writeSummary(row, c, table.groupFooterKinds.value(c), table.values[r][c], table.texts[r].value(c),
-                             table.groupFooterFormats.value(c));
+            for (int c = 0; c < columns; ++c)
+                writeSummary(row, c, table.groupFooterKinds.value(c), values[c], texts.value(c), table.groupFooterFormats.value(c));
             continue;
         }
-        for (int c = 0; c < table.captions.size(); ++c) {
-            const QVariant& v = table.values[r][c];
-            const TFieldType type = table.types[c];
+        for (int c = 0; c < columns; ++c) {
+            const QVariant& v = values[c];
             if (!v.isValid() || v.isNull())
                 continue;   // NULL stays an empty cell
-            const QString excel = SpreadsheetFormat(table.formats.value(c), type);
-            if (IsNumericType(type) && type != TFieldType::ftBoolean && !displayedNumbers) {
-                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), numberFormat(excel, false)));
-            } else if (IsDateTimeType(type) && v.toDateTime().isValid()) {
-                const QDateTime dt = v.toDateTime();
-                check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
-                                             !excel.isEmpty() ? numberFormat(excel, false)
-                                             : dt.time() == QTime(0, 0) ? date : dateTime));
-            } else {
-                check(worksheet_write_string(ws, row, lxw_col_t(c), table.texts[r][c].toUtf8().constData(), nullptr));
+            if (kinds[c] == TCellKind::Number) {
+                check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), cellFormats[c]));
+                continue;
             }
+            if (kinds[c] == TCellKind::Date) {
+                const QDateTime dt = v.toDateTime();
+                if (dt.isValid()) {
+                    check(worksheet_write_number(ws, row, lxw_col_t(c), excelSerial(dt),
+                                                 cellFormats[c]                ? cellFormats[c]
+                                                 : dt.time() == QTime(0, 0) ? date
+                                                                               : dateTime));
+                    continue;
+                }
+                // A value that is no date goes as the text the grid shows.
+                QVector<QVariant> again;
+                table.Row(r, again, texts);
+            }
+            check(worksheet_write_string(ws, row, lxw_col_t(c), texts[c].toUtf8().constData(), nullptr));
         }
     }
     if (table.hasFooter) {
-        const lxw_row_t row = lxw_row_t(table.values.size() + 1);
+        const lxw_row_t row = lxw_row_t(rows + 1);
         for (int c = 0; c < table.captions.size(); ++c)
             writeSummary(row, c, table.footerKinds.value(c), table.footerValues.value(c), table.footerTexts.value(c),
                          table.footerFormats.value(c));
     }
-    {
-        const TCNumbers numbers;   // the XML is written here
-        check(workbook_close(wb));
-    }
+    check(workbook_close(wb));
     if (err != LXW_NO_ERROR)
         cannotWrite(path, QString::fromUtf8(lxw_strerror(err)));
     QFile::remove(path);
@@ -253,8 +335,10 @@ void WriteGridHtml(const TGridTable& table, const QString& title, const QString&
                                              : a & Qt::AlignHCenter ? QStringLiteral(" style=\"text-align:center\"")
                                                                     : QString());
     };
-    for (int r = 0; r < table.texts.size(); ++r) {
-        const QStringList& row = table.texts[r];
+    QVector<QVariant> values;
+    QStringList row;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        table.Row(r, values, row);
         const TGridLine::Kind kind = table.KindOf(r);
         if (kind == TGridLine::Group) {
             // The group's caption across the table, indented by its level.
@@ -297,8 +381,10 @@ void WriteGridXml(const TGridTable& table, const QString& path)
     w.setAutoFormatting(true);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("Liste"));
-    for (int r = 0; r < table.texts.size(); ++r) {
-        const QStringList& row = table.texts[r];
+    QVector<QVariant> values;
+    QStringList row;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        table.Row(r, values, row);
         const TGridLine::Kind kind = table.KindOf(r);
         if (kind == TGridLine::Group) {
             w.writeEmptyElement(QStringLiteral("Grup"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 #include "DDField.h"
 #include "GridModel.h"
@@ -22,6 +23,16 @@ struct TGridTable {
     QList<TFieldType> types;
     QList<QVector<QVariant>> values;
     QList<QStringList> texts;
+    // A table read from a grid (GridTable) keeps values and texts empty and reads each
+    // row from the grid when a writer reaches it, so that a long list is not held a
+    // second time; it is then good while the grid lives. TakeRows fills values and texts.
+    // A writer that needs the texts of some columns only says which (wantText, one flag
+    // per column); the others then come empty.
+    int readerRows = 0;
+    std::function<void(int row, QVector<QVariant>& values, QStringList& texts, const QVector<bool>* wantText)> readRow;
+    int RowCount() const { return readRow ? readerRows : int(values.size()); }
+    void Row(int row, QVector<QVariant>& rowValues, QStringList& rowTexts, const QVector<bool>* wantText = nullptr) const;
+    void TakeRows();
     // How the grid shows each column: its display format (the layouts' masks) and
     // alignment.
     QStringList formats;

@@ -142,7 +142,33 @@ void TDatasetTableModel::SetDataSet(TDDSet* dataSet)
     if (m_ds) {
         connect(m_ds, &TDDSet::dataChanged, this, &TDatasetTableModel::Refresh);
         connect(m_ds, &TDDSet::stateChanged, this, &TDatasetTableModel::Refresh);
+        connect(m_ds, &TDDSet::rowsArrived, this, &TDatasetTableModel::rowsArrived);
     }
+}
+
+void TDatasetTableModel::rowsArrived()
+{
+    const int rows = m_ds ? m_ds->ViewRowCount() : 0;
+    if (rows < m_rows) {
+        Refresh();
+        return;
+    }
+    if (m_gridMode) {
+        // The view has the rows it was handed; the first batch fills up as rows come.
+        m_rows = rows;
+        const int want = qMin(m_rows, qMax(m_loaded, GridModeBatch));
+        if (want > m_loaded) {
+            beginInsertRows(QModelIndex(), m_loaded, want - 1);
+            m_loaded = want;
+            endInsertRows();
+        }
+    } else if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    if (!m_ds || !m_ds->FetchingRows())
+        emit rowsComplete();
 }
 
 void TDatasetTableModel::cacheFields()
@@ -264,6 +290,8 @@ void TDatasetTableModel::SetGridMode(bool on)
 
 void TDatasetTableModel::FetchTo(int row)
 {
+    if (m_ds && row >= m_rows)
+        m_ds->FetchMoreRows(row + 1 - m_rows);
     if (!m_gridMode || row < m_loaded)
         return;
     const int to = qMin(m_rows, row + 1);
@@ -276,17 +304,24 @@ void TDatasetTableModel::FetchTo(int row)
 
 void TDatasetTableModel::FetchAll()
 {
+    if (m_ds)
+        m_ds->FetchAllRows();
     FetchTo(m_rows - 1);
 }
 
 bool TDatasetTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_gridMode && m_loaded < m_rows;
+    return !parent.isValid() && ((m_gridMode && m_loaded < m_rows) || (m_ds && m_ds->FetchingRows()));
 }
 
 void TDatasetTableModel::fetchMore(const QModelIndex& parent)
 {
-    if (canFetchMore(parent))
+    if (!canFetchMore(parent))
+        return;
+    // Scrolled to the last row read: the dataset reads its next batch now.
+    if (m_ds && m_ds->FetchingRows() && shownRows() >= m_rows)
+        m_ds->FetchMoreRows(GridModeBatch);
+    if (m_gridMode)
         FetchTo(qMin(m_rows, m_loaded + GridModeBatch) - 1);
 }
 
@@ -407,6 +442,9 @@ bool TDatasetTableModel::setData(const QModelIndex& index, const QVariant& value
 
 QVariant TDatasetTableModel::Summary(int column) const
 {
+    // Summaries wait for every row (rowsComplete).
+    if (m_ds && m_ds->FetchingRows())
+        return QVariant();
     QList<int> rows;
     rows.reserve(shownRows());
     for (int r = 0; r < shownRows(); ++r)

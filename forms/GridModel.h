@@ -95,7 +95,8 @@ public:
     static constexpr int GridModeBatch = 500;
     void SetGridMode(bool on);
     bool GridMode() const { return m_gridMode; }
-    // All rows of the dataset, whether handed to the view yet or not.
+    // All rows of the dataset read so far (see TDDSet::FetchOnDemand), whether handed
+    // to the view yet or not.
     int TotalRowCount() const { return m_rows; }
     // Hands the view every row (exports, printing, grouping and select-all need them),
     // or the rows up to and including one.
@@ -139,7 +140,12 @@ public:
     // Re-reads the dataset: a reset when the rows or fields changed, else a repaint.
     void Refresh();
 
+signals:
+    // The dataset has read its last row: summaries over all rows can be shown.
+    void rowsComplete();
+
 private:
+    void rowsArrived();
     void cacheFields();
     QVariant rawValue(int row, int column) const;
 

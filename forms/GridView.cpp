@@ -493,6 +493,7 @@ TDataGrid::TDataGrid(QWidget* parent) : QWidget(parent)
     connect(m_filterBar, &TColumnFilterBar::filterEdited, this, &TDataGrid::filterChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDataGrid::modelReset);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &TDataGrid::UpdateFooter);
+    connect(m_model, &TDatasetTableModel::rowsComplete, this, &TDataGrid::UpdateFooter);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (m_syncing || !current.isValid())
@@ -775,6 +776,9 @@ bool TDataGrid::FooterVisible() const
 
 QString TDataGrid::FooterText(int column) const
 {
+    // A summary is shown once every row is read, never over a part of them.
+    if (m_model->DataSet() && m_model->DataSet()->FetchingRows())
+        return QString();
     if (column < 0 || column >= m_model->columnCount())
         return QString();
     const TField* f = m_model->FieldOfColumn(column);

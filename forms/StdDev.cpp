@@ -116,6 +116,15 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     tDBG = new TDDSet(this);
     tDBG->setObjectName(QStringLiteral("tDBG"));
     tDBG->CommandTimeout = 300;
+    // A long list shows its first rows at once; the rest follow while it is on screen.
+    tDBG->FetchOnDemand = true;
+    connect(tDBG, &TDDSet::rowsArrived, this, [this] {
+        if (tGrid != tDBG)
+            return;
+        RecordNoShow();
+        if (!tDBG->FetchingRows())
+            UpdateActions();
+    });
     TDBD = new TDDSet(this);
     TDBD->setObjectName(QStringLiteral("TDBD"));
     qForm = new TDDSet(this);
@@ -975,7 +984,7 @@ void TFStdDev::UpdateActions()
     // The record moves: back while not at the first row, on while not at the last.
     const int row = hasRec ? g->ViewCurrentRow() : -1;
     const bool atStart = !hasRec || row <= 0;
-    const bool atEnd = !hasRec || row >= g->ViewRowCount() - 1;
+    const bool atEnd = !hasRec || (row >= g->ViewRowCount() - 1 && !g->FetchingRows());
     if (AIlkKayit) {
         AIlkKayit->setEnabled(!atStart);
         AOnceki->setEnabled(!atStart);

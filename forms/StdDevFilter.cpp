@@ -136,6 +136,11 @@ void TFStdDev::RecordNoShow()
         mnuRecInfo->setText(QString());
         return;
     }
+    if (tGrid->FetchingRows()) {
+        // The count follows once every row is read.
+        mnuRecInfo->setText(RecordCountText(tGrid->RecNo()) + QStringLiteral(" / ..."));
+        return;
+    }
     const qint64 count = tGrid->RecordCount();
     const bool inserting = tGrid->State() == TDataSetState::dsInsert;
     const qint64 current = inserting ? count + 1 : tGrid->RecNo();

@@ -4,6 +4,7 @@
 #include "DatabaseErrorText.h"
 #include "PrivateFile.h"
 #include "SqlDialectOps.h"
+#include "SqliteDateTime.h"
 #include "SqliteExtensions.h"
 #include "SqliteFileCheck.h"
 #include "TSqlTranslator.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <clocale>
@@ -77,19 +79,7 @@ QMetaType metaTypeOf(ColumnClass c, const QMetaType& fallback)
     return fallback;
 }
 
-QDateTime parseSqliteDateTime(const QString& s)
-{
-    static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
-                                    "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd"};
-    for (const char* f : formats) {
-        const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    return QDateTime();
-}
-
-QVariant convertValue(const QVariant& v, ColumnClass c)
+QVariant convertValue(const QVariant& v, ColumnClass c, TSqliteDateTimeReader& dates)
 {
     if (c == ColumnClass::Dynamic)
         return v;
@@ -99,7 +89,7 @@ QVariant convertValue(const QVariant& v, ColumnClass c)
     case ColumnClass::DateTime: {
         if (v.metaType().id() == QMetaType::QDateTime)
             return v;
-        const QDateTime d = parseSqliteDateTime(v.toString().trimmed());
+        const QDateTime d = dates.Read(v.toString().trimmed());
         return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDateTime));
     }
     case ColumnClass::Bit: {
@@ -157,6 +147,44 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
         return *static_cast<sqlite3_stmt* const*>(h.data());
     return nullptr;
+}
+
+// The value classes of a result's columns by their declared types, with the record's
+// types set to match. An expression has no declared type: one the server gives as a
+// date-time (dateTimeColumns, asked only then) comes back as one.
+QVector<ColumnClass> resultClasses(const QSqlQuery& q, QSqlRecord& record, const std::function<QList<int>()>& dateTimeColumns)
+{
+    const int cols = record.count();
+    QVector<ColumnClass> classes(cols, ColumnClass::Dynamic);
+    if (sqlite3_stmt* st = sqliteStatement(q))
+        for (int c = 0; c < cols; ++c)
+            classes[c] = classify(sqlite3_column_decltype(st, c));
+    if (classes.contains(ColumnClass::Dynamic))
+        for (const int c : dateTimeColumns())
+            if (c < cols && classes[c] == ColumnClass::Dynamic)
+                classes[c] = ColumnClass::DateTime;
+    for (int c = 0; c < cols; ++c) {
+        QSqlField f = record.field(c);
+        f.setMetaType(metaTypeOf(classes[c], f.metaType()));
+        record.replace(c, f);
+    }
+    return classes;
+}
+
+// Appends up to `count` rows of the query (all when negative); false when it ran out.
+bool readRows(QSqlQuery& q, const QVector<ColumnClass>& classes, TSqliteDateTimeReader& dates, int count,
+              QVector<QVector<QVariant>>& out)
+{
+    const int cols = int(classes.size());
+    for (int n = 0; count < 0 || n < count; ++n) {
+        if (!q.next())
+            return false;
+        QVector<QVariant> row(cols);
+        for (int c = 0; c < cols; ++c)
+            row[c] = convertValue(q.value(c), classes[c], dates);
+        out.append(std::move(row));
+    }
+    return true;
 }
 
 // The ODBC connection handle under Qt's driver, on which the statements of the server
@@ -888,28 +916,9 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
         if (wantRows && (q.isSelect() || isSelectLike(engine))) {
             result.rows.clear();
             result.record = q.record();
-            const int cols = result.record.count();
-            QVector<ColumnClass> classes(cols, ColumnClass::Dynamic);
-            if (sqlite3_stmt* st = sqliteStatement(q))
-                for (int c = 0; c < cols; ++c)
-                    classes[c] = classify(sqlite3_column_decltype(st, c));
-            // An expression has no declared type: one the server gives as a date-time
-            // comes back as one.
-            if (classes.contains(ColumnClass::Dynamic))
-                for (const int c : dateTimeColumnsOf(s))
-                    if (c < cols && classes[c] == ColumnClass::Dynamic)
-                        classes[c] = ColumnClass::DateTime;
-            for (int c = 0; c < cols; ++c) {
-                QSqlField f = result.record.field(c);
-                f.setMetaType(metaTypeOf(classes[c], f.metaType()));
-                result.record.replace(c, f);
-            }
-            while (q.next()) {
-                QVector<QVariant> row(cols);
-                for (int c = 0; c < cols; ++c)
-                    row[c] = convertValue(q.value(c), classes[c]);
-                result.rows.append(std::move(row));
-            }
+            const QVector<ColumnClass> classes = resultClasses(q, result.record, [&] { return dateTimeColumnsOf(s); });
+            TSqliteDateTimeReader dates;
+            readRows(q, classes, dates, -1, result.rows);
             if (q.lastError().isValid()) {
                 failure = dbError(q.lastError());
                 if (liteTimeout.interrupted(*failure))
@@ -930,6 +939,118 @@ TQueryResult TZenkoraDB::run(const QString& sql, const QVariantList& params, boo
     }
     emit executeComplete(sql, result.rowsAffected, nullptr);
     return result;
+}
+
+namespace {
+
+// Rows already read, handed out in batches.
+class TReadRowCursor : public TRowCursor {
+public:
+    explicit TReadRowCursor(TQueryResult r) : m_rows(std::move(r.rows)) { Record = r.record; }
+    bool Fetch(int count, QVector<QVector<QVariant>>& rows) override
+    {
+        const int n = qMin(count, int(m_rows.size()) - m_next);
+        for (int i = 0; i < n; ++i)
+            rows.append(std::move(m_rows[m_next++]));
+        if (m_next < m_rows.size())
+            return true;
+        m_rows.clear();
+        return false;
+    }
+
+private:
+    QVector<QVector<QVariant>> m_rows;
+    int m_next = 0;
+};
+
+} // namespace
+
+// A statement of the embedded file read on as batches are asked for.
+class TSqliteRowCursor : public TRowCursor {
+public:
+    TSqliteRowCursor(TZenkoraDB& db, const QString& sql, int timeoutSeconds)
+        : m_db(db), m_query(db.m_db), m_sql(sql), m_timeout(timeoutSeconds)
+    {
+        m_query.setForwardOnly(true);
+    }
+    ~TSqliteRowCursor() override { m_query.finish(); }
+    bool Fetch(int count, QVector<QVector<QVariant>>& rows) override
+    {
+        if (m_done)
+            return false;
+        TSqliteTimeoutScope limit(sqliteHandle(m_db.m_db), m_timeout);
+        m_done = !readRows(m_query, m_classes, m_dates, count, rows);
+        if (m_query.lastError().isValid())
+            fail(limit);
+        if (m_done)
+            m_query.finish();
+        return !m_done;
+    }
+
+    bool Start(const QString& engine, const QVariantList& bound)
+    {
+        TSqliteTimeoutScope limit(sqliteHandle(m_db.m_db), m_timeout);
+        bool ok = m_query.prepare(engine);
+        for (int b = 0; ok && b < bound.size(); ++b)
+            m_query.bindValue(b, bound[b]);
+        if (ok)
+            ok = m_query.exec();
+        if (!ok)
+            fail(limit);
+        if (!m_query.isSelect())
+            return false;
+        Record = m_query.record();
+        m_classes = resultClasses(m_query, Record, [this] { return TSqlTranslator::dateTimeColumns(m_sql); });
+        return true;
+    }
+
+private:
+    [[noreturn]] void fail(const TSqliteTimeoutScope& limit)
+    {
+        TDbError e = m_db.dbError(m_query.lastError());
+        if (limit.interrupted(e))
+            e.description = timeoutText(m_timeout);
+        m_done = true;
+        m_query.finish();
+        m_db.failWith(e, m_sql);
+    }
+
+    TZenkoraDB& m_db;
+    QSqlQuery m_query;
+    QString m_sql;
+    int m_timeout;
+    QVector<ColumnClass> m_classes;
+    TSqliteDateTimeReader m_dates;
+    bool m_done = false;
+};
+
+std::unique_ptr<TRowCursor> TZenkoraDB::OpenCursor(const QString& sql, const QVariantList& params, int timeoutSeconds)
+{
+    ensureOpen();
+    // One reading statement on the embedded file stays open; anything else (a batch, a
+    // server) is read whole.
+    if (m_target.kind == TConnectionTarget::SqliteFile && (!params.isEmpty() || TSqlTranslator::splitBatch(sql).size() == 1)) {
+        const QString engine = EngineSql(sql).trimmed();
+        const QString head = engine.left(6).toUpper();
+        if (head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH"))) {
+            emit willExecute(sql);
+            QVariantList bound;
+            for (const QVariant& p : params)
+                bound << bindValue(p, SqlDialect::Sqlite);
+            auto cursor = std::make_unique<TSqliteRowCursor>(*this, sql, timeoutSeconds);
+            try {
+                if (cursor->Start(engine, bound)) {
+                    emit executeComplete(sql, 0, nullptr);
+                    return cursor;
+                }
+            } catch (const EDatabaseError& e) {
+                const TDbError d = e.error;
+                emit executeComplete(sql, -1, &d);
+                throw;
+            }
+        }
+    }
+    return std::make_unique<TReadRowCursor>(OpenQuery(sql, params, timeoutSeconds));
 }
 
 int TZenkoraDB::ExecSql(const QString& sql, const QVariantList& params)

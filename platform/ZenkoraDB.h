@@ -13,6 +13,18 @@
 
 class TSqlDialectOps;
 
+// The rows of a reading query, handed out a batch at a time. On the embedded file the
+// statement stays open between batches and reads on as they are asked for; otherwise
+// the rows are read at once and handed out the same way.
+class TRowCursor {
+public:
+    virtual ~TRowCursor() = default;
+    QSqlRecord Record;   // column names and types
+    // Appends up to `count` rows; false once the last row is handed out (then nothing
+    // more is read and the statement is let go). Throws EDatabaseError.
+    virtual bool Fetch(int count, QVector<QVector<QVariant>>& rows) = 0;
+};
+
 class TZenkoraDB : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +72,10 @@ public:
     TQueryResult OpenQuery(const QString& sql, const QVariantList& params = {});
     // The same with a time-out of its own (a dataset's) instead of CommandTimeout.
     TQueryResult OpenQuery(const QString& sql, const QVariantList& params, int timeoutSeconds);
+    // Opens a reading query to fetch its rows a batch at a time (see TRowCursor). The
+    // cursor must not outlive the connection; one left open on the embedded file keeps
+    // its read of the file, so it is read to its end before the connection writes.
+    std::unique_ptr<TRowCursor> OpenCursor(const QString& sql, const QVariantList& params, int timeoutSeconds);
     // The identity value of the last inserted row on this connection.
     QVariant LastInsertId();
 
@@ -125,6 +141,7 @@ private:
     // ToDbError, with the Turkish text that names the file for a failure of the file.
     TDbError dbError(const QSqlError& e) const;
     TQueryResult run(const QString& sql, const QVariantList& params, bool wantRows, int timeoutSeconds);
+    friend class TSqliteRowCursor;
     void runTransactionStatement(const QString& sqlServerText, const QString& sqliteText);
     // The embedded file's write lock for the open transaction, waiting for it no longer
     // than the command time-out.

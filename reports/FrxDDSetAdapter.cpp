@@ -42,6 +42,17 @@ QVariant TFrxDDSetAdapter::FieldValue(const QString& fieldName) const
     return f->Value();
 }
 
+QVariant TFrxDDSetAdapter::FieldValueAt(int index, const QString& fieldName) const
+{
+    if (!IsOpen() || m_ds->IsEmpty())
+        return QVariant();
+    // The place holds while the fields stay as they were listed.
+    TField* f = index >= 0 && index < m_ds->FieldCount() ? m_ds->Field(index) : nullptr;
+    if (f && f->FieldName() == fieldName)
+        return f->Value();
+    return FieldValue(fieldName);
+}
+
 QStringList TFrxDDSetAdapter::FieldNames() const
 {
     return m_ds ? m_ds->FieldNames() : QStringList();

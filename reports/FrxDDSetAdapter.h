@@ -22,6 +22,7 @@ public:
     void Next() override;
     bool Eof() const override;
     QVariant FieldValue(const QString& fieldName) const override;
+    QVariant FieldValueAt(int index, const QString& fieldName) const override;
     QStringList FieldNames() const override;
     int RecordCount() const override;
 

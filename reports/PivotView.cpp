@@ -353,6 +353,7 @@ QList<TPivotField> TPivotDesign::InArea(TPivotArea area) const
 
 TPivotSheet BuildPivotSheet(TDDSet& rows, const TPivotDesign& design)
 {
+    rows.FetchAllRows();   // summed over every row of the report
     TPivotSheet sheet;
     const QList<TPivotField> rowFields = design.InArea(TPivotArea::Row);
     const QList<TPivotField> colFields = design.InArea(TPivotArea::Column);

@@ -689,6 +689,16 @@ QList<TFilterField> TFReportingToolPreview::filterFields() const
     return q ? TFilterRenderer::FieldsOf(*q, m_timeFields) : QList<TFilterField>{};
 }
 
+void TFReportingToolPreview::showRecordCount()
+{
+    TDDSet* q = Query();
+    if (!q)
+        return;
+    // The count follows once every row is read.
+    StatusText->setText(q->FetchingRows() ? QStringLiteral("Hazır - ...")
+                                          : QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
+}
+
 void TFReportingToolPreview::openData()
 {
     TDDSet* q = Query();
@@ -701,7 +711,10 @@ void TFReportingToolPreview::openData()
         // Whatever the definition's origin (made here, read from a file, fetched from the
         // central store), only a single reading query runs.
         RequireReadOnlyReportSql(q->CommandText, q->Connection);
+        // The first rows show at once; the rest follow while the window is up.
+        q->FetchOnDemand = true;
         q->Open();
+        connect(q, &TDDSet::rowsArrived, this, &TFReportingToolPreview::showRecordCount, Qt::UniqueConnection);
     } catch (...) {
         prgrs->hide();
         throw;
@@ -712,7 +725,7 @@ void TFReportingToolPreview::openData()
     if (!cxGrid1->GroupColumns().isEmpty())
         cxGrid1->SetGroupColumns(cxGrid1->GroupColumns());
     prgrs->hide();
-    StatusText->setText(QStringLiteral("Hazır - %1 kayıt").arg(q->ViewRowCount()));
+    showRecordCount();
     if (!m_sheetFile.isEmpty())
         sheetSnapshots().remove(m_sheetFile);
 }
@@ -1199,6 +1212,7 @@ void TFReportingToolPreview::LoadSheet(bool reload)
     auto& cache = sheetSnapshots();
     if (reload || !QFileInfo::exists(m_sheetFile) || !cache.contains(m_sheetFile)) {
         TGridTable table = GridTable(*cxGrid1);
+        table.TakeRows();   // kept beyond this grid's rows
         WriteGridXlsx(table, m_sheetFile, false);
         QFile::setPermissions(m_sheetFile, QFile::ReadOwner | QFile::WriteOwner);
         cache.insert(m_sheetFile, std::move(table));

@@ -252,6 +252,7 @@ private:
     void bindDesigner(TZnqReportDesigner* original, std::unique_ptr<TZnqReportDesigner> designer, TfrmFilter* filter,
                       bool reload);
     void openData();
+    void showRecordCount();
     void applyDesignToGrid();
     QList<TFilterField> filterFields() const;
     void prepareReport();

@@ -22,5 +22,13 @@ public:
     // an invalid QVariant for a field the dataset does not have.
     virtual QVariant FieldValue(const QString& fieldName) const = 0;
     virtual QStringList FieldNames() const = 0;
+    // The same value for callers that found the field once: `index` is its place in
+    // FieldNames(), `fieldName` its name there. A dataset that can reach a field by its
+    // place answers from it; by default the name is looked up.
+    virtual QVariant FieldValueAt(int index, const QString& fieldName) const
+    {
+        Q_UNUSED(index);
+        return FieldValue(fieldName);
+    }
     virtual int RecordCount() const = 0;
 };

@@ -70,6 +70,10 @@ public:
     }
     bool Eof() const override { return !m_rows || m_rows->Eof(); }
     QVariant FieldValue(const QString& field) const override { return m_rows ? m_rows->FieldValue(field) : QVariant(); }
+    QVariant FieldValueAt(int index, const QString& field) const override
+    {
+        return m_rows ? m_rows->FieldValueAt(index, field) : QVariant();
+    }
     QStringList FieldNames() const override { return m_rows ? m_rows->FieldNames() : QStringList(); }
     int RecordCount() const override { return m_rows ? m_rows->RecordCount() : 0; }
 
@@ -1653,6 +1657,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_keeping.clear();
     m_barcodesWarned.clear();
     m_fieldNames.clear();
+    m_fieldBindings.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
     m_useSnapshot.clear();
@@ -1811,6 +1816,9 @@ void TFrxEngine::StartPage(bool withoutHeader)
     page.HeightMm = p->PaperHeightMm();
     page.Landscape = page.WidthMm > page.HeightMm;
     page.DotMatrix = m_dotMatrix;
+    // Pages of a list hold about as many objects each: room for them is made at once.
+    if (!m_pages->empty())
+        page.Objects.reserve(m_pages->back().Objects.size());
     m_pages->push_back(std::move(page));
     m_page = &m_pages->back();
     ++m_pageNo;
@@ -2203,8 +2211,8 @@ void TFrxEngine::TakeSnapshot(IFrxDataset* ds)
         fields = m_snapshotFields.insert(ds, list);
     }
     QHash<QString, QVariant>& snap = m_snapshots[ds];
-    for (const auto& [name, upper] : *fields)
-        snap.insert(upper, ds->FieldValue(name));
+    for (int i = 0; i < fields->size(); ++i)
+        snap.insert(fields->at(i).second, ds->FieldValueAt(i, fields->at(i).first));
 }
 
 void TFrxEngine::RunNode(TDataNode& node)
@@ -2425,30 +2433,46 @@ IFrxDataset* TFrxEngine::OpenDataset(const QString& name, bool warnWhenMissing, 
 
 QVariant TFrxEngine::FieldValue(const TBindingRef& ref, const QString& field)
 {
-    IFrxDataset* ds = ref.Dataset;
-    const QString upper = UpperName(field);
-    if (m_useSnapshot.contains(ds)) {
+    TFieldBinding binding;
+    binding.Ref = ref;
+    binding.Field = field;
+    binding.Upper = UpperName(field);
+    return FieldValue(binding);
+}
+
+QVariant TFrxEngine::FieldValue(TFieldBinding& b)
+{
+    IFrxDataset* ds = b.Ref.Dataset;
+    if (!m_useSnapshot.isEmpty() && m_useSnapshot.contains(ds)) {
         const QHash<QString, QVariant>& snap = m_snapshots[ds];
-        auto it = snap.constFind(upper);
+        auto it = snap.constFind(b.Upper);
         if (it != snap.constEnd())
             return *it;
     }
-    if (!ds->IsOpen() && ref.MayOpen)
+    if (!ds->IsOpen() && b.Ref.MayOpen)
         ds->Open();
     if (!ds->IsOpen())
         return QVariant();
-    auto names = m_fieldNames.find(ds);
-    if (names == m_fieldNames.end()) {
-        QSet<QString> set;
-        for (const QString& f : ds->FieldNames())
-            set.insert(f.toUpper());
-        names = m_fieldNames.insert(ds, set);
+    if (b.Index < 0) {
+        // Checked against the dataset's fields once; afterwards read by its place.
+        auto names = m_fieldNames.find(ds);
+        if (names == m_fieldNames.end()) {
+            QHash<QString, int> places;
+            const QStringList list = ds->FieldNames();
+            for (int i = 0; i < list.size(); ++i)
+                if (!places.contains(list[i].toUpper()))
+                    places.insert(list[i].toUpper(), i);
+            names = m_fieldNames.insert(ds, places);
+        }
+        const auto place = names->constFind(b.Upper);
+        if (place == names->constEnd())
+            throw EFrxError(QStringLiteral("%1 veri kümesinde \"%2\" alanı yok.").arg(b.Ref.Name, b.Field));
+        b.Index = *place;
+        b.Field = ds->FieldNames().value(b.Index, b.Field);
     }
-    if (!names->contains(upper))
-        throw EFrxError(QStringLiteral("%1 veri kümesinde \"%2\" alanı yok.").arg(ref.Name, field));
     if (ds->Eof())
         return QVariant();
-    return ds->FieldValue(field);
+    return ds->FieldValueAt(b.Index, b.Field);
 }
 
 bool TFrxEngine::SystemVariable(const QString& u, QVariant& value)
@@ -2574,6 +2598,16 @@ bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
     if (parts.isEmpty())
         return false;
     if (parts.size() == 2) {
+        // A field of a bound dataset is found once a run and then read by its place.
+        if (m_bindingsSeen != m_report.m_bindingsChanged) {
+            m_fieldBindings.clear();
+            m_bindingsSeen = m_report.m_bindingsChanged;
+        }
+        const auto bound = m_fieldBindings.find(parts);
+        if (bound != m_fieldBindings.end()) {
+            value = FieldValue(*bound);
+            return true;
+        }
         TBindingRef ref;
         if (Binding(parts[0], ref)) {
             const QString u1 = parts[1].toUpper();
@@ -2587,7 +2621,13 @@ bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
                     return true;
                 }
             }
-            value = FieldValue(ref, parts[1]);
+            TFieldBinding b;
+            b.Ref = ref;
+            b.Field = parts[1];
+            b.Upper = UpperName(parts[1]);
+            value = FieldValue(b);
+            if (b.Index >= 0)
+                m_fieldBindings.insert(parts, b);
             return true;
         }
     }

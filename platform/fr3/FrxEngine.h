@@ -217,6 +217,15 @@ private:
     QString UpperName(const QString& name) const;
     IFrxDataset* OpenDataset(const QString& name, bool warnWhenMissing, const QString& user);
     QVariant FieldValue(const TBindingRef& ref, const QString& field);
+    // A field of a binding as a layout names it ("frDB"."ADI"), with its place among the
+    // dataset's fields once found (-1 before).
+    struct TFieldBinding {
+        TBindingRef Ref;
+        QString Field;
+        QString Upper;
+        int Index = -1;
+    };
+    QVariant FieldValue(TFieldBinding& binding);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
     bool SystemVariable(const QString& upper, QVariant& value);
     bool EngineProperty(const QString& upper, QVariant& value);
@@ -257,7 +266,9 @@ private:
     // Bands other than data bands laid across in columns: each column shows the band.
     QHash<const TFrxBand*, TBandColumns> m_bandAcross;
     QSet<const TFrxBand*> m_keeping;           // bands kept together being printed now
-    QHash<IFrxDataset*, QSet<QString>> m_fieldNames;
+    QHash<IFrxDataset*, QHash<QString, int>> m_fieldNames;   // upper-cased name -> place
+    QHash<QStringList, TFieldBinding> m_fieldBindings;           // by the path as written
+    int m_bindingsSeen = -1;                                      // the report's m_bindingsChanged they were found under
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;
     QHash<IFrxDataset*, QList<QPair<QString, QString>>> m_snapshotFields;   // (name, upper-cased)

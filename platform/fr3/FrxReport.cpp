@@ -138,6 +138,7 @@ bool TFrxReport::RemoveObject(const QString& name)
 
 void TFrxReport::SetDataset(const QString& name, IFrxDataset* dataset, TFrxDatasetOpen open)
 {
+    ++m_bindingsChanged;
     if (!dataset) {
         m_datasets.remove(name.toUpper());
         return;

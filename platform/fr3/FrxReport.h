@@ -171,6 +171,7 @@ private:
     TFrxScript m_script;
     QString m_fileName;
     QHash<QString, TBinding> m_datasets;          // by upper-cased name
+    int m_bindingsChanged = 0;                    // counts changes of m_datasets
     QHash<QString, QVariant> m_variables;         // by upper-cased name
     TFrxQueryRunner m_queryRunner;
     // The layout's queries of the last Prepare, by upper-cased name and user name.

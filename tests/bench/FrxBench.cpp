@@ -1,16 +1,21 @@
 // Prepares a list layout (page header and footer with page totals, a group per 100
-// rows with sums, a numeric display format): alone over 1,000 and 10,000 rows, for the
-// rate of rows per second at both sizes, and over 10,000 rows written to PDF.
-// Counters: rows or pages per second and the peak resident memory of the process.
+// rows with sums, a numeric display format): alone over 1,000, 10,000 and 100,000 rows,
+// for the rate of rows per second at each size beside the rate a list is held to (ratio
+// above 1: faster), and over 10,000 rows written to PDF. Counters: rows or pages per
+// second, the peak resident memory of the process, the processors and the load average.
+#include "BenchEnv.h"
 #include "FrxReport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sys/resource.h>
 
 namespace {
+
+constexpr double kFloorRowsPerSecond = 35000;
 
 class TRows : public IFrxDataset {
 public:
@@ -27,6 +32,17 @@ public:
         if (name.compare(QLatin1String("ADET"), Qt::CaseInsensitive) == 0)
             return 1 + m_pos % 7;
         return 12.5 + m_pos % 40;
+    }
+    // Reached by place, as the program's datasets are.
+    QVariant FieldValueAt(int index, const QString& name) const override
+    {
+        switch (index) {
+        case 0: return QStringLiteral("Grup %1").arg(m_pos / 100);
+        case 1: return QStringLiteral("Ürün numarası %1 az pişmiş").arg(m_pos);
+        case 2: return 1 + m_pos % 7;
+        case 3: return 12.5 + m_pos % 40;
+        default: return FieldValue(name);
+        }
     }
     QStringList FieldNames() const override
     {
@@ -82,18 +98,27 @@ void BM_FrxPrepareList(benchmark::State& state)
     TRows data(rows);
     const QByteArray layout = Layout();
     int pages = 0;
+    std::chrono::steady_clock::duration clockTotal{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         TFrxReport fr;
         fr.LoadFromBytes(layout);
         fr.SetDataset(QStringLiteral("frDB"), &data);
         fr.Prepare();
         pages = fr.PageCount();
+        clockTotal += std::chrono::steady_clock::now() - start;
     }
+    const double seconds = std::chrono::duration<double>(clockTotal).count();
+    const double rate = seconds > 0 ? double(rows) * double(state.iterations()) / seconds : 0;
     state.counters["pages"] = pages;
-    state.counters["rows_per_s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = rate;
+    // The floor here is the rate a list is held to: 35,000 rows a second at every size.
+    state.counters["floor_rows_per_s"] = kFloorRowsPerSecond;
+    state.counters["ratio"] = rate / kFloorRowsPerSecond;
     state.counters["peak_rss_MiB"] = peakRssMiB();
+    bench::machineCounters(state);
 }
-BENCHMARK(BM_FrxPrepareList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrxPrepareList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrxListToPdf(benchmark::State& state)
 {

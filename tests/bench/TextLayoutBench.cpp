@@ -1,6 +1,7 @@
-// Renders a detail layout over 1,000 and 10,000 rows: groups, numbering, a computed
-// column, totals and the split of each row into two lines. The rate per row at both
-// sizes shows whether the cost grows with the length of the list.
+// Renders a detail layout over 1,000, 10,000 and 100,000 rows: groups, numbering, a
+// computed column, totals and the split of each row into two lines. The cost per row at
+// each size beside that of the smallest shows whether it grows with the list's length.
+#include "BenchEnv.h"
 #include "DDSet.h"
 #include "ProgramValues.h"
 #include "Settings.h"
@@ -10,12 +11,14 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kMaxRows = 10000;
+constexpr int kMaxRows = 100000;
+constexpr int kFloorRows = 1000;
 
 struct TBenchData {
     TTestFSDM fx;
@@ -57,18 +60,33 @@ void BM_RenderDetailLayout(benchmark::State& state)
         QStringLiteral("<029086066000>"),
     };
     int lines = 0;
+    std::chrono::steady_clock::duration clockTotal{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         TTextLayoutRun run(layout, nullptr, detail, QStringLiteral("BENCH.RPF"));
         run.Run();
         lines = int(run.Lines.size());
         benchmark::DoNotOptimize(run.Lines);
+        clockTotal += std::chrono::steady_clock::now() - start;
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["lines"] = lines;
     state.counters["time_per_row"] =
         benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The floor is the cost per row of the smallest list (run first, its last run
+    // kept): a list ten or a hundred times longer should cost no more per row (ratio 1).
+    const double perRowUs = double(state.iterations()) > 0
+        ? std::chrono::duration<double, std::micro>(clockTotal).count() / (double(state.iterations()) * rows)
+        : 0;
+    static double floorUs = 0;
+    if (rows == kFloorRows)
+        floorUs = perRowUs;
+    state.counters["us_per_row"] = perRowUs;
+    state.counters["floor_us_per_row"] = floorUs;
+    state.counters["ratio"] = floorUs > 0 ? perRowUs / floorUs : 0;
+    bench::machineCounters(state);
 }
-BENCHMARK(BM_RenderDetailLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDetailLayout)->Arg(kFloorRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -45,7 +45,8 @@ QByteArray unzipMember(const QString& archive, const QString& member)
     return p.readAllStandardOutput();
 }
 
-// The first sheet of a workbook as "A1" -> text (shared strings resolved, numbers as written).
+// The first sheet of a workbook as "A1" -> text (shared and inline strings resolved,
+// numbers as written).
 QMap<QString, QString> readSheet(const QString& path)
 {
     QStringList shared;
@@ -65,6 +66,8 @@ QMap<QString, QString> readSheet(const QString& path)
         } else if (x.name() == u"v") {
             const QString v = x.readElementText();
             cells[ref] = type == "s" ? shared.value(v.toInt()) : v;
+        } else if (x.name() == u"t" && type == "inlineStr") {
+            cells[ref] = x.readElementText();
         }
     }
     return cells;
