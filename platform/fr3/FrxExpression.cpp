@@ -248,6 +248,19 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
     }
     case TFrxToken::Ident: {
         lex.Take();
+        if (t.IsWord("inherited") && lex.Peek().Type == TFrxToken::Ident) {
+            // A script method calling its base class's: inherited Name(args).
+            const TFrxToken name = lex.Take();
+            auto e = Node(TFrxExpr::Call, lex, t.Start, name.Stop);
+            e->Parts = {t.Text, name.Text};
+            e->Name = QStringLiteral("inherited %1").arg(name.Text);
+            e->UpperName = e->Name.toUpper();
+            if (lex.Peek().Is("(")) {
+                lex.Take();
+                e->Text = lex.Source().mid(t.Start, ParseArguments(lex, *e) - t.Start);
+            }
+            return e;
+        }
         auto e = Node(TFrxExpr::Path, lex, t.Start, t.Stop);
         e->Parts << t.Text;
         qsizetype stop = t.Stop;
