@@ -890,6 +890,7 @@ Q_DECLARE_METATYPE(TFrxScriptObjects)
 namespace {
 
 const QString kObjectsKey = QStringLiteral("\x01OBJECTS");
+constexpr int kMaxDepth = 400;  // routines running inside one another
 std::atomic<qint64> g_frames{0};  // routine frames, numbered for the pointers into them
 
 bool IsObjectRef(const QVariant& v)
@@ -1053,7 +1054,7 @@ public:
             // In a method, a method of Self is called by its name alone; inside "with
             // Nesne do", one of that object's.
             const QString u = call.UpperName;
-            if (m_self.isValid() && !(m_locals && m_locals->contains(u)) && FindMethod(ClassOf(m_self), u)) {
+            if (m_self.isValid() && Exists(m_self) && FindMethod(ClassOf(m_self), u)) {
                 value = InstanceMember(m_self, call.Name, arguments(), true);
                 return true;
             }
@@ -1181,6 +1182,10 @@ public:
     {
         if (!r.Runnable)
             return;
+        // A routine that calls itself without end (a property whose getter reads the
+        // property) would run the program out of stack: stopped with its line instead.
+        if (m_script.m_depth >= kMaxDepth)
+            throw EFrxError(QStringLiteral("%1 çağrıları %2 kattan derin: bir yordam kendini durmadan çağırıyor").arg(r.Name).arg(kMaxDepth));
         QHash<QString, QVariant> frame;
         for (int i = 0; i < r.Params.size(); ++i)
             frame[r.Params[i]] = args.value(i);
@@ -1200,7 +1205,9 @@ public:
         m_frames.insert(m_frameId, &frame);
         m_self = object;
         m_owner = owner;
+        ++m_script.m_depth;
         auto leave = [&] {
+            --m_script.m_depth;
             m_frames.remove(m_frameId);
             m_locals = saved;
             m_frameId = savedId;

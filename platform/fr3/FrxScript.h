@@ -118,4 +118,5 @@ private:
     QString m_unitFolder;
     QStringList m_problems;
     QHash<QString, QVariant> m_globals;
+    int m_depth = 0;               // routines running inside one another
 };

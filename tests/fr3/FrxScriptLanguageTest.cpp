@@ -1,6 +1,6 @@
 // The parts of the layouts' script language beyond plain statements: goto and labels,
-// sets, pointers, the script library's lists, units read with `uses`, and faults told
-// with the line they happened on.
+// sets, pointers, the script library's lists, units read with `uses`, classes the
+// script declares, and faults told with the line they happened on.
 #include "FrxTestSupport.h"
 
 #include "CodePage.h"
@@ -379,6 +379,11 @@ TEST(FrxScriptLanguageTest, MoreOfWhatClassesHold)
          "var H: THatali;\nbegin\n  try\n    H := THatali.Create;\n  except\n    on E: Exception do Sonuc := IntToStr(Sayi) + E.Message;\n  end;\n"
          "  H.Free;\n  if H = nil then Sonuc := Sonuc + ' nil';\nend.",
          "1olmadı nil"},
+        {"a method calling itself 300 deep",
+         "type TSay = class\n  function Topla(n: Integer): Integer;\nend;\n"
+         "function TSay.Topla(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := n + Topla(n - 1);\nend;\n"
+         "var S: TSay;\nbegin\n  S := TSay.Create;\n  Sonuc := S.Topla(300);\nend.",
+         "45150"},
     };
     for (const auto& c : cases)
         ExpectResult(c.what, QString::fromUtf8(c.script), c.expected);
@@ -419,6 +424,9 @@ TEST(FrxScriptLanguageTest, ClassFaultsNameTheirLine)
         {"type TSoyut = class\n  procedure Yap; virtual; abstract;\nend;\n"
          "var S: TSoyut;\nbegin\n  S := TSoyut.Create;\n  S.Yap;\nend.",
          "Betik satırı 7:", "TSoyut.Yap yönteminin gövdesi yazılmamış"},
+        {"type TDon = class\n  function GetX: Integer;\n  property X: Integer read GetX;\nend;\n"
+         "function TDon.GetX: Integer;\nbegin\n  Result := X + 1;\nend;\nvar D: TDon;\nbegin\n  D := TDon.Create;\n  Sonuc := D.X;\nend.",
+         "Betik satırı 7:", "kattan derin"},
     };
     for (const auto& c : inside)
         ExpectFault(QString::fromUtf8(c.script), QString::fromUtf8(c.line), c.why);
