@@ -82,6 +82,9 @@ public:
     // (upper-cased): the objects whose methods a statement may call. In a method, also
     // Self and its class's fields and properties.
     QSet<QString> Variables;
+    // Of those, the ones declared of a script class (in a method also Self and the
+    // class's fields and properties): a call may reach through them (A.Liste.Add(x)).
+    QSet<QString> Objects;
 
     // The classes the script declares (the script's own table, shared with its units).
     QHash<QString, TFrxClass>* Classes = nullptr;
@@ -109,7 +112,7 @@ public:
             const bool inherited = root == QLatin1String("INHERITED") && e.Parts.size() == 2;
             if (inherited && Method.isEmpty())
                 m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
-            if (!creates && !inherited && !Variables.contains(root))
+            if (!creates && !inherited && !(e.Parts.size() == 2 ? Variables : Objects).contains(root))
                 throw TUnsupported{e.Name, m_lex.Peek().Line};
         }
         for (const PFrxExpr& a : e.Args)
@@ -488,6 +491,9 @@ public:
             m_lex.Take();
         }
         ExpectSymbol(":");
+        if (ClassTyped())
+            for (const QString& n : names)
+                Objects.insert(n);
         const QVariant initial = Type();
         QList<QPair<QString, QVariant>> out;
         for (const QString& n : names)
@@ -566,7 +572,7 @@ public:
             }
             ExpectSymbol(")");
         }
-        const QSet<QString> outerVariables = Variables;
+        const QSet<QString> outerVariables = Variables, outerObjects = Objects;
         for (;;) {
             const TFrxToken t = m_lex.Peek();
             if (t.IsWord("end"))
@@ -598,7 +604,14 @@ public:
         }
         Expect("end");
         Variables = outerVariables;  // a method header's parameters are not the script's
+        Objects = outerObjects;
         Classes->insert(key, c);
+    }
+
+    // Whether the type about to be read is a class the script declares.
+    bool ClassTyped() const
+    {
+        return m_lex.Peek().Type == TFrxToken::Ident && Classes->contains(m_lex.Peek().Text.toUpper());
     }
 
     // virtual; override; overload; ... after a method's header: nothing to run.
@@ -710,6 +723,7 @@ public:
             return element;
         }
         if (t.IsWord("record")) {
+            const QSet<QString> outerObjects = Objects;  // its fields are not the script's names
             QVariantMap record;
             while (!m_lex.Peek().IsWord("end")) {
                 if (m_lex.Peek().Is(";")) {
@@ -720,6 +734,7 @@ public:
                     record.insert(f, v);
             }
             Expect("end");
+            Objects = outerObjects;
             return record;
         }
         if (t.Is("(")) {  // an enumeration: its names are constants 0, 1, ...
@@ -814,6 +829,7 @@ public:
             while (!m_lex.Peek().Is(")")) {
                 if (m_lex.Peek().IsWord("var") || m_lex.Peek().IsWord("const") || m_lex.Peek().IsWord("out"))
                     m_lex.Take();
+                const qsizetype group = r.Params.size();
                 for (;;) {
                     const TFrxToken p = m_lex.Take();
                     if (p.Type != TFrxToken::Ident)
@@ -826,6 +842,9 @@ public:
                 }
                 if (m_lex.Peek().Is(":")) {
                     m_lex.Take();
+                    if (ClassTyped())
+                        for (qsizetype k = group; k < r.Params.size(); ++k)
+                            Objects.insert(r.Params[k]);
                     Type();
                 }
                 if (m_lex.Peek().Is(";"))
@@ -2387,7 +2406,7 @@ struct TFrxScriptReader {
 
     void Routine(TFrxLexer& lex, TParser& p)
     {
-        const QSet<QString> outerVariables = p.Variables;
+        const QSet<QString> outerVariables = p.Variables, outerObjects = p.Objects;
         const TFrxToken kind = lex.Peek();
         TFrxRoutine r = p.Header();
         TFrxClass* cls = r.Class.isEmpty() ? nullptr : &(*p.Classes)[r.Class];
@@ -2413,12 +2432,14 @@ struct TFrxScriptReader {
                 r.IsFunction = decl->IsFunction;
                 r.IsConstructor = decl->IsConstructor;
                 r.IsDestructor = decl->IsDestructor;
-                p.Variables.insert(QStringLiteral("SELF"));
+                QStringList members{QStringLiteral("SELF")};
                 for (const TFrxClass* c = cls; c; c = c->Parent.isEmpty() ? nullptr : &(*p.Classes)[c->Parent]) {
-                    for (auto it = c->Fields.cbegin(); it != c->Fields.cend(); ++it)
-                        p.Variables.insert(it.key());
-                    for (auto it = c->Properties.cbegin(); it != c->Properties.cend(); ++it)
-                        p.Variables.insert(it.key());
+                    members << c->Fields.keys();
+                    members << c->Properties.keys();
+                }
+                for (const QString& m : members) {
+                    p.Variables.insert(m);
+                    p.Objects.insert(m);
                 }
                 for (const QString& param : r.Params)
                     p.Variables.insert(param);
@@ -2460,6 +2481,7 @@ struct TFrxScriptReader {
         }
         p.Consts = outerConsts;  // a routine's own constants and variables are its own
         p.Variables = outerVariables;
+        p.Objects = outerObjects;
         p.Method.clear();
         p.MethodParams.clear();
         p.StartLabels();

@@ -445,6 +445,10 @@ TEST(FrxScriptLanguageTest, WhatAClassCannotHoldIsReported)
         {"procedure TYok.Yap;\nbegin\nend;\nbegin\n  Sonuc := 'devam';\nend.", "TYok sınıfı bildirilmemiş"},
         {"type TA = class\n  procedure Yap;\nend;\nprocedure TA.Yap;\nbegin\n  asm nop end;\nend;\nbegin\n  Sonuc := 'devam';\nend.",
          "'asm' (satır 6)"},
+        // Only an object of a script class is reached through: a variable of a library
+        // class the engine does not model is not.
+        {"var M: TfrxMemoView;\nprocedure P;\nbegin\n  M.Lines.Add('x');\nend;\nbegin\n  Sonuc := 'devam';\nend.",
+         "procedure P çalıştırılmadı: 'M.Lines.Add'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
