@@ -1144,6 +1144,14 @@ public:
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
 
+    bool ObjectMember(const QVariant& object, const QString& name, QVariant& value) override
+    {
+        if (!IsObjectRef(object))
+            return false;
+        value = ObjectMember(object, name, {}, false);
+        return true;
+    }
+
     bool AddressOf(const TFrxExpr& target, QVariant& pointer) override
     {
         if (target.Kind != TFrxExpr::Path || target.Parts.size() != 1)
@@ -1864,6 +1872,20 @@ private:
     void AssignElement(const TFrxStmt& s, const TFrxExpr& target, const QVariant& value)
     {
         const TFrxExpr& base = *target.Args[0];
+        if (!target.Parts.isEmpty() || base.Kind != TFrxExpr::Path) {
+            // Liste[i].Adet := v, TKalem(Liste[i]).Adet := v: a member of the object the
+            // element (or the cast) gives.
+            TFrxExpr element = target;
+            element.Parts.clear();
+            QVariant object = FrxEvaluate(element, *this), spare;
+            if (IsObjectRef(object)) {
+                if (!AssignFrom(&object, spare, target.Parts, 0, value))
+                    throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+                return;
+            }
+            if (base.Kind != TFrxExpr::Path)
+                throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+        }
         // The indices first: working them out may run script code, which may move
         // where the variables are kept.
         QVariantList indices;

@@ -318,11 +318,12 @@ TEST(FrxScriptLanguageTest, ClassesRunAsWritten)
          "  A.Free; A := nil;\n  if not Assigned(A) and Assigned(B) then Sonuc := Sonuc + ' nil';\n  A.Free;\n  FreeAndNil(B);\n"
          "  if B = nil then Sonuc := Sonuc + ' bitti';\nend.",
          "7 aynı ayrı nil bitti"},
-        {"objects kept in a TList and a type cast back",
+        {"objects kept in a TList, reached through an element and a type cast",
          "var L: TList; S: TSayac; i: Integer;\nbegin\n  L := TList.Create;\n  for i := 1 to 3 do begin\n    S := TSayac.Create(IntToStr(i));\n"
-         "    S.Ekle(i * 10);\n    L.Add(S);\n  end;\n  Sonuc := '';\n  for i := L.Count - 1 downto 0 do begin\n    S := TSayac(L[i]);\n"
-         "    Sonuc := Sonuc + S.Ozet + ';';\n  end;\nend.",
-         "3:30/1;2:20/1;1:10/1;"},
+         "    S.Ekle(i * 10);\n    L.Add(S);\n  end;\n  TSayac(L[2]).Adet := 7;\n  L[0].Adet := 9;\n  Sonuc := '';\n"
+         "  for i := L.Count - 1 downto 0 do begin\n    S := TSayac(L[i]);\n    Sonuc := Sonuc + S.Ozet + ';';\n  end;\n"
+         "  Sonuc := Sonuc + FloatToStr(L[1].Toplam) + TSayac(L[2]).Ad;\nend.",
+         "3:30/7;2:20/1;1:10/9;203"},
         {"with an object",
          "var S: TSayac;\nbegin\n  S := TSayac.Create('w');\n  with S do begin\n    Ekle(4);\n    Adet := 10;\n    Sonuc := Ozet;\n  end;\nend.",
          "w:4/10"},
