@@ -248,6 +248,19 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
     }
     case TFrxToken::Ident: {
         lex.Take();
+        if (t.IsWord("inherited") && lex.Peek().Type == TFrxToken::Ident) {
+            // A script method calling its base class's: inherited Name(args).
+            const TFrxToken name = lex.Take();
+            auto e = Node(TFrxExpr::Call, lex, t.Start, name.Stop);
+            e->Parts = {t.Text, name.Text};
+            e->Name = QStringLiteral("inherited %1").arg(name.Text);
+            e->UpperName = e->Name.toUpper();
+            if (lex.Peek().Is("(")) {
+                lex.Take();
+                e->Text = lex.Source().mid(t.Start, ParseArguments(lex, *e) - t.Start);
+            }
+            return e;
+        }
         auto e = Node(TFrxExpr::Path, lex, t.Start, t.Stop);
         e->Parts << t.Text;
         qsizetype stop = t.Stop;
@@ -258,6 +271,15 @@ PFrxExpr ParsePrimary(TFrxLexer& lex)
             e->UpperName = t.Text.toUpper();
             e->Parts.clear();
             stop = ParseArguments(lex, *e);
+            if (NamePartFollows(lex)) {
+                // A member of what a call gives: TKalem(Liste[i]).Adet
+                e->Text = lex.Source().mid(t.Start, stop - t.Start);
+                auto member = Node(TFrxExpr::Index, lex, t.Start, stop);
+                member->Args << e;
+                stop = ParseFields(lex, *member, stop);
+                member->Text = lex.Source().mid(t.Start, stop - t.Start);
+                return member;
+            }
         } else {
             while (NamePartFollows(lex)) {
                 lex.Take();
@@ -1168,7 +1190,7 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
                 v = FrxElement(v, index);
         }
         for (const QString& field : e.Parts)
-            if (!FrxField(v, field, v))
+            if (!FrxField(v, field, v) && !ctx.ObjectMember(v, field, v))
                 throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
         return v;
     }

@@ -86,6 +86,13 @@ public:
         Q_UNUSED(path); Q_UNUSED(indices); Q_UNUSED(value);
         return false;
     }
+    // Script only: a member of an object the script made, reached from an element or a
+    // type cast (Liste[i].Adet, TKalem(Liste[i]).Adet). False where `object` is none.
+    virtual bool ObjectMember(const QVariant& object, const QString& name, QVariant& value)
+    {
+        Q_UNUSED(object); Q_UNUSED(name); Q_UNUSED(value);
+        return false;
+    }
     // Something an expression went on over (a NULL date printed empty): the report's
     // warnings say it once.
     virtual void Note(const QString& message) { Q_UNUSED(message); }

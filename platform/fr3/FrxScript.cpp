@@ -31,8 +31,15 @@ struct TGotoSignal {
 
 bool IsUnsupportedWord(const TFrxToken& t)
 {
-    for (const char* w : {"asm", "inherited"})
-        if (t.IsWord(w))
+    return t.IsWord("asm");
+}
+
+// The classes of the script library a script class may derive from: they add nothing a
+// script can see beyond Create, Free and ClassName.
+bool IsLibraryBaseClass(const QString& upperName)
+{
+    for (const char* c : {"TOBJECT", "TPERSISTENT", "TCOMPONENT", "TINTERFACEDOBJECT"})
+        if (upperName == QLatin1String(c))
             return true;
     return false;
 }
@@ -72,8 +79,19 @@ public:
     QList<QPair<QString, int>> Gotos;
 
     // The script's variables and the running routine's parameters and locals
-    // (upper-cased): the objects whose methods a statement may call.
+    // (upper-cased): the objects whose methods a statement may call. In a method, also
+    // Self and its class's fields and properties.
     QSet<QString> Variables;
+    // Of those, the ones declared of a script class (in a method also Self and the
+    // class's fields and properties): a call may reach through them (A.Liste.Add(x)).
+    QSet<QString> Objects;
+
+    // The classes the script declares (the script's own table, shared with its units).
+    QHash<QString, TFrxClass>* Classes = nullptr;
+    // The method being read (upper-cased) and its parameters, for a bare `inherited;`.
+    QString Method;
+    QStringList MethodParams;
+    QString HeaderClass;  // the class of the last method body's header, as written
 
     // An expression of a statement. A method called on anything but one of the script's
     // variables (Memo1.Lines.Add(...)) belongs to an object the engine does not model:
@@ -89,11 +107,15 @@ public:
     {
         if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
             const QString root = e.Parts[0].toUpper();
-            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST")) && e.Parts.size() == 2;
+            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST") || Classes->contains(root))
+                                 && e.Parts.size() == 2;
+            const bool inherited = root == QLatin1String("INHERITED") && e.Parts.size() == 2;
+            if (inherited && Method.isEmpty())
+                m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
             // The layout objects' methods the engine carries out itself: a cross-tab's
             // values added by the script.
             const bool objectMethod = e.Parts.size() == 2 && e.Parts[1].toUpper() == QLatin1String("ADDVALUE");
-            if (!creates && !objectMethod && (e.Parts.size() != 2 || !Variables.contains(root)))
+            if (!creates && !inherited && !objectMethod && !(e.Parts.size() == 2 ? Variables : Objects).contains(root))
                 throw TUnsupported{e.Name, m_lex.Peek().Line};
         }
         for (const PFrxExpr& a : e.Args)
@@ -212,6 +234,33 @@ public:
         auto s = std::make_shared<TFrxStmt>();
         s->Line = t.Line;
         s->Unit = Unit;
+        if (t.IsWord("inherited")) {
+            // A bare "inherited;" calls the base class's method of the same name with the
+            // arguments this one was given; "inherited Name(...)" is an expression.
+            m_lex.Take();
+            if (m_lex.Peek().Type == TFrxToken::Ident && !m_lex.Peek().IsWord("end") && !m_lex.Peek().IsWord("else")) {
+                m_lex.Seek(t.Start, t.Line);
+            } else {
+                if (Method.isEmpty())
+                    m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
+                auto call = std::make_shared<TFrxExpr>();
+                call->Kind = TFrxExpr::Call;
+                call->Parts = {t.Text, Method};
+                call->Name = QStringLiteral("inherited %1").arg(Method);
+                call->UpperName = call->Name.toUpper();
+                call->Text = t.Text;
+                for (const QString& param : MethodParams) {
+                    auto arg = std::make_shared<TFrxExpr>();
+                    arg->Kind = TFrxExpr::Path;
+                    arg->Parts << param;
+                    arg->Text = param;
+                    call->Args << arg;
+                }
+                s->Kind = TFrxStmt::Call;
+                s->Value = call;
+                return s;
+            }
+        }
         if (t.IsWord("goto")) {
             m_lex.Take();
             const TFrxToken l = m_lex.Take();
@@ -445,6 +494,9 @@ public:
             m_lex.Take();
         }
         ExpectSymbol(":");
+        if (ClassTyped())
+            for (const QString& n : names)
+                Objects.insert(n);
         const QVariant initial = Type();
         QList<QPair<QString, QVariant>> out;
         for (const QString& n : names)
@@ -484,9 +536,155 @@ public:
             if (!m_lex.Peek().Is("="))
                 m_lex.Fail(QStringLiteral("'=' bekleniyor"));
             m_lex.Take();
-            Types.insert(n.Text.toUpper(), Type());
+            if (m_lex.Peek().IsWord("class"))
+                ClassDeclaration(n);
+            else
+                Types.insert(n.Text.toUpper(), Type());
             ExpectSymbol(";");
         }
+    }
+
+    // TSayac = class(TObject) private FToplam: Extended; public constructor Create;
+    //   procedure Ekle(x: Extended); virtual; property Toplam: Extended read FToplam; end;
+    void ClassDeclaration(const TFrxToken& name)
+    {
+        const TFrxToken word = m_lex.Take();  // class
+        if (m_lex.Peek().IsWord("of"))
+            throw TUnsupported{QStringLiteral("class of"), word.Line};
+        const QString key = name.Text.toUpper();
+        Types.insert(key, QVariant());  // a variable of a class starts as nil
+        if (m_lex.Peek().Is(";"))
+            return;  // declared ahead, in full further on
+        if (Classes->contains(key))
+            m_lex.Fail(QStringLiteral("%1 sınıfı ikinci kez bildirilmiş").arg(name.Text));
+        TFrxClass c;
+        c.Name = name.Text;
+        if (m_lex.Peek().Is("(")) {
+            m_lex.Take();
+            const TFrxToken base = m_lex.Take();
+            if (base.Type != TFrxToken::Ident)
+                m_lex.Fail(QStringLiteral("Üst sınıf adı bekleniyor"));
+            const QString b = base.Text.toUpper();
+            if (Classes->contains(b))
+                c.Parent = b;
+            else if (!IsLibraryBaseClass(b))
+                throw TUnsupported{QStringLiteral("class(%1)").arg(base.Text), base.Line};
+            while (m_lex.Peek().Is(",")) {  // the interfaces it implements: nothing to run
+                m_lex.Take();
+                m_lex.Take();
+            }
+            ExpectSymbol(")");
+        }
+        const QSet<QString> outerVariables = Variables, outerObjects = Objects;
+        for (;;) {
+            const TFrxToken t = m_lex.Peek();
+            if (t.IsWord("end"))
+                break;
+            if (t.Type == TFrxToken::End)
+                m_lex.Fail(QStringLiteral("'end' bekleniyor"));
+            if (t.Is(";") || t.IsWord("private") || t.IsWord("protected") || t.IsWord("public") || t.IsWord("published")
+                || t.IsWord("strict") || t.IsWord("var")) {
+                m_lex.Take();
+                continue;
+            }
+            if (t.IsWord("class")) {  // class methods and class variables
+                m_lex.Take();
+                throw TUnsupported{QStringLiteral("class %1").arg(m_lex.Peek().Text), t.Line};
+            }
+            if (t.IsWord("procedure") || t.IsWord("function") || t.IsWord("constructor") || t.IsWord("destructor")) {
+                TFrxRoutine r = Header();
+                r.Class = key;  // its body (none for an abstract one) is read where it is written
+                Directives();
+                c.Methods.insert(r.Name.toUpper(), r);
+                continue;
+            }
+            if (t.IsWord("property")) {
+                Property(c);
+                continue;
+            }
+            for (const auto& [f, v] : Declaration(QStringLiteral("Alan adı bekleniyor")))
+                c.Fields.insert(f, v);
+        }
+        Expect("end");
+        Variables = outerVariables;  // a method header's parameters are not the script's
+        Objects = outerObjects;
+        Classes->insert(key, c);
+    }
+
+    // Whether the type about to be read is a class the script declares.
+    bool ClassTyped() const
+    {
+        return m_lex.Peek().Type == TFrxToken::Ident && Classes->contains(m_lex.Peek().Text.toUpper());
+    }
+
+    // virtual; override; overload; ... after a method's header: nothing to run.
+    void Directives()
+    {
+        for (;;) {
+            const TFrxToken& t = m_lex.Peek();
+            bool directive = false;
+            for (const char* w : {"virtual", "override", "abstract", "overload", "reintroduce", "dynamic", "static", "final", "inline",
+                                  "stdcall", "register"})
+                directive = directive || t.IsWord(w);
+            if (!directive)
+                return;
+            m_lex.Take();
+            if (m_lex.Peek().Is(";"))
+                m_lex.Take();
+        }
+    }
+
+    // property Toplam: Extended read FToplam write SetToplam;
+    // property Kalem[i: Integer]: String read GetKalem write SetKalem; default;
+    void Property(TFrxClass& c)
+    {
+        m_lex.Take();  // property
+        const TFrxToken n = m_lex.Take();
+        if (n.Type != TFrxToken::Ident)
+            m_lex.Fail(QStringLiteral("Özellik adı bekleniyor"));
+        TFrxProperty prop;
+        if (m_lex.Peek().Is("[")) {
+            prop.Indexed = true;
+            int params = 0;
+            while (!m_lex.Peek().Is("]")) {
+                const TFrxToken t = m_lex.Take();
+                if (t.Type == TFrxToken::End)
+                    m_lex.Fail(QStringLiteral("']' bekleniyor"));
+                if (t.Is(":"))
+                    ++params;
+            }
+            m_lex.Take();
+            if (params != 1)
+                throw TUnsupported{QStringLiteral("property %1[...]").arg(n.Text), n.Line};
+        }
+        if (m_lex.Peek().Is(":")) {
+            m_lex.Take();
+            Type();
+        }
+        for (;;) {
+            const TFrxToken t = m_lex.Peek();
+            if (t.IsWord("read") || t.IsWord("write")) {
+                m_lex.Take();
+                const TFrxToken target = m_lex.Take();
+                if (target.Type != TFrxToken::Ident)
+                    m_lex.Fail(QStringLiteral("Alan ya da yöntem adı bekleniyor"));
+                (t.IsWord("read") ? prop.Read : prop.Write) = target.Text.toUpper();
+            } else if (t.IsWord("default") || t.IsWord("stored")) {
+                m_lex.Take();
+                Expr();
+            } else if (t.IsWord("nodefault")) {
+                m_lex.Take();
+            } else {
+                break;
+            }
+        }
+        ExpectSymbol(";");
+        if (prop.Indexed && m_lex.Peek().IsWord("default")) {
+            m_lex.Take();
+            c.DefaultProperty = n.Text.toUpper();
+        }
+        if (!prop.Read.isEmpty() || !prop.Write.isEmpty())
+            c.Properties.insert(n.Text.toUpper(), prop);
     }
 
     // A type; the value a variable of it starts with.
@@ -528,6 +726,7 @@ public:
             return element;
         }
         if (t.IsWord("record")) {
+            const QSet<QString> outerObjects = Objects;  // its fields are not the script's names
             QVariantMap record;
             while (!m_lex.Peek().IsWord("end")) {
                 if (m_lex.Peek().Is(";")) {
@@ -538,6 +737,7 @@ public:
                     record.insert(f, v);
             }
             Expect("end");
+            Objects = outerObjects;
             return record;
         }
         if (t.Is("(")) {  // an enumeration: its names are constants 0, 1, ...
@@ -600,26 +800,39 @@ public:
 
     static bool IsSectionWord(const TFrxToken& t)
     {
-        for (const char* w : {"var", "begin", "procedure", "function", "const", "type", "uses", "label"})
+        for (const char* w : {"var", "begin", "procedure", "function", "constructor", "destructor", "const", "type", "uses", "label"})
             if (t.IsWord(w))
                 return true;
         return false;
     }
 
-    // procedure Name(A: T; var B: T2); / function Name(...): T;
+    // procedure Name(A: T; var B: T2); / function Name(...): T; / constructor
+    // TSinif.Create(...); (a method's body: Class holds the class, Name the method)
     TFrxRoutine Header()
     {
         TFrxRoutine r;
-        r.IsFunction = m_lex.Take().IsWord("function");
-        const TFrxToken name = m_lex.Take();
+        const TFrxToken kind = m_lex.Take();
+        r.IsFunction = kind.IsWord("function");
+        r.IsConstructor = kind.IsWord("constructor");
+        r.IsDestructor = kind.IsWord("destructor");
+        TFrxToken name = m_lex.Take();
         if (name.Type != TFrxToken::Ident)
             m_lex.Fail(QStringLiteral("Yordam adı bekleniyor"));
+        if (m_lex.Peek().Is(".")) {
+            m_lex.Take();
+            r.Class = name.Text.toUpper();
+            HeaderClass = name.Text;
+            name = m_lex.Take();
+            if (name.Type != TFrxToken::Ident)
+                m_lex.Fail(QStringLiteral("Yöntem adı bekleniyor"));
+        }
         r.Name = name.Text;
         if (m_lex.Peek().Is("(")) {
             m_lex.Take();
             while (!m_lex.Peek().Is(")")) {
                 if (m_lex.Peek().IsWord("var") || m_lex.Peek().IsWord("const") || m_lex.Peek().IsWord("out"))
                     m_lex.Take();
+                const qsizetype group = r.Params.size();
                 for (;;) {
                     const TFrxToken p = m_lex.Take();
                     if (p.Type != TFrxToken::Ident)
@@ -632,6 +845,9 @@ public:
                 }
                 if (m_lex.Peek().Is(":")) {
                     m_lex.Take();
+                    if (ClassTyped())
+                        for (qsizetype k = group; k < r.Params.size(); ++k)
+                            Objects.insert(r.Params[k]);
                     Type();
                 }
                 if (m_lex.Peek().Is(";"))
@@ -674,10 +890,14 @@ private:
 
 } // namespace
 
-// The objects a script made with TStringList.Create / TList.Create, by number. They
-// are kept among the script's globals (under a name no script can write), so that the
-// final pass of a two-pass report starts from them as they were, like the variables.
+// The objects a script made (TStringList.Create / TList.Create, or the constructor of a
+// class it declares), by number. They are kept among the script's globals (under a name
+// no script can write), so that the final pass of a two-pass report starts from them as
+// they were, like the variables, and a band laid out again starts from them as they were
+// before it.
 struct TFrxScriptObject {
+    QString Class;             // a script class (upper-cased); empty for the library's lists
+    QHash<QString, QVariant> Fields;  // a script class's fields (upper-cased)
     bool IsList = false;       // TList (values) rather than TStringList (texts)
     QStringList Strings;
     QVariantList Items;
@@ -692,6 +912,7 @@ Q_DECLARE_METATYPE(TFrxScriptObjects)
 namespace {
 
 const QString kObjectsKey = QStringLiteral("\x01OBJECTS");
+constexpr int kMaxDepth = 400;  // routines running inside one another
 std::atomic<qint64> g_frames{0};  // routine frames, numbered for the pointers into them
 
 bool IsObjectRef(const QVariant& v)
@@ -802,65 +1023,76 @@ public:
 
     bool ResolvePath(const QStringList& parts, QVariant& value) override
     {
-        if (parts.size() == 2 && !Variable(parts[0])) {
-            // TStringList.Create, TList.Create
-            const QString cls = parts[0].toUpper(), member = parts[1].toUpper();
-            if ((cls == QLatin1String("TSTRINGLIST") || cls == QLatin1String("TLIST")) && member == QLatin1String("CREATE")) {
-                value = NewObject(cls == QLatin1String("TLIST"));
-                return true;
-            }
-        }
-        if (parts.size() == 2)
-            if (const QVariant* root = Variable(parts[0]); root && IsObjectRef(*root)) {
-                value = Member(*root, parts[1], {});
-                return true;
-            }
-        if (parts.size() == 1) {
-            const QString u = parts[0].toUpper();
-            if (m_locals && m_locals->contains(u)) {
-                value = m_locals->value(u);
-                return true;
-            }
-            if (m_script.m_globals.contains(u)) {
-                value = m_script.m_globals.value(u);
-                return true;
-            }
-        } else if (const QVariant* root = Variable(parts[0]); root && root->typeId() == QMetaType::QVariantMap) {
-            // A record's field: R.Ad
-            QVariant v = *root;
-            for (qsizetype i = 1; i < parts.size(); ++i)
-                if (!FrxField(v, parts[i], v))
-                    return false;
-            value = v;
+        if (ResolveOwn(parts, value))
             return true;
-        }
         // Inside "with X do", a name is first one of X's.
-        for (qsizetype i = m_with.size(); i-- > 0;)
+        for (qsizetype i = m_with.size(); i-- > 0;) {
+            if (QVariant target; WithObject(i, parts[0], target)) {
+                value = target;
+                if (Walk(value, parts, 0))
+                    return true;
+            }
             if (m_base.ResolvePath(m_with[i] + parts, value))
                 return true;
+        }
         return m_base.ResolvePath(parts, value);
     }
 
     bool CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, QVariant& value) override
     {
-        if (call.Parts.size() == 2) {
-            // A method of an object the script made: List.Add('x'), or TStringList.Create().
-            QVariant target;
-            if (ResolvePath({call.Parts[0]}, target) && IsObjectRef(target)) {
-                QVariantList args;
-                for (const PFrxExpr& a : call.Args)
-                    args << FrxEvaluate(*a, evaluator);
-                value = Member(target, call.Parts[1], args);
-                return true;
-            }
-            if (call.Args.isEmpty() && ResolvePath(call.Parts, value))
-                return true;
-        }
-        if (const TFrxRoutine* r = m_script.Routine(call.Name)) {
+        auto arguments = [&] {
             QVariantList args;
             for (const PFrxExpr& a : call.Args)
                 args << FrxEvaluate(*a, evaluator);
-            Run(*r, args, &value);
+            return args;
+        };
+        if (call.Parts.size() == 2 && call.Parts[0].compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0) {
+            value = Inherited(call.Parts[1], arguments());
+            return true;
+        }
+        if (call.Parts.size() >= 2) {
+            // A method of an object the script made: List.Add('x'), Sayac.Ekle(5),
+            // Self.Kalemler.Add('x'); or a constructor: TSayac.Create(10).
+            const QStringList owner = call.Parts.mid(0, call.Parts.size() - 1);
+            if (owner.size() == 1 && !IsOwnName(owner[0]) && ClassNamed(owner[0])) {
+                value = Construct(owner[0], call.Parts.last(), arguments());
+                return true;
+            }
+            QVariant target;
+            if (ResolveOwn(owner, target)) {
+                if (IsObjectRef(target)) {
+                    value = ObjectMember(target, call.Parts.last(), arguments(), true);
+                    return true;
+                }
+                if (!target.isValid()) {
+                    if (IsFree(call.Parts.last()))
+                        return true;
+                    throw EFrxError(NilFault(owner.join(QLatin1Char('.')), call.Parts.last()));
+                }
+            }
+            if (call.Args.isEmpty() && ResolvePath(call.Parts, value))
+                return true;
+        } else {
+            // In a method, a method of Self is called by its name alone; inside "with
+            // Nesne do", one of that object's.
+            const QString u = call.UpperName;
+            if (m_self.isValid() && Exists(m_self) && FindMethod(ClassOf(m_self), u)) {
+                value = InstanceMember(m_self, call.Name, arguments(), true);
+                return true;
+            }
+            for (qsizetype i = m_with.size(); i-- > 0;)
+                if (QVariant target; WithObject(i, u, target) && FindMethod(ClassOf(target), u)) {
+                    value = InstanceMember(target, call.Name, arguments(), true);
+                    return true;
+                }
+            // A type cast to a script class (TSayac(L[0])) leaves the object as it is.
+            if (ClassNamed(u) && call.Args.size() == 1) {
+                value = FrxEvaluate(*call.Args[0], evaluator);
+                return true;
+            }
+        }
+        if (const TFrxRoutine* r = m_script.Routine(call.Name)) {
+            Run(*r, arguments(), &value);
             return true;
         }
         return m_base.CallFunction(call, evaluator, value);
@@ -870,23 +1102,16 @@ public:
 
     bool Assign(const QStringList& path, const QVariant& value) override
     {
-        if (path.size() == 2)
-            if (const QVariant* root = Variable(path[0]); root && IsObjectRef(*root)) {
-                SetMember(*root, path[1], value);
-                return true;
-            }
-        if (path.size() > 1)
-            if (QVariant* root = Variable(path[0]); root && root->typeId() == QMetaType::QVariantMap) {
-                QList<QVariant> selectors;
-                for (qsizetype i = 1; i < path.size(); ++i)
-                    selectors << path[i];
-                SetInside(*root, selectors, 0, value);
-                return true;
-            }
+        if (path.size() > 1 && AssignOwn(path, value))
+            return true;
         if (path.size() == 1) {
             const QString u = path[0].toUpper();
             if (m_locals && m_locals->contains(u)) {
                 (*m_locals)[u] = value;
+                return true;
+            }
+            if (m_self.isValid() && SelfHas(u, false)) {
+                InstanceSet(m_self, path[0], value);
                 return true;
             }
             if (m_script.m_globals.contains(u)) {
@@ -896,6 +1121,12 @@ public:
         }
         if (!m_with.isEmpty()) {
             QVariant current;
+            for (qsizetype i = m_with.size(); i-- > 0;)
+                if (QVariant target; WithObject(i, path[0], target)) {
+                    QVariant spare;
+                    AssignFrom(&target, spare, path, 0, value);
+                    return true;
+                }
             for (qsizetype i = m_with.size(); i-- > 0;)
                 if (m_base.ResolvePath(m_with[i] + path, current) && m_base.Assign(m_with[i] + path, value))
                     return true;
@@ -915,6 +1146,14 @@ public:
 
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
+
+    bool ObjectMember(const QVariant& object, const QString& name, QVariant& value) override
+    {
+        if (!IsObjectRef(object))
+            return false;
+        value = ObjectMember(object, name, {}, false);
+        return true;
+    }
 
     bool AddressOf(const TFrxExpr& target, QVariant& pointer) override
     {
@@ -938,19 +1177,45 @@ public:
         return true;
     }
 
+    // List[i], List.Strings[i], Nesne.Kalem[i] (an indexed property), Nesne[i] (its
+    // default one), Nesne.Liste[i] (a list in a field).
     bool IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value) override
     {
-        const QVariant* root = path.size() <= 2 ? Variable(path[0]) : nullptr;
-        if (!root || !IsObjectRef(*root) || indices.size() != 1)
+        if (indices.size() != 1)
             return false;
-        value = Indexed(*root, path.size() == 2 ? path[1] : QString(), indices[0]);
+        QVariant owner;
+        if (path.size() >= 2 && ResolveOwn(path.mid(0, path.size() - 1), owner) && IsObjectRef(owner)) {
+            if (IsList(owner)) {
+                value = Indexed(owner, path.last(), indices[0]);
+                return true;
+            }
+            if (const TFrxProperty* p = FindProperty(ClassOf(owner), path.last().toUpper()); p && p->Indexed) {
+                value = ReadIndexed(owner, *p, path.last(), indices[0]);
+                return true;
+            }
+        }
+        QVariant whole;
+        if (!ResolveOwn(path, whole) || !IsObjectRef(whole))
+            return false;
+        if (IsList(whole)) {
+            value = Indexed(whole, QString(), indices[0]);
+            return true;
+        }
+        value = ReadIndexed(whole, DefaultProperty(whole), QStringLiteral("[]"), indices[0]);
         return true;
     }
 
-    void Run(const TFrxRoutine& r, const QVariantList& args, QVariant* result)
+    // Runs a routine; a method runs with `self` its object and `owner` the class that
+    // holds the method (where `inherited` goes on from).
+    void Run(const TFrxRoutine& r, const QVariantList& args, QVariant* result, const QVariant& object = QVariant(),
+             const QString& owner = QString())
     {
         if (!r.Runnable)
             return;
+        // A routine that calls itself without end (a property whose getter reads the
+        // property) would run the program out of stack: stopped with its line instead.
+        if (m_script.m_depth >= kMaxDepth)
+            throw EFrxError(QStringLiteral("%1 çağrıları %2 kattan derin: bir yordam kendini durmadan çağırıyor").arg(r.Name).arg(kMaxDepth));
         QHash<QString, QVariant> frame;
         for (int i = 0; i < r.Params.size(); ++i)
             frame[r.Params[i]] = args.value(i);
@@ -963,13 +1228,21 @@ public:
         }
         QHash<QString, QVariant>* saved = m_locals;
         const qint64 savedId = m_frameId;
+        const QVariant savedSelf = m_self;
+        const QString savedOwner = m_owner;
         m_locals = &frame;
         m_frameId = ++g_frames;
         m_frames.insert(m_frameId, &frame);
+        m_self = object;
+        m_owner = owner;
+        ++m_script.m_depth;
         auto leave = [&] {
+            --m_script.m_depth;
             m_frames.remove(m_frameId);
             m_locals = saved;
             m_frameId = savedId;
+            m_self = savedSelf;
+            m_owner = savedOwner;
         };
         try {
             Exec(*r.Body);
@@ -1188,15 +1461,378 @@ public:
     }
 
 private:
-    // The script variable of that name (a local first), or null.
-    QVariant* Variable(const QString& name)
+    // ---- names the script owns ----
+
+    bool IsOwnName(const QString& name)
+    {
+        const QString u = name.toUpper();
+        return (m_locals && m_locals->contains(u)) || (m_self.isValid() && (u == QLatin1String("SELF") || SelfHas(u, true)))
+               || m_script.m_globals.contains(u);
+    }
+
+    // Where a script name's value is kept: a local, a field of Self, a global. Self, and
+    // a property or method of Self, are values put in `temp`. Null when the script has
+    // no such name.
+    QVariant* Slot(const QString& name, QVariant& temp)
     {
         const QString u = name.toUpper();
         if (m_locals && m_locals->contains(u))
             return &(*m_locals)[u];
+        if (m_self.isValid()) {
+            if (u == QLatin1String("SELF")) {
+                temp = m_self;
+                return &temp;
+            }
+            if (SelfHas(u, true))
+                return MemberSlot(m_self, u, temp);
+        }
         if (m_script.m_globals.contains(u))
             return &m_script.m_globals[u];
         return nullptr;
+    }
+
+    // The value of a path of the script's own names: variables, the members of the
+    // objects it made, the fields of its records; TStringList.Create and the
+    // constructors of its classes. False when the path is not the script's.
+    bool ResolveOwn(const QStringList& parts, QVariant& value)
+    {
+        if (parts.size() == 2 && !IsOwnName(parts[0])) {
+            const QString cls = parts[0].toUpper();
+            if ((cls == QLatin1String("TSTRINGLIST") || cls == QLatin1String("TLIST")) && parts[1].compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0) {
+                value = NewObject(cls == QLatin1String("TLIST"));
+                return true;
+            }
+            if (ClassNamed(cls)) {
+                value = Construct(cls, parts[1], {});
+                return true;
+            }
+        }
+        QVariant temp;
+        const QVariant* root = Slot(parts[0], temp);
+        if (!root)
+            return false;
+        value = *root;
+        return Walk(value, parts, 1);
+    }
+
+    // Reads parts[from..] from `value` in turn: members of objects, fields of records.
+    // False where a record has no such field; a nil on the way is a fault.
+    bool Walk(QVariant& value, const QStringList& parts, qsizetype from)
+    {
+        for (qsizetype i = from; i < parts.size(); ++i) {
+            if (IsObjectRef(value)) {
+                value = ObjectMember(value, parts[i], {}, false);
+            } else if (value.typeId() == QMetaType::QVariantMap) {
+                if (!FrxField(value, parts[i], value))
+                    return false;
+            } else if (!value.isValid() && i > 0) {
+                if (IsFree(parts[i]) && i == parts.size() - 1)
+                    return true;  // Free of nil does nothing, as in the script library
+                throw EFrxError(NilFault(parts.mid(0, i).join(QLatin1Char('.')), parts[i]));
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static bool IsFree(const QString& member) { return member.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0; }
+
+    static QString NilFault(const QString& object, const QString& member)
+    {
+        return QStringLiteral("%1 nil (nesne yaratılmamış ya da bırakılmış); %2 kullanılamaz").arg(object, member);
+    }
+
+    bool AssignOwn(const QStringList& path, const QVariant& value)
+    {
+        QVariant temp;
+        QVariant* slot = Slot(path[0], temp);
+        return slot && AssignFrom(slot, temp, path, 1, value);
+    }
+
+    // Stores `value` where path[from..] leads from `slot`: a member of an object (its
+    // property's write method runs), a field of a record. False where the path is not
+    // the script's.
+    bool AssignFrom(QVariant* slot, QVariant& temp, const QStringList& path, qsizetype from, const QVariant& value)
+    {
+        for (qsizetype i = from; i < path.size(); ++i) {
+            if (IsObjectRef(*slot)) {
+                const QVariant ref = *slot;
+                if (i == path.size() - 1) {
+                    if (IsList(ref))
+                        SetMember(ref, path[i], value);
+                    else
+                        InstanceSet(ref, path[i], value);
+                    return true;
+                }
+                slot = MemberSlot(ref, path[i], temp);
+            } else if (slot->typeId() == QMetaType::QVariantMap) {
+                if (slot == &temp)
+                    throw EFrxError(QStringLiteral("%1: bir özelliğin verdiği kaydın alanına atama yapılamaz").arg(path.join(QLatin1Char('.'))));
+                QList<QVariant> selectors;
+                for (qsizetype k = i; k < path.size(); ++k)
+                    selectors << path[k];
+                SetInside(*slot, selectors, 0, value);
+                return true;
+            } else if (!slot->isValid() && i > 0) {
+                throw EFrxError(NilFault(path.mid(0, i).join(QLatin1Char('.')), path[i]));
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // ---- the objects of the script's classes ----
+
+    const TFrxClass* ClassNamed(const QString& name) const
+    {
+        const auto it = m_script.m_classes.constFind(name.toUpper());
+        return it == m_script.m_classes.constEnd() ? nullptr : &*it;
+    }
+
+    // The class and its bases, the class first.
+    QList<const TFrxClass*> Lineage(const QString& cls) const
+    {
+        QList<const TFrxClass*> chain;
+        for (const TFrxClass* c = ClassNamed(cls); c && chain.size() < 64; c = c->Parent.isEmpty() ? nullptr : ClassNamed(c->Parent))
+            chain << c;
+        return chain;
+    }
+
+    // A method of the class or its nearest base that has it; `owner` the class holding it.
+    const TFrxRoutine* FindMethod(const QString& cls, const QString& upperName, QString* owner = nullptr) const
+    {
+        for (const TFrxClass* c : Lineage(cls))
+            if (const auto it = c->Methods.constFind(upperName); it != c->Methods.constEnd()) {
+                if (owner)
+                    *owner = c->Name.toUpper();
+                return &*it;
+            }
+        return nullptr;
+    }
+
+    const TFrxProperty* FindProperty(const QString& cls, const QString& upperName) const
+    {
+        for (const TFrxClass* c : Lineage(cls))
+            if (const auto it = c->Properties.constFind(upperName); it != c->Properties.constEnd())
+                return &*it;
+        return nullptr;
+    }
+
+    bool IsList(const QVariant& ref) { return ObjectOf(ref).Class.isEmpty(); }
+    QString ClassOf(const QVariant& ref) { return ObjectOf(ref).Class; }
+    bool Exists(const QVariant& ref) { return Objects().Objects.contains(ref.value<TFrxRef>().Id); }
+
+    // Whether an object of a script class has the member: a field, a property, and with
+    // `methods` a method.
+    bool HasMember(const QVariant& ref, const QString& upperName, bool methods)
+    {
+        const TFrxScriptObject& o = ObjectOf(ref);
+        if (o.Class.isEmpty())
+            return false;
+        if (o.Fields.contains(upperName))
+            return true;
+        const TFrxProperty* p = FindProperty(o.Class, upperName);
+        if (p && !p->Indexed)
+            return true;
+        return methods && FindMethod(o.Class, upperName);
+    }
+
+    // In a method: whether a name is a member of Self (Self freed in its own method has none).
+    bool SelfHas(const QString& upperName, bool methods) { return Exists(m_self) && HasMember(m_self, upperName, methods); }
+
+    // The object a "with" names, when the script made it and it has the member.
+    bool WithObject(qsizetype i, const QString& member, QVariant& target)
+    {
+        return ResolveOwn(m_with[i], target) && IsObjectRef(target) && Exists(target) && HasMember(target, member.toUpper(), true);
+    }
+
+    QVariant ObjectMember(const QVariant& ref, const QString& name, const QVariantList& args, bool called)
+    {
+        return IsList(ref) ? Member(ref, name, args) : InstanceMember(ref, name, args, called);
+    }
+
+    QString ClassTitle(const QString& cls) const
+    {
+        const TFrxClass* c = ClassNamed(cls);
+        return c ? c->Name : cls;
+    }
+
+    // A member of an object of a script class: Free, ClassName, a property, a field, a method.
+    QVariant InstanceMember(const QVariant& ref, const QString& name, const QVariantList& args, bool called)
+    {
+        const QString upperName = name.toUpper();
+        if (upperName == QLatin1String("FREE") || upperName == QLatin1String("DESTROY")) {
+            Release(ref);
+            return {};
+        }
+        const QString cls = ClassOf(ref);
+        if (upperName == QLatin1String("CLASSNAME"))
+            return ClassTitle(cls);
+        if (const TFrxProperty* p = FindProperty(cls, upperName); p && !p->Indexed) {
+            if (p->Read.isEmpty())
+                throw EFrxError(QStringLiteral("%1.%2 özelliği yalnızca yazılabilir").arg(ClassTitle(cls), name));
+            return FieldOrMethod(ref, p->Read, {}, false);
+        }
+        return FieldOrMethod(ref, name, args, called);
+    }
+
+    QVariant FieldOrMethod(const QVariant& ref, const QString& name, const QVariantList& args, bool called)
+    {
+        const QString upperName = name.toUpper();
+        const TFrxScriptObject& o = ObjectOf(ref);
+        if (const auto f = o.Fields.constFind(upperName); f != o.Fields.constEnd()) {
+            if (called && !args.isEmpty())
+                throw EFrxError(QStringLiteral("%1.%2 bir alan; çağrılamaz").arg(ClassTitle(o.Class), name));
+            return *f;
+        }
+        const QString cls = o.Class;
+        QString owner;
+        if (const TFrxRoutine* r = FindMethod(cls, upperName, &owner)) {
+            QVariant result;
+            CallMethod(ref, *r, owner, args, &result);
+            return result;
+        }
+        throw EFrxError(QStringLiteral("%1 sınıfının %2 adlı bir üyesi yok").arg(ClassTitle(cls), name));
+    }
+
+    void InstanceSet(const QVariant& ref, const QString& name, const QVariant& value)
+    {
+        const QString upperName = name.toUpper();
+        const QString cls = ClassOf(ref);
+        QString target = upperName;
+        if (const TFrxProperty* p = FindProperty(cls, upperName); p && !p->Indexed) {
+            if (p->Write.isEmpty())
+                throw EFrxError(QStringLiteral("%1.%2 özelliği salt okunur").arg(ClassTitle(cls), name));
+            target = p->Write;
+            QString owner;
+            if (const TFrxRoutine* r = FindMethod(cls, target, &owner); r && !ObjectOf(ref).Fields.contains(target)) {
+                CallMethod(ref, *r, owner, {value}, nullptr);
+                return;
+            }
+        }
+        TFrxScriptObject& o = ObjectOf(ref);
+        const auto f = o.Fields.find(target);
+        if (f == o.Fields.end())
+            throw EFrxError(QStringLiteral("%1 sınıfının %2 adlı bir alanı ya da özelliği yok").arg(ClassTitle(cls), name));
+        *f = value;
+    }
+
+    // Where a member of an object is kept, for a change inside it (Nesne.Kayit.Ad := x,
+    // Nesne.Dizi[2] := x): a field, or a property read from a field; anything else is
+    // read into `temp`.
+    QVariant* MemberSlot(const QVariant& ref, const QString& name, QVariant& temp)
+    {
+        if (!IsList(ref)) {
+            QString field = name.toUpper();
+            if (const TFrxProperty* p = FindProperty(ClassOf(ref), field); p && !p->Indexed)
+                field = p->Read;
+            TFrxScriptObject& o = ObjectOf(ref);
+            if (const auto f = o.Fields.find(field); f != o.Fields.end())
+                return &*f;
+        }
+        temp = ObjectMember(ref, name, {}, false);
+        return &temp;
+    }
+
+    const TFrxProperty& DefaultProperty(const QVariant& ref)
+    {
+        const QString cls = ClassOf(ref);
+        for (const TFrxClass* c : Lineage(cls))
+            if (!c->DefaultProperty.isEmpty())
+                return *FindProperty(cls, c->DefaultProperty);
+        throw EFrxError(QStringLiteral("%1 sınıfının sıralı varsayılan (default) özelliği yok").arg(ClassTitle(cls)));
+    }
+
+    QVariant ReadIndexed(const QVariant& ref, const TFrxProperty& p, const QString& name, const QVariant& index)
+    {
+        QString owner;
+        const TFrxRoutine* r = FindMethod(ClassOf(ref), p.Read, &owner);
+        if (!r)
+            throw EFrxError(QStringLiteral("%1 özelliği okunamıyor: okuyan yöntem yok").arg(name));
+        QVariant result;
+        CallMethod(ref, *r, owner, {index}, &result);
+        return result;
+    }
+
+    void WriteIndexed(const QVariant& ref, const TFrxProperty& p, const QString& name, const QVariant& index, const QVariant& value)
+    {
+        QString owner;
+        const TFrxRoutine* r = FindMethod(ClassOf(ref), p.Write, &owner);
+        if (!r)
+            throw EFrxError(QStringLiteral("%1 özelliğine yazılamıyor: yazan yöntem yok").arg(name));
+        CallMethod(ref, *r, owner, {index, value}, nullptr);
+    }
+
+    void CallMethod(const QVariant& ref, const TFrxRoutine& r, const QString& owner, const QVariantList& args, QVariant* result)
+    {
+        if (r.Runnable && !r.Body)
+            throw EFrxError(QStringLiteral("%1.%2 yönteminin gövdesi yazılmamış").arg(ClassTitle(owner), r.Name));
+        Run(r, args, result, ref, owner);
+    }
+
+    // TSinif.Create(...): a new object with its fields as their types start, then the
+    // constructor's body (none for the library's Create). A fault in the constructor
+    // leaves no object behind.
+    QVariant Construct(const QString& cls, const QString& constructor, const QVariantList& args)
+    {
+        const QList<const TFrxClass*> chain = Lineage(cls);
+        TFrxScriptObjects& table = Objects();
+        const qint64 id = table.Next++;
+        TFrxScriptObject& o = table.Objects[id];
+        o.Class = cls.toUpper();
+        for (qsizetype i = chain.size(); i-- > 0;)
+            for (auto f = chain[i]->Fields.cbegin(); f != chain[i]->Fields.cend(); ++f)
+                o.Fields.insert(f.key(), f.value());
+        const QVariant ref = QVariant::fromValue(TFrxRef{TFrxRef::Object, id, QString()});
+        const QString name = constructor.toUpper();
+        QString owner;
+        const TFrxRoutine* r = FindMethod(o.Class, name, &owner);
+        if (!r && name != QLatin1String("CREATE"))
+            throw EFrxError(QStringLiteral("%1 sınıfının %2 adlı bir constructor'ı yok").arg(ClassTitle(cls), constructor));
+        if (r && !r->IsConstructor)
+            throw EFrxError(QStringLiteral("%1.%2 bir constructor değil; bir nesne üzerinden çağrılır").arg(ClassTitle(cls), constructor));
+        if (r) {
+            try {
+                CallMethod(ref, *r, owner, args, nullptr);
+            } catch (...) {
+                Objects().Objects.remove(id);
+                throw;
+            }
+        }
+        return ref;
+    }
+
+    // Free: the destructor's body runs, then the object is gone; its references
+    // lead nowhere from then on.
+    void Release(const QVariant& ref)
+    {
+        const QString cls = ClassOf(ref);
+        QString owner;
+        if (const TFrxRoutine* r = FindMethod(cls, QStringLiteral("DESTROY"), &owner))
+            CallMethod(ref, *r, owner, {}, nullptr);
+        Objects().Objects.remove(ref.value<TFrxRef>().Id);
+    }
+
+    // inherited Name(...): the method of the base class of the class whose method runs;
+    // the library base class's Create and Destroy do nothing.
+    QVariant Inherited(const QString& name, const QVariantList& args)
+    {
+        const TFrxClass* c = ClassNamed(m_owner);
+        if (!m_self.isValid() || !c)
+            throw EFrxError(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
+        const QString u = name.toUpper();
+        QString owner;
+        if (const TFrxRoutine* r = c->Parent.isEmpty() ? nullptr : FindMethod(c->Parent, u, &owner)) {
+            QVariant result;
+            CallMethod(m_self, *r, owner, args, &result);
+            return result;
+        }
+        for (const char* own : {"CREATE", "DESTROY", "AFTERCONSTRUCTION", "BEFOREDESTRUCTION"})
+            if (u == QLatin1String(own))
+                return {};
+        throw EFrxError(QStringLiteral("%1 sınıfının üst sınıfında %2 yöntemi yok").arg(c->Name, name));
     }
 
     // Stores `value` into what the selectors (field names as texts, indices as numbers)
@@ -1233,26 +1869,68 @@ private:
         target = text;
     }
 
-    // A[i] := v, A[i, j] := v, R.Liste[i].Ad := v: the variable changed where the path leads.
+    // A[i] := v, A[i, j] := v, R.Liste[i].Ad := v, Nesne.Dizi[i] := v: the variable
+    // changed where the path leads. List[i] := v, List.Values['k'] := v, Nesne.Kalem[i]
+    // := v (an indexed property), Nesne[i] := v (its default one).
     void AssignElement(const TFrxStmt& s, const TFrxExpr& target, const QVariant& value)
     {
         const TFrxExpr& base = *target.Args[0];
-        QVariant* root = Variable(base.Parts[0]);
-        if (root && IsObjectRef(*root) && base.Parts.size() <= 2 && target.Args.size() == 2 && target.Parts.isEmpty()) {
-            // List[i] := v, List.Strings[i] := v, List.Values['k'] := v
-            SetIndexed(*root, base.Parts.size() == 2 ? base.Parts[1] : QString(), FrxEvaluate(*target.Args[1], *this), value);
-            return;
+        if (!target.Parts.isEmpty() || base.Kind != TFrxExpr::Path) {
+            // Liste[i].Adet := v, TKalem(Liste[i]).Adet := v: a member of the object the
+            // element (or the cast) gives.
+            TFrxExpr element = target;
+            element.Parts.clear();
+            QVariant object = FrxEvaluate(element, *this), spare;
+            if (IsObjectRef(object)) {
+                if (!AssignFrom(&object, spare, target.Parts, 0, value))
+                    throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+                return;
+            }
+            if (base.Kind != TFrxExpr::Path)
+                throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
         }
-        if (!root)
-            throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
-        QList<QVariant> selectors;
-        for (qsizetype i = 1; i < base.Parts.size(); ++i)
-            selectors << base.Parts[i];
+        // The indices first: working them out may run script code, which may move
+        // where the variables are kept.
+        QVariantList indices;
         for (qsizetype i = 1; i < target.Args.size(); ++i)
-            selectors << QVariant(qint64(FrxToDouble(FrxEvaluate(*target.Args[i], *this))));
+            indices << FrxEvaluate(*target.Args[i], *this);
+        const bool single = indices.size() == 1 && target.Parts.isEmpty();
+        QVariant temp;
+        QVariant* slot = Slot(base.Parts[0], temp);
+        if (!slot)
+            throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+        qsizetype i = 1;
+        for (; i < base.Parts.size() && IsObjectRef(*slot) && !IsList(*slot); ++i) {
+            const QVariant ref = *slot;
+            const TFrxProperty* p = FindProperty(ClassOf(ref), base.Parts[i].toUpper());
+            if (p && p->Indexed && i == base.Parts.size() - 1 && single) {
+                WriteIndexed(ref, *p, base.Parts[i], indices[0], value);
+                return;
+            }
+            slot = MemberSlot(ref, base.Parts[i], temp);
+        }
+        if (IsObjectRef(*slot)) {
+            const QVariant ref = *slot;
+            if (IsList(ref) && base.Parts.size() - i <= 1 && single) {
+                SetIndexed(ref, i < base.Parts.size() ? base.Parts[i] : QString(), indices[0], value);
+                return;
+            }
+            if (!IsList(ref) && i == base.Parts.size() && single) {
+                WriteIndexed(ref, DefaultProperty(ref), QStringLiteral("[]"), indices[0], value);
+                return;
+            }
+            throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+        }
+        if (!slot->isValid() && i < base.Parts.size())
+            throw EFrxError(NilFault(base.Parts.mid(0, i).join(QLatin1Char('.')), base.Parts[i]));
+        QList<QVariant> selectors;
+        for (qsizetype k = i; k < base.Parts.size(); ++k)
+            selectors << base.Parts[k];
+        for (const QVariant& index : indices)
+            selectors << QVariant(qint64(FrxToDouble(index)));
         for (const QString& f : target.Parts)
             selectors << f;
-        SetInside(*root, selectors, 0, value);
+        SetInside(*slot, selectors, 0, value);
     }
 
     void Set(const TFrxStmt& s, const QStringList& path, const QVariant& v)
@@ -1310,7 +1988,7 @@ private:
         auto arg = [&](int i) { return FrxEvaluate(*c.Args[i], *this); };
         if (u == QLatin1String("FREEANDNIL")) {
             if (IsObjectRef(current))
-                Member(current, QStringLiteral("Free"), {});
+                ObjectMember(current, QStringLiteral("Free"), {}, true);
             Set(s, path, QVariant());
         } else if (u == QLatin1String("INCLUDE") || u == QLatin1String("EXCLUDE")) {
             // A set of members, or a mask of the layouts' flags (Font.Style).
@@ -1589,6 +2267,8 @@ private:
     QHash<qint64, QHash<QString, QVariant>*> m_frames;      // the frames of the routines running
     int m_faultLine = 0;                                    // where the fault being thrown came from
     QString m_faultUnit;
+    QVariant m_self;               // in a method: its object
+    QString m_owner;               // in a method: the class that holds it (upper-cased)
     QList<QStringList> m_with;     // the objects of the enclosing "with" statements
     QStringList m_handling;        // the faults the enclosing except parts handle
 };
@@ -1683,6 +2363,7 @@ struct TFrxScriptReader {
         TFrxLexer lex(text);
         TParser p(lex);
         p.Unit = name;
+        p.Classes = parent.Classes;
         p.Consts = parent.Consts;
         p.Types = parent.Types;
         Read(lex, p, depth);
@@ -1721,7 +2402,7 @@ struct TFrxScriptReader {
                     for (auto it = p.Consts.cbegin(); it != p.Consts.cend(); ++it)
                         if (!globals.contains(it.key()))
                             globals.insert(it.key(), it.value());
-                } else if (t.IsWord("procedure") || t.IsWord("function")) {
+                } else if (t.IsWord("procedure") || t.IsWord("function") || t.IsWord("constructor") || t.IsWord("destructor")) {
                     Routine(lex, p);
                 } else if (t.IsWord("begin")) {
                     try {
@@ -1750,15 +2431,46 @@ struct TFrxScriptReader {
 
     void Routine(TFrxLexer& lex, TParser& p)
     {
-        const QSet<QString> outerVariables = p.Variables;
+        const QSet<QString> outerVariables = p.Variables, outerObjects = p.Objects;
+        const TFrxToken kind = lex.Peek();
         TFrxRoutine r = p.Header();
-        const QString where = QStringLiteral("%1 %2").arg(r.IsFunction ? QStringLiteral("function") : QStringLiteral("procedure"), r.Name);
+        TFrxClass* cls = r.Class.isEmpty() ? nullptr : &(*p.Classes)[r.Class];
+        const QString where = QStringLiteral("%1 %2").arg(kind.Text.toLower(), cls ? QStringLiteral("%1.%2").arg(p.HeaderClass, r.Name) : r.Name);
         // Remember where the body starts, to skip it whole when it cannot be run.
         const TFrxToken bodyStart = lex.Peek();
         const QHash<QString, QVariant> outerConsts = p.Consts;
         const QSet<QString> outerLabels = p.Labels;
         p.StartLabels();  // a routine's labels are its own
+        bool declared = true;
         try {
+            if (cls) {
+                // A method's body: the class declares it; Self and the class's fields and
+                // properties (its bases' too) are names in it.
+                const auto decl = cls->Methods.constFind(r.Name.toUpper());
+                if (cls->Name.isEmpty() || decl == cls->Methods.constEnd()) {
+                    declared = false;
+                    throw EFrxError(cls->Name.isEmpty() ? QStringLiteral("%1 sınıfı bildirilmemiş").arg(p.HeaderClass)
+                                                        : QStringLiteral("%1 sınıfında %2 yöntemi bildirilmemiş").arg(cls->Name, r.Name));
+                }
+                if (r.Params.isEmpty())
+                    r.Params = decl->Params;  // the parameters may be left out where the body is written
+                r.IsFunction = decl->IsFunction;
+                r.IsConstructor = decl->IsConstructor;
+                r.IsDestructor = decl->IsDestructor;
+                QStringList members{QStringLiteral("SELF")};
+                for (const TFrxClass* c = cls; c; c = c->Parent.isEmpty() ? nullptr : &(*p.Classes)[c->Parent]) {
+                    members << c->Fields.keys();
+                    members << c->Properties.keys();
+                }
+                for (const QString& m : members) {
+                    p.Variables.insert(m);
+                    p.Objects.insert(m);
+                }
+                for (const QString& param : r.Params)
+                    p.Variables.insert(param);
+                p.Method = r.Name.toUpper();
+                p.MethodParams = r.Params;
+            }
             for (;;) {
                 QList<QPair<QString, QVariant>> locals;
                 if (lex.Peek().IsWord("var"))
@@ -1794,6 +2506,9 @@ struct TFrxScriptReader {
         }
         p.Consts = outerConsts;  // a routine's own constants and variables are its own
         p.Variables = outerVariables;
+        p.Objects = outerObjects;
+        p.Method.clear();
+        p.MethodParams.clear();
         p.StartLabels();
         p.Labels = outerLabels;
         if (!r.Runnable) {
@@ -1804,19 +2519,27 @@ struct TFrxScriptReader {
         }
         if (lex.Peek().Is(";"))
             lex.Take();
-        Script.m_routines.insert(r.Name.toUpper(), r);
+        // (the class is looked up again: a class declared in the body may have moved it)
+        if (!cls)
+            Script.m_routines.insert(r.Name.toUpper(), r);
+        else if (declared)
+            (*p.Classes)[r.Class].Methods[r.Name.toUpper()] = r;
+        else if ((*p.Classes)[r.Class].Name.isEmpty())
+            p.Classes->remove(r.Class);
     }
 };
 
 void TFrxScript::Parse(const QString& text)
 {
     m_routines.clear();
+    m_classes.clear();
     m_main.reset();
     m_unitMains.clear();
     m_problems.clear();
     m_globals.clear();
     TFrxLexer lex(text);
     TParser p(lex);
+    p.Classes = &m_classes;
     TFrxScriptReader reader{*this, {}};
     reader.Read(lex, p, 0);
 }

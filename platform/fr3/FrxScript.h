@@ -8,11 +8,14 @@
 // exit, goto to a declared label (within its statement list or out to an enclosing one),
 // Inc/Dec, Delete/Insert, SetLength, Include/Exclude on variables, sets ([a, b..c], in,
 // + - * and comparisons), pointers to the script's variables (@Name, P^, nil, Assigned),
-// the script library's TStringList and TList (Create, Free and their members), `uses`
-// of unit files beside the layout, and calls of registered functions and of the script's
-// own routines. What else a script may hold (asm, class declarations) is not run: each
-// such routine is listed once in Problems() with the line and the construct, and is
-// left out as a whole rather than run in part.
+// the script library's TStringList and TList (Create, Free and their members), classes
+// the script declares (fields, methods, constructors and a destructor, properties read
+// and written through fields or methods, inheritance from another script class with
+// `inherited`, Self; objects are references, made by a constructor and ended by Free),
+// `uses` of unit files beside the layout, and calls of registered functions and of the
+// script's own routines. `asm` (machine code) is not run: each routine holding it is
+// listed once in Problems() with the line, and is left out as a whole rather than run
+// in part.
 #include "FrxExpression.h"
 
 #include <QHash>
@@ -54,6 +57,27 @@ struct TFrxRoutine {
     bool IsFunction = false;
     bool Runnable = true;
     PFrxStmt Body;
+    QString Class;               // a method: its class (upper-cased); empty for a plain routine
+    bool IsConstructor = false;
+    bool IsDestructor = false;
+};
+
+// A property of a script class: what reading and writing it go through (a field or a
+// method, upper-cased; empty where it cannot be written) and whether it takes an index.
+struct TFrxProperty {
+    QString Read, Write;
+    bool Indexed = false;
+};
+
+// A class the script declares: its fields with the values they start with, its methods
+// (declared in the class, their bodies read where they are implemented) and properties.
+struct TFrxClass {
+    QString Name;                // as declared
+    QString Parent;              // a script class (upper-cased); empty for the library's base class
+    QHash<QString, QVariant> Fields;
+    QHash<QString, TFrxRoutine> Methods;
+    QHash<QString, TFrxProperty> Properties;
+    QString DefaultProperty;     // the indexed property Obj[i] stands for
 };
 
 class TFrxScript {
@@ -88,9 +112,11 @@ private:
     friend class TFrxScriptScope;
     friend struct TFrxScriptReader;
     QHash<QString, TFrxRoutine> m_routines;
+    QHash<QString, TFrxClass> m_classes;
     PFrxStmt m_main;
     QList<PFrxStmt> m_unitMains;   // the main blocks of used units, run before the script's own
     QString m_unitFolder;
     QStringList m_problems;
     QHash<QString, QVariant> m_globals;
+    int m_depth = 0;               // routines running inside one another
 };

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QDir>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -223,6 +225,58 @@ TEST(FrxDesignerWindow, ExpressionsAndScriptsAreChecked)
     EXPECT_FALSE(TFrxDesigner::CheckExpression(QStringLiteral("(1 + 2")).isEmpty());
     EXPECT_TRUE(TFrxDesigner::CheckScript(QStringLiteral("var t: Extended;\r\nbegin\r\n  t := 1;\r\nend.")).isEmpty());
     EXPECT_FALSE(TFrxDesigner::CheckScript(QStringLiteral("begin\r\n  t := (1 + ;\r\nend.")).isEmpty());
+}
+
+// The script tab's check reads the units a script uses where the engine does: beside
+// the layout's file, never outside its folder.
+TEST(FrxDesignerWindow, TheScriptCheckReadsUnitsBesideTheLayout)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("FR3"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Ortak")));
+    for (const QString& unit : {folder + QStringLiteral("/Ortak/Selam.pas"), dir.filePath(QStringLiteral("Disari.pas"))}) {
+        QFile f(unit);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("function Selam: String;\nbegin\n  Result := 'merhaba';\nend;\n");
+    }
+    const QString path = folder + QStringLiteral("/Adisyon.fr3");
+    TFrxDesignerOptions options;
+    options.Ask = [](const QString&) { return 0; };  // the script typed in is not kept
+    QPointer<TFrxDesigner> w = TFrxDesigner::OpenFile(path, QByteArray(), options);
+    ASSERT_TRUE(w);
+    QPlainTextEdit* editor = nullptr;
+    for (auto* e : w->findChildren<QPlainTextEdit*>())
+        if (e->accessibleName() == QStringLiteral("Betik"))
+            editor = e;
+    QPushButton* check = nullptr;
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Sözdizimini Denetle"))
+            check = b;
+    QListWidget* problems = nullptr;
+    for (auto* l : w->findChildren<QListWidget*>())
+        if (l->accessibleName() == QStringLiteral("Betik denetimi ve olaylar"))
+            problems = l;
+    ASSERT_TRUE(editor && check && problems);
+    auto checked = [&](const char* script) {
+        editor->setPlainText(QString::fromUtf8(script));
+        check->click();
+        QStringList items;
+        for (int i = 0; i < problems->count(); ++i)
+            items << problems->item(i)->text();
+        return items.join(QLatin1Char('\n'));
+    };
+    EXPECT_EQ(checked("uses 'Ortak/Selam.pas';\nbegin\n  Selam;\nend."), QStringLiteral("Betik doğru."));
+    const QString outside = checked("uses '../Disari.pas';\nbegin\nend.");
+    EXPECT_TRUE(outside.startsWith(QStringLiteral("Betikte hata var:"))) << outside.toStdString();
+    EXPECT_TRUE(outside.contains(QStringLiteral("'../Disari.pas'"))) << outside.toStdString();
+    EXPECT_TRUE(outside.contains(QStringLiteral("klasörünün dışında"))) << outside.toStdString();
+    const QString missing = checked("uses 'Yok.pas';\nbegin\nend.");
+    EXPECT_TRUE(missing.contains(QStringLiteral("'Yok.pas'")) && missing.contains(QStringLiteral("bulunamadı"))) << missing.toStdString();
+    // A layout not kept in a file has no folder to read units from.
+    const QStringList noFolder = TFrxDesigner::CheckScript(QStringLiteral("uses 'Ortak/Selam.pas';\nbegin\nend."));
+    ASSERT_EQ(noFolder.size(), 1);
+    EXPECT_TRUE(noFolder[0].contains(QStringLiteral("klasör yok"))) << noFolder[0].toStdString();
+    w->close();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,44 @@ QString PdfValue(const QString& pdfText, const QString& label)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// 140 rows of amounts over several pages, the script's SatirOnBeforePrint called for
+// each printed row and the summary's memos at 0, 20 and 40; with [TotalPages#] in the
+// footer (`twoPass`) the report is laid out twice. `before` is called before it
+// prepares. The PDF's text.
+QString TotalsPdf(const QString& script, const QStringList& summary, bool twoPass, const std::function<void(TFrxReport&)>& before = {})
+{
+    const QString footer = twoPass ? QStringLiteral("Sayfa [Page#] / [TotalPages#]") : QStringLiteral("Sayfa [Page#]");
+    QString memos;
+    for (qsizetype i = 0; i < summary.size(); ++i)
+        memos += FrxMemo(QStringLiteral("Ozet%1").arg(i), summary[i], 0, 20.0 * i, 400, 18);
+    const QByteArray layout = FrxLayout(
+        Band("TfrxMasterData", "MasterData1", 40, 20,
+             Memo("Satir", QStringLiteral("[frDB.\"NO\"] [frDB.\"TUTAR\"]"), QStringLiteral("OnBeforePrint=\"SatirOnBeforePrint\""))
+                 + FrxMemo(QStringLiteral("Not"), QStringLiteral("uzun satır"), 420, 0, 200, 19),
+             kFrDB)
+            + Band("TfrxReportSummary", "Ozet", 80, 60, memos) + Band("TfrxPageFooter", "Alt", 200, 20, Memo("Sayfa", footer)),
+        QString(), QString(), FrxScriptAttribute(script));
+    TFrxTestDataset ds = Amounts(140);
+    TFrxReport fr;
+    fr.LoadFromBytes(layout);
+    fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
+    if (before)
+        before(fr);
+    EXPECT_TRUE(fr.Prepare());
+    EXPECT_GE(fr.PageCount(), 3);
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    fr.Export(TFrxExportKind::Pdf, pdf);
+    const QString text = FrxPdfText(pdf);
+    if (twoPass) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Sayfa 1 / %1").arg(fr.PageCount()))) << text.toStdString();
+    }
+    return text;
+}
+
+const QString kEngineSum = QStringLiteral("Motor: [FormatFloat('#,##0.00', SUM(<frDB.\"TUTAR\">, MasterData1))]");
+
 // A running total in a memo's OnBeforePrint against the engine's own SUM, with and
 // without [TotalPages#] (which lays the report out twice). Rows cross page ends, so a
 // row laid out again on the next page must not be counted again.
@@ -53,45 +93,21 @@ TEST(FrxScriptRunTest, ScriptTotalsMatchTheEnginesSumOverPagesAndPasses)
         "begin\n  Toplam := 0;\n  Sayac := 0;\nend.");
     for (const bool twoPass : {false, true}) {
         SCOPED_TRACE(twoPass ? "two passes" : "one pass");
-        const QString footer = twoPass ? QStringLiteral("Sayfa [Page#] / [TotalPages#]") : QStringLiteral("Sayfa [Page#]");
-        const QByteArray layout = FrxLayout(
-            Band("TfrxMasterData", "MasterData1", 40, 20,
-                 Memo("Satir", QStringLiteral("[frDB.\"NO\"] [frDB.\"TUTAR\"]"), QStringLiteral("OnBeforePrint=\"SatirOnBeforePrint\""))
-                     + FrxMemo(QStringLiteral("Not"), QStringLiteral("uzun satır"), 420, 0, 200, 19),
-                 kFrDB)
-                + Band("TfrxReportSummary", "Ozet", 80, 60,
-                       Memo("Betik", QStringLiteral("Betik: [FormatFloat('#,##0.00', Toplam)]"))
-                           + Memo("Motor", QStringLiteral("Motor: [FormatFloat('#,##0.00', SUM(<frDB.\"TUTAR\">, MasterData1))]"),
-                                  QString(), 20)
-                           + Memo("Adet", QStringLiteral("Adet: [Sayac]"), QString(), 40))
-                + Band("TfrxPageFooter", "Alt", 200, 20, Memo("Sayfa", footer)),
-            QString(), QString(), FrxScriptAttribute(script));
-        TFrxTestDataset ds = Amounts(140);
-        TFrxReport fr;
-        fr.LoadFromBytes(layout);
-        fr.SetDataset(QStringLiteral("frDB"), &ds, TFrxDatasetOpen::Never);
         QList<bool> passes;
-        fr.RegisterFunction(QStringLiteral("Kaydet"), [&](const QVariantList& a) {
-            passes << a.value(0).toBool();
-            return QVariant();
-        });
-        ASSERT_TRUE(fr.Prepare());
-        ASSERT_GE(fr.PageCount(), 3);
-        EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+        const QString text = TotalsPdf(script,
+                                       {QStringLiteral("Betik: [FormatFloat('#,##0.00', Toplam)]"), kEngineSum, QStringLiteral("Adet: [Sayac]")},
+                                       twoPass, [&](TFrxReport& fr) {
+                                           fr.RegisterFunction(QStringLiteral("Kaydet"), [&](const QVariantList& a) {
+                                               passes << a.value(0).toBool();
+                                               return QVariant();
+                                           });
+                                       });
         // One event per row and pass; the final pass is told apart.
         EXPECT_EQ(passes.count(true), 140);
         EXPECT_EQ(passes.count(false), twoPass ? 140 : 0);
-
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-        fr.Export(TFrxExportKind::Pdf, pdf);
-        const QString text = FrxPdfText(pdf);
         EXPECT_EQ(PdfValue(text, QStringLiteral("Motor")), QStringLiteral("85.557,50"));
         EXPECT_EQ(PdfValue(text, QStringLiteral("Betik")), PdfValue(text, QStringLiteral("Motor"))) << text.toStdString();
         EXPECT_EQ(PdfValue(text, QStringLiteral("Adet")), QStringLiteral("140"));
-        if (twoPass) {
-            EXPECT_TRUE(text.contains(QStringLiteral("Sayfa 1 / %1").arg(fr.PageCount()))) << text.toStdString();
-        }
     }
 }
 
@@ -257,6 +273,33 @@ TEST(FrxScriptRunTest, WithReachesTheObjectsProperties)
     EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr)[0]), "Ayşe ?|kalır");
     EXPECT_EQ(fr.FindObject(QStringLiteral("Yetkili"))->Prop(QStringLiteral("Font.Color")), QStringLiteral("255"));
+}
+
+// Objects made by the script keep totals per row; they start again for the final pass
+// of a two-pass report, and a row laid out again on the next page is not counted twice.
+TEST(FrxScriptRunTest, AClassKeepsTheReportsTotals)
+{
+    const QString script = QStringLiteral(
+        "type\n"
+        "  TSayac = class\n  private\n    FToplam: Extended;\n    FAdet: Integer;\n"
+        "  public\n    procedure Ekle(Tutar: Extended); virtual;\n"
+        "    property Toplam: Extended read FToplam;\n    property Adet: Integer read FAdet;\n  end;\n"
+        "  TYarim = class(TSayac)\n    procedure Ekle(Tutar: Extended); override;\n  end;\n"
+        "procedure TSayac.Ekle(Tutar: Extended);\nbegin\n  FToplam := FToplam + Tutar;\n  Inc(FAdet);\nend;\n"
+        "procedure TYarim.Ekle(Tutar: Extended);\nbegin\n  inherited Ekle(Tutar / 2);\nend;\n"
+        "var Genel: TSayac;\n    Indirimli: TSayac;\n"
+        "procedure SatirOnBeforePrint(Sender: TfrxComponent);\n"
+        "begin\n  Genel.Ekle(<frDB.\"TUTAR\">);\n  Indirimli.Ekle(<frDB.\"TUTAR\">);\nend;\n"
+        "function Yazi(S: TSayac): String;\nbegin\n  Result := FormatFloat('#,##0.00', S.Toplam) + ' Adet: ' + IntToStr(S.Adet);\nend;\n"
+        "begin\n  Genel := TSayac.Create;\n  Indirimli := TYarim.Create;\nend.");
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        const QString text = TotalsPdf(script, {QStringLiteral("Betik: [Yazi(Genel)]"), QStringLiteral("Yarisi: [Yazi(Indirimli)]"), kEngineSum}, twoPass);
+        EXPECT_EQ(PdfValue(text, QStringLiteral("Motor")), QStringLiteral("85.557,50"));
+        EXPECT_EQ(PdfValue(text, QStringLiteral("Betik")), PdfValue(text, QStringLiteral("Motor"))) << text.toStdString();
+        EXPECT_EQ(PdfValue(text, QStringLiteral("Yarisi")), QStringLiteral("42.778,75")) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Adet: 140")), 2) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -197,9 +197,10 @@ QString TFrxDesigner::OpenInTextEditor(const QString& path, const QByteArray& st
                                  .arg(r.Path, r.Editor.isEmpty() ? QStringLiteral("tanımlı değil") : r.Editor);
 }
 
-QStringList TFrxDesigner::CheckScript(const QString& script)
+QStringList TFrxDesigner::CheckScript(const QString& script, const QString& layoutFolder)
 {
     TFrxScript s;
+    s.SetUnitFolder(layoutFolder);
     s.Parse(script);
     return s.Problems();
 }
@@ -945,7 +946,9 @@ void TFrxDesigner::BuildScriptTab()
     connect(apply, &QPushButton::clicked, this, applyScript);
     connect(check, &QPushButton::clicked, this, [this] {
         m_scriptProblems->clear();
-        const QStringList problems = CheckScript(FromEditor(m_script->toPlainText()));
+        // Units are read beside the layout's file, as the engine reads them.
+        const QString folder = m_options.FilePath.isEmpty() ? QString() : QFileInfo(m_options.FilePath).absolutePath();
+        const QStringList problems = CheckScript(FromEditor(m_script->toPlainText()), folder);
         m_scriptProblems->addItem(problems.isEmpty() ? QStringLiteral("Betik doğru.") : QStringLiteral("Betikte hata var:"));
         m_scriptProblems->addItems(problems);
         // The objects' events and the routines they call.

@@ -67,8 +67,11 @@ public:
     // Opens the file in the text editor ($VISUAL, $EDITOR, else xdg-open), writing
     // `starting` there when it is missing; the sentence for the user.
     static QString OpenInTextEditor(const QString& path, const QByteArray& starting = QByteArray());
-    // The script's syntax check: empty when the engine reads it all.
-    static QStringList CheckScript(const QString& script);
+    // The script's syntax check: empty when the engine reads it all. `layoutFolder` is
+    // the folder of the layout's file, where the units it `uses` are read from (the
+    // engine's rule: a path relative to it, staying inside it); empty for a layout not
+    // kept in a file, which has no units to read.
+    static QStringList CheckScript(const QString& script, const QString& layoutFolder = QString());
     // An object's font as the layout gives it, and the properties that give a font.
     static QFont FontOf(const TFrxObject& obj);
     static QList<QPair<QString, QString>> FontProps(const QFont& font);
