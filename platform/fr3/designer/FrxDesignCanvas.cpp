@@ -318,8 +318,10 @@ void TFrxDesignCanvas::mousePressEvent(QMouseEvent* e)
             const bool dotMatrix = CurrentPage() && CurrentPage()->IsDotMatrix();
             const double height = line ? 0 : dotMatrix ? FrxGridMetrics().DesignLine : 20;
             const bool table = m_insertClass == QLatin1String("TfrxTableObject");
-            m_doc->AddObject(band->Name(), m_insertClass,
-                             QRectF(SnapPoint(local, g), QSizeF(table ? 300 : line ? 100 : 96, table ? 40 : height)), m_insertProps);
+            // A chart or a map needs room to show anything.
+            const bool picture = m_insertClass == QLatin1String("TfrxChartView") || m_insertClass == QLatin1String("TfrxMapView");
+            const QSizeF size = picture ? QSizeF(360, 220) : QSizeF(table ? 300 : line ? 100 : 96, table ? 40 : height);
+            m_doc->AddObject(band->Name(), m_insertClass, QRectF(SnapPoint(local, g), size), m_insertProps);
             SetInsertClass(QString());
             emit ObjectPlaced();
         }
@@ -439,6 +441,11 @@ void TFrxDesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
     TFrxObject* obj = ObjectAt(e->position());
     if (obj && obj->ClassName() == QLatin1String("TfrxTableObject"))
         obj = TableCellAt(obj, e->position());
+    if (obj && (obj->ClassName() == QLatin1String("TfrxChartView") || obj->ClassName() == QLatin1String("TfrxMapView"))) {
+        m_doc->SetSelection({obj->Name()});
+        emit ContentEditRequested();
+        return;
+    }
     if (!dynamic_cast<TFrxMemoView*>(obj))
         return;
     m_doc->SetSelection({obj->Name()});
