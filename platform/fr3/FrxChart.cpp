@@ -578,16 +578,27 @@ QByteArray StreamShort(const QString& s)
     return char(b.size()) + b;
 }
 
-QByteArray StreamString(const QString& s)
+// A text in the form `type` gives (the form the value it replaces had): wide (18) or
+// UTF-8 (20) as they were, else a short string where the text is plain ASCII and wide
+// where it is not.
+QByteArray StreamString(const QString& s, quint8 type = 0)
 {
-    bool plain = s.size() < 256;
+    bool plain = true;
     for (const QChar c : s)
         plain = plain && c.unicode() < 128;
-    if (plain)
-        return '\x06' + StreamShort(s);
-    // Wide: UTF-16, as the chart control streams any text beyond ASCII.
+    if (type == 20)
+        return '\x14' + LittleEndian32(qint32(s.toUtf8().size())) + s.toUtf8();
+    if (plain && type != 18)
+        return s.size() < 256 ? '\x06' + StreamShort(s) : '\x0C' + LittleEndian32(qint32(s.size())) + s.toLatin1();
     return '\x12' + LittleEndian32(qint32(s.size()))
            + QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+// The text form of a streamed value (of its first line for a list).
+quint8 StringTypeOf(const QByteArray& raw)
+{
+    const quint8 t = raw.isEmpty() ? 0 : quint8(raw[0]);
+    return t == 1 && raw.size() > 1 ? quint8(raw[1]) : t;
 }
 
 QByteArray StreamBool(bool v)
@@ -607,11 +618,11 @@ QByteArray StreamInt(qint32 v)
     return '\x04' + LittleEndian32(v);
 }
 
-QByteArray StreamLines(const QStringList& lines)
+QByteArray StreamLines(const QStringList& lines, quint8 type)
 {
     QByteArray b("\x01");
     for (const QString& l : lines)
-        b += StreamString(l);
+        b += StreamString(l, type);
     return b + '\0';
 }
 
@@ -624,6 +635,14 @@ QByteArray WriteStreamed(const TStreamed& o)
     for (const TStreamed& c : o.Children)
         b += WriteStreamed(c);
     return b + '\0';
+}
+
+QByteArray RawOf(const TStreamed& o, const QString& name)
+{
+    for (const auto& [n, raw] : o.Raw)
+        if (n == name)
+            return raw;
+    return QByteArray();
 }
 
 // Sets a property's streamed value (in its place, or added at the end), or removes it
@@ -766,7 +785,8 @@ void FrxWriteChartModel(TFrxObject& chart, const TFrxChartModel& model)
     // The chart's own properties, each only when it changed.
     if (model.Title != before.Title) {
         SetStreamed(root, QStringLiteral("Title.Text.Strings"),
-                    StreamLines(model.Title.isEmpty() ? QStringList() : model.Title.split(QLatin1Char('\n'))));
+                    StreamLines(model.Title.isEmpty() ? QStringList() : model.Title.split(QLatin1Char('\n')),
+                                StringTypeOf(RawOf(root, QStringLiteral("Title.Text.Strings")))));
         if (!model.Title.isEmpty() && !root.Props.value(QStringLiteral("Title.Visible"), true).toBool())
             SetStreamed(root, QStringLiteral("Title.Visible"), StreamBool(true));
     }
@@ -775,7 +795,7 @@ void FrxWriteChartModel(TFrxObject& chart, const TFrxChartModel& model)
     for (const auto& [name, now, was] : {std::tuple{QStringLiteral("BottomAxis.Title.Caption"), model.BottomAxisCaption, before.BottomAxisCaption},
                                          std::tuple{QStringLiteral("LeftAxis.Title.Caption"), model.LeftAxisCaption, before.LeftAxisCaption}})
         if (now != was)
-            SetStreamed(root, name, now.isEmpty() ? QByteArray() : StreamString(now));
+            SetStreamed(root, name, now.isEmpty() ? QByteArray() : StreamString(now, StringTypeOf(RawOf(root, name))));
 
     // The series: those kept in their place and changed where the model differs, new
     // ones after them; streamed series no item fed stay at the end.
@@ -815,7 +835,8 @@ void FrxWriteChartModel(TFrxObject& chart, const TFrxChartModel& model)
             c.ClassName = s.Kind;
         }
         if (!was || was->Title != s.Title)
-            SetStreamed(c, QStringLiteral("Title"), s.Title.isEmpty() ? QByteArray() : StreamString(s.Title));
+            SetStreamed(c, QStringLiteral("Title"),
+                        s.Title.isEmpty() ? QByteArray() : StreamString(s.Title, StringTypeOf(RawOf(c, QStringLiteral("Title")))));
         if (!was || was->Color != s.Color)
             SetStreamed(c, QStringLiteral("SeriesColor"),
                         s.Color.isValid() ? StreamInt(qint32(FrxColorToValue(s.Color).toLongLong())) : QByteArray());
