@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -367,6 +368,8 @@ TEST(FrxDesignChart, TheChartEditorOpensOnADoubleClickAndItsEditIsOneUndoStep)
     EXPECT_TRUE(editor->isVisible());
     EXPECT_LE(editor->width(), 1280);
     EXPECT_LE(editor->height(), 800);
+    EXPECT_LE(editor->minimumSizeHint().width(), 1280);
+    EXPECT_LE(editor->minimumSizeHint().height(), 800);
     auto* title = Named<QPlainTextEdit>(editor, QStringLiteral("Grafik başlığı"));
     auto* source = Named<QComboBox>(editor, QStringLiteral("Veri kaynağı"));
     auto* dataset = Named<QComboBox>(editor, QStringLiteral("Veri kümesi"));
@@ -396,6 +399,66 @@ TEST(FrxDesignChart, TheChartEditorOpensOnADoubleClickAndItsEditIsOneUndoStep)
     EXPECT_FALSE(m.Series[0].FixedData);
     EXPECT_EQ(m.Series[0].DataSet, QStringLiteral("frDB"));
     EXPECT_EQ(m.Series[0].Values, QStringLiteral("frDB.\"ADET\""));
+    doc.Undo();
+    EXPECT_EQ(doc.Save(), placed);
+}
+
+TEST(FrxDesignMap, TheMapEditorOffersTheFilesColumnsAndWritesTheLayer)
+{
+    QTemporaryDir dir;
+    const QString shp = dir.filePath(QStringLiteral("bolgeler.shp"));
+    FrxWriteShapeFile(dir.filePath(QStringLiteral("bolgeler")));
+    TFrxDesignerOptions options;
+    options.Fields[QStringLiteral("frDB")] = {QStringLiteral("BOLGE"), QStringLiteral("SATIS")};
+    TFrxDesigner w(QByteArray(), options);
+    TFrxDesignDocument& doc = w.Document();
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"), 20);
+    const QString name = doc.AddObject(band, QStringLiteral("TfrxMapView"), QRectF(0, 0, 300, 100));
+    const QByteArray placed = doc.Save();
+    QDialog* editor = w.EditContent();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName(), QStringLiteral("FrxMapEditor"));
+    EXPECT_LE(editor->minimumSizeHint().width(), 1280);
+    EXPECT_LE(editor->minimumSizeHint().height(), 800);
+    auto* add = [editor] {
+        for (QPushButton* b : editor->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Katman Ekle"))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    }();
+    auto* file = Named<QLineEdit>(editor, QStringLiteral("Harita dosyası"));
+    auto* dataset = Named<QComboBox>(editor, QStringLiteral("Veri kümesi"));
+    auto* keyColumn = Named<QComboBox>(editor, QStringLiteral("Bölge sütunu"));
+    auto* keyValue = Named<QComboBox>(editor, QStringLiteral("Bölge alanı"));
+    auto* value = Named<QComboBox>(editor, QStringLiteral("Değer alanı"));
+    auto* problem = Named<QLabel>(editor, QStringLiteral("Denetim sonucu"));
+    auto* buttons = editor->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(add && file && dataset && keyColumn && keyValue && value && problem && buttons);
+    add->click();
+    EXPECT_EQ(dataset->currentText(), QStringLiteral("frDB"));   // the first dataset to start with
+    file->setText(dir.filePath(QStringLiteral("bolgeler.dbf")));
+    emit file->editingFinished();
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("shapefile"))) << problem->text().toStdString();
+    EXPECT_EQ(doc.Save(), placed);
+
+    file->setText(shp);
+    emit file->editingFinished();
+    EXPECT_GE(keyColumn->findText(QStringLiteral("NAME")), 0);   // offered from the file's table
+    EXPECT_GE(value->findText(QStringLiteral("frDB.\"SATIS\"")), 0);
+    keyColumn->setEditText(QStringLiteral("NAME"));
+    keyValue->setEditText(QStringLiteral("frDB.\"BOLGE\""));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("hepsi gerekir"))) << problem->text().toStdString();
+    value->setEditText(QStringLiteral("frDB.\"SATIS\""));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    const std::vector<TFrxMapLayerModel> layers = FrxReadMapLayers(*doc.Object(name));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].File, shp);
+    EXPECT_EQ(layers[0].DataSet, QStringLiteral("frDB"));
+    EXPECT_EQ(layers[0].KeyColumn, QStringLiteral("NAME"));
+    EXPECT_EQ(layers[0].KeyValue, QStringLiteral("frDB.\"BOLGE\""));
+    EXPECT_EQ(layers[0].Value, QStringLiteral("frDB.\"SATIS\""));
     doc.Undo();
     EXPECT_EQ(doc.Save(), placed);
 }
