@@ -56,15 +56,6 @@ struct TStreamWriter {
         Data.append(le, 4);
         Data.append(u);
     }
-    void Wide(const QByteArray& prop, const QString& v)
-    {
-        Short(prop);
-        Data.append(char(18));
-        char le[4];
-        qToLittleEndian(qint32(v.size()), le);
-        Data.append(le, 4);
-        Data.append(reinterpret_cast<const char*>(v.utf16()), v.size() * 2);
-    }
     void WideStrings(const QByteArray& prop, const QStringList& lines)
     {
         Short(prop);

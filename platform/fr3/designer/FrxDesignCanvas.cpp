@@ -1,6 +1,7 @@
 #include "FrxDesignCanvas.h"
 
 #include "FrxDesignDocument.h"
+#include "FrxChartModel.h"
 #include "FrxCheckBox.h"
 #include "FrxPrepared.h"
 
@@ -283,6 +284,8 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                 QString text;
                 if (auto* memo = dynamic_cast<TFrxMemoView*>(obj))
                     text = memo->Text();
+                else if (cls == QLatin1String("TfrxChartView"))
+                    text = QStringLiteral("Grafik %1: %2").arg(obj->Name(), FrxReadChartModel(*obj).Title.section(QLatin1Char('\n'), 0, 0));
                 else
                     text = cls.mid(4) + QLatin1Char(' ') + obj->Name();
                 p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextWordWrap, text);
