@@ -6,6 +6,7 @@
 // the legend are texts.
 #include "FrxComposite.h"
 
+#include "FrxChartModel.h"
 #include "FrxDataset.h"
 #include "FrxObjects.h"
 
@@ -14,20 +15,26 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
 // A component of a binary component stream: its class, name, properties (dotted names
-// as streamed, e.g. "Title.Text.Strings") and the components it owns.
+// as streamed, e.g. "Title.Text.Strings") and the components it owns. For writing it
+// back, the bytes before its class name (its flags) and each property's value as
+// streamed, in stream order.
 struct TStreamed {
     QString ClassName, Name;
     QHash<QString, QVariant> Props;
     std::vector<TStreamed> Children;
+    QByteArray Head;
+    std::vector<std::pair<QString, QByteArray>> Raw;
 };
 
 class TComponentReader {
@@ -150,15 +157,20 @@ private:
             explicit TDepth(int& level) : Level(++level) {}
             ~TDepth() { --Level; }
         } depth(m_depth);
+        const qsizetype head = m_pos;
         if (Need(1) && (quint8(m_data[m_pos]) & 0xF0) == 0xF0) {
             const quint8 flags = Byte();
             if (flags & 2)
                 Value();  // position among its parent's children
         }
+        o.Head = m_data.mid(head, m_pos - head);
         o.ClassName = Short();
         o.Name = Short();
-        for (QString name = Short(); m_ok && !name.isEmpty(); name = Short())
+        for (QString name = Short(); m_ok && !name.isEmpty(); name = Short()) {
+            const qsizetype at = m_pos;
             o.Props.insert(name, Value());
+            o.Raw.emplace_back(name, m_data.mid(at, m_pos - at));
+        }
         while (m_ok && Need(1) && m_data[m_pos] != 0) {
             o.Children.emplace_back();
             if (!Object(o.Children.back()))
@@ -539,4 +551,341 @@ TFrxCompositeResult FrxRenderChart(TFrxObject* obj, const QSizeF& size, const PF
     out.Parts.push_back(FrxPieceLine(plot.bottomLeft(), plot.bottomRight(), Qt::black));
     out.Parts.push_back(FrxPieceLine(plot.topLeft(), plot.bottomLeft(), Qt::black));
     return out;
+}
+
+// ---- the chart as a designer edits it ------------------------------------------------
+
+namespace {
+
+const QString kSeriesItem = QStringLiteral("TfrxSeriesItem");
+
+bool IsStreamedSeries(const TStreamed& c)
+{
+    return c.ClassName.endsWith(QLatin1String("Series"));
+}
+
+// Property values as the component stream holds them.
+QByteArray LittleEndian32(qint32 v)
+{
+    char le[4];
+    qToLittleEndian(v, le);
+    return QByteArray(le, 4);
+}
+
+QByteArray StreamShort(const QString& s)
+{
+    const QByteArray b = s.toLatin1().left(255);
+    return char(b.size()) + b;
+}
+
+// A text in the form `type` gives (the form the value it replaces had): wide (18) or
+// UTF-8 (20) as they were, else a short string where the text is plain ASCII and wide
+// where it is not.
+QByteArray StreamString(const QString& s, quint8 type = 0)
+{
+    bool plain = true;
+    for (const QChar c : s)
+        plain = plain && c.unicode() < 128;
+    if (type == 20)
+        return '\x14' + LittleEndian32(qint32(s.toUtf8().size())) + s.toUtf8();
+    if (plain && type != 18)
+        return s.size() < 256 ? '\x06' + StreamShort(s) : '\x0C' + LittleEndian32(qint32(s.size())) + s.toLatin1();
+    return '\x12' + LittleEndian32(qint32(s.size()))
+           + QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+// The text form of a streamed value (of its first line for a list).
+quint8 StringTypeOf(const QByteArray& raw)
+{
+    const quint8 t = raw.isEmpty() ? 0 : quint8(raw[0]);
+    return t == 1 && raw.size() > 1 ? quint8(raw[1]) : t;
+}
+
+QByteArray StreamBool(bool v)
+{
+    return QByteArray(1, v ? '\x09' : '\x08');
+}
+
+QByteArray StreamInt(qint32 v)
+{
+    if (v >= -128 && v <= 127)
+        return QByteArray("\x02") + char(qint8(v));
+    if (v >= -32768 && v <= 32767) {
+        char le[2];
+        qToLittleEndian(qint16(v), le);
+        return '\x03' + QByteArray(le, 2);
+    }
+    return '\x04' + LittleEndian32(v);
+}
+
+QByteArray StreamLines(const QStringList& lines, quint8 type)
+{
+    QByteArray b("\x01");
+    for (const QString& l : lines)
+        b += StreamString(l, type);
+    return b + '\0';
+}
+
+QByteArray WriteStreamed(const TStreamed& o)
+{
+    QByteArray b = o.Head + StreamShort(o.ClassName) + StreamShort(o.Name);
+    for (const auto& [name, raw] : o.Raw)
+        b += StreamShort(name) + raw;
+    b += '\0';
+    for (const TStreamed& c : o.Children)
+        b += WriteStreamed(c);
+    return b + '\0';
+}
+
+QByteArray RawOf(const TStreamed& o, const QString& name)
+{
+    for (const auto& [n, raw] : o.Raw)
+        if (n == name)
+            return raw;
+    return QByteArray();
+}
+
+// Sets a property's streamed value (in its place, or added at the end), or removes it
+// with an empty `raw`.
+void SetStreamed(TStreamed& o, const QString& name, const QByteArray& raw)
+{
+    auto it = std::find_if(o.Raw.begin(), o.Raw.end(), [&](const auto& p) { return p.first == name; });
+    if (raw.isEmpty()) {
+        if (it != o.Raw.end())
+            o.Raw.erase(it);
+        o.Props.remove(name);
+        return;
+    }
+    if (it != o.Raw.end())
+        it->second = raw;
+    else
+        o.Raw.emplace_back(name, raw);
+    TStreamed probe;
+    TComponentReader(QByteArray("TPF0") + StreamShort(QStringLiteral("T")) + StreamShort(QString()) + StreamShort(name) + raw
+                     + QByteArray(2, '\0'))
+        .Read(probe);
+    o.Props.insert(name, probe.Props.value(name));
+}
+
+// The property an item keeps a value in: the first of `names` it has, else the
+// source property ("XSource", "YSource": the last but one name).
+QString ItemKey(const TFrxObject& item, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (item.HasProp(QLatin1String(n)))
+            return QLatin1String(n);
+    return QLatin1String(*(names.end() - 2));
+}
+
+void SetItemProp(TFrxObject& item, const QString& name, const QString& value)
+{
+    if (item.Prop(name) != value || !item.HasProp(name))
+        item.SetProp(name, value);
+}
+
+// Takes `obj`'s children out, lets `rebuild` order them, and puts them back.
+void Reorder(TFrxObject& obj, const std::function<void(std::vector<std::unique_ptr<TFrxObject>>&)>& rebuild)
+{
+    std::vector<std::unique_ptr<TFrxObject>> all;
+    while (!obj.Children().empty())
+        all.push_back(obj.TakeChild(obj.Children().front().get()));
+    rebuild(all);
+    for (auto& c : all)
+        obj.AddChild(std::move(c));
+}
+
+// Fills the slots of `list` that `isSlot` marks with `fill` in order; extra ones go
+// after the last slot (or the end), slots left over are dropped.
+template <typename T, typename P>
+void FillSlots(std::vector<T>& list, P isSlot, std::vector<T> fill)
+{
+    std::vector<T> out;
+    size_t next = 0;
+    qsizetype lastSlot = -1;
+    for (auto& e : list) {
+        if (!isSlot(e)) {
+            out.push_back(std::move(e));
+            continue;
+        }
+        if (next < fill.size()) {
+            out.push_back(std::move(fill[next++]));
+            lastSlot = qsizetype(out.size()) - 1;
+        }
+    }
+    qsizetype at = lastSlot < 0 ? qsizetype(out.size()) : lastSlot + 1;
+    for (; next < fill.size(); ++next)
+        out.insert(out.begin() + at++, std::move(fill[next]));
+    list = std::move(out);
+}
+
+bool ReadStream(const TFrxObject& chart, TStreamed& root)
+{
+    const QByteArray stream = QByteArray::fromHex(chart.Prop(QStringLiteral("Chart")).toLatin1());
+    return stream.isEmpty() || TComponentReader(stream).Read(root);
+}
+
+} // namespace
+
+TFrxChartModel FrxReadChartModel(const TFrxObject& chart)
+{
+    TFrxChartModel m;
+    TStreamed root;
+    if (!ReadStream(chart, root)) {
+        m.StreamUnreadable = true;
+        root = TStreamed();
+    }
+    QStringList title = root.Props.value(QStringLiteral("Title.Text.Strings")).toStringList();
+    m.Title = title.join(QLatin1Char('\n'));
+    m.Legend = root.Props.value(QStringLiteral("Legend.Visible"), true).toBool();
+    m.BottomAxisCaption = root.Props.value(QStringLiteral("BottomAxis.Title.Caption")).toString();
+    m.LeftAxisCaption = root.Props.value(QStringLiteral("LeftAxis.Title.Caption")).toString();
+    std::vector<const TStreamed*> streamed;
+    for (const TStreamed& c : root.Children)
+        if (IsStreamedSeries(c))
+            streamed.push_back(&c);
+    int items = 0;
+    for (const auto& child : chart.Children()) {
+        if (child->ClassName() != kSeriesItem)
+            continue;
+        TFrxChartSeriesModel s;
+        s.Item = items;
+        if (size_t(items) < streamed.size()) {
+            const TStreamed& cs = *streamed[size_t(items)];
+            s.Streamed = items;
+            s.Kind = cs.ClassName;
+            s.Title = cs.Props.value(QStringLiteral("Title")).toString();
+            s.Color = StreamedColor(cs.Props.value(QStringLiteral("SeriesColor")), QColor());
+        }
+        const TFrxObject& item = *child;
+        s.FixedData = item.Prop(QStringLiteral("DataType"), QStringLiteral("dtDBData")) == QLatin1String("dtFixedData");
+        s.DataSet = item.Prop(QStringLiteral("DataSetName"), item.Prop(QStringLiteral("DataSet")));
+        const QString xs = item.Prop(QStringLiteral("XSource"), item.Prop(QStringLiteral("Source1")));
+        const QString ys = item.Prop(QStringLiteral("YSource"), item.Prop(QStringLiteral("Source2")));
+        s.Labels = s.FixedData ? item.Prop(QStringLiteral("XValues"), xs) : xs;
+        s.Values = s.FixedData ? item.Prop(QStringLiteral("YValues"), ys) : ys;
+        m.Series.push_back(s);
+        ++items;
+    }
+    return m;
+}
+
+void FrxWriteChartModel(TFrxObject& chart, const TFrxChartModel& model)
+{
+    TStreamed root;
+    const bool hadStream = chart.HasProp(QStringLiteral("Chart"));
+    if (!ReadStream(chart, root) || !hadStream) {
+        root = TStreamed();
+        root.ClassName = QStringLiteral("TChart");
+        root.Name = QStringLiteral("Chart");
+    }
+    const TFrxChartModel before = FrxReadChartModel(chart);
+    if (hadStream && model == before)
+        return;
+
+    // The chart's own properties, each only when it changed.
+    if (model.Title != before.Title) {
+        SetStreamed(root, QStringLiteral("Title.Text.Strings"),
+                    StreamLines(model.Title.isEmpty() ? QStringList() : model.Title.split(QLatin1Char('\n')),
+                                StringTypeOf(RawOf(root, QStringLiteral("Title.Text.Strings")))));
+        if (!model.Title.isEmpty() && !root.Props.value(QStringLiteral("Title.Visible"), true).toBool())
+            SetStreamed(root, QStringLiteral("Title.Visible"), StreamBool(true));
+    }
+    if (model.Legend != before.Legend)
+        SetStreamed(root, QStringLiteral("Legend.Visible"), StreamBool(model.Legend));
+    for (const auto& [name, now, was] : {std::tuple{QStringLiteral("BottomAxis.Title.Caption"), model.BottomAxisCaption, before.BottomAxisCaption},
+                                         std::tuple{QStringLiteral("LeftAxis.Title.Caption"), model.LeftAxisCaption, before.LeftAxisCaption}})
+        if (now != was)
+            SetStreamed(root, name, now.isEmpty() ? QByteArray() : StreamString(now, StringTypeOf(RawOf(root, name))));
+
+    // The series: those kept in their place and changed where the model differs, new
+    // ones after them; streamed series no item fed stay at the end.
+    std::vector<TStreamed> oldSeries;
+    for (const TStreamed& c : root.Children)
+        if (IsStreamedSeries(c))
+            oldSeries.push_back(c);
+    QSet<QString> names;
+    for (const TStreamed& c : oldSeries)
+        names.insert(c.Name.toUpper());
+    std::vector<TStreamed> series;
+    for (const TFrxChartSeriesModel& s : model.Series) {
+        TStreamed c;
+        const TFrxChartSeriesModel* was = nullptr;
+        if (s.Streamed >= 0 && size_t(s.Streamed) < oldSeries.size()) {
+            c = oldSeries[size_t(s.Streamed)];
+            for (const TFrxChartSeriesModel& b : before.Series)
+                if (b.Streamed == s.Streamed)
+                    was = &b;
+        } else {
+            int n = 1;
+            while (names.contains(QStringLiteral("SERIES%1").arg(n)))
+                ++n;
+            c.Name = QStringLiteral("Series%1").arg(n);
+            names.insert(c.Name.toUpper());
+        }
+        if (!was || was->Kind != s.Kind) {
+            // Another kind of series has other properties: only those every kind has go
+            // with it.
+            if (was) {
+                static const QStringList common = {QStringLiteral("SeriesColor"), QStringLiteral("Title"), QStringLiteral("ColorEachPoint"),
+                                                   QStringLiteral("ShowInLegend"), QStringLiteral("ValueFormat"), QStringLiteral("Active")};
+                for (const auto& [name, raw] : std::vector(c.Raw))
+                    if (!common.contains(name) && !name.startsWith(QLatin1String("Marks.")))
+                        SetStreamed(c, name, QByteArray());
+            }
+            c.ClassName = s.Kind;
+        }
+        if (!was || was->Title != s.Title)
+            SetStreamed(c, QStringLiteral("Title"),
+                        s.Title.isEmpty() ? QByteArray() : StreamString(s.Title, StringTypeOf(RawOf(c, QStringLiteral("Title")))));
+        if (!was || was->Color != s.Color)
+            SetStreamed(c, QStringLiteral("SeriesColor"),
+                        s.Color.isValid() ? StreamInt(qint32(FrxColorToValue(s.Color).toLongLong())) : QByteArray());
+        series.push_back(std::move(c));
+    }
+    for (size_t i = before.Series.size(); i < oldSeries.size(); ++i)
+        series.push_back(oldSeries[i]);
+    FillSlots(root.Children, [](const TStreamed& c) { return IsStreamedSeries(c); }, std::move(series));
+
+    const QByteArray oldStream = QByteArray::fromHex(chart.Prop(QStringLiteral("Chart")).toLatin1());
+    const QByteArray stream = "TPF0" + WriteStreamed(root);
+    if (stream != oldStream || !hadStream) {
+        const QString old = chart.Prop(QStringLiteral("Chart"));
+        const bool lower = std::any_of(old.begin(), old.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('f'); });
+        const QByteArray hex = stream.toHex();
+        chart.SetProp(QStringLiteral("Chart"), QString::fromLatin1(lower ? hex : hex.toUpper()));
+    }
+
+    // The series items, in the series' order, where the items stood.
+    Reorder(chart, [&](std::vector<std::unique_ptr<TFrxObject>>& all) {
+        std::vector<std::unique_ptr<TFrxObject>> taken;   // their places left empty
+        for (auto& c : all)
+            if (c->ClassName() == kSeriesItem)
+                taken.push_back(std::move(c));
+        std::vector<std::unique_ptr<TFrxObject>> items;
+        for (const TFrxChartSeriesModel& s : model.Series) {
+            std::unique_ptr<TFrxObject> item;
+            if (s.Item >= 0 && size_t(s.Item) < taken.size())
+                item = std::move(taken[size_t(s.Item)]);
+            const bool isNew = !item;
+            if (isNew)
+                item = TFrxObject::Create(kSeriesItem);
+            const bool wasFixed = item->Prop(QStringLiteral("DataType"), QStringLiteral("dtDBData")) == QLatin1String("dtFixedData");
+            if (isNew || wasFixed != s.FixedData)
+                SetItemProp(*item, QStringLiteral("DataType"), s.FixedData ? QStringLiteral("dtFixedData") : QStringLiteral("dtDBData"));
+            if (isNew || item->Prop(QStringLiteral("DataSetName"), item->Prop(QStringLiteral("DataSet"))) != s.DataSet) {
+                const bool either = item->HasProp(QStringLiteral("DataSet")) || item->HasProp(QStringLiteral("DataSetName"));
+                for (const QString& key : {QStringLiteral("DataSet"), QStringLiteral("DataSetName")})
+                    if (!either || item->HasProp(key)) {
+                        if (s.DataSet.isEmpty())
+                            item->RemoveProp(key);
+                        else
+                            SetItemProp(*item, key, s.DataSet);
+                    }
+            }
+            SetItemProp(*item, s.FixedData ? ItemKey(*item, {"XValues", "XSource", "Source1"}) : ItemKey(*item, {"XSource", "Source1"}), s.Labels);
+            SetItemProp(*item, s.FixedData ? ItemKey(*item, {"YValues", "YSource", "Source2"}) : ItemKey(*item, {"YSource", "Source2"}), s.Values);
+            items.push_back(std::move(item));
+        }
+        FillSlots(all, [](const std::unique_ptr<TFrxObject>& c) { return !c; }, std::move(items));
+    });
 }

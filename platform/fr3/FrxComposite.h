@@ -90,3 +90,6 @@ TFrxCompositeResult FrxRenderCross(TFrxObject* obj, const QSizeF& size, double r
 TFrxCompositeResult FrxRenderRich(TFrxObject* obj, const QSizeF& size, const PFrxDrawStyle& base, IFrxCompositeHost& host);
 TFrxCompositeResult FrxRenderGauge(TFrxObject* obj, const QSizeF& size, const PFrxDrawStyle& base, IFrxCompositeHost& host);
 TFrxCompositeResult FrxRenderMap(TFrxObject* obj, const QSizeF& size, const PFrxDrawStyle& base, IFrxCompositeHost& host);
+// The columns of a shapefile's attribute table (upper case, sorted): what a map layer's
+// region key and labels can name. Empty when it has none or it cannot be read.
+QStringList FrxShapeFileColumns(const QString& path);

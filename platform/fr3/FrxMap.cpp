@@ -54,18 +54,18 @@ QByteArray ReadAll(const QString& path, QString& error)
 }
 
 // The attribute table: dBASE records, fields by name.
-void ReadDbf(const QByteArray& d, std::vector<TShape>& shapes)
+struct TDbfField {
+    QString Name;
+    int Offset, Length;
+};
+
+QList<TDbfField> ReadDbfFields(const QByteArray& d)
 {
+    QList<TDbfField> fields;
     if (d.size() < 32)
-        return;
+        return fields;
     const auto* b = reinterpret_cast<const uchar*>(d.constData());
-    const quint32 records = qFromLittleEndian<quint32>(b + 4);
-    const quint16 headerLen = qFromLittleEndian<quint16>(b + 8), recordLen = qFromLittleEndian<quint16>(b + 10);
-    struct TField {
-        QString Name;
-        int Offset, Length;
-    };
-    QList<TField> fields;
+    const quint16 headerLen = qFromLittleEndian<quint16>(b + 8);
     int offset = 1;  // the deletion mark
     for (qsizetype at = 32; at + 32 <= d.size() && at + 32 <= headerLen && b[at] != 0x0D; at += 32) {
         const QByteArray raw = d.mid(at, 11);
@@ -74,13 +74,30 @@ void ReadDbf(const QByteArray& d, std::vector<TShape>& shapes)
         fields.append({name, offset, len});
         offset += len;
     }
+    return fields;
+}
+
+void ReadDbf(const QByteArray& d, std::vector<TShape>& shapes)
+{
+    if (d.size() < 32)
+        return;
+    const auto* b = reinterpret_cast<const uchar*>(d.constData());
+    const quint32 records = qFromLittleEndian<quint32>(b + 4);
+    const quint16 headerLen = qFromLittleEndian<quint16>(b + 8), recordLen = qFromLittleEndian<quint16>(b + 10);
+    const QList<TDbfField> fields = ReadDbfFields(d);
     for (quint32 r = 0; r < records && r < shapes.size(); ++r) {
         const qsizetype at = qsizetype(headerLen) + qsizetype(r) * recordLen;
         if (at + recordLen > d.size())
             break;
-        for (const TField& f : fields)
+        for (const TDbfField& f : fields)
             shapes[r].Attributes.insert(f.Name, DecodeCp1254(d.mid(at + f.Offset, f.Length)).trimmed());
     }
+}
+
+// The shapefile's attribute table beside it ("x.shp": "x.dbf", or upper case).
+QString DbfOf(const QString& path)
+{
+    return path.left(path.size() - 4) + (path.endsWith(QLatin1String(".SHP")) ? QStringLiteral(".DBF") : QStringLiteral(".dbf"));
 }
 
 TShapeFile ReadShapeFile(const QString& path)
@@ -131,7 +148,7 @@ TShapeFile ReadShapeFile(const QString& path)
         sf.Shapes.push_back(std::move(shape));
     }
     QString dbfError;
-    const QString dbf = path.left(path.size() - 4) + (path.endsWith(QLatin1String(".SHP")) ? QStringLiteral(".DBF") : QStringLiteral(".dbf"));
+    const QString dbf = DbfOf(path);
     if (QFileInfo::exists(dbf))
         ReadDbf(ReadAll(dbf, dbfError), sf.Shapes);
     return sf;
@@ -144,6 +161,19 @@ QColor Blend(const QColor& a, const QColor& b, double f)
 }
 
 } // namespace
+
+QStringList FrxShapeFileColumns(const QString& path)
+{
+    QString error;
+    const QString dbf = DbfOf(path);
+    if (!QFileInfo::exists(dbf))
+        return {};
+    QStringList columns;
+    for (const TDbfField& f : ReadDbfFields(ReadAll(dbf, error)))
+        columns << f.Name;
+    columns.sort();
+    return columns;
+}
 
 TFrxCompositeResult FrxRenderMap(TFrxObject* obj, const QSizeF& size, const PFrxDrawStyle& base, IFrxCompositeHost& host)
 {

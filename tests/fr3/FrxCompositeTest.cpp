@@ -1,6 +1,7 @@
 // Charts, cross-tabs, rich text, gauges, maps and OLE pictures of a layout, read back
 // from the PDF (pdftotext) and from the picture export.
 #include "FrxComposite.h"
+#include "FrxCompositeFixtures.h"
 #include "FrxExport.h"
 #include "FrxExportFormats.h"
 #include "FrxTestSupport.h"
@@ -18,64 +19,6 @@
 #include <map>
 
 namespace {
-
-// A binary component stream as the chart control writes it: a component with its
-// properties and owned components.
-struct TStreamWriter {
-    QByteArray Data = "TPF0";
-    void Short(const QByteArray& s)
-    {
-        Data.append(char(s.size()));
-        Data.append(s);
-    }
-    void Begin(const QByteArray& cls, const QByteArray& name)
-    {
-        Short(cls);
-        Short(name);
-    }
-    void Ident(const QByteArray& prop, const QByteArray& v)
-    {
-        Short(prop);
-        Data.append(char(7));
-        Short(v);
-    }
-    void Bool(const QByteArray& prop, bool v)
-    {
-        Short(prop);
-        Data.append(char(v ? 9 : 8));
-    }
-    void Int(const QByteArray& prop, qint32 v)
-    {
-        Short(prop);
-        Data.append(char(4));
-        char le[4];
-        qToLittleEndian(v, le);
-        Data.append(le, 4);
-    }
-    void Utf8(const QByteArray& prop, const QString& v)
-    {
-        Short(prop);
-        Data.append(char(20));
-        const QByteArray u = v.toUtf8();
-        char le[4];
-        qToLittleEndian(qint32(u.size()), le);
-        Data.append(le, 4);
-        Data.append(u);
-    }
-    void Strings(const QByteArray& prop, const QStringList& lines)
-    {
-        Short(prop);
-        Data.append(char(1));
-        for (const QString& l : lines) {
-            Data.append(char(6));
-            Short(l.toLatin1());
-        }
-        Data.append(char(0));
-    }
-    void EndProps() { Data.append(char(0)); }
-    void EndChildren() { Data.append(char(0)); }
-    QString Hex() const { return QString::fromLatin1(Data.toHex().toUpper()); }
-};
 
 QString Esc(const QString& s)
 {
@@ -129,15 +72,6 @@ QString ExportPdf(const TFrxReport& fr, const QTemporaryDir& dir, const QString&
     const QString path = dir.filePath(name);
     FrxExportPdf(fr.PreparedPages(), path, QStringLiteral("test"));
     return path;
-}
-
-QImage ExportPng(const TFrxReport& fr, const QTemporaryDir& dir, int dpi)
-{
-    const QString path = dir.filePath(QStringLiteral("r.png"));
-    TFrxExportOptions options;
-    options.ImageDpi = dpi;
-    const QStringList files = FrxExportImages(fr.PreparedPages(), path, QStringLiteral("png"), TFrxPageRange::Page(1), options);
-    return QImage(files.value(0));
 }
 
 QString CrossView(const QString& attrs)
@@ -205,30 +139,11 @@ TEST(FrxCompositeTest, BarHeightsFollowTheValuesAndTheLabelsAreText)
     EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
 
     QTemporaryDir dir;
-    const QImage img = ExportPng(fr, dir, 192);
+    const QImage img = FrxExportPng(fr, dir, 192);
     ASSERT_FALSE(img.isNull());
     // Columns of pure series blue: each bar is a run of such columns; its height is the
     // count of blue pixels in the run's middle column.
-    const QRgb blue = qRgb(0, 0, 255);
-    const int chartBottom = int((10 * FrxPixelsPerMm + 300) * 2);
-    std::vector<int> heights;
-    int runStart = -1;
-    auto heightAt = [&](int x) {
-        int n = 0;
-        for (int y = 0; y < chartBottom && y < img.height(); ++y)
-            n += img.pixel(x, y) == blue ? 1 : 0;
-        return n;
-    };
-    for (int x = 0; x <= img.width(); ++x) {
-        const bool any = x < img.width() && heightAt(x) > 0;
-        if (any && runStart < 0)
-            runStart = x;
-        if (!any && runStart >= 0) {
-            if (x - runStart > 40)  // the legend's swatch is narrower than a bar
-                heights.push_back(heightAt((runStart + x) / 2));
-            runStart = -1;
-        }
-    }
+    const std::vector<int> heights = FrxBarHeights(img, qRgb(0, 0, 255), int((10 * FrxPixelsPerMm + 300) * 2), 40);
     ASSERT_EQ(heights.size(), 4u);
     const double values[] = {10, 25, 5, 20};
     for (int i = 0; i < 4; ++i)
@@ -514,7 +429,7 @@ TEST(FrxCompositeTest, RichTextKeepsItsFormatAndWorksOutExpressions)
     EXPECT_NEAR(thanks->Rect.left() - left - 2, (left + 400 - 2) - (thanks->Rect.left() + QFontMetricsF(thanks->Style->Font(nullptr), FrxMeasureDevice()).horizontalAdvance(thanks->Text)), 3);
 
     // In the picture: the bold run has more ink than the same text plain, the coloured run is red.
-    const QImage img = ExportPng(fr, dir, 192);
+    const QImage img = FrxExportPng(fr, dir, 192);
     auto ink = [&](const QRectF& r, bool red) {
         int n = 0;
         for (int y = int(r.top() * 2); y < int(r.bottom() * 2); ++y)
@@ -566,86 +481,11 @@ TEST(FrxCompositeTest, GaugesShowTheirScaleAndValue)
     EXPECT_EQ(FrxFindPrepared(fr, 0, QStringLiteral("150")) != nullptr, true);
 }
 
-namespace {
-
-void Put32(QByteArray& b, qint32 v, bool big)
-{
-    char x[4];
-    if (big)
-        qToBigEndian(v, x);
-    else
-        qToLittleEndian(v, x);
-    b.append(x, 4);
-}
-
-void PutD(QByteArray& b, double v)
-{
-    char x[8];
-    qToLittleEndian(v, x);
-    b.append(x, 8);
-}
-
-// Two unit squares side by side, (0,0)-(1,1) named "A" and (2,0)-(3,1) named "B".
-void WriteShapeFile(const QString& base)
-{
-    QByteArray recs;
-    for (int i = 0; i < 2; ++i) {
-        QByteArray c;
-        Put32(c, 5, false);
-        for (double v : {2.0 * i, 0.0, 2.0 * i + 1, 1.0})
-            PutD(c, v);
-        Put32(c, 1, false);
-        Put32(c, 5, false);
-        Put32(c, 0, false);
-        const double xs[] = {0, 0, 1, 1, 0}, ys[] = {0, 1, 1, 0, 0};
-        for (int p = 0; p < 5; ++p) {
-            PutD(c, xs[p] + 2 * i);
-            PutD(c, ys[p]);
-        }
-        Put32(recs, i + 1, true);
-        Put32(recs, qint32(c.size() / 2), true);
-        recs.append(c);
-    }
-    QByteArray shp;
-    Put32(shp, 9994, true);
-    shp.append(QByteArray(20, '\0'));
-    Put32(shp, qint32((100 + recs.size()) / 2), true);
-    Put32(shp, 1000, false);
-    Put32(shp, 5, false);
-    for (double v : {0.0, 0.0, 3.0, 1.0, 0.0, 0.0, 0.0, 0.0})
-        PutD(shp, v);
-    shp.append(recs);
-    QFile f(base + QStringLiteral(".shp"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(shp);
-    f.close();
-    // The attributes: one character column NAME.
-    QByteArray dbf(32, '\0');
-    dbf[0] = 3;
-    qToLittleEndian(quint32(2), dbf.data() + 4);
-    qToLittleEndian(quint16(32 + 32 + 1), dbf.data() + 8);
-    qToLittleEndian(quint16(1 + 10), dbf.data() + 10);
-    QByteArray field(32, '\0');
-    field.replace(0, 4, "NAME");
-    field[11] = 'C';
-    field[16] = 10;
-    dbf.append(field);
-    dbf.append(char(0x0D));
-    dbf.append(QByteArray(" A         "));
-    dbf.append(QByteArray(" B         "));
-    dbf.append(char(0x1A));
-    QFile d(base + QStringLiteral(".dbf"));
-    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-    d.write(dbf);
-}
-
-} // namespace
-
 TEST(FrxCompositeTest, MapRegionsAreColouredByTheirData)
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("bolgeler"));
-    WriteShapeFile(base);
+    FrxWriteShapeFile(base);
     const QString map =
         QStringLiteral("<TfrxMapView Name=\"Harita\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"100\">"
                        "<TfrxMapFileLayer Name=\"Katman\" MapFileName=\"%1.shp\" DataSet=\"frDB\" SpatialColumn=\"NAME\" "
@@ -662,7 +502,7 @@ TEST(FrxCompositeTest, MapRegionsAreColouredByTheirData)
     const QString warnings = fr.Warnings().join(QLatin1Char('\n'));
     EXPECT_TRUE(warnings.contains(QStringLiteral("Karolar katmanı harita karolarını internetten ister"))) << warnings.toStdString();
     EXPECT_EQ(fr.Warnings().size(), 1) << warnings.toStdString();
-    const QImage img = ExportPng(fr, dir, 96);
+    const QImage img = FrxExportPng(fr, dir, 96);
     // The squares fill the 292 x 92 room at 92 pixels a unit, centred: A's middle is
     // near x = 58, B's near x = 242 (page margin added).
     const double m = 10 * FrxPixelsPerMm;

@@ -1,6 +1,7 @@
 #include "FrxDesignCanvas.h"
 
 #include "FrxDesignDocument.h"
+#include "FrxChartModel.h"
 #include "FrxCheckBox.h"
 #include "FrxPrepared.h"
 
@@ -283,6 +284,8 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
                 QString text;
                 if (auto* memo = dynamic_cast<TFrxMemoView*>(obj))
                     text = memo->Text();
+                else if (cls == QLatin1String("TfrxChartView"))
+                    text = QStringLiteral("Grafik %1: %2").arg(obj->Name(), FrxReadChartModel(*obj).Title.section(QLatin1Char('\n'), 0, 0));
                 else
                     text = cls.mid(4) + QLatin1Char(' ') + obj->Name();
                 p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextWordWrap, text);
@@ -318,8 +321,10 @@ void TFrxDesignCanvas::mousePressEvent(QMouseEvent* e)
             const bool dotMatrix = CurrentPage() && CurrentPage()->IsDotMatrix();
             const double height = line ? 0 : dotMatrix ? FrxGridMetrics().DesignLine : 20;
             const bool table = m_insertClass == QLatin1String("TfrxTableObject");
-            m_doc->AddObject(band->Name(), m_insertClass,
-                             QRectF(SnapPoint(local, g), QSizeF(table ? 300 : line ? 100 : 96, table ? 40 : height)), m_insertProps);
+            // A chart or a map needs room to show anything.
+            const bool picture = m_insertClass == QLatin1String("TfrxChartView") || m_insertClass == QLatin1String("TfrxMapView");
+            const QSizeF size = picture ? QSizeF(360, 220) : QSizeF(table ? 300 : line ? 100 : 96, table ? 40 : height);
+            m_doc->AddObject(band->Name(), m_insertClass, QRectF(SnapPoint(local, g), size), m_insertProps);
             SetInsertClass(QString());
             emit ObjectPlaced();
         }
@@ -439,6 +444,11 @@ void TFrxDesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
     TFrxObject* obj = ObjectAt(e->position());
     if (obj && obj->ClassName() == QLatin1String("TfrxTableObject"))
         obj = TableCellAt(obj, e->position());
+    if (obj && (obj->ClassName() == QLatin1String("TfrxChartView") || obj->ClassName() == QLatin1String("TfrxMapView"))) {
+        m_doc->SetSelection({obj->Name()});
+        emit ContentEditRequested();
+        return;
+    }
     if (!dynamic_cast<TFrxMemoView*>(obj))
         return;
     m_doc->SetSelection({obj->Name()});

@@ -48,6 +48,8 @@ signals:
     void ObjectPlaced();
     // A memo or a table cell was double-clicked (selected now): its text is to be edited.
     void TextEditRequested();
+    // A chart or a map was double-clicked (selected now): its editor is to open.
+    void ContentEditRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,5 +1,7 @@
 #include "FrxDesignDocument.h"
 
+#include "FrxChartModel.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -180,9 +182,9 @@ QByteArray TFrxDesignDocument::Save() const
     return m_layout.Save();
 }
 
-void TFrxDesignDocument::Begin(const QString& label)
+void TFrxDesignDocument::Begin(const QString& label, const QByteArray& before)
 {
-    m_undo.push_back({label, m_layout.Save(), m_selection});
+    m_undo.push_back({label, before.isEmpty() ? m_layout.Save() : before, m_selection});
     if (m_undo.size() > kUndoDepth)
         m_undo.erase(m_undo.begin());
     m_redo.clear();
@@ -400,6 +402,24 @@ QString TFrxDesignDocument::AddObject(const QString& bandName, const QString& cl
     TFrxObject* added = band->AddChild(std::move(obj));
     if (className == QLatin1String("TfrxTableObject") && added->Children().empty())
         FillTable(added, 3, 2);
+    if (className == QLatin1String("TfrxChartView") && added->Children().empty() && !added->HasProp(QStringLiteral("Chart"))) {
+        // A new chart prints at once: a column series of a few fixed values, to be
+        // pointed at the report's data in the chart editor.
+        TFrxChartModel chart;
+        chart.Title = QStringLiteral("Grafik");
+        TFrxChartSeriesModel s;
+        s.Title = QStringLiteral("Seri 1");
+        s.FixedData = true;
+        s.Labels = QStringLiteral("A;B;C");
+        s.Values = QStringLiteral("3;5;2");
+        chart.Series.push_back(s);
+        FrxWriteChartModel(*added, chart);
+    }
+    // The band grows to hold what is placed on it.
+    if (band->IsBand() && rect.bottom() > band->Height()) {
+        band->SetProp(QStringLiteral("Height"), Num(rect.bottom()));
+        Restack(dynamic_cast<TFrxPage*>(band->Parent()));
+    }
     m_selection = {name};
     Done();
     emit SelectionChanged();
@@ -697,6 +717,24 @@ void TFrxDesignDocument::SetScript(const QString& text)
         return;
     Begin(QStringLiteral("Betik"));
     m_layout.SetScriptText(text);
+    Done();
+}
+
+void TFrxDesignDocument::EditObject(const QString& name, const QString& label, const std::function<void(TFrxObject&)>& change)
+{
+    TFrxObject* obj = Object(name);
+    if (!obj)
+        throw EFrxError(QStringLiteral("Düzenlenecek nesne yok: %1").arg(name));
+    const QByteArray was = m_layout.Save();
+    try {
+        change(*obj);
+    } catch (...) {
+        m_layout.Load(was);
+        throw;
+    }
+    if (m_layout.Save() == was)
+        return;
+    Begin(label, was);
     Done();
 }
 

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TFrxDesignDocument : public QObject {
@@ -98,6 +99,10 @@ public:
     // Several properties on every named object, as one step.
     void SetProperties(const QStringList& names, const QList<QPair<QString, QString>>& props);
     void SetScript(const QString& text);
+    // Whatever `change` does to the named object and what it owns (a chart's series, a
+    // map's layers), as one step; a change that throws EFrxError is taken back and the
+    // error passed on. Nothing is recorded when the object comes out the same.
+    void EditObject(const QString& name, const QString& label, const std::function<void(TFrxObject&)>& change);
     // The whole layout replaced (read again from its file), as one step that undo takes
     // back; throws EFrxError, changing nothing, for what is no layout.
     void Replace(const QByteArray& bytes);
@@ -114,7 +119,8 @@ private:
         QByteArray Layout;
         QStringList Selection;
     };
-    void Begin(const QString& label);
+    // Records the layout as it was (now, unless given) for undo.
+    void Begin(const QString& label, const QByteArray& before = QByteArray());
     void Done();
     void Restore(const TStep& step);
     void Restack(TFrxPage* page);

@@ -3,6 +3,7 @@
 #include "FrxDesignCanvas.h"
 #include "FrxExpression.h"
 #include "FrxFormat.h"
+#include "FrxObjectEditors.h"
 #include "FrxReport.h"
 #include "FrxScript.h"
 
@@ -284,6 +285,7 @@ TFrxDesigner::TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options
         m_inspector->setCurrentCell(-1, -1);
         EditExpression();
     });
+    connect(m_canvas, &TFrxDesignCanvas::ContentEditRequested, this, &TFrxDesigner::EditContent);
 
     m_status = new QLabel;
     m_status->setAccessibleName(QStringLiteral("Durum"));
@@ -447,6 +449,8 @@ void TFrxDesigner::BuildMenus()
         {"Gösterge", QStringLiteral("TfrxGaugeView"),
          {{QStringLiteral("Minimum"), QStringLiteral("0")}, {QStringLiteral("Maximum"), QStringLiteral("100")},
           {QStringLiteral("Expression"), QString()}}},
+        {"Grafik", QStringLiteral("TfrxChartView"), {}},
+        {"Harita", QStringLiteral("TfrxMapView"), {}},
     };
     // The report pages of the layout, one at a time on the design page.
     auto* pages = new QComboBox;
@@ -550,6 +554,9 @@ void TFrxDesigner::BuildInspector()
     auto* format = new QPushButton(QStringLiteral("Görüntüleme Biçimi..."));
     connect(format, &QPushButton::clicked, this, &TFrxDesigner::EditFormat);
     lay->addWidget(format);
+    auto* content = new QPushButton(QStringLiteral("Grafik / Harita Düzenle..."));
+    connect(content, &QPushButton::clicked, this, &TFrxDesigner::EditContent);
+    lay->addWidget(content);
     auto* pickers = new QHBoxLayout;
     auto* font = new QPushButton(QStringLiteral("Yazı Tipi..."));
     auto* color = new QPushButton(QStringLiteral("Yazı Rengi..."));
@@ -849,6 +856,31 @@ void TFrxDesigner::PickColor(const QString& prop)
     connect(dlg, &QColorDialog::colorSelected, this,
             [this, targets, prop](const QColor& c) { m_doc.SetProperty(targets, prop, FrxColorToValue(c)); });
     dlg->open();
+}
+
+QDialog* TFrxDesigner::EditContent()
+{
+    const QList<TFrxObject*> selected = m_doc.SelectedObjects();
+    TFrxEditorData data;
+    data.Datasets = m_options.Fields.keys();
+    for (const QString& d : m_doc.DatasetNames())
+        if (!data.Datasets.contains(d, Qt::CaseInsensitive))
+            data.Datasets << d;
+    data.Fields = [this](const QString& dataset) { return FieldsOf(dataset); };
+    const QString name = selected.size() == 1 ? selected.front()->Name() : QString();
+    QDialog* dlg = name.isEmpty() ? nullptr : FrxChartEditor(this, m_doc, name, data);
+    if (!dlg && !name.isEmpty())
+        dlg = FrxMapEditor(this, m_doc, name, data);
+    if (!dlg) {
+        Say(QStringLiteral("Önce bir grafik ya da harita seçin."));
+        return nullptr;
+    }
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    // Within the designer's screen, however small.
+    if (const QScreen* screen = this->screen())
+        dlg->resize(dlg->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    dlg->open();
+    return dlg;
 }
 
 // ---- data ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -62,6 +63,10 @@ public:
     QString LastMessage() const { return m_lastMessage; }
 
     // Whether every [expression] of a memo text parses; the first fault otherwise.
+    // Opens the editor of the selected chart or map (a double-click on it does too);
+    // null, and the reason in the status line, when no single chart or map is selected.
+    QDialog* EditContent();
+
     static QString CheckText(const QString& text);
     static QString CheckExpression(const QString& expression);
     // Opens the file in the text editor ($VISUAL, $EDITOR, else xdg-open), writing
