@@ -13,6 +13,7 @@ Reached with the mouse or keys rather than through the tree: the window manager'
 Alt+F4 closes a report window (its tool bar's "Kapat" lies in the bar's overflow menu,
 which the tree does not show)."""
 import os
+import re
 import sqlite3
 import subprocess
 
@@ -170,7 +171,12 @@ def journey(cups):
     window = report_window(p, run_report(p, main_window, "3- Dinamik (Text)"))
     job = print_to_queue(p, window, cups, "Tamam")
     j.check(not job.startswith(b"%PDF"), "nokta vuruşlu rapor yazıcıya PDF olarak gitti")
-    shows_the_rows(job.decode("cp857", "replace"), "yazıcıya giden metin")
+    text = job.decode("cp857", "replace")
+    shows_the_rows(text, "yazıcıya giden metin")
+    # Each row a line, its number apart from its name.
+    for stock_id, name, _ in rows:
+        j.check(re.search(r"(^|\s)%d +%s(\s|$)" % (stock_id, re.escape(name)), text, re.M),
+                "yazıcıya giden metinde \"%d %s\" satırı yok:\n%s" % (stock_id, name, text))
     close(p, window)
 
     # 5: the report's own layout in its window, written as a PDF from there.
