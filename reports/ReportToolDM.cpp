@@ -4,6 +4,7 @@
 #include "DDField.h"
 #include "DDSet.h"
 #include "FrxDDSetAdapter.h"
+#include "FrxPrepared.h"
 #include "Messages.h"
 #include "PromptDialogs.h"
 #include "ReportSqlHelper.h"
@@ -367,7 +368,10 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
         leftOf.insert(c.FieldName, L);
 
         const int fieldAlign = FieldAlignment(view, c.FieldName);
-        TFrxMemoView* d = b.Cell(master, QStringLiteral("[MasterDataSet.\"%1\"]").arg(c.FieldName), L, 0, width, 20);
+        // On a dot-matrix page cells have no inner margin: a column's value would run
+        // into the next one's ("1Köfte"), so each but the last keeps a character free.
+        const double cellWidth = dot && i < placed.size() - 1 ? width - FrxGridMetrics().CharWidth : width;
+        TFrxMemoView* d = b.Cell(master, QStringLiteral("[MasterDataSet.\"%1\"]").arg(c.FieldName), L, 0, cellWidth, 20);
         d->SetProp(QStringLiteral("DataSet"), kMasterDataSet);
         d->SetProp(QStringLiteral("DataSetName"), kMasterDataSet);
         if (styles.ContentEven) {
@@ -385,7 +389,7 @@ void BuildGridLayout(TFrxReport& frx, TZnqReportDesigner& designer, const TZnqGr
 
         const QString sum = AggregateText(c.SummaryKind[0], c.FieldName, master->Name());
         if (!sum.isEmpty()) {
-            TFrxMemoView* t = b.Cell(footer, sum, leftOf.value(c.FieldName), dot ? footerHeight - 20 : 0, width, 20);
+            TFrxMemoView* t = b.Cell(footer, sum, leftOf.value(c.FieldName), dot ? footerHeight - 20 : 0, cellWidth, 20);
             t->SetProp(QStringLiteral("HAlign"), HAlignOf(fieldAlign));
             ApplyDisplayFormat(*t, c, false);
             t->SetProp(QStringLiteral("Frame.Typ"), QStringLiteral("4"));

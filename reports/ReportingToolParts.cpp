@@ -86,6 +86,19 @@ void ViewOfGrid(TZnqReportDesigner& designer, TDataGrid& grid, TZnqGridView& vie
     }
 }
 
+// The sheet output ("Excel'e Gönder") comes back from ShowReport unshown, whoever asked
+// for it (the report tree or the criteria dialog): it opens on its sheet page with the
+// report's rows, freed on close like the other windows.
+void showSheetOutput(TFReportingToolPreview* sheet)
+{
+    if (!sheet || sheet->testAttribute(Qt::WA_DeleteOnClose))
+        return;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->showMaximized();
+    sheet->Pages->setCurrentIndex(3);
+    sheet->LoadSheet(false);
+}
+
 } // namespace
 
 void InstallReportingToolParts()
@@ -155,7 +168,7 @@ void InstallReportingToolParts()
     // The dialogs.
     TReportingDialogsHooks& dialogs = ReportingDialogsHooks();
     dialogs.ShowReport = [](TZnqReportDesigner* d, TfrmFilter* f, TZnqReportTypes type, bool reload) {
-        TFReportingToolPreview::ShowReport(d, f, type, reload);
+        showSheetOutput(TFReportingToolPreview::ShowReport(d, f, type, reload));
     };
     dialogs.DesignReport = [](TZnqReportDesigner* d, const QString& dbName) {
         TFReportingToolMain::DesignReport(d, dbName);
@@ -211,15 +224,7 @@ void InstallReportingToolParts()
     tool.RunReportById = [](const QString& guid, TZenkoraDB* db, TZenkoraDB* listDb) { RunReportById(guid, db, listDb); };
     // The caller (the report tree) keeps its definition: the window works on a copy.
     tool.ShowReport = [](TZnqReportDesigner* d, TZnqReportTypes type) {
-        TFReportingToolPreview* sheet = TFReportingToolPreview::ShowReport(d, nullptr, type, true);
-        // The sheet output comes back unshown: it opens on its sheet page, freed on close
-        // like the other windows.
-        if (sheet && !sheet->testAttribute(Qt::WA_DeleteOnClose)) {
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->showMaximized();
-            sheet->Pages->setCurrentIndex(3);
-            sheet->LoadSheet(false);
-        }
+        showSheetOutput(TFReportingToolPreview::ShowReport(d, nullptr, type, true));
     };
     tool.EnsureToolDataModule = [] { fReportToolDM(); };
     tool.FindReportByRprName = [](const QString& name, bool searchStd) { return FindReportByRprName(name, searchStd); };

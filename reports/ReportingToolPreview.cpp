@@ -777,12 +777,14 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showMaximized();
+    // The chosen layout is made before its page shows: the page, shown empty, would make
+    // its default layout (the report's own design) first.
     if (type == TZnqReportTypes::tznqRTCustom)
-        w->Pages->setCurrentIndex(2), w->ShowCustomDesign();
+        w->ShowCustomDesign(), w->Pages->setCurrentIndex(2);
     else if (type == TZnqReportTypes::tznqRTDynLaser)
-        w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(0);
+        w->ShowDynamicDesign(0), w->Pages->setCurrentIndex(2);
     else if (type == TZnqReportTypes::tznqRTDynDotMatrix)
-        w->Pages->setCurrentIndex(2), w->ShowDynamicDesign(1);
+        w->ShowDynamicDesign(1), w->Pages->setCurrentIndex(2);
     else if (type == TZnqReportTypes::tznqRTPivot && w->Pages->isTabVisible(1))
         w->Pages->setCurrentIndex(1);
     return w;

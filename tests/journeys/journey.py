@@ -420,6 +420,21 @@ def report_tool_over_product_list(command):
     return p, window
 
 
+def fill_criterion(dialog, field_name, first, last=None):
+    """The first criteria row of "Raporu Yenile": field_name typed into its field box,
+    first into the box under "İlk Değer" and, when given, last under "Son Değer"."""
+    field = find(dialog, pyatspi.ROLE_COMBO_BOX, lambda n: True, what="ilk satırın alan kutusu")
+    focus(field)
+    type_text(field_name)
+    wait_for("ilk satırda %s" % field_name, lambda: name_of(field) == field_name or
+             field_name in [name_of(c) for c in find_all(field, None, None)])
+    for heading, value in (("İlk Değer", first), ("Son Değer", last)):
+        if value is None:
+            continue
+        label = find(dialog, pyatspi.ROLE_LABEL, heading)
+        enter_text(wait_for("\"%s\" altında bir giriş kutusu" % heading, lambda: text_under(dialog, label)), value)
+
+
 # --- Pictures and the run -------------------------------------------------------------
 
 def screenshot(label):

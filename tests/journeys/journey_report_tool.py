@@ -15,14 +15,7 @@ def main():
     dialog = p.window("Raporu Yenile")
     j.check_looks(dialog)
     # A criterion: the first row's field, then a value under "İlk Değer".
-    field = j.find(dialog, pyatspi.ROLE_COMBO_BOX, lambda n: True, what="ilk satırın alan kutusu")
-    j.focus(field)
-    j.type_text("ADI")
-    j.wait_for("ilk satırda ADI", lambda: j.name_of(field) == "ADI" or
-               "ADI" in [j.name_of(c) for c in j.find_all(field, None, None)])
-    heading = j.find(dialog, pyatspi.ROLE_LABEL, "İlk Değer")
-    value = j.wait_for("\"İlk Değer\" altında bir giriş kutusu", lambda: j.text_under(dialog, heading))
-    j.enter_text(value, "Köfte")
+    j.fill_criterion(dialog, "ADI", "Köfte")
 
     j.press(j.find(dialog, pyatspi.ROLE_RADIO_BUTTON, "1- Liste (Grid)"))
     # The dialog's "Raporla" by its key, Alt+R.

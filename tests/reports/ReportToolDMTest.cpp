@@ -11,6 +11,7 @@
 
 #include "DDSet.h"
 #include "FrxDesigner.h"
+#include "FrxPrepared.h"
 #include "RecordingMessageSink.h"
 #include "ReportSqlHelper.h"
 #include "ReportToolDM.h"
@@ -300,6 +301,12 @@ TEST_F(ReportToolLayout, DotMatrixBuildUsesItsPageCellsAndTallerBands)
     ASSERT_EQ(totals.size(), 1);
     EXPECT_DOUBLE_EQ(totals[0]->Top(), 20);
     EXPECT_EQ(bandOf(fr, TFrxBand::MasterData)->Name(), "MasterData1");
+    // A value ends a character before the next column begins: a right-aligned number
+    // never runs into the text beside it.
+    const QList<TFrxMemoView*> cells = memos(fr, "MasterData1");
+    ASSERT_GE(cells.size(), 2);
+    for (int i = 0; i + 1 < cells.size(); ++i)
+        EXPECT_LE(cells[i]->Left() + cells[i]->Width() + FrxGridMetrics().CharWidth, cells[i + 1]->Left() + 0.01) << i;
     // It runs: groups within groups, each closed with its own sum, the rows counted.
     ASSERT_TRUE(fr.Prepare());
     const QStringList texts = FrxPageTexts(fr).value(0);

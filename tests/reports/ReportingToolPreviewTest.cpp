@@ -13,10 +13,12 @@
 #include "PrivateCups.h"
 #include "PivotDesigner.h"
 #include "PythonServer.h"
+#include "ReportingDialogs.h"
 #include "ReportingToolParts.h"
 #include "ReportingToolPreview.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -688,6 +690,35 @@ TEST_F(ReportingToolPreviewTest, CustomAndDynamicLayoutsPrepareOverTheReportsRow
     EXPECT_TRUE(dyn.contains("Başlık") && dyn.contains("FalseStart")) << dyn.toStdString();
 }
 
+// A dynamic output shows only the layout built from the grid, even for a report with a
+// design of its own (here one that cannot be read): that design is never prepared.
+TEST_F(ReportingToolPreviewTest, DynamicOutputsNeverPrepareTheReportsOwnDesign)
+{
+    const QString guid = store.saveNew("Dinamik", "SELECT NAME FROM SATIS");
+    for (const TZnqReportTypes type : {TZnqReportTypes::tznqRTDynLaser, TZnqReportTypes::tznqRTDynDotMatrix}) {
+        SCOPED_TRACE(int(type));
+        int built = -1;
+        ReportPreviewHooks().BuildGridLayout = [&](TZnqReportDesigner&, TDataGrid&, int reportType) {
+            built = reportType;
+            return FrxLayout("<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" Width=\"700\" "
+                             "DataSet=\"MasterDataSet\"><TfrxMemoView Name=\"M1\" Width=\"300\" Height=\"18\" "
+                             "Text=\"[MasterDataSet.&#34;NAME&#34;]\"/></TfrxMasterData>");
+        };
+        auto d = store.designer();
+        ASSERT_TRUE(d->LoadReport(guid, true));
+        d->FastReportDesign() = QByteArray("<TfrxReport Version=\"6.0\"><kırık");
+        TRecordingMessageSink sink;
+        window.reset(TFReportingToolPreview::ShowReport(d.release(), nullptr, type, false));
+        ASSERT_NE(window, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(sink.count(), 0) << sink.lastText().toStdString();
+        EXPECT_EQ(built, type == TZnqReportTypes::tznqRTDynDotMatrix ? 1 : 0);
+        EXPECT_EQ(window->Pages->currentIndex(), 2);
+        EXPECT_GT(window->frxPreview1->PageCount(), 0);
+        EXPECT_NE(window->FastReport()->FindObject<TFrxMemoView>("M1"), nullptr);
+    }
+}
+
 TEST_F(ReportingToolPreviewTest, EmptyLayoutBuilderSaysSo)
 {
     open();
@@ -851,6 +882,29 @@ TEST_F(ReportingToolPreviewTest, SheetIsReusedUntilReloadedAndSavedAsXlsx)
     TRecordingMessageSink sink;
     EXPECT_TRUE(window->SaveSheet(dir.filePath("report.bin")).isEmpty());
     EXPECT_EQ(sink.count(), 1);
+}
+
+// "6- Excel'e Gönder" of the criteria dialog opens the report on its sheet page with its
+// rows, as the tree's output does, instead of a window nobody sees.
+TEST_F(ReportingToolPreviewTest, CriteriaDialogsSheetOutputShowsTheSheetPage)
+{
+    InstallReportingToolParts();
+    const QString guid = store.saveNew("Tablo", "SELECT NAME FROM SATIS");
+    auto d = store.designer();
+    ASSERT_TRUE(d->LoadReport(guid, true));
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    ReportingDialogsHooks().ShowReport(d.get(), nullptr, TZnqReportTypes::tznqRTExcel, true);
+    TFReportingToolPreview* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<TFReportingToolPreview*>(top); w && !before.contains(top))
+            shown = w;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->Pages->currentIndex(), 3);
+    EXPECT_EQ(shown->Sheet->model()->rowCount(), 4);
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_DeleteOnClose));
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ReportingToolPreviewTest, ViewAndPageFormatsRoundTripAndRejectForeignBytes)
