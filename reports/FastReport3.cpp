@@ -556,7 +556,7 @@ void TFFastReport3::DizayniOku()
     const QString path = AppPaths::Resolve(QStringLiteral("Tsr/") + TSRFile);
     QStringList lines;
     if (TSRFile.isEmpty() || !LoadLayoutFile(path, lines))
-        throw std::runtime_error((shown + TranslateText(QStringLiteral(" Form Dosyasi Bulunamadi"))).toStdString());
+        throw std::runtime_error((shown + TranslateText(QStringLiteral(" Form Dosyası Bulunamadı"))).toStdString());
     DuzenleState().Satirlar = lines;
 }
 

@@ -72,7 +72,7 @@ namespace {
 
 const QString kPrinter = QStringLiteral("Printer");
 const QString kPageLines = QStringLiteral("Windows Çıktısında Satır Sayısı");
-const QString kNotFound = QStringLiteral("Rapor Dosyasi Bulunamadi");
+const QString kNotFound = QStringLiteral("Rapor Dosyası Bulunamadı");
 const QString kDepartmentReport = QStringLiteral("AYLIK DEVAM CIZELGESI RAPORU");
 
 const char* const kOutputCaptions[] = {"&1 Ekran I",     "&2 Ekran II",   "&3 Excele Gönder", "&4 Dosyaya Ekle",

@@ -54,7 +54,7 @@ struct TRprValues {
 TRprValues& RprValues();
 
 // A report file as the report forms read it: one that cannot be read ends with
-// "<path> Rapor Dosyasi Bulunamadi".
+// "<path> Rapor Dosyası Bulunamadı".
 TRprText ReadReportFile(const QString& path);
 // A report file written as the report forms write it: a refused write (a letter the
 // file's encoding cannot hold, a failed write) ends with its message, the file as it was.

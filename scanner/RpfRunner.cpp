@@ -349,10 +349,10 @@ TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, 
     if (!LoadLayoutFile(path, lines)) {
         // A layout that is there but cannot be read is not called missing: the cure differs.
         const QFileInfo info(path);
-        const QString cause = !info.exists()  ? QStringLiteral("Form Dosyasi Bulunamadi")
-                              : info.isDir()   ? QStringLiteral("Form Dosyasi Okunamadi (dosya değil, klasör)")
-                              : !info.isReadable() ? QStringLiteral("Form Dosyasi Okunamadi (okuma izni yok)")
-                                                   : QStringLiteral("Form Dosyasi Okunamadi");
+        const QString cause = !info.exists()  ? QStringLiteral("Form Dosyası Bulunamadı")
+                              : info.isDir()   ? QStringLiteral("Form Dosyası Okunamadı (dosya değil, klasör)")
+                              : !info.isReadable() ? QStringLiteral("Form Dosyası Okunamadı (okuma izni yok)")
+                                                   : QStringLiteral("Form Dosyası Okunamadı");
         const QString text = path + QLatin1Char(' ') + cause;
         try {
             AbortWithMessageFmt(QStringLiteral("%s ") + cause, {path});

@@ -81,8 +81,8 @@ enum class TRpfRoute { None, Window, Printer, Excel, TextFile, Xml, ListHost, Fr
 // invoice layouts).
 TRpfRoute RpfRoute(const QString& upperName, int listOutputType, int folioOutput);
 
-// Fills the layout and routes it. A missing layout shows "<path> Form Dosyasi
-// Bulunamadi" and ends with ETextLayoutAbort (the silent abort, carrying the failed
+// Fills the layout and routes it. A missing layout shows "<path> Form Dosyası
+// Bulunamadı" and ends with ETextLayoutAbort (the silent abort, carrying the failed
 // outcome); so does a missing detail field the user did not want to skip.
 TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, const QString& printerName);
 

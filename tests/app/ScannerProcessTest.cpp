@@ -386,7 +386,7 @@ TEST_F(ScannerProcess, ATicketLayoutMissingAtOneTickPrintsOnceWhenInstalled)
     ASSERT_TRUE(QFile::rename(layout, layout + ".yeni"));
     start();
     ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
-    EXPECT_EQ(log.count("Form Dosyasi Bulunamadi"), 1) << "one line for the cause, not one per ticket\n"
+    EXPECT_EQ(log.count("Form Dosyası Bulunamadı"), 1) << "one line for the cause, not one per ticket\n"
                                                         << log.toStdString();
     for (const char* queue : {"MUTFAK", "SOGUK"})
         EXPECT_TRUE(cups->jobs(queue).isEmpty()) << queue;
@@ -397,7 +397,7 @@ TEST_F(ScannerProcess, ATicketLayoutMissingAtOneTickPrintsOnceWhenInstalled)
     expectDemoJobsExactly(kDemoJobs);
     ASSERT_TRUE(waitForTicks(1)) << log.toStdString();
     expectDemoJobsExactly(kDemoJobs);
-    EXPECT_EQ(log.count("Form Dosyasi Bulunamadi"), 1);
+    EXPECT_EQ(log.count("Form Dosyası Bulunamadı"), 1);
 }
 
 TEST_F(ScannerProcess, TillsWriteWhileAScannerWindowWaitsForAPerson)

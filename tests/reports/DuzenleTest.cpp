@@ -256,7 +256,7 @@ TEST_F(DuzenleTest, MissingDesignLeavesTheLayout)
         host.Duzenle();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), AppPaths::AppDir() + "Tsr\\YOK.LST Form Dosyasi Bulunamadi");
+        EXPECT_EQ(QString::fromUtf8(e.what()), AppPaths::AppDir() + "Tsr\\YOK.LST Form Dosyası Bulunamadı");
     }
     EXPECT_NE(host.fr.FindObject("GroupHeader1"), nullptr);
     EXPECT_FALSE(QFileInfo::exists(env.app("FR3/Sablon.FR3")));

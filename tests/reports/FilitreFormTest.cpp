@@ -175,7 +175,7 @@ TEST_F(FilitreTest, UnreadableOrBadlyNamedReportsChangeNothing)
     const struct {
         const char* name;
         const char* message;
-    } cases[] = {{"YOK.RPR", "Rapor Dosyasi Bulunamadi"},
+    } cases[] = {{"YOK.RPR", "Rapor Dosyası Bulunamadı"},
                  {"A;B.RPR", "Geçersiz rapor adı"},
                  {"..\\..\\etc\\passwd", "program klasörünün dışında"},
                  {"/etc/passwd", "program klasörünün dışında"}};

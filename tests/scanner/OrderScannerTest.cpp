@@ -711,7 +711,7 @@ TEST_F(OrderScannerTest, NothingTheScanRaisesWaitsForAPersonOrHoldsALock)
              ASSERT_TRUE(back.open(QIODevice::WriteOnly));
              back.write(layout);
          },
-         "Form Dosyasi Bulunamadi"},
+         "Form Dosyası Bulunamadı"},
         {"text in a number column", [this] { f->db().ExecSql("UPDATE FSSTRARV SET ADET='abc'"); },
          [this] { f->db().ExecSql("UPDATE FSSTRARV SET ADET=2"); }, "A isimli alan hatali"},
         {"a printer that refuses jobs", [this] { f->cups()->reject("SICAK"); }, [this] { f->cups()->accept("SICAK"); },

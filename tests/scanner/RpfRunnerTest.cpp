@@ -302,15 +302,15 @@ TEST_F(RpfRunnerTest, AnUnreadableLayoutIsNotCalledMissing)
     } catch (const ETextLayoutAbort& e) {
         text = e.Outcome.Text;
     }
-    EXPECT_TRUE(text.startsWith(path + " Form Dosyasi Okunamadi")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(path + " Form Dosyası Okunamadı")) << text.toStdString();
     EXPECT_TRUE(text.contains(root ? "klasör" : "okuma izni yok")) << text.toStdString();
-    EXPECT_FALSE(text.contains("Bulunamadi")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Bulunamadı")) << text.toStdString();
 }
 
 TEST_F(RpfRunnerTest, MissingLayoutShowsThePathAndAbortsWithAFailedOutcome)
 {
     Program().ListOutputType = 0;
-    const QString expected = fx.appDir() + "Tsr/YOK.RPF Form Dosyasi Bulunamadi";
+    const QString expected = fx.appDir() + "Tsr/YOK.RPF Form Dosyası Bulunamadı";
     bool aborted = false;
     try {
         RunRpfReport("YOK.RPF", nullptr, nullptr, QString());
