@@ -358,7 +358,7 @@ const QList<TImageComboItem>& EFaturaSatisDurumItems()
     static const QList<TImageComboItem> items{
         {0, QStringLiteral("Normal")},      {1, QStringLiteral("Beklemede")},    {2, QStringLiteral("XML Hazırlandı")},
         {3, QStringLiteral("Yüklendi")},    {4, QStringLiteral("Gönderildi")},   {5, QStringLiteral("Rededti")},
-        {6, QStringLiteral("Kabul Etti")},  {7, QStringLiteral("Iptal Edildi")}, {8, QStringLiteral("Iade Edildi")}};
+        {6, QStringLiteral("Kabul Etti")},  {7, QStringLiteral("İptal Edildi")}, {8, QStringLiteral("İade Edildi")}};
     return items;
 }
 

@@ -204,11 +204,11 @@ QString ReportSourceRefusal(const QString& sourceSql, const std::function<bool(c
         return QStringLiteral("Bu tablolarla rapor alinamaz");
     const QString folio = QStringLiteral("Folyo Islem Listesi");
     if (upper.contains(QLatin1String("FOLYO")) && !hasListRight(folio))
-        return QStringLiteral("Folyo Islem Listesini Görme Yetkiniz Yok");
+        return QStringLiteral("Folyo İşlem Listesini Görme Yetkiniz Yok");
     if (upper.contains(QLatin1String("GYR")) && !hasListRight(QStringLiteral("Gunluk Yonetim Raporu")))
         return QStringLiteral("Gunluk Yonetim Raporunu Görme Yetkiniz Yok");
     if (upper.contains(QLatin1String("DEPISL")) && !hasListRight(folio))
-        return QStringLiteral("Folyo Islem Listesini Görme Yetkiniz Yok");
+        return QStringLiteral("Folyo İşlem Listesini Görme Yetkiniz Yok");
     return QString();
 }
 

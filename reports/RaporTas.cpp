@@ -253,7 +253,7 @@ TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
     action(ASQLOlustur, "ASQLOlustur", QStringLiteral("SQL Olustur"), [this] { SQLOlustur(); });
     action(AListeDegisiklik, "AListeDegisiklik", QStringLiteral("Liste Değişiklik Yapılabilir"), [this] { ListeDegisiklik(); });
     AListeDegisiklik->setCheckable(true);
-    action(AFontDegistir, "AFontDegistir", QStringLiteral("Font Degistir"), [this] {
+    action(AFontDegistir, "AFontDegistir", QStringLiteral("Font Değiştir"), [this] {
         bool ok = false;
         QFontDialog box(MM->font(), this);
         box.setOption(QFontDialog::MonospacedFonts);

@@ -24,7 +24,7 @@ TFDosCikti::TFDosCikti(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FDosCikti"));
-    setWindowTitle(QStringLiteral("Yazici Seçimi"));
+    setWindowTitle(QStringLiteral("Yazıcı Seçimi"));
     setModal(true);
 
     Label1 = new QLabel(QStringLiteral("Lütfen &Yaziciyi Seçiniz :"), this);

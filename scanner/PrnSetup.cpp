@@ -71,7 +71,7 @@ TFPrnSetup::TFPrnSetup(QWidget* parent)
     row1->addWidget(BtnEkranFont);
     g1->addRow(QStringLiteral("Font Adı"), row1);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Windows Yazici Çiktisi"), Panel3);
+    GroupBox2 = new QGroupBox(QStringLiteral("Windows Yazıcı Çıktısı"), Panel3);
     QList<int> winLines;
     for (int v = 45; v <= 85; v += 5)
         winLines.append(v);
@@ -87,7 +87,7 @@ TFPrnSetup::TFPrnSetup(QWidget* parent)
     row2->addWidget(BtnWinFont);
     g2->addRow(QStringLiteral("Font Adı"), row2);
 
-    GroupBox3 = new QGroupBox(QStringLiteral("Dos Yazici Çiktisi"), Panel3);
+    GroupBox3 = new QGroupBox(QStringLiteral("Dos Yazıcı Çıktısı"), Panel3);
     DosSatS = comboOf(GroupBox3, QStringLiteral("DosSatS"), {45, 47, 50, 52, 55, 57, 60});
     DosKoyu = editOf(GroupBox3, QStringLiteral("DosKoyu"));
     DosDar = editOf(GroupBox3, QStringLiteral("DosDar"));

@@ -104,7 +104,7 @@ TEST(LookStyles, EInvoiceStatesReadByValue)
     EXPECT_EQ(ImageComboText(EFaturaSatisDurumItems(), QVariant()), QString());
     TImageCombo box(EFaturaSatisDurumItems());
     EXPECT_TRUE(box.SetValue(8));
-    EXPECT_EQ(box.currentText(), QString::fromUtf8("Iade Edildi"));
+    EXPECT_EQ(box.currentText(), QString::fromUtf8("İade Edildi"));
     EXPECT_FALSE(box.SetValue(9));
     EXPECT_FALSE(box.Value().isValid());
 }

@@ -245,9 +245,9 @@ TEST(FilitreSqlTest, SourceRefusals)
     };
     EXPECT_EQ(ReportSourceRefusal("SELECT USERID FROM SATIS", hasRight), "Bu tablolarla rapor alinamaz");
     EXPECT_EQ(ReportSourceRefusal("select * from config", hasRight), "Bu tablolarla rapor alinamaz");
-    EXPECT_EQ(ReportSourceRefusal("SELECT * FROM FOLYO", hasRight), "Folyo Islem Listesini Görme Yetkiniz Yok");
+    EXPECT_EQ(ReportSourceRefusal("SELECT * FROM FOLYO", hasRight), "Folyo İşlem Listesini Görme Yetkiniz Yok");
     EXPECT_EQ(ReportSourceRefusal("SELECT * FROM GYR_OZET", hasRight), "Gunluk Yonetim Raporunu Görme Yetkiniz Yok");
-    EXPECT_EQ(ReportSourceRefusal("SELECT * FROM DEPISL", hasRight), "Folyo Islem Listesini Görme Yetkiniz Yok");
+    EXPECT_EQ(ReportSourceRefusal("SELECT * FROM DEPISL", hasRight), "Folyo İşlem Listesini Görme Yetkiniz Yok");
     EXPECT_EQ(asked, (QStringList{"Folyo Islem Listesi", "Gunluk Yonetim Raporu", "Folyo Islem Listesi"}));
     rights = true;
     EXPECT_EQ(ReportSourceRefusal("SELECT * FROM FOLYO", hasRight), "");

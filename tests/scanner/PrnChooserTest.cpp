@@ -126,7 +126,7 @@ TEST_F(PrnChooser, ModalChooserGoesThroughTheSeam)
     ASSERT_EQ(sink.count(), 4);
     const TMsgRequest& r = sink.shown[0];
     EXPECT_EQ(r.kind, TMsgKind::Confirmation);
-    EXPECT_EQ(r.caption, "Yazici Seçimi");
+    EXPECT_EQ(r.caption, "Yazıcı Seçimi");
     EXPECT_EQ(r.text, "MUTFAK");
     EXPECT_FALSE(chooser.isVisible());
 }
@@ -136,7 +136,7 @@ TEST(PrnChooserForm, IsTheChooserWhileItLives)
     {
         TFDosCikti chooser;
         EXPECT_EQ(FDosCikti, &chooser);
-        EXPECT_EQ(chooser.windowTitle(), "Yazici Seçimi");
+        EXPECT_EQ(chooser.windowTitle(), "Yazıcı Seçimi");
         EXPECT_TRUE(chooser.BitBtn1->isDefault());
         EXPECT_EQ(chooser.BitBtn2->focusPolicy() & Qt::TabFocus, 0);
     }
