@@ -605,14 +605,28 @@ const QEvent::Type kFetchEvent = QEvent::Type(QEvent::registerEventType());
 // paints of the rows already read (which Qt posts at low priority) go first.
 void TDDSet::postFetch()
 {
+    if (m_fetchPosted)
+        return;
+    m_fetchPosted = true;
     QCoreApplication::postEvent(this, new QEvent(kFetchEvent), Qt::LowEventPriority - 1);
+}
+
+void TDDSet::ResumeBackgroundFetch()
+{
+    if (!m_fetchHeld)
+        return;
+    m_fetchHeld = false;
+    if (m_cursor)
+        postFetch();
 }
 
 bool TDDSet::event(QEvent* e)
 {
     if (e->type() != kFetchEvent)
         return QObject::event(e);
-    fetchInBackground();
+    m_fetchPosted = false;
+    if (!m_fetchHeld)
+        fetchInBackground();
     return true;
 }
 

@@ -122,6 +122,11 @@ public:
     // Reads up to `count` more rows now / all the rows still to be read.
     void FetchMoreRows(int count);
     void FetchAllRows();
+    // While held, no batch is read in the background (FetchMoreRows and whatever
+    // needs every row still read at once): a window that is about to show its first
+    // page holds them until it has painted, so that a batch never delays that paint.
+    void HoldBackgroundFetch() { m_fetchHeld = true; }
+    void ResumeBackgroundFetch();
 
     TDDTransaction* eTransaction() const { return m_transaction; }
     // Leaves the old transaction and joins the new one.
@@ -363,6 +368,8 @@ private:
     bool designtimefieldexists = false;
     std::vector<Row> m_rows;
     std::unique_ptr<TRowCursor> m_cursor;   // rows of the open still to be read
+    bool m_fetchHeld = false;
+    bool m_fetchPosted = false;              // a background batch is waiting in the event queue
     QMetaObject::Connection m_cursorHook;
     std::vector<Row> m_deletedRows;   // rows deleted while cached, kept for CancelBatch
     int m_cur = -1;

@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPalette>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -776,6 +777,7 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
     default: break;
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->holdRowsUntilPainted();
     w->showMaximized();
     // The chosen layout is made before its page shows: the page, shown empty, would make
     // its default layout (the report's own design) first.
@@ -788,6 +790,40 @@ TFReportingToolPreview* TFReportingToolPreview::ShowReport(TZnqReportDesigner* d
     else if (type == TZnqReportTypes::tznqRTPivot && w->Pages->isTabVisible(1))
         w->Pages->setCurrentIndex(1);
     return w;
+}
+
+namespace {
+// Lets the query's background batches go once the window has painted (or is hidden
+// before it could), then goes.
+class TResumeFetchOnPaint : public QObject {
+public:
+    TResumeFetchOnPaint(QWidget* window, TDDSet* query) : QObject(window), m_query(query) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint || e->type() == QEvent::Hide) {
+            // After the paint itself: a batch posted now waits behind it.
+            if (m_query)
+                m_query->ResumeBackgroundFetch();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<TDDSet> m_query;
+};
+} // namespace
+
+void TFReportingToolPreview::holdRowsUntilPainted()
+{
+    TDDSet* q = Query();
+    if (!q || !q->FetchingRows())
+        return;
+    q->HoldBackgroundFetch();
+    new TResumeFetchOnPaint(this, q);
 }
 
 bool TFReportingToolPreview::Refresh()

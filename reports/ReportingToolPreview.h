@@ -252,6 +252,8 @@ private:
     void bindDesigner(TZnqReportDesigner* original, std::unique_ptr<TZnqReportDesigner> designer, TfrmFilter* filter,
                       bool reload);
     void openData();
+    // Background batches of the rows wait until the window has painted its first page.
+    void holdRowsUntilPainted();
     void showRecordCount();
     void applyDesignToGrid();
     QList<TFilterField> filterFields() const;

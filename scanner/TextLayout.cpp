@@ -443,6 +443,7 @@ struct TDetailExpansion {
     int subRows = 0;
     int rowNumber = 0;
     QString upperName;
+    QString rowBuffer;
     bool accounting = false;
     bool boldRows = false;
     QChar boldOn;
@@ -458,23 +459,28 @@ struct TDetailExpansion {
         ++run.I;
     }
 
-    // A row or totals line: split at the template's "é" when it is there.
+    // A row or totals line: split at the template's "é" when it is there. Each line
+    // kept is made once at its final size: a long list holds hundreds of thousands.
     void insertSplit(const QString& line, bool bold)
     {
-        QString first = line;
-        QString second;
         const bool split = splitAt >= 0 && splitAt < line.size() && line.at(splitAt) == kE;
-        if (split) {
-            first = line.left(splitAt);
-            second = line.mid(splitAt + 1);
+        const QStringView view(line);
+        auto make = [&](QStringView part, bool on, bool off) {
+            QString out;
+            out.reserve(part.size() + (on ? 2 : 0) + (off ? 2 : 0));
+            if (on)
+                out.append(kESC).append(boldOn);
+            out.append(part);
+            if (off)
+                out.append(kESC).append(boldOff);
+            return out;
+        };
+        if (!split) {
+            insert(make(view, bold, bold));
+            return;
         }
-        if (bold) {
-            first.prepend(QString(kESC) + boldOn);
-            (split ? second : first).append(QString(kESC) + boldOff);
-        }
-        insert(first);
-        if (split)
-            insert(second);
+        insert(make(view.left(splitAt), bold, false));
+        insert(make(view.mid(splitAt + 1), false, bold));
     }
 
     QString numberText(const TDetailColumn& c, double v) const
@@ -665,14 +671,21 @@ struct TDetailExpansion {
         return koduField && koduField->AsString().size() == 3;
     }
 
-    QString rowLine() const
+    // The row written over a buffer kept for the whole run: only the spans change from
+    // one row to the next, and insertSplit copies out what is kept.
+    const QString& rowLine()
     {
-        QString line = tmpl;
+        if (rowBuffer.size() != tmpl.size())
+            rowBuffer = QString(tmpl.constData(), tmpl.size());
         for (const TDetailColumn& c : cols) {
-            const QString text = c.numeric ? numberText(c, c.value) : c.text;
-            line.replace(c.ph.Start, c.ph.Width, FitToSpan(text, c.ph.Width, c.ph.Align, c.numeric));
+            const QString number = c.numeric ? numberText(c, c.value) : QString();
+            const QString& text = c.numeric ? number : c.text;
+            if (c.ph.Start >= 0 && c.ph.Width > 0 && c.ph.Start + c.ph.Width <= rowBuffer.size())
+                WriteSpan(rowBuffer.data() + c.ph.Start, text, c.ph.Width, c.ph.Align, c.numeric);
+            else
+                rowBuffer.replace(c.ph.Start, c.ph.Width, FitToSpan(text, c.ph.Width, c.ph.Align, c.numeric));
         }
-        return line;
+        return rowBuffer;
     }
 
     void row()
@@ -842,6 +855,10 @@ struct TDetailExpansion {
         fontField = boldRows ? detail->FindField(QStringLiteral("Font")) : nullptr;
         koduField = accounting ? detail->FindField(QStringLiteral("KODU")) : nullptr;
 
+        // The walk reads every row anyway: the lines it adds get their room at once
+        // rather than the list being moved each time it fills.
+        const qsizetype perRow = splitAt >= 0 ? 2 : 1;
+        lines.reserve(lines.size() + perRow * detail->RecordCount() + 16);
         detail->First();
         while (!detail->Eof()) {
             row();

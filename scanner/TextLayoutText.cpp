@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include <cmath>
 
@@ -130,28 +131,43 @@ bool isControlCharacter(QChar c)
 
 QString PrintableText(QString value)
 {
-    for (QChar& c : value)
-        if (isControlCharacter(c))
-            c = u' ';
+    // Most values hold no control character: they are handed back shared, not copied.
+    const auto first = std::find_if(value.cbegin(), value.cend(), isControlCharacter);
+    if (first == value.cend())
+        return value;
+    const qsizetype from = first - value.cbegin();
+    QChar* data = value.data();
+    for (qsizetype k = from; k < value.size(); ++k)
+        if (isControlCharacter(data[k]))
+            data[k] = u' ';
     return value;
+}
+
+void WriteSpan(QChar* out, QStringView value, int width, TSpanAlign align, bool isNumber)
+{
+    if (width <= 0)
+        return;
+    if (value.size() > width) {
+        if (isNumber) {
+            std::fill(out, out + width, QChar(u'*'));
+            return;
+        }
+        value = value.left(width);
+    }
+    const qsizetype room = width - value.size();
+    const qsizetype lead = align == TSpanAlign::Right ? room : align == TSpanAlign::Centre ? room / 2 : 0;
+    QChar* at = std::fill_n(out, lead, QChar(u' '));
+    for (const QChar c : value)
+        *at++ = isControlCharacter(c) || c == u'[' || c == u']' ? QChar(u' ') : c;
+    std::fill(at, out + width, QChar(u' '));
 }
 
 QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber)
 {
     if (width <= 0)
         return QString();
-    QString v = PrintableText(value);
-    if (v.size() > width)
-        v = isNumber ? QString(width, u'*') : v.left(width);
-    const qsizetype room = width - v.size();
-    if (align == TSpanAlign::Right)
-        v.prepend(QString(room, u' '));
-    else if (align == TSpanAlign::Centre)
-        v.prepend(QString(room / 2, u' '));
-    if (v.size() < width)
-        v.append(QString(width - v.size(), u' '));
-    v.replace(u'[', u' ');
-    v.replace(u']', u' ');
+    QString v(width, Qt::Uninitialized);
+    WriteSpan(v.data(), value, width, align, isNumber);
     return v;
 }
 

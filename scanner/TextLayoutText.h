@@ -46,6 +46,8 @@ enum class TSpanAlign { Left, Right, Centre };
 // half the free room; then blanks behind to the width. "[" and "]" become blanks, and
 // so do control characters (PrintableText).
 QString FitToSpan(const QString& value, int width, TSpanAlign align, bool isNumber);
+// The same written over exactly width characters at out, with nothing allocated.
+void WriteSpan(QChar* out, QStringView value, int width, TSpanAlign align, bool isNumber);
 
 // Index of the first placeholder span ("[" .. the next "]") at or after from; -1 when
 // there is none. end receives the index of the "]".

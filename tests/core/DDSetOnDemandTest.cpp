@@ -76,6 +76,32 @@ TEST_F(DDSetOnDemand, OpensWithItsFirstRowsAndEndsWithTheRowsOfAWholeRead)
     EXPECT_EQ(rowsOf(*ds), expected);
 }
 
+TEST_F(DDSetOnDemand, HeldBatchesWaitUntilResumedAndThenAllCome)
+{
+    const auto ds = open(true);
+    ds->HoldBackgroundFetch();
+    // The batch posted by the open is let by while held, and no other takes its place.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(ds->FetchingRows());
+    EXPECT_EQ(ds->ViewRowCount(), TDDSet::FirstFetch);
+    int arrivals = 0;
+    QObject::connect(ds.get(), &TDDSet::rowsArrived, [&] { ++arrivals; });
+    ds->ResumeBackgroundFetch();
+    ds->ResumeBackgroundFetch();   // a second resume starts no second chain of batches
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds->ViewRowCount(), TDDSet::FirstFetch + TDDSet::FetchBatch);
+    EXPECT_EQ(arrivals, 1);
+    SettleRows(*ds);
+    EXPECT_EQ(ds->ViewRowCount(), kRows);
+
+    // Whatever needs every row still reads them while the batches are held.
+    const auto held = open(true);
+    held->HoldBackgroundFetch();
+    EXPECT_EQ(held->RecordCount(), kRows);
+    EXPECT_FALSE(held->FetchingRows());
+}
+
 TEST_F(DDSetOnDemand, WhatNeedsEveryRowReadsTheRestFirst)
 {
     const std::vector<std::function<void(TDDSet&)>> needs = {
