@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace CupsSpool {
 
@@ -120,14 +121,15 @@ struct TJobSeen {
     QByteArray Printer;   // the queue, from job-printer-uri
 };
 
-// The jobs of a response, each from its group of attributes.
-QList<TJobSeen> jobsOf(ipp_t* response)
+// Each job of a response in turn, from its group of attributes: a list of all the
+// server's jobs is gone through without being held a second time.
+template <typename Visit>
+void forEachJob(ipp_t* response, Visit visit)
 {
-    QList<TJobSeen> jobs;
     TJobSeen job;
     auto keep = [&] {
         if (job.Id > 0)
-            jobs.append(job);
+            visit(job);
         job = TJobSeen();
     };
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
@@ -136,21 +138,27 @@ QList<TJobSeen> jobsOf(ipp_t* response)
             keep();
             continue;
         }
-        const QByteArray n(name);
-        if (n == "job-id")
+        if (std::strcmp(name, "job-id") == 0)
             job.Id = ippGetInteger(a, 0);
-        else if (n == "job-name")
+        else if (std::strcmp(name, "job-name") == 0)
             job.Name = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        else if (n == "job-state")
+        else if (std::strcmp(name, "job-state") == 0)
             job.State = ippGetInteger(a, 0);
-        else if (n == "number-of-documents")
+        else if (std::strcmp(name, "number-of-documents") == 0)
             job.Documents = ippGetInteger(a, 0);
-        else if (n == "job-printer-uri") {
+        else if (std::strcmp(name, "job-printer-uri") == 0) {
             const QByteArray uri(ippGetString(a, 0, nullptr));
             job.Printer = uri.mid(uri.lastIndexOf('/') + 1);
         }
     }
     keep();
+}
+
+// The jobs of a response.
+QList<TJobSeen> jobsOf(ipp_t* response)
+{
+    QList<TJobSeen> jobs;
+    forEachJob(response, [&](const TJobSeen& j) { jobs.append(j); });
     return jobs;
 }
 
@@ -237,13 +245,14 @@ bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJo
         ipp_t* response = allJobs(http, error);
         if (!response)
             return false;
-        for (const TJobSeen& j : jobsOf(response)) {
+        forEachJob(response, [&](TJobSeen j) {
             const TJobKey* k = byId.value(j.Id);
             if (!k || j.State <= 0 || (!j.Name.isEmpty() && j.Name != k->Name))
-                continue;
+                return;
+            j.Name = k->Name;   // the key's own text, shared rather than held twice
             found.append({k->Name, j});
             listed.insert(j.Id);
-        }
+        });
         ippDelete(response);
     }
     QSet<QString> byName;
