@@ -618,6 +618,50 @@ TEST(ScannerLogList, KeepsTheNewestLinesAtAConstantCostPerLine)
 
 namespace {
 
+QStringList* gScannerLines = nullptr;
+
+void keepScannerLine(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (gScannerLines && context.category && QByteArray(context.category) == "ordivex.scanner")
+        *gScannerLines << text;
+}
+
+} // namespace
+
+// A tick's lines reach the list together when it ends: the list shows the very lines the
+// program's log has, newest first, the oldest past the cap gone, as a line at a time would.
+TEST_F(OrderScannerTest, TheLogListShowsEveryLineNewestFirstWithinItsCap)
+{
+    TFSiparisMain w;
+    w.tSipAd->stop();
+    QStringList all;
+    gScannerLines = &all;
+    const QtMessageHandler before = qInstallMessageHandler(keepScannerLine);
+    for (int i = 0; i < TFSiparisMain::kMaxLogLines - 8; ++i)
+        w.AddLog(QString("17.12.2026 09:00:00: eski satır %1").arg(i));
+    w.AddLog("17.12.2026 09:59:00: iki satırlık\nbir kayıt");
+    for (int b = 100; b < 130; ++b) {
+        f->bill(b, "01", "A'1");
+        f->line(b, 1 + b % 2, 1);
+    }
+    w.tSipAdTimer();
+    qInstallMessageHandler(before);
+    gScannerLines = nullptr;
+    EXPECT_EQ(f->unsent(), 0);
+
+    QString shown;
+    for (qsizetype i = all.size(); i-- > 0;)
+        shown += all.at(i) + '\n';
+    const QStringList expected = shown.split('\n').mid(0, TFSiparisMain::kMaxLogLines);
+    QStringList lines = w.mmLog->toPlainText().split('\n');
+    ASSERT_EQ(lines.takeLast(), QString()) << "the list ends with its last line's end";
+    EXPECT_GT(all.size(), TFSiparisMain::kMaxLogLines + 15) << "the tick pushed old lines out";
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(lines.first().contains("Nolu")) << lines.first().toStdString();
+}
+
+namespace {
+
 QString errorLogText()
 {
     QFile f(AppPaths::FindFile(AppPaths::Resolve("Errors") + "/ErrorLog.Txt"));
