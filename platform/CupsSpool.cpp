@@ -3,6 +3,8 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace CupsSpool {
 
@@ -112,6 +114,8 @@ QString DefaultDestination()
 
 namespace {
 
+int jobListPage = 2000;
+
 struct TJobSeen {
     int Id = 0;
     QString Name;
@@ -120,14 +124,15 @@ struct TJobSeen {
     QByteArray Printer;   // the queue, from job-printer-uri
 };
 
-// The jobs of a response, each from its group of attributes.
-QList<TJobSeen> jobsOf(ipp_t* response)
+// Each job of a response in turn, from its group of attributes: a list of all the
+// server's jobs is gone through without being held a second time.
+template <typename Visit>
+void forEachJob(ipp_t* response, Visit visit)
 {
-    QList<TJobSeen> jobs;
     TJobSeen job;
     auto keep = [&] {
         if (job.Id > 0)
-            jobs.append(job);
+            visit(job);
         job = TJobSeen();
     };
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
@@ -136,21 +141,27 @@ QList<TJobSeen> jobsOf(ipp_t* response)
             keep();
             continue;
         }
-        const QByteArray n(name);
-        if (n == "job-id")
+        if (std::strcmp(name, "job-id") == 0)
             job.Id = ippGetInteger(a, 0);
-        else if (n == "job-name")
+        else if (std::strcmp(name, "job-name") == 0)
             job.Name = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        else if (n == "job-state")
+        else if (std::strcmp(name, "job-state") == 0)
             job.State = ippGetInteger(a, 0);
-        else if (n == "number-of-documents")
+        else if (std::strcmp(name, "number-of-documents") == 0)
             job.Documents = ippGetInteger(a, 0);
-        else if (n == "job-printer-uri") {
+        else if (std::strcmp(name, "job-printer-uri") == 0) {
             const QByteArray uri(ippGetString(a, 0, nullptr));
             job.Printer = uri.mid(uri.lastIndexOf('/') + 1);
         }
     }
     keep();
+}
+
+// The jobs of a response.
+QList<TJobSeen> jobsOf(ipp_t* response)
+{
+    QList<TJobSeen> jobs;
+    forEachJob(response, [&](const TJobSeen& j) { jobs.append(j); });
     return jobs;
 }
 
@@ -178,12 +189,17 @@ http_t* jobsConnection(QString* error)
 }
 
 // Every job the server still knows, on all its queues, finished ones too (or only those
-// not finished yet); null, with error set, when it did not answer.
-ipp_t* allJobs(http_t* http, QString* error, const char* which = "all")
+// not finished yet); from and limit > 0: a page of them, from that job's number on.
+// Null, with error set, when it did not answer.
+ipp_t* allJobs(http_t* http, QString* error, const char* which = "all", int from = 0, int limit = 0)
 {
     ipp_t* request = jobsRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
+    if (from > 0 && limit > 0) {
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", from);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
+    }
     ipp_t* response = cupsDoRequest(http, request, "/");
     if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
         return response;
@@ -234,17 +250,51 @@ bool findJobs(http_t* http, const QList<TJobKey>& keys, QList<QPair<QString, TJo
         for (const TJobKey& k : keys)
             if (k.Id > 0)
                 byId.insert(k.Id, &k);
-        ipp_t* response = allJobs(http, error);
-        if (!response)
-            return false;
-        for (const TJobSeen& j : jobsOf(response)) {
+        auto take = [&](TJobSeen j) {
             const TJobKey* k = byId.value(j.Id);
-            if (!k || j.State <= 0 || (!j.Name.isEmpty() && j.Name != k->Name))
-                continue;
+            if (!k || j.State <= 0 || (!j.Name.isEmpty() && j.Name != k->Name) || listed.contains(j.Id))
+                return;
+            j.Name = k->Name;   // the key's own text, shared rather than held twice
             found.append({k->Name, j});
             listed.insert(j.Id);
+        };
+        // A page at a time from the lowest number asked for, so that a server that keeps
+        // many jobs is never held whole; a server that does not page by number is read
+        // in one list.
+        int lowest = INT_MAX, highest = 0;
+        for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+            lowest = std::min(lowest, it.key());
+            highest = std::max(highest, it.key());
         }
-        ippDelete(response);
+        const int kPage = jobListPage;
+        bool paged = !byId.isEmpty();
+        for (int from = lowest; paged && from <= highest;) {
+            ipp_t* response = allJobs(http, nullptr, "all", from, kPage);
+            if (!response) {
+                paged = false;
+                break;
+            }
+            int count = 0, last = from - 1;
+            forEachJob(response, [&](const TJobSeen& j) {
+                ++count;
+                if (j.Id < from)
+                    paged = false;   // the first number was not heeded
+                last = std::max(last, j.Id);
+            });
+            if (paged)
+                forEachJob(response, take);
+            ippDelete(response);
+            if (count == 0)
+                break;   // nothing from that number on (a short page is not taken for the end)
+            from = last + 1;
+        }
+        if (!paged) {
+            ipp_t* response = allJobs(http, error);
+            if (!response)
+                return false;
+            forEachJob(response, take);
+            ippDelete(response);
+        }
     }
     QSet<QString> byName;
     for (const TJobKey& k : keys) {
@@ -388,6 +438,11 @@ bool JobsNamed(const QString& prefix, QList<TKnownJob>& jobs, QString* error)
     ippDelete(response);
     httpClose(http);
     return ok;
+}
+
+void SetJobListPage(int jobs)
+{
+    jobListPage = std::max(1, jobs);
 }
 
 bool JobFates(const QList<TJobKey>& keys, QHash<QString, TJobFate>& fates, QString* error)

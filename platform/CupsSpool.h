@@ -46,6 +46,9 @@ bool TakenJobs(const QList<TJobKey>& jobs, QSet<QString>& taken, QString* error 
 // server cannot be asked.
 enum class TJobFate { Pending, Completed, Cancelled, Lost };
 bool JobFates(const QList<TJobKey>& jobs, QHash<QString, TJobFate>& fates, QString* error = nullptr);
+// How many jobs one request for the server's list of jobs brings at most when many jobs
+// are followed (2,000 unless set; tests make it small to go through many pages).
+void SetJobListPage(int jobs);
 // The numbers of jobs known by their names only (a route that learns no number while it
 // sends), as the server still knows them; a name it does not know is left out. False,
 // with error set, when the server cannot be asked.

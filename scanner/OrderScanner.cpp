@@ -495,7 +495,7 @@ void TOrderScanner::settle()
                                               "ulaşmadığı bilinmiyor (%3); öğrenilene dek yazdırma durduruldu")
                                    .arg(why)
                                    .arg(asking.size())
-                                   .arg(open.first().What));
+                                   .arg(m_journal->Whole(open.first()).What));
     // A job the server cannot report on now is asked about again on the next scan.
     QHash<QString, CupsSpool::TJobFate> fates;
     if (!finishing.isEmpty() && !CupsSpool::JobFates(finishing, fates, &why))
@@ -510,7 +510,7 @@ void TOrderScanner::settle()
             if (fate == fates.constEnd() || *fate == CupsSpool::TJobFate::Pending)
                 continue;
             if (*fate == CupsSpool::TJobFate::Lost)
-                reprintLost(e);
+                reprintLost(m_journal->Whole(e));
             m_journal->Settle(e.Id);
             continue;
         }

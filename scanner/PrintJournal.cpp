@@ -257,15 +257,25 @@ bool TPrintJournal::load(QString& why)
         if (r.contains(QLatin1String("marks"))) {
             if (it == open.end()) {
                 order.append(id);
-                open.insert(id, entryOf(r));
+                TEntry e = entryOf(r);
+                e.At = at - line.size() - 1;
+                open.insert(id, e);
             }
         } else if (it != open.end()) {
             if (r.value(QLatin1String("done")).toBool())
                 open.erase(it);
             else if (r.value(QLatin1String("sent")).toBool())
                 it->Sent = true;
-            else if (r.value(QLatin1String("marked")).toBool())
+            else if (r.value(QLatin1String("marked")).toBool()) {
                 it->Sent = it->Marked = true;
+                // Most of a long scan's tickets wait here for their jobs, and nearly all
+                // of them complete: what they say is read back only for one the server
+                // lost.
+                if (it->At >= 0) {
+                    it->What.clear();
+                    it->Marks = QJsonObject();
+                }
+            }
             else if (r.contains(QLatin1String("job")))
                 it->JobId = r.value(QLatin1String("job")).toInt();
         }
@@ -322,7 +332,7 @@ void TPrintJournal::setAside(const QString& reason)
     // What the readable records held stays held, with what an earlier hold held.
     QList<TEntry> held = m_hold.Entries;
     for (const TEntry& e : std::as_const(m_entries))
-        held.append(e);
+        held.append(wholeOrAsIs(e));
     QString aside = m_path + QStringLiteral(".Bozuk-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = m_path + QStringLiteral(".Bozuk-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
@@ -386,7 +396,7 @@ void TPrintJournal::writeHold()
 void TPrintJournal::HoldMissing(const QString& why)
 {
     for (const TEntry& e : std::as_const(m_entries))
-        m_hold.Entries.append(e);
+        m_hold.Entries.append(Whole(e));
     m_entries.clear();
     m_hold.Active = true;
     m_hold.Why = why;
@@ -425,6 +435,50 @@ bool TPrintJournal::Release(bool printed)
     if (m_entries.isEmpty() && m_marked == 0)
         cutBack();
     return true;
+}
+
+bool TPrintJournal::readWhole(TEntry& e) const
+{
+    if (e.At < 0 || !e.What.isEmpty() || !e.Marks.isEmpty())
+        return true;
+    if (m_fd < 0)
+        return false;
+    QByteArray line;
+    char buf[4096];
+    for (qint64 at = e.At;;) {
+        const ssize_t n = ::pread(m_fd, buf, sizeof(buf), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        const char* end = std::find(buf, buf + n, '\n');
+        line.append(buf, end - buf);
+        if (end < buf + n)
+            break;
+        at += n;
+    }
+    const QJsonObject r = unsealed(line);
+    if (r.value(QLatin1String("id")).toString() != e.Id || !r.contains(QLatin1String("marks")))
+        return false;
+    e.What = r.value(QLatin1String("what")).toString();
+    e.Marks = r.value(QLatin1String("marks")).toObject();
+    return true;
+}
+
+TPrintJournal::TEntry TPrintJournal::wholeOrAsIs(const TEntry& e) const
+{
+    TEntry w = e;
+    return readWhole(w) ? w : e;
+}
+
+TPrintJournal::TEntry TPrintJournal::Whole(const TEntry& e) const
+{
+    TEntry w = e;
+    if (!readWhole(w)) {
+        errno = EIO;
+        fail(QStringLiteral("okunamadı"));
+    }
+    return w;
 }
 
 QString TPrintJournal::HoldText() const

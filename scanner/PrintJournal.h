@@ -53,6 +53,10 @@ public:
         bool Sent = false;  // the server took the job
         bool Marked = false;   // its marks are in; waiting for the server to finish the job
         bool ByName = false;   // its route learns no job number before the job is whole
+        // Where its opening record starts in the file (-1: not read from the file). A
+        // ticket read back already marked, waiting for its job, comes without its What
+        // and Marks: Whole reads them back from here when they are needed.
+        qint64 At = -1;
     };
     // A journal that could not be trusted, waiting for a person.
     struct THold {
@@ -91,7 +95,11 @@ public:
     void HoldAlso(const QList<TEntry>& found);
     // The entries not settled yet, oldest first, but for those marked since the journal
     // was opened: they wait for their jobs to complete, which the next opening follows.
+    // Those already marked come without their What and Marks (see TEntry::At).
     QList<TEntry> Unsettled() const { return m_entries; }
+    // The entry with its What and Marks, read back from its opening record when they were
+    // left out. Raises EPrintingStopped when the record cannot be read.
+    TEntry Whole(const TEntry& e) const;
 
     // Records a ticket about to be printed and syncs it to disk. Raises EPrintingStopped
     // when it cannot be written: the ticket must not print. syncWithCreated: the route
@@ -135,6 +143,10 @@ public:
 
 private:
     bool append(const QJsonObject& record, bool sync);
+    // Fills in What and Marks from the entry's opening record: false when it cannot be read.
+    bool readWhole(TEntry& e) const;
+    // The entry whole where its record can be read, else as it is (a journal being set aside).
+    TEntry wholeOrAsIs(const TEntry& e) const;
     // Reads the file: false when any of it could not be read whole.
     bool load(QString& why);
     // Moves the file that could not be read aside and begins a new journal holding it.

@@ -158,18 +158,38 @@ void TFSiparisMain::AddLog(const QString& line)
 {
     // Also to the program's log, for a scanner that runs without a screen.
     qCInfo(scannerLog).noquote() << line;
+    m_pendingLog << line;
+    // A tick's lines go in together when it ends (the window is not painted meanwhile),
+    // or every few moments of a long tick; any other line at once.
+    if (!m_inProgress || !m_logClock.isValid() || m_logClock.elapsed() >= 250)
+        flushLog();
+}
+
+void TFSiparisMain::flushLog()
+{
+    m_logClock.start();
+    if (m_pendingLog.isEmpty())
+        return;
+    // One insertion at the top, newest first: what a line at a time at the top would show.
+    qsizetype size = 0;
+    for (const QString& l : std::as_const(m_pendingLog))
+        size += l.size() + 1;
+    QString text;
+    text.reserve(size);
+    for (qsizetype i = m_pendingLog.size(); i-- > 0;)
+        text += m_pendingLog.at(i) + QLatin1Char('\n');
+    m_pendingLog.clear();
     QTextDocument* doc = mmLog->document();
     QTextCursor top(doc);
     top.movePosition(QTextCursor::Start);
-    top.insertText(line + '\n');
+    top.insertText(text);
     // Keep the newest lines: a scanner runs for weeks. The list ends with an empty block
-    // after the last line's end; the oldest line is the block before it, reached from
-    // the end, so trimming costs the same at any length (one step per line added: a
-    // text of several lines adds several).
-    while (doc->blockCount() > kMaxLogLines + 1) {
+    // after the last line's end; the oldest lines are the blocks before it, reached from
+    // the end and taken away at once, so trimming costs the same at any length.
+    if (const int surplus = doc->blockCount() - (kMaxLogLines + 1); surplus > 0) {
         QTextCursor oldest(doc);
         oldest.movePosition(QTextCursor::End);
-        oldest.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+        oldest.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor, surplus);
         oldest.removeSelectedText();
     }
 }
@@ -246,6 +266,7 @@ void TFSiparisMain::tSipAdTimer()
             guarded([this] { Scanner.ScanBills(); });
     }
     m_inProgress = false;
+    flushLog();
     // The next tick is due whatever happened and whoever reads the warning.
     if (m_scanningOn)
         tSipAd->start();

@@ -5,7 +5,9 @@
 #include "ConfirmMsgForm.h"
 #include "OrderScanner.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -39,8 +41,8 @@ public:
 
     bool ScanningOn() const { return m_scanningOn; }
     bool ScanInProgress() const { return m_inProgress; }
-    // Adds a line at the top of the log list; past the cap the oldest line goes, at a
-    // cost that does not grow with the list.
+    // Adds a line at the top of the log list (a tick's lines when it ends); past the cap
+    // the oldest lines go, at a cost that does not grow with the list.
     void AddLog(const QString& line);
     // The warning about the last failing tick while it is open (nullptr otherwise).
     TFConfirmMsgForm* FailureBox() const { return m_failureBox; }
@@ -58,11 +60,15 @@ private:
     // Tells a person about the tick's failures without waiting for them: one warning
     // window at most, updated while it is open, not opened again for the same failures.
     void showFailures(const QStringList& failures);
+    // Puts the lines added since the last time into the log list.
+    void flushLog();
 
     bool m_scanningOn = true;
     bool m_inProgress = false;
     bool m_shown = false;
     QString m_lastShownFailure;
+    QStringList m_pendingLog;    // lines not in the list yet, oldest first
+    QElapsedTimer m_logClock;    // since the list last took lines
     QPointer<TFConfirmMsgForm> m_failureBox;
 };
 

@@ -233,7 +233,7 @@ TEST_F(CupsSpoolTest, TakenJobsTellsWhichJobsTheServerHas)
 }
 
 // What became of jobs the server took, told the same whether a few are asked for (one
-// by one) or many (read from one list of the server's jobs).
+// by one) or many (read from the server's list of jobs, a page at a time).
 TEST_F(CupsSpoolTest, JobFatesTellWhatBecameOfTakenJobs)
 {
     ASSERT_TRUE(s_cups->addQueue(QStringLiteral("HOLD2")) && s_cups->pause(QStringLiteral("HOLD2")))
@@ -256,11 +256,16 @@ TEST_F(CupsSpoolTest, JobFatesTellWhatBecameOfTakenJobs)
     QDeadlineTimer finished(30000);
     while (jobState("KITCHEN", many.last().Id) != IPP_JSTATE_COMPLETED && !finished.hasExpired())
         QThread::msleep(50);
+    // Many are read from the list a page at a time: one page, or many small ones.
+    for (const int page : {2000, 3, 1})
     for (const auto& keys : {few, many}) {
-        SCOPED_TRACE(keys.size());
+        SCOPED_TRACE(QString("%1 keys, pages of %2").arg(keys.size()).arg(page).toStdString());
+        CupsSpool::SetJobListPage(page);
         QHash<QString, CupsSpool::TJobFate> fates;
         QString why;
-        ASSERT_TRUE(CupsSpool::JobFates(keys, fates, &why)) << why.toStdString();
+        const bool asked = CupsSpool::JobFates(keys, fates, &why);
+        CupsSpool::SetJobListPage(2000);
+        ASSERT_TRUE(asked) << why.toStdString();
         EXPECT_EQ(fates.value("f-completed"), CupsSpool::TJobFate::Completed);
         EXPECT_EQ(fates.value("f-waiting"), CupsSpool::TJobFate::Pending);
         EXPECT_EQ(fates.value("f-cancelled"), CupsSpool::TJobFate::Cancelled);

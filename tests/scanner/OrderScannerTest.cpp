@@ -440,6 +440,68 @@ TEST_F(OrderScannerTest, AfterACrashATicketTheServerTookIsMarkedAndOneItNeverGot
     EXPECT_TRUE(j.Unsettled().isEmpty()) << "nothing left open";
 }
 
+// A ticket marked and waiting for its job is read back with little more than its job's
+// number; when the server lost the job, what it marks and names comes from the journal
+// again: the order ticket and the bill print again, the very bytes of their first print.
+TEST_F(OrderScannerTest, AJobTheServerLostPrintsAgainByteForByte)
+{
+    f->bill(100, "01", "A'1");
+    const qlonglong order = f->line(100, 1, 2);
+    f->bill(200, "01", "ZB'2", 0);
+    f->table("ZB'2", "01");
+    f->line(200, 2, 1, 30, true);
+    scanner.ScanOrders();
+    scanner.ScanBills();
+    ASSERT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    ASSERT_TRUE(f->cups()->waitForJobs("SICAK", 1));
+    ASSERT_TRUE(f->cups()->waitForJobs("KASA", 1));
+    f->cups()->waitUntilIdle();
+    scanner.SettleJournal();
+    ASSERT_TRUE(TPrintJournal(TOrderScanner::JournalPath()).Unsettled().isEmpty());
+
+    struct TLost {
+        const char* queue;
+        QString what;
+        QJsonObject marks;
+    };
+    const TLost lost[] = {
+        {"SICAK", "100 Nolu Sipariş, 1. hazırlık yeri (SICAK)",
+         {{"lines", QJsonArray{order}}, {"order", 100}, {"place", 1}, {"printer", ""}}},
+        {"KASA", "200 Nolu Adisyon (KASA)", {{"bill", 200}}},
+    };
+    {
+        // Both were printed and marked, then the server lost their jobs (numbers it never
+        // gave).
+        TPrintJournal j(TOrderScanner::JournalPath());
+        int job = 90000;
+        for (const TLost& l : lost) {
+            const QString id = j.Begin(l.what, l.marks, true).Id;
+            j.Created(id, ++job);
+            j.Sent(id);
+            j.Marked(id);
+        }
+    }
+    TPrintJournal::TEntry waiting = TPrintJournal(TOrderScanner::JournalPath()).Unsettled().value(0);
+    EXPECT_TRUE(waiting.Marked);
+    EXPECT_TRUE(waiting.What.isEmpty() && waiting.Marks.isEmpty()) << "a waiting ticket is read back light";
+
+    QStringList log;
+    scanner.Log = [&](const QString& line) { log << line; };
+    scanner.ScanOrders();
+    scanner.ScanBills();
+    EXPECT_TRUE(scanner.Failures.isEmpty()) << scanner.Failures.join("\n").toStdString();
+    for (const TLost& l : lost) {
+        SCOPED_TRACE(l.queue);
+        ASSERT_TRUE(f->cups()->waitForJobs(l.queue, 2));
+        f->cups()->waitUntilIdle();
+        const QList<QByteArray> jobs = f->cups()->jobs(l.queue);
+        ASSERT_EQ(jobs.size(), 2);
+        EXPECT_EQ(jobs[1], jobs[0]) << "printed again as it printed first";
+        EXPECT_TRUE(log.join('\n').contains(l.what + ": yazıcı sunucusu (CUPS) işi (")) << log.join('\n').toStdString();
+    }
+    EXPECT_EQ(f->unsent(), 0);
+}
+
 // Another scanner (another folder, another computer: another journal) prints the same
 // ticket or bill between this one reading it and claiming it: the claim finds the rows
 // sent already, nothing goes to the printer, and the skip is logged, not failed.
@@ -552,6 +614,50 @@ TEST(ScannerLogList, KeepsTheNewestLinesAtAConstantCostPerLine)
     EXPECT_TRUE(lines.last().contains(QString(" %1 Nolu").arg(kLines - TFSiparisMain::kMaxLogLines)))
         << lines.last().toStdString();
     EXPECT_FALSE(w.mmLog->document()->isUndoAvailable()) << "an undo stack keeps every line added and trimmed";
+}
+
+namespace {
+
+QStringList* gScannerLines = nullptr;
+
+void keepScannerLine(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (gScannerLines && context.category && QByteArray(context.category) == "ordivex.scanner")
+        *gScannerLines << text;
+}
+
+} // namespace
+
+// A tick's lines reach the list together when it ends: the list shows the very lines the
+// program's log has, newest first, the oldest past the cap gone, as a line at a time would.
+TEST_F(OrderScannerTest, TheLogListShowsEveryLineNewestFirstWithinItsCap)
+{
+    TFSiparisMain w;
+    w.tSipAd->stop();
+    QStringList all;
+    gScannerLines = &all;
+    const QtMessageHandler before = qInstallMessageHandler(keepScannerLine);
+    for (int i = 0; i < TFSiparisMain::kMaxLogLines - 8; ++i)
+        w.AddLog(QString("17.12.2026 09:00:00: eski satır %1").arg(i));
+    w.AddLog("17.12.2026 09:59:00: iki satırlık\nbir kayıt");
+    for (int b = 100; b < 130; ++b) {
+        f->bill(b, "01", "A'1");
+        f->line(b, 1 + b % 2, 1);
+    }
+    w.tSipAdTimer();
+    qInstallMessageHandler(before);
+    gScannerLines = nullptr;
+    EXPECT_EQ(f->unsent(), 0);
+
+    QString shown;
+    for (qsizetype i = all.size(); i-- > 0;)
+        shown += all.at(i) + '\n';
+    const QStringList expected = shown.split('\n').mid(0, TFSiparisMain::kMaxLogLines);
+    QStringList lines = w.mmLog->toPlainText().split('\n');
+    ASSERT_EQ(lines.takeLast(), QString()) << "the list ends with its last line's end";
+    EXPECT_GT(all.size(), TFSiparisMain::kMaxLogLines + 15) << "the tick pushed old lines out";
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(lines.first().contains("Nolu")) << lines.first().toStdString();
 }
 
 namespace {

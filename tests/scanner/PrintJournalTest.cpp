@@ -99,7 +99,45 @@ TEST_F(PrintJournalTest, MarkedTicketsWaitInTheFileWhateverIsSettledAfterThem)
         EXPECT_EQ(open[t].Id, marked[t]);
         EXPECT_TRUE(open[t].Marked);
         EXPECT_EQ(open[t].JobId, 101 + t);
-        EXPECT_EQ(open[t].Marks, lines({t + 1}));
+        // What a waiting ticket says is not held, but read back whole when asked for.
+        EXPECT_TRUE(open[t].What.isEmpty() && open[t].Marks.isEmpty());
+        const TPrintJournal::TEntry whole = j.Whole(open[t]);
+        EXPECT_EQ(whole.What, QString("%1 Nolu Sipariş").arg(t + 1));
+        EXPECT_EQ(whole.Marks, lines({t + 1}));
+        EXPECT_EQ(whole.JobId, 101 + t);
+    }
+}
+
+// A journal set aside or found missing holds its waiting tickets with what they said, so
+// that the hold names them and a release marks them.
+TEST_F(PrintJournalTest, AHoldKeepsWhatWaitingTicketsSaid)
+{
+    for (const bool spoilt : {true, false}) {
+        SCOPED_TRACE(spoilt ? "set aside" : "missing");
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        {
+            TPrintJournal j(path());
+            const QString id = j.Begin("7 Nolu Sipariş, 1. hazırlık yeri (SICAK)", lines({70, 71})).Id;
+            j.Created(id, 5);
+            j.Sent(id);
+            j.Marked(id);
+        }
+        if (spoilt) {
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("kırık kayıt");
+        }
+        TPrintJournal j(path());
+        if (!spoilt)
+            j.HoldMissing("kayboldu");
+        ASSERT_TRUE(j.Hold().Active);
+        ASSERT_EQ(j.Hold().Entries.size(), 1);
+        EXPECT_EQ(j.Hold().Entries[0].Marks, lines({70, 71}));
+        EXPECT_TRUE(j.HoldText().contains("7 Nolu Sipariş, 1. hazırlık yeri (SICAK)")) << j.HoldText().toStdString();
+        ASSERT_TRUE(j.Release(true));
+        ASSERT_EQ(j.Unsettled().size(), 1);
+        EXPECT_EQ(j.Unsettled()[0].Marks, lines({70, 71})) << "marked by the next scan";
     }
 }
 
