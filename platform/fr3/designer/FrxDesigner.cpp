@@ -4,6 +4,7 @@
 #include "FrxExpression.h"
 #include "FrxFormat.h"
 #include "FrxObjectEditors.h"
+#include "WindowTitle.h"
 #include "FrxReport.h"
 #include "FrxScript.h"
 
@@ -744,8 +745,6 @@ void TFrxDesigner::EditFormat()
     auto* dlg = new QDialog(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Görüntüleme Biçimi"));
-    // Wide enough for its title and the longest sample beside the type list.
-    dlg->setMinimumWidth(360);
     auto* form = new QFormLayout(dlg);
     auto* kind = new QComboBox;
     kind->setAccessibleName(QStringLiteral("Biçim türü"));
@@ -808,6 +807,7 @@ void TFrxDesigner::EditFormat()
         }
         dlg->accept();
     });
+    FitWindowTitle(dlg);
     dlg->open();
 }
 
