@@ -379,10 +379,10 @@ TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, 
 
     switch (RpfRoute(upper, type, folio)) {
     case TRpfRoute::Window:
-        return outputs.Window(name, run.Lines);
+        return outputs.Window(name, run.Lines.toStringList());
     case TRpfRoute::Printer: {
         TRpfPrintRequest request;
-        request.Lines = run.Lines;
+        request.Lines = run.Lines.toStringList();
         request.Header1 = pv.PageHeader1;
         request.Header2 = pv.PageHeader2;
         request.PrinterName = printerName;
@@ -394,7 +394,7 @@ TPrintOutcome RunRpfReport(const QString& name, TDDSet* header, TDDSet* detail, 
     case TRpfRoute::Excel:
         return outputs.Excel(run.Detail, name);
     case TRpfRoute::TextFile:
-        return outputs.TextFile(name, run.Lines);
+        return outputs.TextFile(name, run.Lines.toStringList());
     case TRpfRoute::Xml:
         return outputs.Xml(run.Detail, AppSubFolder(QStringLiteral("Text")) + QStringLiteral("XMLDosya.XML"));
     case TRpfRoute::ListHost:

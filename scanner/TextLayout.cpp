@@ -117,12 +117,12 @@ TTextLayoutHooks& TextLayoutHooks()
     return hooks;
 }
 
-bool IsDetailTemplate(const QString& line)
+bool IsDetailTemplate(QStringView line)
 {
     return line.contains(u'{') && line.contains(u'}');
 }
 
-bool IsSqlMarkerLine(const QString& line)
+bool IsSqlMarkerLine(QStringView line)
 {
     return line.contains(kSqlMarker);
 }
@@ -260,7 +260,7 @@ TLayoutPlaceholder ParseDetailPlaceholder(const QString& span)
 // --- Run --------------------------------------------------------------------------------
 
 TTextLayoutRun::TTextLayoutRun(QStringList lines, TDDSet* header, TDDSet* detail, const QString& layoutName)
-    : Lines(std::move(lines)), Header(header), Detail(detail), LayoutName(layoutName)
+    : Lines(lines), Header(header), Detail(detail), LayoutName(layoutName)
 {
 }
 
@@ -307,9 +307,9 @@ void TTextLayoutRun::ConvertPrinterCodes()
 {
     if (I < 0 || I >= Lines.size() || IsDetailTemplate(Lines.at(I)))
         return;
-    QString line = Lines.at(I);
+    QString line = Lines.at(I).toString();
     const int bad = ConvertPrinterCodesInLine(line);
-    Lines[I] = line;
+    Lines.replace(I, line);
     for (int k = 0; k < bad; ++k)
         ShowMsg(QStringLiteral("Yazıcı Komutları Hatalı; Formatı <027015> Şeklinde Olmalı"));
 }
@@ -318,7 +318,7 @@ void TTextLayoutRun::FillHeaderLine()
 {
     if (I < 0 || I >= Lines.size() || IsDetailTemplate(Lines.at(I)))
         return;
-    QString line = Lines.at(I);
+    QString line = Lines.at(I).toString();
     int from = 0;
     int close = 0;
     for (int open = FindSpan(line, from, close); open >= 0; open = FindSpan(line, from, close)) {
@@ -330,7 +330,7 @@ void TTextLayoutRun::FillHeaderLine()
         line.replace(open, width, FitToSpan(value, width, ph.Align, isNumber));
         from = open + width;
     }
-    Lines[I] = line;
+    Lines.replace(I, line);
 }
 
 QString TTextLayoutRun::headerValue(const TLayoutPlaceholder& ph, bool& isNumber) const
@@ -453,34 +453,37 @@ struct TDetailExpansion {
 
     explicit TDetailExpansion(TTextLayoutRun& r) : run(r) {}
 
-    void insert(const QString& line)
+    void insert(QStringView line)
     {
         run.Lines.insert(run.I, line);
         ++run.I;
     }
 
     // A row or totals line: split at the template's "é" when it is there. Each line
-    // kept is made once at its final size: a long list holds hundreds of thousands.
-    void insertSplit(const QString& line, bool bold)
+    // kept is written once, straight into the run's lines: a long list holds hundreds
+    // of thousands.
+    void insertSplit(QStringView line, bool bold)
     {
         const bool split = splitAt >= 0 && splitAt < line.size() && line.at(splitAt) == kE;
-        const QStringView view(line);
-        auto make = [&](QStringView part, bool on, bool off) {
-            QString out;
-            out.reserve(part.size() + (on ? 2 : 0) + (off ? 2 : 0));
-            if (on)
-                out.append(kESC).append(boldOn);
-            out.append(part);
-            if (off)
-                out.append(kESC).append(boldOff);
-            return out;
+        auto put = [&](QStringView part, bool on, bool off) {
+            QChar* out = run.Lines.insertRoom(run.I, part.size() + (on ? 2 : 0) + (off ? 2 : 0));
+            ++run.I;
+            if (on) {
+                *out++ = kESC;
+                *out++ = boldOn;
+            }
+            out = std::copy(part.begin(), part.end(), out);
+            if (off) {
+                *out++ = kESC;
+                *out++ = boldOff;
+            }
         };
         if (!split) {
-            insert(make(view, bold, bold));
+            put(line, bold, bold);
             return;
         }
-        insert(make(view.left(splitAt), bold, false));
-        insert(make(view.mid(splitAt + 1), false, bold));
+        put(line.left(splitAt), bold, false);
+        put(line.mid(splitAt + 1), false, bold);
     }
 
     QString numberText(const TDetailColumn& c, double v) const
@@ -793,8 +796,8 @@ struct TDetailExpansion {
 
     void expand()
     {
-        QStringList& lines = run.Lines;
-        tmpl = lines.at(run.I);
+        TLayoutLines& lines = run.Lines;
+        tmpl = lines.at(run.I).toString();
         const qsizetype close = tmpl.indexOf(u'}');
         int minRows = 0;
         const QString after = tmpl.mid(close + 1, 2);
@@ -804,8 +807,8 @@ struct TDetailExpansion {
         length = int(tmpl.size());
 
         TProgramValues& pv = Program();
-        pv.PageHeader1 = run.I >= 2 ? lines.at(run.I - 2) : QString();
-        pv.PageHeader2 = run.I >= 1 ? lines.at(run.I - 1) : QString();
+        pv.PageHeader1 = run.I >= 2 ? lines.at(run.I - 2).toString() : QString();
+        pv.PageHeader2 = run.I >= 1 ? lines.at(run.I - 1).toString() : QString();
 
         upperName = layoutFileName(run.LayoutName);
         const bool listLayout = upperName.contains(QLatin1String(".RPR")) || upperName.contains(QLatin1String(".LST"));
@@ -813,11 +816,11 @@ struct TDetailExpansion {
         if (listLayout && !conditions.isEmpty()) {
             const int at = qMax(0, run.I - 2);
             lines.insert(at, (QStringLiteral(" ") + conditions).left(qMax(0, length - 1)));
-            lines.insert(at + 1, QString());
+            lines.insert(at + 1, QStringView());
             run.I += 2;
         }
 
-        lines[run.I] = QStringLiteral(" ");
+        lines.replace(run.I, u" ");
         tmpl.replace(u'{', u' ');
         tmpl.replace(u'}', u' ');
 
@@ -856,9 +859,11 @@ struct TDetailExpansion {
         koduField = accounting ? detail->FindField(QStringLiteral("KODU")) : nullptr;
 
         // The walk reads every row anyway: the lines it adds get their room at once
-        // rather than the list being moved each time it fills.
+        // (a row's characters with the bold codes around it) rather than being moved
+        // each time the buffer fills.
         const qsizetype perRow = splitAt >= 0 ? 2 : 1;
-        lines.reserve(lines.size() + perRow * detail->RecordCount() + 16);
+        const qsizetype rows = qMax<qsizetype>(0, detail->RecordCount());
+        lines.reserve(perRow * rows + 16, (length + 4) * rows);
         detail->First();
         while (!detail->Eof()) {
             row();

@@ -68,16 +68,16 @@ TLayoutPlaceholder ParseHeaderPlaceholder(const QString& span);
 TLayoutPlaceholder ParseDetailPlaceholder(const QString& span);
 
 // "{" and "}" both in the line.
-bool IsDetailTemplate(const QString& line);
+bool IsDetailTemplate(QStringView line);
 // A line holding the SQL marker (fifteen ">").
-bool IsSqlMarkerLine(const QString& line);
+bool IsSqlMarkerLine(QStringView line);
 
 class TTextLayoutRun {
 public:
     TTextLayoutRun(QStringList lines, TDDSet* header, TDDSet* detail, const QString& layoutName);
 
-    // The shared run state.
-    QStringList Lines;
+    // The shared run state: the layout's lines, filled in place.
+    TLayoutLines Lines;
     int I = 0;
     TDDSet* Header = nullptr;
     TDDSet* Detail = nullptr;

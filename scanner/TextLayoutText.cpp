@@ -190,3 +190,85 @@ bool RemoveAll(QString& text, const QString& what)
     text.remove(what);
     return true;
 }
+
+// --- Lines ------------------------------------------------------------------------------
+
+TLayoutLines::TLayoutLines(const QStringList& lines)
+{
+    qsizetype chars = 0;
+    for (const QString& line : lines)
+        chars += line.size();
+    reserve(lines.size(), chars);
+    for (const QString& line : lines)
+        append(line);
+}
+
+void TLayoutLines::shiftFrom(qsizetype i, qsizetype delta)
+{
+    const qsizetype from = start(i);
+    const qsizetype tail = m_text.size() - from;
+    if (delta > 0) {
+        m_text.resize(m_text.size() + delta);
+        QChar* data = m_text.data();
+        std::copy_backward(data + from, data + from + tail, data + from + delta + tail);
+    } else if (delta < 0) {
+        QChar* data = m_text.data();
+        std::copy(data + from, data + from + tail, data + from + delta);
+        m_text.truncate(m_text.size() + delta);
+    }
+    for (size_t k = size_t(i); k < m_ends.size(); ++k)
+        m_ends[k] += delta;
+}
+
+QChar* TLayoutLines::insertRoom(qsizetype i, qsizetype length)
+{
+    const qsizetype at = start(i);
+    shiftFrom(i, length);
+    m_ends.insert(m_ends.begin() + i, at + length);
+    return m_text.data() + at;
+}
+
+void TLayoutLines::insert(qsizetype i, QStringView line)
+{
+    QChar* out = insertRoom(i, line.size());
+    std::copy(line.begin(), line.end(), out);
+}
+
+void TLayoutLines::replace(qsizetype i, QStringView line)
+{
+    const qsizetype at = start(i);
+    const qsizetype old = m_ends[size_t(i)] - at;
+    if (line.size() != old)
+        shiftFrom(i + 1, line.size() - old);
+    m_ends[size_t(i)] = at + line.size();
+    std::copy(line.begin(), line.end(), m_text.data() + at);
+}
+
+void TLayoutLines::removeAt(qsizetype i)
+{
+    const qsizetype length = m_ends[size_t(i)] - start(i);
+    shiftFrom(i + 1, -length);
+    m_ends.erase(m_ends.begin() + i);
+}
+
+QString TLayoutLines::takeAt(qsizetype i)
+{
+    QString line = at(i).toString();
+    removeAt(i);
+    return line;
+}
+
+void TLayoutLines::reserve(qsizetype moreLines, qsizetype moreChars)
+{
+    m_ends.reserve(m_ends.size() + size_t(qMax<qsizetype>(0, moreLines)));
+    m_text.reserve(m_text.size() + qMax<qsizetype>(0, moreChars));
+}
+
+QStringList TLayoutLines::toStringList() const
+{
+    QStringList lines;
+    lines.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.append(at(i).toString());
+    return lines;
+}

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Layout files from existing installations are ANSI (Windows-1254); newer ones may be
 // UTF-8 or UTF-16 with a BOM.
 QString DecodeLayoutBytes(const QByteArray& bytes);
@@ -55,3 +57,44 @@ int FindSpan(const QString& line, int from, int& end);
 
 // Removes every occurrence of what from text; true when there was one.
 bool RemoveAll(QString& text, const QString& what);
+
+// The lines of a filled layout, held compactly: every character in one buffer and the
+// end of each line beside it. A list of hundreds of thousands of lines is then two
+// blocks of memory written in order, not one allocation per line scattered over the
+// heap, and a line is written straight into its place. Edits move the lines after the
+// one edited; a run edits only the line it is on, with few layout lines after it.
+class TLayoutLines {
+public:
+    TLayoutLines() = default;
+    TLayoutLines(const QStringList& lines);   // NOLINT: a layout is given as its lines
+
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty() const { return m_ends.empty(); }
+    // Views into the buffer: valid until the next change.
+    QStringView at(qsizetype i) const { return QStringView(m_text).sliced(start(i), m_ends[size_t(i)] - start(i)); }
+    QStringView operator[](qsizetype i) const { return at(i); }
+    QStringView first() const { return at(0); }
+    QStringView last() const { return at(size() - 1); }
+
+    void append(QStringView line) { insert(size(), line); }
+    void insert(qsizetype i, QStringView line);
+    // A new line of the given length at i, to be written by the caller through the
+    // pointer returned (valid until the next change).
+    QChar* insertRoom(qsizetype i, qsizetype length);
+    void replace(qsizetype i, QStringView line);
+    void removeAt(qsizetype i);
+    QString takeAt(qsizetype i);
+    // Room for that many more lines and characters.
+    void reserve(qsizetype moreLines, qsizetype moreChars);
+
+    QStringList toStringList() const;
+
+private:
+    qsizetype start(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
+    // Moves the text from the start of line i on by delta characters (the room is
+    // made or dropped just before it) and the ends of line i and after with it.
+    void shiftFrom(qsizetype i, qsizetype delta);
+
+    QString m_text;
+    std::vector<qsizetype> m_ends;   // end of line k in m_text; line k starts where k-1 ends
+};

@@ -46,7 +46,7 @@ protected:
     {
         TTextLayoutRun run({line}, header.get(), nullptr, "TEST.RPF");
         run.FillHeaderLine();
-        return run.Lines.first();
+        return run.Lines.first().toString();
     }
 
     std::unique_ptr<TDDSet> header;

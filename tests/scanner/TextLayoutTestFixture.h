@@ -49,7 +49,7 @@ protected:
     {
         TTextLayoutRun run(lines, header, detail, name);
         run.Run();
-        return run.Lines;
+        return run.Lines.toStringList();
     }
 
     static QString Esc(char c) { return QString(QChar(27)) + QChar(c); }

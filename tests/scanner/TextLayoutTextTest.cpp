@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +166,67 @@ TEST(TextLayoutFiles, LinesSplitOnAnyLineEndAndNulSurvives)
     EXPECT_EQ(second.at(0), QChar(0));
 
     EXPECT_FALSE(LoadLayoutFile(dir.filePath("YOK.RPF"), lines));
+}
+
+// ------------------------------------------------------------------ lines
+
+// Every edit a run makes, anywhere in the list, against a plain list of strings: a
+// line moved by a wrong offset shows as a neighbour's text, one character off.
+TEST(TextLayoutLines, EditsLeaveEveryOtherLineAsItWas)
+{
+    struct Edit {
+        const char* label;
+        std::function<void(TLayoutLines&)> lines;
+        std::function<void(QStringList&)> reference;
+    };
+    const QString row = QString::fromUtf8("Çorba      2   45,00");
+    const std::vector<Edit> edits = {
+        {"append", [&](TLayoutLines& l) { l.append(row); }, [&](QStringList& r) { r.append(row); }},
+        {"insert at the front", [](TLayoutLines& l) { l.insert(0, u"ilk"); }, [](QStringList& r) { r.insert(0, "ilk"); }},
+        {"insert an empty line in the middle", [](TLayoutLines& l) { l.insert(2, QStringView()); },
+         [](QStringList& r) { r.insert(2, QString()); }},
+        {"written in place", [](TLayoutLines& l) { std::fill_n(l.insertRoom(3, 4), 4, QChar(u'ş')); },
+         [](QStringList& r) { r.insert(3, QString(4, u'ş')); }},
+        {"replace with a longer line", [](TLayoutLines& l) { l.replace(1, u"<027015> uzun satır"); },
+         [](QStringList& r) { r[1] = QString::fromUtf8("<027015> uzun satır"); }},
+        {"replace with a shorter line", [](TLayoutLines& l) { l.replace(4, u"k"); }, [](QStringList& r) { r[4] = "k"; }},
+        {"replace with nothing", [](TLayoutLines& l) { l.replace(0, QStringView()); }, [](QStringList& r) { r[0].clear(); }},
+        {"remove from the middle", [](TLayoutLines& l) { l.removeAt(3); }, [](QStringList& r) { r.removeAt(3); }},
+        {"take the last", [&](TLayoutLines& l) { EXPECT_EQ(l.takeAt(l.size() - 1), row); },
+         [](QStringList& r) { r.removeLast(); }},
+        {"remove the first", [](TLayoutLines& l) { l.removeAt(0); }, [](QStringList& r) { r.removeAt(0); }},
+        {"insert at the end", [&](TLayoutLines& l) { l.insert(l.size(), row); }, [&](QStringList& r) { r.append(row); }},
+    };
+    const QStringList start = {"{[A]}", "", QString::fromUtf8("Başlık"), "-- --", "son"};
+    TLayoutLines lines(start);
+    QStringList reference = start;
+    ASSERT_EQ(lines.toStringList(), reference);
+    for (const Edit& e : edits) {
+        e.lines(lines);
+        e.reference(reference);
+        ASSERT_EQ(lines.toStringList(), reference) << e.label;
+        ASSERT_EQ(lines.size(), reference.size()) << e.label;
+        for (qsizetype i = 0; i < reference.size(); ++i)
+            ASSERT_EQ(lines.at(i), reference.at(i)) << e.label << " line " << i;
+    }
+}
+
+// A run reserves room for the rows it is about to write: reserving never changes
+// what the lines hold, and lines added past the room still land in order.
+TEST(TextLayoutLines, RoomReservedOrOutgrownKeepsTheLines)
+{
+    TLayoutLines lines(QStringList{"baş", "son"});
+    lines.reserve(2, 8);
+    QStringList reference = {"baş", "son"};
+    EXPECT_EQ(lines.toStringList(), reference);
+    for (int k = 0; k < 1000; ++k) {
+        const QString line = QString::number(k).repeated(k % 7);
+        lines.insert(lines.size() - 1, line);
+        reference.insert(reference.size() - 1, line);
+    }
+    EXPECT_EQ(lines.toStringList(), reference);
+    EXPECT_EQ(lines.first(), u"baş");
+    EXPECT_EQ(lines.last(), u"son");
 }
 
 } // namespace
