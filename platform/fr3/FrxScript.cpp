@@ -93,9 +93,9 @@ public:
     QStringList MethodParams;
     QString HeaderClass;  // the class of the last method body's header, as written
 
-    // An expression of a statement. A method called on anything but one of the script's
-    // variables (Memo1.Lines.Add(...)) belongs to an object the engine does not model:
-    // the routine is reported rather than stopped halfway when it runs.
+    // An expression of a statement. A method called on anything but the script's own
+    // objects belongs to the report (Memo1.Lines.Add(...)): it is carried out, or told
+    // and skipped, where the script reaches it.
     PFrxExpr Expr()
     {
         PFrxExpr e = FrxParseExpressionAt(m_lex);
@@ -105,19 +105,9 @@ public:
 
     void CheckCalls(const TFrxExpr& e) const
     {
-        if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
-            const QString root = e.Parts[0].toUpper();
-            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST") || Classes->contains(root))
-                                 && e.Parts.size() == 2;
-            const bool inherited = root == QLatin1String("INHERITED") && e.Parts.size() == 2;
-            if (inherited && Method.isEmpty())
-                m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
-            // The layout objects' methods the engine carries out itself: a cross-tab's
-            // values added by the script.
-            const bool objectMethod = e.Parts.size() == 2 && e.Parts[1].toUpper() == QLatin1String("ADDVALUE");
-            if (!creates && !inherited && !objectMethod && !(e.Parts.size() == 2 ? Variables : Objects).contains(root))
-                throw TUnsupported{e.Name, m_lex.Peek().Line};
-        }
+        if (e.Kind == TFrxExpr::Call && e.Parts.size() == 2 && e.Parts[0].compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0
+            && Method.isEmpty())
+            m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
         for (const PFrxExpr& a : e.Args)
             CheckCalls(*a);
     }
@@ -412,6 +402,16 @@ public:
             m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
         s->Kind = TFrxStmt::Call;
         s->Value = e;
+        if (e->Kind == TFrxExpr::Path && e->Parts.size() > 1) {
+            // Memo1.Lines.Clear: a method called without arguments, where the path is no value.
+            auto call = std::make_shared<TFrxExpr>();
+            call->Kind = TFrxExpr::Call;
+            call->Parts = e->Parts;
+            call->Name = e->Parts.join(QLatin1Char('.'));
+            call->UpperName = call->Name.toUpper();
+            call->Text = e->Text;
+            s->Target = call;
+        }
         return s;
     }
 
@@ -1095,7 +1095,26 @@ public:
             Run(*r, arguments(), &value);
             return true;
         }
-        return m_base.CallFunction(call, evaluator, value);
+        if (m_base.CallFunction(call, evaluator, value))
+            return true;
+        if (call.Parts.size() < 2 || IsOwnName(call.Parts[0]))
+            return false;
+        // Inside "with Memo1 do", Lines.Add('x') is the object's.
+        for (qsizetype i = m_with.size(); i-- > 0;) {
+            TFrxExpr inner = call;
+            inner.Parts = m_with[i] + call.Parts;
+            inner.Name = inner.Parts.join(QLatin1Char('.'));
+            inner.UpperName = inner.Name.toUpper();
+            if (m_base.CallFunction(inner, evaluator, value))
+                return true;
+        }
+        // A member of something the report does not carry out (a library object, an
+        // object's method the engine lacks): told once, skipped, and the script goes on.
+        const QString object = call.Parts.mid(0, call.Parts.size() - 1).join(QLatin1Char('.'));
+        m_base.Warn(QStringLiteral("%1: %2 nesnesinin %3 üyesi burada yapılamıyor; çağrı atlandı (%4).")
+                        .arg(m_at ? Where(m_at->Unit, m_at->Line) : QStringLiteral("Betik"), object, call.Parts.last(), call.Text));
+        value = QVariant();
+        return true;
     }
 
     bool Undefined(const QString& name, QVariant& value) override { return m_base.Undefined(name, value); }
@@ -1146,6 +1165,7 @@ public:
 
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
+    void Warn(const QString& message) override { m_base.Warn(message); }
 
     bool ObjectMember(const QVariant& object, const QString& name, QVariant& value) override
     {
@@ -1195,8 +1215,14 @@ public:
             }
         }
         QVariant whole;
-        if (!ResolveOwn(path, whole) || !IsObjectRef(whole))
-            return false;
+        if (!ResolveOwn(path, whole) || !IsObjectRef(whole)) {
+            if (IsOwnName(path[0]))
+                return false;
+            for (qsizetype i = m_with.size(); i-- > 0;)
+                if (m_base.IndexedProperty(m_with[i] + path, indices, value))
+                    return true;
+            return m_base.IndexedProperty(path, indices, value);
+        }
         if (IsList(whole)) {
             value = Indexed(whole, QString(), indices[0]);
             return true;
@@ -1265,6 +1291,12 @@ public:
     // Runs a statement; a fault remembers the innermost statement it came from.
     void Exec(const TFrxStmt& s)
     {
+        struct TAt {
+            TFrxScriptScope& Scope;
+            const TFrxStmt* Saved;
+            ~TAt() { Scope.m_at = Saved; }
+        } at{*this, m_at};
+        m_at = &s;
         try {
             Step(s);
         } catch (const EFrxError&) {
@@ -1337,7 +1369,9 @@ public:
             }
             break;
         case TFrxStmt::Call:
-            if (!VarParamCall(s))
+            if (QVariant v; s.Target && !ResolvePath(s.Value->Parts, v))
+                FrxEvaluate(*s.Target, *this);
+            else if (!s.Target && !VarParamCall(s))
                 FrxEvaluate(*s.Value, *this);
             break;
         case TFrxStmt::Raise:
@@ -1897,8 +1931,17 @@ private:
         const bool single = indices.size() == 1 && target.Parts.isEmpty();
         QVariant temp;
         QVariant* slot = Slot(base.Parts[0], temp);
-        if (!slot)
+        if (!slot) {
+            // An indexed property of the report's object: Memo1.Lines[0] := 'x'.
+            if (target.Parts.isEmpty()) {
+                for (qsizetype i = m_with.size(); i-- > 0;)
+                    if (m_base.AssignIndexed(m_with[i] + base.Parts, indices, value))
+                        return;
+                if (m_base.AssignIndexed(base.Parts, indices, value))
+                    return;
+            }
             throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+        }
         qsizetype i = 1;
         for (; i < base.Parts.size() && IsObjectRef(*slot) && !IsList(*slot); ++i) {
             const QVariant ref = *slot;
@@ -2265,6 +2308,7 @@ private:
     QHash<QString, QVariant>* m_locals = nullptr;
     qint64 m_frameId = 0;                                   // the running routine's frame (0: none)
     QHash<qint64, QHash<QString, QVariant>*> m_frames;      // the frames of the routines running
+    const TFrxStmt* m_at = nullptr;                         // the statement running
     int m_faultLine = 0;                                    // where the fault being thrown came from
     QString m_faultUnit;
     QVariant m_self;               // in a method: its object
@@ -2318,29 +2362,10 @@ struct TFrxScriptReader {
         lex.Take();
     }
 
-    // A unit's file: a path relative to the layout's folder that stays inside it, so
-    // that a layout fetched from elsewhere cannot read any other file of the machine.
+    // A unit's file: one beside the layout (FrxFileInFolder).
     QString UnitPath(const QString& name, QString& error) const
     {
-        if (Script.m_unitFolder.isEmpty()) {
-            error = QStringLiteral("düzen bir dosyadan açılmadı; birimin aranacağı klasör yok");
-            return {};
-        }
-        if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':'))) {
-            error = QStringLiteral("birim düzenin klasörüne göre bir yolla verilmeli");
-            return {};
-        }
-        const QString folder = QFileInfo(Script.m_unitFolder).canonicalFilePath();
-        const QString path = QFileInfo(QDir(folder).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))).canonicalFilePath();
-        if (folder.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) {
-            error = QStringLiteral("birim dosyası bulunamadı");
-            return {};
-        }
-        if (!path.startsWith(folder + QLatin1Char('/'))) {
-            error = QStringLiteral("birim düzenin klasörünün dışında; okunmadı");
-            return {};
-        }
-        return path;
+        return FrxFileInFolder(Script.m_unitFolder, name, QStringLiteral("birim"), QStringLiteral("birimin"), error);
     }
 
     void ReadUnit(const QString& path, const QString& name, TParser& parent, int depth)
@@ -2528,6 +2553,29 @@ struct TFrxScriptReader {
             p.Classes->remove(r.Class);
     }
 };
+
+QString FrxFileInFolder(const QString& folder, const QString& name, const QString& what, const QString& whose, QString& error)
+{
+    if (folder.isEmpty()) {
+        error = QStringLiteral("düzen bir dosyadan açılmadı; %1 aranacağı klasör yok").arg(whose);
+        return {};
+    }
+    if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('\\'))) {
+        error = QStringLiteral("%1 düzenin klasörüne göre bir yolla verilmeli").arg(what);
+        return {};
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString path = QFileInfo(QDir(root).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))).canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) {
+        error = QStringLiteral("%1 dosyası bulunamadı").arg(what);
+        return {};
+    }
+    if (!path.startsWith(root + QLatin1Char('/'))) {
+        error = QStringLiteral("%1 düzenin klasörünün dışında; okunmadı").arg(what);
+        return {};
+    }
+    return path;
+}
 
 void TFrxScript::Parse(const QString& text)
 {
