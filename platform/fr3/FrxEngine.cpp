@@ -1769,16 +1769,27 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_plans.push_back(PlanPage(page));
             m_plans.back().Subreport = subreportsOf.contains(page);
         }
-    m_subPlans.clear();
-    for (TPagePlan& plan : m_plans)
-        for (const TFrxObject* o : subreportsOf.value(plan.Page))
-            m_subPlans.insert(o, &plan);
     for (const TPagePlan& plan : m_plans)
         RegisterAggregates(plan);
     OpenLayoutQueries();
 
     m_report.m_script.RunMain(*this);
     FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
+    // A page the layout hides and the script shows as the report starts prints in its
+    // place among the others.
+    size_t at = 0;
+    for (TFrxPage* page : layout.Pages()) {
+        if (at < m_plans.size() && m_plans[at].Page == page) {
+            ++at;
+        } else if (page->Visible()) {
+            m_plans.insert(m_plans.begin() + qsizetype(at), PlanPage(page));
+            RegisterAggregates(m_plans[at++]);
+        }
+    }
+    m_subPlans.clear();
+    for (TPagePlan& plan : m_plans)
+        for (const TFrxObject* o : subreportsOf.value(plan.Page))
+            m_subPlans.insert(o, &plan);
     // What the script and the report's variables hold as the layout starts: the final
     // pass starts from it again, so that counters and totals are not carried over.
     const QHash<QString, QVariant> startGlobals = m_report.m_script.Globals();
@@ -2674,6 +2685,12 @@ bool TFrxEngine::ObjectProperty(TFrxObject* obj, const QStringList& path, QVaria
         return obj->IsView() && ViewDefault(name, value);
     }
     return true;
+}
+
+bool TFrxEngine::ReportObject(const QString& name)
+{
+    const TFrxObject* obj = name.isEmpty() ? nullptr : m_report.m_layout.FindObject(name);
+    return obj && obj != m_report.m_layout.Root();
 }
 
 bool TFrxEngine::IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value)

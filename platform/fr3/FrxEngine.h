@@ -43,6 +43,7 @@ public:
     const TFrxFormatSettings& FormatSettings() const override;
     void Note(const QString& message) override;
     void Warn(const QString& message) override;
+    bool ReportObject(const QString& name) override;
     // A memo's lines by index (Memo1.Lines[0], Memo1.Lines.Strings[0]).
     bool IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value) override;
     bool AssignIndexed(const QStringList& path, const QVariantList& indices, const QVariant& value) override;

@@ -93,6 +93,9 @@ public:
         Q_UNUSED(path); Q_UNUSED(indices); Q_UNUSED(value);
         return false;
     }
+    // Whether `name` is one of the report's objects (a value such as Sender, or a cast of
+    // it, stands for the object it names).
+    virtual bool ReportObject(const QString& name) { Q_UNUSED(name); return false; }
     // Script only: a member of an object the script made, reached from an element or a
     // type cast (Liste[i].Adet, TKalem(Liste[i]).Adet). False where `object` is none.
     virtual bool ObjectMember(const QVariant& object, const QString& name, QVariant& value)

@@ -1025,6 +1025,8 @@ public:
     {
         if (ResolveOwn(parts, value))
             return true;
+        if (QStringList path; ThroughReportObject(parts, path))
+            return m_base.ResolvePath(path, value);
         // Inside "with X do", a name is first one of X's.
         for (qsizetype i = m_with.size(); i-- > 0;) {
             if (QVariant target; WithObject(i, parts[0], target)) {
@@ -1097,8 +1099,21 @@ public:
         }
         if (m_base.CallFunction(call, evaluator, value))
             return true;
-        if (call.Parts.size() < 2 || IsOwnName(call.Parts[0]))
+        // A cast to one of the report library's classes (TfrxMemoView(Sender)) leaves the
+        // object it is given as it is.
+        if (call.Parts.isEmpty() && call.Args.size() == 1 && call.UpperName.startsWith(QLatin1String("TFRX"))) {
+            value = FrxEvaluate(*call.Args[0], evaluator);
+            return true;
+        }
+        TFrxExpr through = call;
+        if (ThroughReportObject(call.Parts, through.Parts)) {
+            through.Name = through.Parts.join(QLatin1Char('.'));
+            through.UpperName = through.Name.toUpper();
+            if (m_base.CallFunction(through, evaluator, value))
+                return true;
+        } else if (call.Parts.size() < 2 || IsOwnName(call.Parts[0])) {
             return false;
+        }
         // Inside "with Memo1 do", Lines.Add('x') is the object's.
         for (qsizetype i = m_with.size(); i-- > 0;) {
             TFrxExpr inner = call;
@@ -1110,7 +1125,7 @@ public:
         }
         // A member of something the report does not carry out (a library object, an
         // object's method the engine lacks): told once, skipped, and the script goes on.
-        const QString object = call.Parts.mid(0, call.Parts.size() - 1).join(QLatin1Char('.'));
+        const QString object = through.Parts.mid(0, through.Parts.size() - 1).join(QLatin1Char('.'));
         m_base.Warn(QStringLiteral("%1: %2 nesnesinin %3 üyesi burada yapılamıyor; çağrı atlandı (%4).")
                         .arg(m_at ? Where(m_at->Unit, m_at->Line) : QStringLiteral("Betik"), object, call.Parts.last(), call.Text));
         value = QVariant();
@@ -1121,6 +1136,8 @@ public:
 
     bool Assign(const QStringList& path, const QVariant& value) override
     {
+        if (QStringList through; ThroughReportObject(path, through))
+            return m_base.Assign(through, value);
         if (path.size() > 1 && AssignOwn(path, value))
             return true;
         if (path.size() == 1) {
@@ -1166,6 +1183,19 @@ public:
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
     void Warn(const QString& message) override { m_base.Warn(message); }
+    bool ReportObject(const QString& name) override { return m_base.ReportObject(name); }
+
+    // A path through a name of the script that holds one of the report's objects (an
+    // event's Sender, `M := Memo1`): the same path from the object's own name.
+    bool ThroughReportObject(const QStringList& parts, QStringList& path)
+    {
+        QVariant temp;
+        const QVariant* slot = parts.size() > 1 ? Slot(parts[0], temp) : nullptr;
+        if (!slot || slot->typeId() != QMetaType::QString || !m_base.ReportObject(slot->toString()))
+            return false;
+        path = QStringList{slot->toString()} + parts.mid(1);
+        return true;
+    }
 
     bool ObjectMember(const QVariant& object, const QString& name, QVariant& value) override
     {
@@ -1434,7 +1464,11 @@ public:
             break;
         }
         case TFrxStmt::With:
-            m_with.append(s.Target->Parts);
+            // with M do ..., M holding one of the report's objects: that object's names.
+            if (QStringList object; ThroughReportObject(s.Target->Parts + QStringList{QString()}, object))
+                m_with.append(object.mid(0, object.size() - 1));
+            else
+                m_with.append(s.Target->Parts);
             try {
                 if (s.Then)
                     Exec(*s.Then);
@@ -1917,6 +1951,12 @@ private:
             QVariant object = FrxEvaluate(element, *this), spare;
             if (IsObjectRef(object)) {
                 if (!AssignFrom(&object, spare, target.Parts, 0, value))
+                    throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+                return;
+            }
+            // TfrxMemoView(Sender).Font.Style := [fsBold]: the report's object it names.
+            if (object.typeId() == QMetaType::QString && !target.Parts.isEmpty() && m_base.ReportObject(object.toString())) {
+                if (!m_base.Assign(QStringList{object.toString()} + target.Parts, value))
                     throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
                 return;
             }

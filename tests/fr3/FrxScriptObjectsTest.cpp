@@ -21,11 +21,11 @@ TFrxTestDataset Dishes()
 
 // A title with the memo Yazi ("Başlık", its font as the designer writes it) whose
 // OnBeforePrint runs `body`, over the rows of Dishes() in MasterData1 (memo Ad).
-QByteArray DishLayout(const QString& body, const QString& dataEvent = QString())
+QByteArray DishLayout(const QString& body, const QString& dataEvent = QString(), const QString& globals = QString())
 {
     const QString script = QStringLiteral("procedure BaslikOnBeforePrint(Sender: TfrxComponent);\nbegin\n%1\nend;\n"
-                                          "procedure VeriOnBeforePrint(Sender: TfrxComponent);\nbegin\n%2\nend;\nbegin\nend.")
-                               .arg(body, dataEvent);
+                                          "procedure VeriOnBeforePrint(Sender: TfrxComponent);\nbegin\n%2\nend;\n%3begin\nend.")
+                               .arg(body, dataEvent, globals);
     return FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 60,
                              FrxMemo(QStringLiteral("Yazi"), QStringLiteral("Başlık"), 0, 0, 400, 60,
                                      QStringLiteral("Font.Name=\"Arial\" Font.Height=\"-13\" Font.Style=\"0\"")),
@@ -141,6 +141,30 @@ TEST(FrxScriptObjectsTest, AnEventsChangesShowOnThePrintedPage)
     EXPECT_NEAR(kunefe->Rect.top() - mercimek->Rect.top(), 20, 0.5);
 }
 
+// An event's Sender, a cast of it and a variable given an object stand for the object.
+TEST(FrxScriptObjectsTest, SenderACastAndAVariableStandForTheObject)
+{
+    TFrxTestDataset ds = Dishes();
+    TFrxReport fr;
+    ASSERT_NO_FATAL_FAILURE(PrepareQuietly(
+        fr, ds,
+        DishLayout(QStringLiteral("M := Yazi;\nM.Lines.Add(Sender.Name);\nwith M do Lines.Add('ile');"),
+                   QStringLiteral("TfrxMasterData(Sender).Visible := <frDB.\"ADET\"> > 0;\n"
+                                  "if TfrxMasterData(Sender).Visible and (Sender.Height = 20) then M.Lines.Add(<frDB.\"AD\">);\n"
+                                  "M := Ad;\nM.Font.Style := [];\nif <frDB.\"ADET\"> > 5 then TfrxMemoView(M).Font.Style := [fsBold];\n"
+                                  "M := Yazi;"),
+                   QStringLiteral("var M: TfrxMemoView;\n"))));
+    // The title printed before the rows: its own lines only.
+    EXPECT_EQ(FrxPageTexts(fr)[0].value(0).toStdString(), "Başlık\nBaslik\nile");
+    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("Başlık\r\nBaslik\r\nile\r\nMercimek\r\nKünefe"));
+    const TFrxPreparedObject* kunefe = Printed(fr, QStringLiteral("Künefe x7"));
+    const TFrxPreparedObject* mercimek = Printed(fr, QStringLiteral("Mercimek x2"));
+    ASSERT_TRUE(kunefe && mercimek);
+    EXPECT_TRUE(kunefe->Style->Bold);
+    EXPECT_FALSE(mercimek->Style->Bold);
+    EXPECT_FALSE(Printed(fr, QStringLiteral("Mantı x0")));
+}
+
 // An object's look set in its event, read back where the layout leaves it at its default.
 TEST(FrxScriptObjectsTest, AnObjectsLookIsSetAndReadByTheScript)
 {
@@ -183,31 +207,49 @@ TEST(FrxScriptObjectsTest, AnObjectsLookIsSetAndReadByTheScript)
     }
 }
 
-// Page2 hidden by the main block prints no page; the band of a page hidden halfway on
-// is the last of it.
-TEST(FrxScriptObjectsTest, APageHiddenByTheScriptIsNotPrinted)
+// A page the main block hides prints nothing; one the layout hides and the main block
+// shows prints in its place, after Page1 and before Page3.
+TEST(FrxScriptObjectsTest, APageTheScriptHidesOrShowsIsPrintedAsItSays)
 {
-    const QString page2 = QStringLiteral(
-                              "<TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
-                              "TopMargin=\"10\" BottomMargin=\"10\">%1</TfrxReportPage>")
-                              .arg(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Ek"), 0, 20, FrxMemo(QStringLiteral("EkYazi"), QStringLiteral("Ek sayfa"))));
-    for (const bool hide : {false, true}) {
-        SCOPED_TRACE(hide);
+    auto page = [](const char* name, const char* text, const QString& attrs) {
+        return QStringLiteral("<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                              "TopMargin=\"10\" BottomMargin=\"10\" %3>%2</TfrxReportPage>\n")
+            .arg(QLatin1String(name),
+                 FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik%1").arg(QLatin1String(name)), 0, 20,
+                         FrxMemo(QStringLiteral("Yazi%1").arg(QLatin1String(name)), QString::fromUtf8(text))),
+                 attrs);
+    };
+    const struct {
+        const char* what;
+        const char* page2;   // Page2's attributes
+        const char* script;  // the main block's statements
+        const char* pages;   // the pages' first texts, joined by |
+    } cases[] = {
+        {"as laid out", "", "", "İlk|Ek|Son"},
+        {"hidden by the script", "", "if Page1.Visible then Page2.Visible := False;", "İlk|Son"},
+        {"hidden by the layout", "Visible=\"False\"", "", "İlk|Son"},
+        {"shown by the script", "Visible=\"False\"", "Page2.Visible := not Page2.Visible;", "İlk|Ek|Son"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QByteArray layout = FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 20,
-                                              FrxMemo(QStringLiteral("Yazi"), QStringLiteral("İlk sayfa"))),
-                                      QString(), QString(),
-                                      FrxScriptAttribute(hide ? QStringLiteral("begin\n  if not Page1.Visible then exit;\n  Page2.Visible := False;\nend.")
-                                                              : QStringLiteral("begin\nend.")));
-        layout.replace("</TfrxReport>", (page2 + QStringLiteral("\n</TfrxReport>")).toUtf8());
+                                              FrxMemo(QStringLiteral("Yazi"), QStringLiteral("İlk"))),
+                                      QString(), QString(), FrxScriptAttribute(QStringLiteral("begin\n  %1\nend.").arg(QLatin1String(c.script))));
+        layout.replace("</TfrxReport>", (page("Page2", "Ek", QLatin1String(c.page2)) + page("Page3", "Son", QString())
+                                         + QStringLiteral("</TfrxReport>")).toUtf8());
         TFrxReport fr;
         fr.LoadFromBytes(layout);
         ASSERT_TRUE(fr.Prepare());
         EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+        QStringList firsts;
+        for (const QStringList& texts : FrxPageTexts(fr))
+            firsts << texts.value(0);
+        EXPECT_EQ(FrxJoin(firsts), c.pages);
+        // The PDF has the pages the report has, nothing of a hidden one.
         QTemporaryDir dir;
         const QString text = PdfOf(fr, dir);
-        EXPECT_EQ(fr.PageCount(), hide ? 1 : 2);
-        EXPECT_TRUE(text.contains(QStringLiteral("İlk sayfa")));
-        EXPECT_EQ(text.contains(QStringLiteral("Ek sayfa")), !hide) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Ek")), QString::fromUtf8(c.pages).contains(QStringLiteral("Ek"))) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\f')), firsts.size());
     }
 }
 
