@@ -78,14 +78,6 @@ public:
     QSet<QString> Labels, Placed;
     QList<QPair<QString, int>> Gotos;
 
-    // The script's variables and the running routine's parameters and locals
-    // (upper-cased): the objects whose methods a statement may call. In a method, also
-    // Self and its class's fields and properties.
-    QSet<QString> Variables;
-    // Of those, the ones declared of a script class (in a method also Self and the
-    // class's fields and properties): a call may reach through them (A.Liste.Add(x)).
-    QSet<QString> Objects;
-
     // The classes the script declares (the script's own table, shared with its units).
     QHash<QString, TFrxClass>* Classes = nullptr;
     // The method being read (upper-cased) and its parameters, for a bare `inherited;`.
@@ -494,9 +486,6 @@ public:
             m_lex.Take();
         }
         ExpectSymbol(":");
-        if (ClassTyped())
-            for (const QString& n : names)
-                Objects.insert(n);
         const QVariant initial = Type();
         QList<QPair<QString, QVariant>> out;
         for (const QString& n : names)
@@ -575,7 +564,6 @@ public:
             }
             ExpectSymbol(")");
         }
-        const QSet<QString> outerVariables = Variables, outerObjects = Objects;
         for (;;) {
             const TFrxToken t = m_lex.Peek();
             if (t.IsWord("end"))
@@ -606,15 +594,7 @@ public:
                 c.Fields.insert(f, v);
         }
         Expect("end");
-        Variables = outerVariables;  // a method header's parameters are not the script's
-        Objects = outerObjects;
         Classes->insert(key, c);
-    }
-
-    // Whether the type about to be read is a class the script declares.
-    bool ClassTyped() const
-    {
-        return m_lex.Peek().Type == TFrxToken::Ident && Classes->contains(m_lex.Peek().Text.toUpper());
     }
 
     // virtual; override; overload; ... after a method's header: nothing to run.
@@ -726,7 +706,6 @@ public:
             return element;
         }
         if (t.IsWord("record")) {
-            const QSet<QString> outerObjects = Objects;  // its fields are not the script's names
             QVariantMap record;
             while (!m_lex.Peek().IsWord("end")) {
                 if (m_lex.Peek().Is(";")) {
@@ -737,7 +716,6 @@ public:
                     record.insert(f, v);
             }
             Expect("end");
-            Objects = outerObjects;
             return record;
         }
         if (t.Is("(")) {  // an enumeration: its names are constants 0, 1, ...
@@ -832,22 +810,17 @@ public:
             while (!m_lex.Peek().Is(")")) {
                 if (m_lex.Peek().IsWord("var") || m_lex.Peek().IsWord("const") || m_lex.Peek().IsWord("out"))
                     m_lex.Take();
-                const qsizetype group = r.Params.size();
                 for (;;) {
                     const TFrxToken p = m_lex.Take();
                     if (p.Type != TFrxToken::Ident)
                         m_lex.Fail(QStringLiteral("Parametre adı bekleniyor"));
                     r.Params << p.Text.toUpper();
-                    Variables.insert(r.Params.last());
                     if (!m_lex.Peek().Is(","))
                         break;
                     m_lex.Take();
                 }
                 if (m_lex.Peek().Is(":")) {
                     m_lex.Take();
-                    if (ClassTyped())
-                        for (qsizetype k = group; k < r.Params.size(); ++k)
-                            Objects.insert(r.Params[k]);
                     Type();
                 }
                 if (m_lex.Peek().Is(";"))
@@ -2455,10 +2428,8 @@ struct TFrxScriptReader {
                     p.LabelSection();
                 } else if (t.IsWord("var") || t.IsWord("const") || t.IsWord("type")) {
                     if (t.IsWord("var"))
-                        for (const auto& [n, v] : p.VarSection()) {
+                        for (const auto& [n, v] : p.VarSection())
                             globals[n] = v;
-                            p.Variables.insert(n);
-                        }
                     else if (t.IsWord("const"))
                         p.ConstSection();
                     else
@@ -2496,7 +2467,6 @@ struct TFrxScriptReader {
 
     void Routine(TFrxLexer& lex, TParser& p)
     {
-        const QSet<QString> outerVariables = p.Variables, outerObjects = p.Objects;
         const TFrxToken kind = lex.Peek();
         TFrxRoutine r = p.Header();
         TFrxClass* cls = r.Class.isEmpty() ? nullptr : &(*p.Classes)[r.Class];
@@ -2509,8 +2479,7 @@ struct TFrxScriptReader {
         bool declared = true;
         try {
             if (cls) {
-                // A method's body: the class declares it; Self and the class's fields and
-                // properties (its bases' too) are names in it.
+                // A method's body: the class declares it.
                 const auto decl = cls->Methods.constFind(r.Name.toUpper());
                 if (cls->Name.isEmpty() || decl == cls->Methods.constEnd()) {
                     declared = false;
@@ -2522,17 +2491,6 @@ struct TFrxScriptReader {
                 r.IsFunction = decl->IsFunction;
                 r.IsConstructor = decl->IsConstructor;
                 r.IsDestructor = decl->IsDestructor;
-                QStringList members{QStringLiteral("SELF")};
-                for (const TFrxClass* c = cls; c; c = c->Parent.isEmpty() ? nullptr : &(*p.Classes)[c->Parent]) {
-                    members << c->Fields.keys();
-                    members << c->Properties.keys();
-                }
-                for (const QString& m : members) {
-                    p.Variables.insert(m);
-                    p.Objects.insert(m);
-                }
-                for (const QString& param : r.Params)
-                    p.Variables.insert(param);
                 p.Method = r.Name.toUpper();
                 p.MethodParams = r.Params;
             }
@@ -2549,7 +2507,6 @@ struct TFrxScriptReader {
                 else
                     break;
                 for (const auto& [n, v] : locals) {
-                    p.Variables.insert(n);
                     r.Locals << n;
                     r.Initial.insert(n, v);
                 }
@@ -2569,9 +2526,7 @@ struct TFrxScriptReader {
             r.Runnable = false;
             Problem(p.Unit, where, e.Message());
         }
-        p.Consts = outerConsts;  // a routine's own constants and variables are its own
-        p.Variables = outerVariables;
-        p.Objects = outerObjects;
+        p.Consts = outerConsts;  // a routine's own constants are its own
         p.Method.clear();
         p.MethodParams.clear();
         p.StartLabels();
