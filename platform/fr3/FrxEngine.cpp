@@ -6,6 +6,7 @@
 #include "FrxReport.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTime>
@@ -168,6 +169,72 @@ int FrameMask(const QString& v)
         mask |= 4;
     if (v.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive))
         mask |= 8;
+    return mask;
+}
+
+// A memo's text as lines, as a string list holds it: no lines when empty, and a line
+// break at the end opens no further line.
+QStringList MemoLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Lines, Memo, Lines.Strings, Memo.Strings: the members of a memo that index its lines.
+bool IsLinesPath(const QStringList& member)
+{
+    const QString u = member.join(QLatin1Char('.')).toUpper();
+    return u == QLatin1String("LINES") || u == QLatin1String("MEMO") || u == QLatin1String("LINES.STRINGS")
+           || u == QLatin1String("MEMO.STRINGS");
+}
+
+// A line's index checked against the lines there are (one past the last for Insert).
+qsizetype LineIndex(const QVariant& index, qsizetype count, bool append)
+{
+    const qint64 i = qint64(FrxToDouble(index));
+    if (i < 0 || i > count - (append ? 0 : 1))
+        throw EFrxError(QStringLiteral("Liste sırası %1 sınırların dışında (0..%2)").arg(i).arg(count - (append ? 0 : 1)));
+    return qsizetype(i);
+}
+
+// The names scripts give what the layout stores under another name.
+QString StoredName(const QString& prop)
+{
+    return prop.compare(QLatin1String("FillColor"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Color") : prop;
+}
+
+// What a view's property is when the layout leaves it at its default.
+bool ViewDefault(const QString& prop, QVariant& value)
+{
+    static const QHash<QString, QVariant> defaults{
+        {QStringLiteral("FONT.NAME"), QStringLiteral("Arial")},     {QStringLiteral("FONT.SIZE"), 10.0},
+        {QStringLiteral("FONT.STYLE"), qint64(0)},                  {QStringLiteral("FONT.COLOR"), 0.0},
+        {QStringLiteral("COLOR"), double(FrxColorNone)},            {QStringLiteral("FRAME.TYP"), qint64(0)},
+        {QStringLiteral("FRAME.WIDTH"), 1.0},                       {QStringLiteral("FRAME.COLOR"), 0.0},
+        {QStringLiteral("HALIGN"), QStringLiteral("haLeft")},       {QStringLiteral("VALIGN"), QStringLiteral("vaTop")},
+    };
+    const auto it = defaults.constFind(prop.toUpper());
+    if (it == defaults.constEnd())
+        return false;
+    value = *it;
+    return true;
+}
+
+// A set of flags as the layouts store it: a mask ([fsBold, fsItalic] evaluates to one),
+// an empty set none.
+QVariant FlagMask(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return value;
+    qint64 mask = 0;
+    for (const QVariant& v : value.toList())
+        mask |= qint64(FrxToDouble(v));
     return mask;
 }
 
@@ -1702,16 +1769,27 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
             m_plans.push_back(PlanPage(page));
             m_plans.back().Subreport = subreportsOf.contains(page);
         }
-    m_subPlans.clear();
-    for (TPagePlan& plan : m_plans)
-        for (const TFrxObject* o : subreportsOf.value(plan.Page))
-            m_subPlans.insert(o, &plan);
     for (const TPagePlan& plan : m_plans)
         RegisterAggregates(plan);
     OpenLayoutQueries();
 
     m_report.m_script.RunMain(*this);
     FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
+    // A page the layout hides and the script shows as the report starts prints in its
+    // place among the others.
+    size_t at = 0;
+    for (TFrxPage* page : layout.Pages()) {
+        if (at < m_plans.size() && m_plans[at].Page == page) {
+            ++at;
+        } else if (page->Visible()) {
+            m_plans.insert(m_plans.begin() + qsizetype(at), PlanPage(page));
+            RegisterAggregates(m_plans[at++]);
+        }
+    }
+    m_subPlans.clear();
+    for (TPagePlan& plan : m_plans)
+        for (const TFrxObject* o : subreportsOf.value(plan.Page))
+            m_subPlans.insert(o, &plan);
     // What the script and the report's variables hold as the layout starts: the final
     // pass starts from it again, so that counters and totals are not carried over.
     const QHash<QString, QVariant> startGlobals = m_report.m_script.Globals();
@@ -1770,12 +1848,13 @@ bool TFrxEngine::RunPass(TFrxPreparedPages& pages)
         a.Reset();
     m_crossValues.clear();  // each pass's script adds its own
     m_crossShown.clear();
+    // A page the script hid (Page2.Visible := False) as the report starts is left out.
     const TPagePlan* lastPlan = nullptr;
     for (const TPagePlan& plan : m_plans)
-        if (!plan.Subreport)
+        if (!plan.Subreport && plan.Page->Visible())
             lastPlan = &plan;
     for (TPagePlan& plan : m_plans) {
-        if (plan.Subreport)
+        if (plan.Subreport || !plan.Page->Visible())
             continue;
         m_plan = &plan;
         m_offsetX = 0;
@@ -2569,28 +2648,142 @@ bool TFrxEngine::ObjectProperty(TFrxObject* obj, const QStringList& path, QVaria
             return false;
         return true;
     }
+    auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+    const QString u = prop.toUpper();
     if (u0 == QLatin1String("VISIBLE")) {
         value = obj->Visible();
-    } else if (u0 == QLatin1String("TEXT") || prop.compare(QLatin1String("Lines.Text"), Qt::CaseInsensitive) == 0
-               || prop.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0) {
-        auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+    } else if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("MEMO.TEXT")
+               || (memo && (u == QLatin1String("LINES") || u == QLatin1String("MEMO")))) {
         value = memo ? memo->Text() : obj->Prop(QStringLiteral("Text"));
+    } else if (memo && (u == QLatin1String("LINES.COUNT") || u == QLatin1String("MEMO.COUNT"))) {
+        value = qint64(MemoLines(memo->Text()).size());
     } else if (u0 == QLatin1String("LEFT") || u0 == QLatin1String("TOP") || u0 == QLatin1String("WIDTH")
                || u0 == QLatin1String("HEIGHT")) {
         value = obj->NumProp(path[0].left(1).toUpper() + path[0].mid(1).toLower());
     } else if (u0 == QLatin1String("NAME")) {
         value = obj->Name();
     } else {
-        for (const auto& [name, v] : obj->Props())
-            if (name.compare(prop, Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                value = ok ? QVariant(d) : QVariant(v);
+        const QString name = StoredName(prop);
+        if (u == QLatin1String("FONT.SIZE") && !obj->HasProp(name) && obj->HasProp(QStringLiteral("Font.Height"))) {
+            value = qAbs(obj->NumProp(QStringLiteral("Font.Height"))) * 72.0 / 96.0;
+            return true;
+        }
+        for (const auto& [stored, v] : obj->Props())
+            if (stored.compare(name, Qt::CaseInsensitive) == 0) {
+                if (u == QLatin1String("FONT.STYLE")) {
+                    value = qint64(FontStyleMask(v));
+                } else if (u == QLatin1String("FRAME.TYP")) {
+                    value = qint64(FrameMask(v));
+                } else {
+                    bool ok = false;
+                    const double d = v.toDouble(&ok);
+                    value = ok ? QVariant(d) : QVariant(v);
+                }
                 return true;
             }
-        return false;
+        // What a view leaves at its default is not written in the layout.
+        return obj->IsView() && ViewDefault(name, value);
     }
     return true;
+}
+
+bool TFrxEngine::ReportObject(const QString& name)
+{
+    const TFrxObject* obj = name.isEmpty() ? nullptr : m_report.m_layout.FindObject(name);
+    return obj && obj != m_report.m_layout.Root();
+}
+
+bool TFrxEngine::IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value)
+{
+    auto* memo = path.size() >= 2 && indices.size() == 1 ? dynamic_cast<TFrxMemoView*>(m_report.m_layout.FindObject(path[0])) : nullptr;
+    if (!memo || !IsLinesPath(path.mid(1)))
+        return false;
+    const QStringList lines = MemoLines(memo->Text());
+    value = lines[LineIndex(indices[0], lines.size(), false)];
+    return true;
+}
+
+bool TFrxEngine::AssignIndexed(const QStringList& path, const QVariantList& indices, const QVariant& value)
+{
+    auto* memo = path.size() >= 2 && indices.size() == 1 ? dynamic_cast<TFrxMemoView*>(m_report.m_layout.FindObject(path[0])) : nullptr;
+    if (!memo || !IsLinesPath(path.mid(1)))
+        return false;
+    QStringList lines = MemoLines(memo->Text());
+    lines[LineIndex(indices[0], lines.size(), false)] = FrxValueToText(value, FormatSettings());
+    memo->SetText(lines.join(QLatin1String("\r\n")));
+    ObjectChanged(memo);
+    return true;
+}
+
+bool TFrxEngine::ObjectMethod(TFrxObject* obj, const QStringList& member, const QVariantList& args, QVariant& value)
+{
+    QStringList upper;
+    for (const QString& m : member)
+        upper << m.toUpper();
+    if (auto* memo = dynamic_cast<TFrxMemoView*>(obj); memo && upper.size() == 2
+                                                        && (upper[0] == QLatin1String("LINES") || upper[0] == QLatin1String("MEMO"))) {
+        // The memo's lines as the script library's string lists have them.
+        QStringList lines = MemoLines(memo->Text());
+        const QString& op = upper[1];
+        auto text = [&](int i) { return FrxValueToText(args.value(i), FormatSettings()); };
+        value = QVariant();
+        if (op == QLatin1String("ADD") && args.size() == 1) {
+            value = qint64(lines.size());
+            lines << text(0);
+        } else if (op == QLatin1String("CLEAR") && args.isEmpty()) {
+            lines.clear();
+        } else if (op == QLatin1String("DELETE") && args.size() == 1) {
+            lines.removeAt(LineIndex(args[0], lines.size(), false));
+        } else if (op == QLatin1String("INSERT") && args.size() == 2) {
+            lines.insert(LineIndex(args[0], lines.size(), true), text(1));
+        } else if (op == QLatin1String("INDEXOF") && args.size() == 1) {
+            const QString wanted = text(0);
+            value = qint64(-1);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines[i].compare(wanted, Qt::CaseInsensitive) == 0) {
+                    value = qint64(i);
+                    break;
+                }
+            return true;
+        } else if (op == QLatin1String("COUNT") && args.isEmpty()) {
+            value = qint64(lines.size());
+            return true;
+        } else if ((op == QLatin1String("BEGINUPDATE") || op == QLatin1String("ENDUPDATE")) && args.isEmpty()) {
+            return true;  // the text is set whole at each change anyway
+        } else {
+            return false;
+        }
+        memo->SetText(lines.join(QLatin1String("\r\n")));
+        ObjectChanged(memo);
+        return true;
+    }
+    if (dynamic_cast<TFrxPictureView*>(obj) && args.size() == 1
+        && (upper == QStringList{QStringLiteral("LOADFROMFILE")}
+            || upper == QStringList{QStringLiteral("PICTURE"), QStringLiteral("LOADFROMFILE")})) {
+        LoadPicture(obj, FrxValueToText(args[0], FormatSettings()));
+        value = QVariant();
+        return true;
+    }
+    return false;
+}
+
+// A picture the script loads: a file beside the layout only (FrxFileInFolder); another
+// path, a missing file or one that is no picture is told and the picture stays as it was.
+void TFrxEngine::LoadPicture(TFrxObject* obj, const QString& name)
+{
+    const QString folder = m_report.m_fileName.isEmpty() ? QString() : QFileInfo(m_report.m_fileName).absolutePath();
+    QString why;
+    const QString path = FrxFileInFolder(folder, name, QStringLiteral("resim"), QStringLiteral("resmin"), why);
+    if (why.isEmpty()) {
+        try {
+            static_cast<TFrxPictureView*>(obj)->LoadFromFile(path);
+            ObjectChanged(obj);
+            return;
+        } catch (const EFrxError&) {
+            why = QStringLiteral("dosya okunabilen bir resim değil");
+        }
+    }
+    Warn(QStringLiteral("Betik: %1.LoadFromFile('%2') yapılmadı: %3; resim olduğu gibi basıldı.").arg(obj->Name(), name, why));
 }
 
 bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
@@ -2709,6 +2902,15 @@ bool TFrxEngine::CallFunction(const TFrxExpr& call, IFrxEvalContext& evaluator, 
             return true;
         }
     }
+    if (call.Parts.size() >= 2) {
+        if (TFrxObject* obj = m_report.m_layout.FindObject(call.Parts[0]); obj && obj != m_report.m_layout.Root()) {
+            QVariantList args;
+            for (const PFrxExpr& a : call.Args)
+                args << FrxEvaluate(*a, evaluator);
+            if (ObjectMethod(obj, call.Parts.mid(1), args, value))
+                return true;
+        }
+    }
     auto fn = m_report.m_functions.constFind(u);
     if (fn != m_report.m_functions.constEnd()) {
         QVariantList args;
@@ -2748,7 +2950,7 @@ bool TFrxEngine::Assign(const QStringList& path, const QVariant& value)
     TFrxObject* obj = m_report.m_layout.FindObject(path[0]);
     if (!obj)
         return false;
-    const QString prop = path.mid(1).join(QLatin1Char('.'));
+    const QString prop = StoredName(path.mid(1).join(QLatin1Char('.')));
     const QString u = prop.toUpper();
     if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("MEMO.TEXT")) {
         auto* memo = dynamic_cast<TFrxMemoView*>(obj);
@@ -2766,6 +2968,12 @@ bool TFrxEngine::Assign(const QStringList& path, const QVariant& value)
         obj->SetNumProp(prop.left(1).toUpper() + prop.mid(1).toLower(), FrxToDouble(value));
     } else if (value.typeId() == QMetaType::Bool) {
         obj->SetBoolProp(prop, value.toBool());
+    } else if (u == QLatin1String("FONT.SIZE") && !obj->HasProp(QStringLiteral("Font.Size")) && obj->HasProp(QStringLiteral("Font.Height"))) {
+        // The layouts keep the size as the font's height in pixels.
+        obj->SetNumProp(QStringLiteral("Font.Height"), -qRound(FrxToDouble(value) * 96.0 / 72.0));
+    } else if (u == QLatin1String("FONT.STYLE") || u == QLatin1String("FRAME.TYP")) {
+        obj->SetProp(u == QLatin1String("FONT.STYLE") ? QStringLiteral("Font.Style") : QStringLiteral("Frame.Typ"),
+                     QString::number(qint64(FrxToDouble(FlagMask(value)))));
     } else {
         // The file's own spelling when the property is there, e.g. "Font.Color".
         QString name = prop;

@@ -42,6 +42,11 @@ public:
     bool Assign(const QStringList& path, const QVariant& value) override;
     const TFrxFormatSettings& FormatSettings() const override;
     void Note(const QString& message) override;
+    void Warn(const QString& message) override;
+    bool ReportObject(const QString& name) override;
+    // A memo's lines by index (Memo1.Lines[0], Memo1.Lines.Strings[0]).
+    bool IndexedProperty(const QStringList& path, const QVariantList& indices, QVariant& value) override;
+    bool AssignIndexed(const QStringList& path, const QVariantList& indices, const QVariant& value) override;
 
 private:
     struct TSegment {
@@ -227,13 +232,16 @@ private:
     };
     QVariant FieldValue(TFieldBinding& binding);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
+    // A method of a layout object the script calls (Memo1.Lines.Add('x'),
+    // Picture1.LoadFromFile('logo.png')); false when the engine has no such method.
+    bool ObjectMethod(TFrxObject* obj, const QStringList& member, const QVariantList& args, QVariant& value);
+    void LoadPicture(TFrxObject* obj, const QString& name);
     bool SystemVariable(const QString& upper, QVariant& value);
     bool EngineProperty(const QString& upper, QVariant& value);
     bool LayoutVariable(const QString& upper, QVariant& value);
     void ReadLayoutVariables();
     QVariant AggregateValue(const TAggregate& a) const;
     int AggregateIndex(const TFrxExpr& call) const;
-    void Warn(const QString& message);
 
     TFrxReport& m_report;
     QHash<QString, PFrxExpr> m_exprCache;

@@ -1189,9 +1189,16 @@ QVariant FrxEvaluate(const TFrxExpr& e, IFrxEvalContext& ctx)
             for (const QVariant& index : indices)
                 v = FrxElement(v, index);
         }
-        for (const QString& field : e.Parts)
-            if (!FrxField(v, field, v) && !ctx.ObjectMember(v, field, v))
-                throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
+        for (qsizetype i = 0; i < e.Parts.size(); ++i) {
+            const QString& field = e.Parts[i];
+            if (FrxField(v, field, v) || ctx.ObjectMember(v, field, v))
+                continue;
+            // The report's object a value names (TfrxMemoView(Sender).Font.Size).
+            if (v.typeId() == QMetaType::QString && ctx.ReportObject(v.toString())
+                && ctx.ResolvePath(QStringList{v.toString()} + e.Parts.mid(i), v))
+                return v;
+            throw EFrxError(QStringLiteral("%1 içinde %2 alanı yok").arg(e.Text, field));
+        }
         return v;
     }
     case TFrxExpr::Set: {

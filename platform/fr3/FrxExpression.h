@@ -86,6 +86,16 @@ public:
         Q_UNUSED(path); Q_UNUSED(indices); Q_UNUSED(value);
         return false;
     }
+    // Script only: stores into an indexed property of an object the report holds
+    // (Memo1.Lines[0] := 'x'). False where the context has no such thing.
+    virtual bool AssignIndexed(const QStringList& path, const QVariantList& indices, const QVariant& value)
+    {
+        Q_UNUSED(path); Q_UNUSED(indices); Q_UNUSED(value);
+        return false;
+    }
+    // Whether `name` is one of the report's objects (a value such as Sender, or a cast of
+    // it, stands for the object it names).
+    virtual bool ReportObject(const QString& name) { Q_UNUSED(name); return false; }
     // Script only: a member of an object the script made, reached from an element or a
     // type cast (Liste[i].Adet, TKalem(Liste[i]).Adet). False where `object` is none.
     virtual bool ObjectMember(const QVariant& object, const QString& name, QVariant& value)
@@ -96,6 +106,9 @@ public:
     // Something an expression went on over (a NULL date printed empty): the report's
     // warnings say it once.
     virtual void Note(const QString& message) { Q_UNUSED(message); }
+    // Something a script went on past (a member of a layout object the report cannot
+    // carry out): the report's warnings say it once, as it stands.
+    virtual void Warn(const QString& message) { Note(message); }
 };
 
 // Evaluates a parsed expression; throws EFrxError (undefined name, type mismatch,

@@ -26,6 +26,7 @@ public:
     bool Assign(const QStringList&, const QVariant&) override { return false; }
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
+    bool ReportObject(const QString& name) override { return m_base.ReportObject(name); }
 
 private:
     IFrxEvalContext& m_base;

@@ -78,14 +78,6 @@ public:
     QSet<QString> Labels, Placed;
     QList<QPair<QString, int>> Gotos;
 
-    // The script's variables and the running routine's parameters and locals
-    // (upper-cased): the objects whose methods a statement may call. In a method, also
-    // Self and its class's fields and properties.
-    QSet<QString> Variables;
-    // Of those, the ones declared of a script class (in a method also Self and the
-    // class's fields and properties): a call may reach through them (A.Liste.Add(x)).
-    QSet<QString> Objects;
-
     // The classes the script declares (the script's own table, shared with its units).
     QHash<QString, TFrxClass>* Classes = nullptr;
     // The method being read (upper-cased) and its parameters, for a bare `inherited;`.
@@ -93,9 +85,9 @@ public:
     QStringList MethodParams;
     QString HeaderClass;  // the class of the last method body's header, as written
 
-    // An expression of a statement. A method called on anything but one of the script's
-    // variables (Memo1.Lines.Add(...)) belongs to an object the engine does not model:
-    // the routine is reported rather than stopped halfway when it runs.
+    // An expression of a statement. A method called on anything but the script's own
+    // objects belongs to the report (Memo1.Lines.Add(...)): it is carried out, or told
+    // and skipped, where the script reaches it.
     PFrxExpr Expr()
     {
         PFrxExpr e = FrxParseExpressionAt(m_lex);
@@ -105,19 +97,9 @@ public:
 
     void CheckCalls(const TFrxExpr& e) const
     {
-        if (e.Kind == TFrxExpr::Call && e.Parts.size() > 1) {
-            const QString root = e.Parts[0].toUpper();
-            const bool creates = (root == QLatin1String("TSTRINGLIST") || root == QLatin1String("TLIST") || Classes->contains(root))
-                                 && e.Parts.size() == 2;
-            const bool inherited = root == QLatin1String("INHERITED") && e.Parts.size() == 2;
-            if (inherited && Method.isEmpty())
-                m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
-            // The layout objects' methods the engine carries out itself: a cross-tab's
-            // values added by the script.
-            const bool objectMethod = e.Parts.size() == 2 && e.Parts[1].toUpper() == QLatin1String("ADDVALUE");
-            if (!creates && !inherited && !objectMethod && !(e.Parts.size() == 2 ? Variables : Objects).contains(root))
-                throw TUnsupported{e.Name, m_lex.Peek().Line};
-        }
+        if (e.Kind == TFrxExpr::Call && e.Parts.size() == 2 && e.Parts[0].compare(QLatin1String("inherited"), Qt::CaseInsensitive) == 0
+            && Method.isEmpty())
+            m_lex.Fail(QStringLiteral("'inherited' yalnızca bir sınıfın yönteminde kullanılabilir"));
         for (const PFrxExpr& a : e.Args)
             CheckCalls(*a);
     }
@@ -412,6 +394,16 @@ public:
             m_lex.Fail(QStringLiteral("Deyim bekleniyor"));
         s->Kind = TFrxStmt::Call;
         s->Value = e;
+        if (e->Kind == TFrxExpr::Path && e->Parts.size() > 1) {
+            // Memo1.Lines.Clear: a method called without arguments, where the path is no value.
+            auto call = std::make_shared<TFrxExpr>();
+            call->Kind = TFrxExpr::Call;
+            call->Parts = e->Parts;
+            call->Name = e->Parts.join(QLatin1Char('.'));
+            call->UpperName = call->Name.toUpper();
+            call->Text = e->Text;
+            s->Target = call;
+        }
         return s;
     }
 
@@ -494,9 +486,6 @@ public:
             m_lex.Take();
         }
         ExpectSymbol(":");
-        if (ClassTyped())
-            for (const QString& n : names)
-                Objects.insert(n);
         const QVariant initial = Type();
         QList<QPair<QString, QVariant>> out;
         for (const QString& n : names)
@@ -575,7 +564,6 @@ public:
             }
             ExpectSymbol(")");
         }
-        const QSet<QString> outerVariables = Variables, outerObjects = Objects;
         for (;;) {
             const TFrxToken t = m_lex.Peek();
             if (t.IsWord("end"))
@@ -606,15 +594,7 @@ public:
                 c.Fields.insert(f, v);
         }
         Expect("end");
-        Variables = outerVariables;  // a method header's parameters are not the script's
-        Objects = outerObjects;
         Classes->insert(key, c);
-    }
-
-    // Whether the type about to be read is a class the script declares.
-    bool ClassTyped() const
-    {
-        return m_lex.Peek().Type == TFrxToken::Ident && Classes->contains(m_lex.Peek().Text.toUpper());
     }
 
     // virtual; override; overload; ... after a method's header: nothing to run.
@@ -726,7 +706,6 @@ public:
             return element;
         }
         if (t.IsWord("record")) {
-            const QSet<QString> outerObjects = Objects;  // its fields are not the script's names
             QVariantMap record;
             while (!m_lex.Peek().IsWord("end")) {
                 if (m_lex.Peek().Is(";")) {
@@ -737,7 +716,6 @@ public:
                     record.insert(f, v);
             }
             Expect("end");
-            Objects = outerObjects;
             return record;
         }
         if (t.Is("(")) {  // an enumeration: its names are constants 0, 1, ...
@@ -832,22 +810,17 @@ public:
             while (!m_lex.Peek().Is(")")) {
                 if (m_lex.Peek().IsWord("var") || m_lex.Peek().IsWord("const") || m_lex.Peek().IsWord("out"))
                     m_lex.Take();
-                const qsizetype group = r.Params.size();
                 for (;;) {
                     const TFrxToken p = m_lex.Take();
                     if (p.Type != TFrxToken::Ident)
                         m_lex.Fail(QStringLiteral("Parametre adı bekleniyor"));
                     r.Params << p.Text.toUpper();
-                    Variables.insert(r.Params.last());
                     if (!m_lex.Peek().Is(","))
                         break;
                     m_lex.Take();
                 }
                 if (m_lex.Peek().Is(":")) {
                     m_lex.Take();
-                    if (ClassTyped())
-                        for (qsizetype k = group; k < r.Params.size(); ++k)
-                            Objects.insert(r.Params[k]);
                     Type();
                 }
                 if (m_lex.Peek().Is(";"))
@@ -1025,6 +998,8 @@ public:
     {
         if (ResolveOwn(parts, value))
             return true;
+        if (QStringList path; ThroughReportObject(parts, path))
+            return m_base.ResolvePath(path, value);
         // Inside "with X do", a name is first one of X's.
         for (qsizetype i = m_with.size(); i-- > 0;) {
             if (QVariant target; WithObject(i, parts[0], target)) {
@@ -1095,13 +1070,47 @@ public:
             Run(*r, arguments(), &value);
             return true;
         }
-        return m_base.CallFunction(call, evaluator, value);
+        if (m_base.CallFunction(call, evaluator, value))
+            return true;
+        // A cast to one of the report library's classes (TfrxMemoView(Sender)) leaves the
+        // object it is given as it is.
+        if (call.Parts.isEmpty() && call.Args.size() == 1 && call.UpperName.startsWith(QLatin1String("TFRX"))) {
+            value = FrxEvaluate(*call.Args[0], evaluator);
+            return true;
+        }
+        TFrxExpr through = call;
+        if (ThroughReportObject(call.Parts, through.Parts)) {
+            through.Name = through.Parts.join(QLatin1Char('.'));
+            through.UpperName = through.Name.toUpper();
+            if (m_base.CallFunction(through, evaluator, value))
+                return true;
+        } else if (call.Parts.size() < 2 || IsOwnName(call.Parts[0])) {
+            return false;
+        }
+        // Inside "with Memo1 do", Lines.Add('x') is the object's.
+        for (qsizetype i = m_with.size(); i-- > 0;) {
+            TFrxExpr inner = call;
+            inner.Parts = m_with[i] + call.Parts;
+            inner.Name = inner.Parts.join(QLatin1Char('.'));
+            inner.UpperName = inner.Name.toUpper();
+            if (m_base.CallFunction(inner, evaluator, value))
+                return true;
+        }
+        // A member of something the report does not carry out (a library object, an
+        // object's method the engine lacks): told once, skipped, and the script goes on.
+        const QString object = through.Parts.mid(0, through.Parts.size() - 1).join(QLatin1Char('.'));
+        m_base.Warn(QStringLiteral("%1: %2 nesnesinin %3 üyesi burada yapılamıyor; çağrı atlandı (%4).")
+                        .arg(m_at ? Where(m_at->Unit, m_at->Line) : QStringLiteral("Betik"), object, call.Parts.last(), call.Text));
+        value = QVariant();
+        return true;
     }
 
     bool Undefined(const QString& name, QVariant& value) override { return m_base.Undefined(name, value); }
 
     bool Assign(const QStringList& path, const QVariant& value) override
     {
+        if (QStringList through; ThroughReportObject(path, through))
+            return m_base.Assign(through, value);
         if (path.size() > 1 && AssignOwn(path, value))
             return true;
         if (path.size() == 1) {
@@ -1146,6 +1155,20 @@ public:
 
     const TFrxFormatSettings& FormatSettings() const override { return m_base.FormatSettings(); }
     void Note(const QString& message) override { m_base.Note(message); }
+    void Warn(const QString& message) override { m_base.Warn(message); }
+    bool ReportObject(const QString& name) override { return m_base.ReportObject(name); }
+
+    // A path through a name of the script that holds one of the report's objects (an
+    // event's Sender, `M := Memo1`): the same path from the object's own name.
+    bool ThroughReportObject(const QStringList& parts, QStringList& path)
+    {
+        QVariant temp;
+        const QVariant* slot = parts.size() > 1 ? Slot(parts[0], temp) : nullptr;
+        if (!slot || slot->typeId() != QMetaType::QString || !m_base.ReportObject(slot->toString()))
+            return false;
+        path = QStringList{slot->toString()} + parts.mid(1);
+        return true;
+    }
 
     bool ObjectMember(const QVariant& object, const QString& name, QVariant& value) override
     {
@@ -1195,8 +1218,14 @@ public:
             }
         }
         QVariant whole;
-        if (!ResolveOwn(path, whole) || !IsObjectRef(whole))
-            return false;
+        if (!ResolveOwn(path, whole) || !IsObjectRef(whole)) {
+            if (IsOwnName(path[0]))
+                return false;
+            for (qsizetype i = m_with.size(); i-- > 0;)
+                if (m_base.IndexedProperty(m_with[i] + path, indices, value))
+                    return true;
+            return m_base.IndexedProperty(path, indices, value);
+        }
         if (IsList(whole)) {
             value = Indexed(whole, QString(), indices[0]);
             return true;
@@ -1265,6 +1294,12 @@ public:
     // Runs a statement; a fault remembers the innermost statement it came from.
     void Exec(const TFrxStmt& s)
     {
+        struct TAt {
+            TFrxScriptScope& Scope;
+            const TFrxStmt* Saved;
+            ~TAt() { Scope.m_at = Saved; }
+        } at{*this, m_at};
+        m_at = &s;
         try {
             Step(s);
         } catch (const EFrxError&) {
@@ -1337,7 +1372,9 @@ public:
             }
             break;
         case TFrxStmt::Call:
-            if (!VarParamCall(s))
+            if (QVariant v; s.Target && !ResolvePath(s.Value->Parts, v))
+                FrxEvaluate(*s.Target, *this);
+            else if (!s.Target && !VarParamCall(s))
                 FrxEvaluate(*s.Value, *this);
             break;
         case TFrxStmt::Raise:
@@ -1400,7 +1437,11 @@ public:
             break;
         }
         case TFrxStmt::With:
-            m_with.append(s.Target->Parts);
+            // with M do ..., M holding one of the report's objects: that object's names.
+            if (QStringList object; ThroughReportObject(s.Target->Parts + QStringList{QString()}, object))
+                m_with.append(object.mid(0, object.size() - 1));
+            else
+                m_with.append(s.Target->Parts);
             try {
                 if (s.Then)
                     Exec(*s.Then);
@@ -1886,6 +1927,12 @@ private:
                     throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
                 return;
             }
+            // TfrxMemoView(Sender).Font.Style := [fsBold]: the report's object it names.
+            if (object.typeId() == QMetaType::QString && !target.Parts.isEmpty() && m_base.ReportObject(object.toString())) {
+                if (!m_base.Assign(QStringList{object.toString()} + target.Parts, value))
+                    throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+                return;
+            }
             if (base.Kind != TFrxExpr::Path)
                 throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
         }
@@ -1897,8 +1944,17 @@ private:
         const bool single = indices.size() == 1 && target.Parts.isEmpty();
         QVariant temp;
         QVariant* slot = Slot(base.Parts[0], temp);
-        if (!slot)
+        if (!slot) {
+            // An indexed property of the report's object: Memo1.Lines[0] := 'x'.
+            if (target.Parts.isEmpty()) {
+                for (qsizetype i = m_with.size(); i-- > 0;)
+                    if (m_base.AssignIndexed(m_with[i] + base.Parts, indices, value))
+                        return;
+                if (m_base.AssignIndexed(base.Parts, indices, value))
+                    return;
+            }
             throw EFrxError(QStringLiteral("Betik satırı %1: %2 değişkenine atama yapılamıyor").arg(s.Line).arg(target.Text));
+        }
         qsizetype i = 1;
         for (; i < base.Parts.size() && IsObjectRef(*slot) && !IsList(*slot); ++i) {
             const QVariant ref = *slot;
@@ -2265,6 +2321,7 @@ private:
     QHash<QString, QVariant>* m_locals = nullptr;
     qint64 m_frameId = 0;                                   // the running routine's frame (0: none)
     QHash<qint64, QHash<QString, QVariant>*> m_frames;      // the frames of the routines running
+    const TFrxStmt* m_at = nullptr;                         // the statement running
     int m_faultLine = 0;                                    // where the fault being thrown came from
     QString m_faultUnit;
     QVariant m_self;               // in a method: its object
@@ -2318,29 +2375,10 @@ struct TFrxScriptReader {
         lex.Take();
     }
 
-    // A unit's file: a path relative to the layout's folder that stays inside it, so
-    // that a layout fetched from elsewhere cannot read any other file of the machine.
+    // A unit's file: one beside the layout (FrxFileInFolder).
     QString UnitPath(const QString& name, QString& error) const
     {
-        if (Script.m_unitFolder.isEmpty()) {
-            error = QStringLiteral("düzen bir dosyadan açılmadı; birimin aranacağı klasör yok");
-            return {};
-        }
-        if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':'))) {
-            error = QStringLiteral("birim düzenin klasörüne göre bir yolla verilmeli");
-            return {};
-        }
-        const QString folder = QFileInfo(Script.m_unitFolder).canonicalFilePath();
-        const QString path = QFileInfo(QDir(folder).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))).canonicalFilePath();
-        if (folder.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) {
-            error = QStringLiteral("birim dosyası bulunamadı");
-            return {};
-        }
-        if (!path.startsWith(folder + QLatin1Char('/'))) {
-            error = QStringLiteral("birim düzenin klasörünün dışında; okunmadı");
-            return {};
-        }
-        return path;
+        return FrxFileInFolder(Script.m_unitFolder, name, QStringLiteral("birim"), QStringLiteral("birimin"), error);
     }
 
     void ReadUnit(const QString& path, const QString& name, TParser& parent, int depth)
@@ -2390,10 +2428,8 @@ struct TFrxScriptReader {
                     p.LabelSection();
                 } else if (t.IsWord("var") || t.IsWord("const") || t.IsWord("type")) {
                     if (t.IsWord("var"))
-                        for (const auto& [n, v] : p.VarSection()) {
+                        for (const auto& [n, v] : p.VarSection())
                             globals[n] = v;
-                            p.Variables.insert(n);
-                        }
                     else if (t.IsWord("const"))
                         p.ConstSection();
                     else
@@ -2431,7 +2467,6 @@ struct TFrxScriptReader {
 
     void Routine(TFrxLexer& lex, TParser& p)
     {
-        const QSet<QString> outerVariables = p.Variables, outerObjects = p.Objects;
         const TFrxToken kind = lex.Peek();
         TFrxRoutine r = p.Header();
         TFrxClass* cls = r.Class.isEmpty() ? nullptr : &(*p.Classes)[r.Class];
@@ -2444,8 +2479,7 @@ struct TFrxScriptReader {
         bool declared = true;
         try {
             if (cls) {
-                // A method's body: the class declares it; Self and the class's fields and
-                // properties (its bases' too) are names in it.
+                // A method's body: the class declares it.
                 const auto decl = cls->Methods.constFind(r.Name.toUpper());
                 if (cls->Name.isEmpty() || decl == cls->Methods.constEnd()) {
                     declared = false;
@@ -2457,17 +2491,6 @@ struct TFrxScriptReader {
                 r.IsFunction = decl->IsFunction;
                 r.IsConstructor = decl->IsConstructor;
                 r.IsDestructor = decl->IsDestructor;
-                QStringList members{QStringLiteral("SELF")};
-                for (const TFrxClass* c = cls; c; c = c->Parent.isEmpty() ? nullptr : &(*p.Classes)[c->Parent]) {
-                    members << c->Fields.keys();
-                    members << c->Properties.keys();
-                }
-                for (const QString& m : members) {
-                    p.Variables.insert(m);
-                    p.Objects.insert(m);
-                }
-                for (const QString& param : r.Params)
-                    p.Variables.insert(param);
                 p.Method = r.Name.toUpper();
                 p.MethodParams = r.Params;
             }
@@ -2484,7 +2507,6 @@ struct TFrxScriptReader {
                 else
                     break;
                 for (const auto& [n, v] : locals) {
-                    p.Variables.insert(n);
                     r.Locals << n;
                     r.Initial.insert(n, v);
                 }
@@ -2504,9 +2526,7 @@ struct TFrxScriptReader {
             r.Runnable = false;
             Problem(p.Unit, where, e.Message());
         }
-        p.Consts = outerConsts;  // a routine's own constants and variables are its own
-        p.Variables = outerVariables;
-        p.Objects = outerObjects;
+        p.Consts = outerConsts;  // a routine's own constants are its own
         p.Method.clear();
         p.MethodParams.clear();
         p.StartLabels();
@@ -2528,6 +2548,29 @@ struct TFrxScriptReader {
             p.Classes->remove(r.Class);
     }
 };
+
+QString FrxFileInFolder(const QString& folder, const QString& name, const QString& what, const QString& whose, QString& error)
+{
+    if (folder.isEmpty()) {
+        error = QStringLiteral("düzen bir dosyadan açılmadı; %1 aranacağı klasör yok").arg(whose);
+        return {};
+    }
+    if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('\\'))) {
+        error = QStringLiteral("%1 düzenin klasörüne göre bir yolla verilmeli").arg(what);
+        return {};
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString path = QFileInfo(QDir(root).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))).canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile()) {
+        error = QStringLiteral("%1 dosyası bulunamadı").arg(what);
+        return {};
+    }
+    if (!path.startsWith(root + QLatin1Char('/'))) {
+        error = QStringLiteral("%1 düzenin klasörünün dışında; okunmadı").arg(what);
+        return {};
+    }
+    return path;
+}
 
 void TFrxScript::Parse(const QString& text)
 {

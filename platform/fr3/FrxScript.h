@@ -13,9 +13,11 @@
 // and written through fields or methods, inheritance from another script class with
 // `inherited`, Self; objects are references, made by a constructor and ended by Free),
 // `uses` of unit files beside the layout, and calls of registered functions and of the
-// script's own routines. `asm` (machine code) is not run: each routine holding it is
-// listed once in Problems() with the line, and is left out as a whole rather than run
-// in part.
+// script's own routines. Members of the layout's objects are the report's to carry out
+// (Memo1.Lines.Add, Picture1.LoadFromFile): a member call the report cannot carry out is
+// named once in its warnings where it is reached, and skipped. `asm` (machine code) is
+// not run: each routine holding it is listed once in Problems() with the line, and is
+// left out as a whole rather than run in part.
 #include "FrxExpression.h"
 
 #include <QHash>
@@ -24,6 +26,12 @@
 #include <QVariant>
 
 #include <memory>
+
+// A file a layout names (a unit it uses, a picture its script loads): a path relative to
+// `folder`, the layout's own, that stays inside it with links resolved, so that a layout
+// fetched from elsewhere reaches no other file of the machine. Empty otherwise, with
+// `error` saying why of the file `what` ("birim"; `whose` its genitive, "birimin").
+QString FrxFileInFolder(const QString& folder, const QString& name, const QString& what, const QString& whose, QString& error);
 
 struct TFrxStmt;
 using PFrxStmt = std::shared_ptr<const TFrxStmt>;

@@ -134,28 +134,28 @@ TEST(FrxScriptLanguageTest, FaultsNameTheirLine)
          "Betik satırı 7", "YEREL değişkeni artık yok"},
         {"var p: ^Integer;\nbegin\n  Sonuc := p^\nend.", "Betik satırı 3", "nil bir işaretçinin"},
         {"procedure Bol(n: Integer);\nbegin\n  Sonuc := 10 div n;\nend;\nbegin\n  Bol(2);\n  Bol(0)\nend.", "Betik satırı 3", "Sıfıra bölme"},
+        // A variable of a library class the script never set is nil, as one of its own classes.
+        {"var M: TfrxMemoView;\nbegin\n  M.Lines.Add('x')\nend.", "Betik satırı 3", "M nil"},
     };
     for (const auto& c : cases)
         ExpectFault(QString::fromUtf8(c.script), QString::fromUtf8(c.line), c.why);
 }
 
-// A method of an object the engine does not model is reported when the script is read,
-// and its routine left out whole rather than stopped halfway through a report.
-TEST(FrxScriptLanguageTest, AMethodOfAnUnmodelledObjectLeavesItsRoutineOut)
+// A method of a layout object runs where the routine reaches it, next to the script's own
+// objects; nothing is left out when the script is read.
+TEST(FrxScriptLanguageTest, AMethodOfALayoutObjectRunsInItsRoutine)
 {
     TFrxReport fr;
     fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, 20, FrxMemo(QStringLiteral("Yazi"), QStringLiteral("?"))),
                                QString(), QString(),
-                               FrxScriptAttribute(QStringLiteral("var L: TStringList;\nprocedure Doldur;\nbegin\n  Yazi.Text := 'yarım';\n"
+                               FrxScriptAttribute(QStringLiteral("var L: TStringList;\nprocedure Doldur;\nbegin\n  Yazi.Text := 'ilk';\n"
                                                                  "  Yazi.Lines.Add('x');\nend;\nprocedure Liste;\nbegin\n  L := TStringList.Create;\n"
-                                                                 "  L.Add('tamam');\n  Yazi.Text := L[0];\nend;\nbegin\nend."))));
-    ASSERT_EQ(fr.Warnings().size(), 1);
-    EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("procedure Doldur"))) << fr.Warnings()[0].toStdString();
-    EXPECT_TRUE(fr.Warnings()[0].contains(QLatin1String("Yazi.Lines.Add"))) << fr.Warnings()[0].toStdString();
-    EXPECT_FALSE(fr.CallProcedure(QStringLiteral("Doldur")));
-    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("?"));
+                                                                 "  L.Add('tamam');\n  Yazi.Lines.Add(L[0]);\nend;\nbegin\nend."))));
+    EXPECT_TRUE(fr.Warnings().isEmpty()) << fr.Warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Doldur")));
+    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("ilk\r\nx"));
     EXPECT_TRUE(fr.CallProcedure(QStringLiteral("Liste")));
-    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("tamam"));
+    EXPECT_EQ(fr.FindObject<TFrxMemoView>(QStringLiteral("Yazi"))->Text(), QStringLiteral("ilk\r\nx\r\ntamam"));
 }
 
 // A list filled row by row in the data band's event prints in the summary.
@@ -446,10 +446,6 @@ TEST(FrxScriptLanguageTest, WhatAClassCannotHoldIsReported)
         {"procedure TYok.Yap;\nbegin\nend;\nbegin\n  Sonuc := 'devam';\nend.", "TYok sınıfı bildirilmemiş"},
         {"type TA = class\n  procedure Yap;\nend;\nprocedure TA.Yap;\nbegin\n  asm nop end;\nend;\nbegin\n  Sonuc := 'devam';\nend.",
          "'asm' (satır 6)"},
-        // Only an object of a script class is reached through: a variable of a library
-        // class the engine does not model is not.
-        {"var M: TfrxMemoView;\nprocedure P;\nbegin\n  M.Lines.Add('x');\nend;\nbegin\n  Sonuc := 'devam';\nend.",
-         "procedure P çalıştırılmadı: 'M.Lines.Add'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
