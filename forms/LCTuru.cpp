@@ -71,7 +71,7 @@ TFMesajForm::TFMesajForm(QWidget* parent)
     : TFSimple(parent)
 {
     setObjectName(QStringLiteral("FMesajForm"));
-    setWindowTitle(QStringLiteral("Zenkora Dialog"));
+    setWindowTitle(QStringLiteral("Zenkora Mesaj"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(Panel3);

@@ -107,7 +107,7 @@ TEST(OutputKindChooserTest, RaporlaStoresTheIndexAndKapatKeepsTheType)
 TEST(MessageFormTest, StaysOnTopAndKeepsTheUntranslatedText)
 {
     TFMesajForm form;
-    EXPECT_EQ(form.windowTitle(), "Zenkora Dialog");
+    EXPECT_EQ(form.windowTitle(), "Zenkora Mesaj");
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form.Label1->wordWrap());
     form.Label1->setText("Lütfen Kartınızı Okutunuz!");
