@@ -151,6 +151,11 @@ def reporting_tool(folder, exe, mail_port):
         # Level 0 has no "Yetkilendirme", so no list form and no phone book.
         if level == 5:
             phone_book_and_sms(tool, "seviye %d" % level, ["Raporlama Aracı"])
+            # The tree's "Çoğalt" asks for the copy's title.
+            j.press_opening(j.enabled_button(main, "Çoğalt"))
+            clone = tool.window("Rapor Çoğalt")
+            look(clone, "Raporlama Aracı", "seviye %d" % level, "Tasarım → Çoğalt")
+            close_with_escape(tool, clone)
         else:
             j.select_in_tree(main, "Stok Raporları", "Ürün Listesi")
             j.check(not j.find_all(main, pyatspi.ROLE_PUSH_BUTTON, "Yetkilendirme"),
@@ -232,6 +237,28 @@ def record_form(folder, exe):
     p.stop()
 
 
+def list_print_preview(folder, exe):
+    """The product list's "Gönder": the list's print preview at level 5; at level 0 the
+    command is there but shut."""
+    for level in (0, 5):
+        p = j.start(exe, ["--level", str(level)], cwd=folder, name="liste-%d" % level)
+        form = p.window("Stok Kartları")
+        grid = j.find(form, pyatspi.ROLE_TABLE, what="stok listesi")
+        j.wait_for("stok satırları", lambda: j.table_rows(grid) > 1)
+        # A command with a menu beside it: not a plain push button in the tree.
+        send = j.find(form, None, "Gönder")
+        if level == 0:
+            j.check(not send.getState().contains(pyatspi.STATE_ENABLED), "seviye 0 \"Gönder\" açık")
+            p.stop()
+            continue
+        j.wait_for("\"Gönder\" açık", lambda: send.getState().contains(pyatspi.STATE_ENABLED))
+        j.press_opening(send)
+        preview = new_window(p, ["Stok Kartları"])
+        look(preview, "Liste Formu", "seviye %d" % level, "Stok Kartları → Gönder")
+        close_with_escape(p, preview)
+        p.stop()
+
+
 def main():
     folder, exe = j.demo_folder("ordivex-report-tool")
     mail = SmtpAnswerer()
@@ -240,6 +267,7 @@ def main():
     finally:
         mail.stop()
     folder, exe = j.demo_folder("ordivex-grid-demo")
+    list_print_preview(folder, exe)
     record_form(folder, exe)
     print("Bakılan pencereler (başlık | program | seviye | nasıl açıldı):")
     for line in walked:
