@@ -156,6 +156,31 @@ def reporting_tool(folder, exe, mail_port):
             clone = tool.window("Rapor Çoğalt")
             look(clone, "Raporlama Aracı", "seviye %d" % level, "Tasarım → Çoğalt")
             close_with_escape(tool, clone)
+            # The design window's "Sql Sihirbazı": the tables and views to build the
+            # statement from.
+            j.press_opening(j.find(main, pyatspi.ROLE_PUSH_BUTTON, "Rapor Düzenle"))
+            design = j.wait_for("tasarım penceresi",
+                                lambda: ([x for x in tool.windows()
+                                          if x != main and j.name_of(x).startswith("Raporlama Aracı")] or [None])[0])
+            # In a window of 1280 points it is the first command behind its group's "»".
+            group = j.find(design, pyatspi.ROLE_TOOL_BAR, "Tasarım")
+            if j.find_all(group, pyatspi.ROLE_PUSH_BUTTON, "Sql Sihirbazı"):
+                j.press_opening(j.enabled_button(group, "Sql Sihirbazı"))
+            else:
+                hidden = [j.name_of(b) for b in j.find_all(group, pyatspi.ROLE_PUSH_BUTTON, visible=False)
+                          if j.name_of(b) and not j.showing(b)]
+                j.check(hidden[:1] == ["Sql Sihirbazı"], "\"»\" menüsü: %s" % hidden)
+                before = x_windows(tool)
+                j.click_at(j.find_all(group, pyatspi.ROLE_PUSH_BUTTON, "")[0])
+                j.wait_for("\"»\" menüsü", lambda: x_windows(tool) - before)
+                j.keys("Down", "Return")
+            wizard = tool.window("Tablo/View Seç")
+            look(wizard, "Raporlama Aracı", "seviye %d" % level, "Tasarım → Rapor Düzenle → Sql Sihirbazı")
+            close_with_escape(tool, wizard)
+            tool.stop()
+            tool = j.start(exe, ["--level", str(level)], cwd=folder, name="rapor-%db" % level)
+            main = tool.window("Raporlama Aracı")
+            j.select_in_tree(main, "Stok Raporları", "Ürün Listesi")
         else:
             j.select_in_tree(main, "Stok Raporları", "Ürün Listesi")
             j.check(not j.find_all(main, pyatspi.ROLE_PUSH_BUTTON, "Yetkilendirme"),
