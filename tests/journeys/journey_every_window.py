@@ -5,10 +5,15 @@ its size, its buttons, its whole title and its language (check_looks), and close
   over the preview's mail window; at level 5, which has "Yetkilendirme", the rights
   list's phone book ("Rehber", Ctrl+Shift+F11), the question before an SMS and the SMS
   window ("Mobilus SMS", the phone book's "F2 SMS Gönder");
+- the reporting tool at level 5 also: the rights list's Ctrl+Alt+Y (the system password,
+  then "Yetki Tanımlama"), the tree's "Çoğalt" ("Rapor Çoğalt") and the design window's
+  "Sql Sihirbazı" ("Tablo/View Seç");
+- the grid demo's product list: "Gönder", the list's print preview, at level 5 (shut at
+  level 0);
 - the grid demo's record form: the first user "S", who has no password yet, logs in and
-  is told to change it ("Şifre Değiştirme"); in the departments' list the menu's
-  "Formda Gözükecek Alanları Seç" asks for the system password and opens the column
-  chooser ("Kolon Dizayn").
+  is told to change it ("Şifre Değiştirme"); the departments' list menu's "Formda
+  Gözükecek Alanları Seç" ("Kolon Dizayn"), "Aktif Parametreler" (a message) and "Yetki
+  Tanımları" ("Yetki Tanımlama"), each after the system password.
 
 The message boxes met on the way carry the program's Turkish title, never its internal
 short name. The windows walked are printed at the end."""
@@ -243,22 +248,39 @@ def record_form(folder, exe):
     form = p.window("Departmanlar")
     grid = j.find(form, pyatspi.ROLE_TABLE, what="departman listesi")
     j.wait_for("departmanlar", lambda: j.table_rows(grid) >= 2)
-    # The list's menu (a right click; the pop-up menu is not on the accessibility bus):
-    # its seventh entry, after the separator, is "Formda Gözükecek Alanları Seç".
-    before = x_windows(p)
-    x, y, w, h = j.extents(grid)
-    j.xdotool("mousemove", "--sync", str(x + w // 3), str(y + h // 3), "click", "3")
-    j.wait_for("listenin menüsü", lambda: x_windows(p) - before)
-    j.keys(*(["Down"] * 7), "Return")
-    ask = p.window("Lütfen Sistem Şifresini Giriniz")
-    look(ask, "Liste Formu (--kayit-formu)", "S (seviye 5)", "liste menüsü → Formda Gözükecek Alanları Seç")
-    # The demo company has no system password.
-    j.press(j.enabled_button(ask, "Tamam"))
+    program, user = "Liste Formu (--kayit-formu)", "S (seviye 5)"
+
+    def menu_entry(entry, *moves):
+        """An entry of the list's menu, after the system password (the demo company has
+        none): the right click's pop-up menu is not on the accessibility bus, so the
+        entry is reached with the keys."""
+        before = x_windows(p)
+        x, y, w, h = j.extents(grid)
+        j.xdotool("mousemove", "--sync", str(x + w // 3), str(y + h // 3), "click", "3")
+        j.wait_for("listenin menüsü", lambda: x_windows(p) - before)
+        j.keys(*moves, "Return")
+        ask = p.window("Lütfen Sistem Şifresini Giriniz")
+        look(ask, program, user, "liste menüsü → " + entry)
+        j.press(j.enabled_button(ask, "Tamam"))
+        p.window_gone(ask)
+
+    # The seventh entry, after the separator.
+    menu_entry("Formda Gözükecek Alanları Seç", *(["Down"] * 7))
     columns = p.window("Kolon Dizayn")
-    look(columns, "Liste Formu (--kayit-formu)", "S (seviye 5)",
-         "liste menüsü → Formda Gözükecek Alanları Seç → sistem şifresi")
+    look(columns, program, user, "liste menüsü → Formda Gözükecek Alanları Seç → sistem şifresi")
     j.press(j.enabled_button(columns, "Vazgeç"))
     p.window_gone(columns)
+    # The twelfth: what the form runs with, in a message.
+    menu_entry("Aktif Parametreler", *(["Down"] * 12))
+    told = p.window(lambda t: t.endswith("Mesaj"))
+    look(told, program, user, "liste menüsü → Aktif Parametreler → sistem şifresi")
+    j.press(j.enabled_button(told, "Tamam"))
+    p.window_gone(told)
+    # The last but one: the form's rights.
+    menu_entry("Yetki Tanımları", "Up", "Up")
+    rights = p.window("Yetki Tanımlama")
+    look(rights, program, user, "liste menüsü → Yetki Tanımları → sistem şifresi")
+    close_with_escape(p, rights)
     p.stop()
 
 
