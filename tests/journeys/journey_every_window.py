@@ -6,10 +6,11 @@ its size, its buttons, its whole title and its language (check_looks), and close
   list's phone book ("Rehber", Ctrl+Shift+F11), the question before an SMS and the SMS
   window ("Mobilus SMS", the phone book's "F2 SMS Gönder");
 - the reporting tool at level 5 also: the rights list's Ctrl+Alt+Y (the system password,
-  then "Yetki Tanımlama"), the tree's "Çoğalt" ("Rapor Çoğalt") and the design window's
-  "Sql Sihirbazı" ("Tablo/View Seç");
-- the grid demo's product list: "Gönder", the list's print preview, at level 5 (shut at
-  level 0);
+  then "Yetki Tanımlama") and its "Gönder" menu's "Rapor Tasarım" ("Rapor Tasarımı"),
+  the tree's "Çoğalt" ("Rapor Çoğalt") and the design window's "Sql Sihirbazı"
+  ("Tablo/View Seç");
+- the grid demo's product list at level 5: "Gönder", the list's print preview, and its
+  menu's "Listele" ("Çıktı Türünü Seçiniz"); at level 0 "Gönder" is shut;
 - the grid demo's record form: the first user "S", who has no password yet, logs in and
   is told to change it ("Şifre Değiştirme"); the departments' list menu's "Formda
   Gözükecek Alanları Seç" ("Kolon Dizayn"), "Aktif Parametreler" (a message) and "Yetki
@@ -43,6 +44,22 @@ def x_windows(p):
     return set(out.split())
 
 
+def send_menu_entry(p, form, downs):
+    """An entry of a list form's "Gönder" menu: the button is held down until its menu
+    opens, and the entry is reached with the keys (the pop-up menu is not on the
+    accessibility bus)."""
+    send = j.find(form, None, "Gönder")
+    j.wait_for("\"Gönder\" açık", lambda: send.getState().contains(pyatspi.STATE_ENABLED))
+    before = x_windows(p)
+    x, y, w, h = j.extents(send)
+    j.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "mousedown", "1")
+    try:
+        j.wait_for("\"Gönder\" menüsü", lambda: x_windows(p) - before)
+    finally:
+        j.xdotool("mouseup", "1")
+    j.keys(*(["Down"] * downs), "Return")
+
+
 def new_window(p, known):
     """The showing window of p whose title is not one of known (and not the wait form)."""
     return p.window(lambda t: t not in known and t != "" and not t.startswith("Lütfen Bekleyiniz"))
@@ -73,6 +90,17 @@ def phone_book_and_sms(tool, level, known):
     form_rights = tool.window("Yetki Tanımlama")
     look(form_rights, "Raporlama Aracı", level, "Rapor Yetkileri → Ctrl+Alt+Y → sistem şifresi")
     close_with_escape(tool, form_rights)
+    # The "Gönder" menu's tenth entry, "Rapor Tasarım": the statement designer over the
+    # list's statement (the demo company sets no password for it).
+    send_menu_entry(tool, rights, 10)
+    designer = tool.window("Rapor Tasarımı")
+    look(designer, "Raporlama Aracı", level, "Rapor Yetkileri → Gönder ▸ Rapor Tasarım")
+    # Its "Kapat" asks first: what was not saved is lost.
+    j.press_opening(j.enabled_button(designer, "Kapat"))
+    sure = tool.window(lambda t: t.endswith("Mesaj"))
+    look(sure, "Raporlama Aracı", level, "Rapor Tasarımı → Kapat (soru)")
+    j.press(j.enabled_button(sure, "Evet"))
+    tool.window_gone(designer)
     j.click_at(j.find(rights, pyatspi.ROLE_TABLE, what="yetki listesi"))
     j.keys("ctrl+shift+F11")
     book = tool.window("Rehber")
@@ -303,6 +331,12 @@ def list_print_preview(folder, exe):
         preview = new_window(p, ["Stok Kartları"])
         look(preview, "Liste Formu", "seviye %d" % level, "Stok Kartları → Gönder")
         close_with_escape(p, preview)
+        # The menu's sixth entry, "Listele": the output kind is asked first.
+        send_menu_entry(p, form, 6)
+        kind = p.window("Çıktı Türünü Seçiniz")
+        look(kind, "Liste Formu", "seviye %d" % level, "Stok Kartları → Gönder ▸ Listele")
+        j.press(j.enabled_button(kind, "Kapat"))
+        p.window_gone(kind)
         p.stop()
 
 
