@@ -15,13 +15,16 @@ inline bool PrepareDemoDisplay()
     return headless;
 }
 
-// The program-wide values the program block sets before the shared data module.
-inline TProgramValues& SetDemoProgramValues()
+// The program-wide values the program block sets before the shared data module. title
+// is the program's name as its message boxes show it ("<title> - Mesaj"): the short
+// name is an internal one, never read by a user.
+inline TProgramValues& SetDemoProgramValues(const QString& title)
 {
     TProgramValues& p = Program();
     p.AccessSection = QStringLiteral("Hotel");
     p.ProgName = QStringLiteral("ZEZA");
     p.ModuleCode = 8;
+    p.AppTitle = title;
     return p;
 }
 

@@ -60,7 +60,7 @@ TFHelp::TFHelp(QWidget* parent)
     : TFormML(parent)
 {
     setObjectName(QStringLiteral("FHelp"));
-    setWindowTitle(QStringLiteral("Help"));
+    setWindowTitle(QStringLiteral("Yardım"));
     setWindowFlag(Qt::Tool);
     resize(516, 466);
     auto* layout = new QVBoxLayout(this);
@@ -74,13 +74,13 @@ TFHelp::TFHelp(QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     HelpText = makeRichEdit(PageControl1, "HelpText");
     KullaniciText = makeRichEdit(PageControl1, "KullaniciText");
-    PageControl1->addTab(HelpText, QStringLiteral("Manual"));
-    PageControl1->addTab(KullaniciText, QStringLiteral("User Notes"));
+    PageControl1->addTab(HelpText, QStringLiteral("Kılavuz"));
+    PageControl1->addTab(KullaniciText, QStringLiteral("Kullanıcı Notları"));
     layout->addWidget(PageControl1, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    BtnKapat = new QPushButton(QStringLiteral("&Close"), this);
+    BtnKapat = new QPushButton(QStringLiteral("&Kapat"), this);
     BtnKapat->setObjectName(QStringLiteral("BtnKapat"));
     BtnKapat->setFocusPolicy(Qt::NoFocus);
     bottom->addWidget(BtnKapat);

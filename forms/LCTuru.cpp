@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "ProgramValues.h"
+#include "WindowTitle.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -24,7 +25,7 @@ TFLCTuru::TFLCTuru(QWidget* parent)
     int id = 0;
     for (const QString& caption : {QStringLiteral("&1-Ekran I"), QStringLiteral("&2-Ekran II"),
                                    QStringLiteral("&3-Excel Çıktısı"), QStringLiteral("&4-Dosyaya Ekle"),
-                                   QStringLiteral("&5-Tasarımı Göster"), QStringLiteral("&6-Fast Report 3")}) {
+                                   QStringLiteral("&5-Tasarımı Göster"), QStringLiteral("&6-FastReport 3")}) {
         auto* radio = new QRadioButton(caption, box);
         RGCiktiTuru->addButton(radio, id++);
         boxLayout->addWidget(radio);
@@ -42,6 +43,8 @@ TFLCTuru::TFLCTuru(QWidget* parent)
     connect(Raporla, &QPushButton::clicked, this, [this] { RunGuarded([this] { RaporlaClick(); }); });
     connect(Vazgec, &QPushButton::clicked, this, [this] { RunGuarded([this] { VazgecClick(); }); });
     SetCancelButton(Vazgec);
+    // The chooser's buttons alone leave it narrower than its title.
+    FitWindowTitle(this);
 }
 
 void TFLCTuru::FormShow()
@@ -71,7 +74,7 @@ TFMesajForm::TFMesajForm(QWidget* parent)
     : TFSimple(parent)
 {
     setObjectName(QStringLiteral("FMesajForm"));
-    setWindowTitle(QStringLiteral("Zenkora Dialog"));
+    setWindowTitle(QStringLiteral("Zenkora Mesaj"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(Panel3);

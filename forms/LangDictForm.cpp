@@ -42,7 +42,7 @@ struct TWaitScope {
 TFLangDict::TFLangDict(QWidget* parent) : TFStdDev(parent)
 {
     setObjectName(QStringLiteral("FLangDict"));
-    setWindowTitle(QStringLiteral("Langauge Dictionary"));
+    setWindowTitle(QStringLiteral("Dil Sözlüğü"));
     tDBG->eTableName = QStringLiteral("LANGDICT");
     if (FSDM)
         tDBG->Connection = FSDM->DBSetup;
@@ -86,7 +86,7 @@ TFLangDict::TFLangDict(QWidget* parent) : TFStdDev(parent)
                 MergeXml(file);
         });
     });
-    AFixDictionary = item(QStringLiteral("Fix Dictonary "), &TFLangDict::AFixDictionaryExecute);
+    AFixDictionary = item(QStringLiteral("Sözlüğü Onar"), &TFLangDict::AFixDictionaryExecute);
     AWebCevir = item(QStringLiteral("Seçili Olanları Google'dan Çevir"), &TFLangDict::AWebCevirExecute);
     AWebCevir->setVisible(false);
 }

@@ -44,7 +44,7 @@ TTableDef manualTable()
 TFManual::TFManual(QWidget* parent) : TFStdAdo(parent)
 {
     setObjectName(QStringLiteral("FManual"));
-    setWindowTitle(QStringLiteral("Manual"));
+    setWindowTitle(QStringLiteral("Kullanım Kılavuzu"));
     tDBG->eTableName = QStringLiteral("MANUAL");
     tDBG->eOrder = QStringLiteral("KONUNO");
     using enum TFieldType;

@@ -282,7 +282,7 @@ bool AskCounterCode()
 {
     const int code = int(QRandomGenerator::system()->bounded(1000, 10000));
     QInputDialog box;
-    box.setWindowTitle(TranslateText(QStringLiteral("Guvenlik Kodu:")) + QString::number(code));
+    box.setWindowTitle(TranslateText(QStringLiteral("Güvenlik Kodu:")) + QString::number(code));
     box.setLabelText(TranslateText(QStringLiteral("Lütfen Karşı Kodu Giriniz")));
     box.setTextValue(QString());
     if (ExecModalDialog(box) != QDialog::Accepted)

@@ -134,7 +134,7 @@ TFConnStrEdit::TFConnStrEdit(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName("FConnStrEdit");
-    setWindowTitle(TranslateText("Veri Baglantisi"));
+    setWindowTitle(TranslateText(QStringLiteral("Veri Bağlantısı")));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     Engine = new QComboBox(this);

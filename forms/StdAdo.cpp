@@ -1072,7 +1072,7 @@ void TFStdAdo::buildMenu()
     };
     item(QStringLiteral("Kayıt Tarihçesi (Log)"), [this] { RecordHistoryClick(); });
     item(QStringLiteral("Liste Çıktısı Dizaynını Göster"), [this, edit] { edit(listLayoutPath())(); });
-    item(QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] { ListeCiktisiniDizaynEt(); });
+    item(QStringLiteral("Liste Çıktısını Otomatik Dizayn Et"), [this] { ListeCiktisiniDizaynEt(); });
     item(QStringLiteral("Kayıt Yaz Formu Dizaynı"),
          [this, edit] { edit(StdAdoReportPath(objectName().left(8) + QStringLiteral(".Rpf")))(); });
     item(QStringLiteral("Detay Listesi Rapor Dizaynı"),
@@ -1083,7 +1083,7 @@ void TFStdAdo::buildMenu()
     item(QStringLiteral("Formda Gözükecek Alanları Seç"), [this] { AlanlarListedenSe1Click(); });
     item(QStringLiteral("Form Tasarım Dosyasını Aç"), [this, edit] { edit(LayoutPath())(); });
     item(QStringLiteral("Form Tasarımını Kaydet"), [this] { FormTasariminiKaydet(); });
-    item(QStringLiteral("Language Design"),
+    item(QStringLiteral("Dil Tasarımı"),
          [this] { OpenInNotepad(AppPaths::Resolve(QStringLiteral("Lng/") + objectName() + QStringLiteral(".Lng"))); });
     item(QStringLiteral("Tüm Kayıtları Seçili Yap"), [this] { HepsiniSec(); });
     item(QStringLiteral("Aktif Parametreler"), [this] {

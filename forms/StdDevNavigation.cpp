@@ -128,7 +128,7 @@ void TFStdDev::buildNavigationActions()
             if (objectName().compare(QLatin1String("FUrun"), Qt::CaseInsensitive) == 0)
                 cxStdGrid->Model()->SetEditable(true);
         });
-    ADilTablo = AddFormAction("ADilTablo", QStringLiteral("Language Conversion Table"),
+    ADilTablo = AddFormAction("ADilTablo", QStringLiteral("Dil Çeviri Tablosu"),
         [this] {
             if (FormHooks().ShowLangDictForm)
                 FormHooks().ShowLangDictForm(*this);

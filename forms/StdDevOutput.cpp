@@ -135,7 +135,7 @@ void TFStdDev::buildOutputActions()
                                 [this] { ExportActiveGrid(TExportKind::Text); });
     AKayitGecmisi = AddFormAction("AKayitGecmisi", QStringLiteral("Kayıt Geçmişi"), [this] { KayitGecmisi(AktifTableBul()); });
     AShowSQL = AddFormAction("mnuShowSQL", QStringLiteral("SQL"), [this] { ShowMsg(ShowSQLText()); });
-    ARaporOlustur = AddFormAction("ListektsnOtomaikDizaynEt1", QStringLiteral("Liste Çıktısını Otomaik Dizayn Et"), [this] {
+    ARaporOlustur = AddFormAction("ListektsnOtomaikDizaynEt1", QStringLiteral("Liste Çıktısını Otomatik Dizayn Et"), [this] {
         if (!ConfirmMsg(QStringLiteral("Mevcut Forma Göre Liste Çıktı Dizaynı Yeniden Yapılacak")))
             return;
         RaporOlustur(*cxStdGrid);

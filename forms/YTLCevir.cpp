@@ -14,7 +14,7 @@ TFYTLCevir::TFYTLCevir(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FYTLCevir"));
-    setWindowTitle(QStringLiteral("TL-YTL Dönüsüm"));
+    setWindowTitle(QStringLiteral("TL-YTL Dönüşüm"));
     auto* form = new QFormLayout;
     ETL = new QLineEdit(this);
     ETL->setObjectName(QStringLiteral("ETL"));

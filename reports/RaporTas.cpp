@@ -228,7 +228,7 @@ QString TranslateTemplateText(const QString& text)
 TFRaporTas::TFRaporTas(QWidget* parent) : TFormML(parent)
 {
     setObjectName(QStringLiteral("FRaporTas"));
-    setWindowTitle(QStringLiteral("Rapor Tasarim "));
+    setWindowTitle(QStringLiteral("Rapor Tasarımı"));
     resize(1000, 700);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);

@@ -151,7 +151,7 @@ TFCikti::TFCikti(QWidget* parent)
     : TFormML(parent)
 {
     setObjectName(QStringLiteral("FCikti"));
-    setWindowTitle(QStringLiteral("Rapor Çiktisi"));
+    setWindowTitle(QStringLiteral("Rapor Çıktısı"));
     setWindowState(windowState() | Qt::WindowMaximized);
     KeyPreview = true;
 

@@ -58,7 +58,7 @@ TFPrnSetup::TFPrnSetup(QWidget* parent)
     : TFSimple(parent)
 {
     setObjectName(QStringLiteral("FPrnSetup"));
-    setWindowTitle(QStringLiteral("Ekran ve Yazici Ayarlari"));
+    setWindowTitle(QStringLiteral("Ekran ve Yazıcı Ayarları"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Ekran Ayarlari"), Panel3);
     EkranFontSize = comboOf(GroupBox1, QStringLiteral("EkranFontSize"), {7, 8, 9, 10, 11, 12, 14, 16});

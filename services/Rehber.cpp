@@ -224,7 +224,9 @@ void TFRehber::buildRecordPage()
 
     auto* addresses = new QWidget(PCKayit);
     addresses->setObjectName(QStringLiteral("TSAdresler"));
-    new QVBoxLayout(addresses);
+    // The work and home addresses side by side: one above the other they made the
+    // window taller than a 800-pixel screen.
+    new QHBoxLayout(addresses);
     QFormLayout* w = group(QStringLiteral("İş Adresi"), addresses);
     w->addRow(QStringLiteral("Firma"), line(QStringLiteral("FIRMA"), 100));
     w->addRow(QStringLiteral("İş Adresi"), line(QStringLiteral("ISADRES"), 55));

@@ -333,7 +333,7 @@ TFStdFtp* FtpDownloadWindow()
 TFStdFtp::TFStdFtp(QWidget* parent) : TFormML(parent)
 {
     setObjectName(QStringLiteral("FStdFtp"));
-    setWindowTitle(QString::fromUtf8("ftp bağlantısı"));
+    setWindowTitle(QStringLiteral("FTP Bağlantısı"));
     resize(480, 156);
 
     auto* layout = new QVBoxLayout(this);

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
 {
     const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    TProgramValues& p = SetDemoProgramValues();
+    TProgramValues& p = SetDemoProgramValues(QStringLiteral("Zenkora Liste Formu"));
     InstallFormOpenerHooks();
     InstallListPrintChoosers();
     auto* sdm = new TFSDM(&app);

@@ -14,6 +14,7 @@
 #include "FormsHooks.h"
 #include "ProgramValues.h"
 #include "RaporTas.h"
+#include "Rehber.h"
 #include "ReportingToolMain.h"
 #include "ZenkoraDB.h"
 #include "ZnqReportDesigner.h"
@@ -111,11 +112,14 @@ int main(int argc, char** argv)
 {
     const bool headless = PrepareDemoDisplay();
     QApplication app(argc, argv);
-    TProgramValues& p = SetDemoProgramValues();
+    TProgramValues& p = SetDemoProgramValues(QStringLiteral("Zenkora Raporlama Aracı"));
     InstallFormOpenerHooks();
     InstallFormsHooks();
     InstallSqlReportForms();
     InstallReportingTool();
+    // The phone book its list forms (the rights list) open with Ctrl+Shift+F11, as in
+    // the program.
+    FormClassOf<TFRehber>();
     auto* sdm = new TFSDM(&app);
     try {
         sdm->DataModuleCreate();

@@ -195,7 +195,7 @@ TEST(LiraConverter, OldAndNewAmounts)
 TEST(LiraConverter, FormConvertsFromTheEditLastUsedAndWritesNothing)
 {
     TFYTLCevir form;
-    EXPECT_EQ(form.windowTitle(), "TL-YTL Dönüsüm");
+    EXPECT_EQ(form.windowTitle(), "TL-YTL Dönüşüm");
     form.ETL->setText("1234567");
     form.BtncevirClick();
     EXPECT_EQ(form.EYTL->text(), "1,23");

@@ -264,7 +264,7 @@ TEST_F(RightsTest, CounterCode)
     std::function<QString(int)> answer;
     sink.onDialog = [&](QDialog& d) {
         auto& box = dynamic_cast<QInputDialog&>(d);
-        const auto m = QRegularExpression("^Guvenlik Kodu:(\\d+)$").match(box.windowTitle());
+        const auto m = QRegularExpression("^Güvenlik Kodu:(\\d+)$").match(box.windowTitle());
         EXPECT_TRUE(m.hasMatch()) << box.windowTitle().toStdString();
         EXPECT_EQ(box.labelText(), "Lütfen Karşı Kodu Giriniz");
         shownCode = m.captured(1).toInt();

@@ -85,7 +85,7 @@ TEST(OutputKindChooserTest, RaporlaStoresTheIndexAndKapatKeepsTheType)
         form.show();
         QApplication::processEvents();
         EXPECT_EQ(form.RGCiktiTuru->checkedId(), 2);
-        EXPECT_EQ(form.RGCiktiTuru->button(5)->text(), "&6-Fast Report 3");
+        EXPECT_EQ(form.RGCiktiTuru->button(5)->text(), "&6-FastReport 3");
         form.RGCiktiTuru->button(4)->click();
         form.Vazgec->click();
         EXPECT_EQ(form.ModalResult(), mrCancel);
@@ -107,7 +107,7 @@ TEST(OutputKindChooserTest, RaporlaStoresTheIndexAndKapatKeepsTheType)
 TEST(MessageFormTest, StaysOnTopAndKeepsTheUntranslatedText)
 {
     TFMesajForm form;
-    EXPECT_EQ(form.windowTitle(), "Zenkora Dialog");
+    EXPECT_EQ(form.windowTitle(), "Zenkora Mesaj");
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form.Label1->wordWrap());
     form.Label1->setText("Lütfen Kartınızı Okutunuz!");

@@ -144,7 +144,7 @@ TEST_F(HelpWindow, ShowsTheManualReadOnlyAndWritesTheNotesOnClose)
     TFHelp* help = ShowHelpForm("FSifreD");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->objectName(), "FHelp");
-    EXPECT_EQ(help->windowTitle(), "Help");
+    EXPECT_EQ(help->windowTitle(), "Yardım");
     EXPECT_TRUE(help->HelpText->toPlainText().startsWith(QStringLiteral("Kullanıcı Şaşı")));
     EXPECT_TRUE(help->HelpText->isReadOnly());
     EXPECT_TRUE(help->KullaniciText->toPlainText().isEmpty());

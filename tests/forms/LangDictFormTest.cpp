@@ -78,7 +78,7 @@ TEST_F(LangDictFormTest, CtrlAltLOpensTheEditorOverTheDictionaryInServerModeOnly
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->SourceForm.data(), &source);
     EXPECT_FALSE(editor->isModal());
-    EXPECT_EQ(editor->windowTitle(), "Langauge Dictionary");
+    EXPECT_EQ(editor->windowTitle(), "Dil Sözlüğü");
     EXPECT_EQ(editor->cxStdGrid->Model()->rowCount(), 1);
     EXPECT_FALSE(editor->AWebCevir->isVisible());
     editor->close();

@@ -420,6 +420,20 @@ def report_tool_over_product_list(command):
     return p, window
 
 
+def product_list_grid(tool, window):
+    """From the reporting tool's window (its "Ürün Listesi" selected): "Raporla", the
+    list output in "Raporu Yenile", its "Raporla", and the dialog closed with "Kapat";
+    the report's window ("Ürün Listesi" on its grid page)."""
+    press_opening(enabled_button(window, "Raporla"))
+    dialog = tool.window("Raporu Yenile")
+    press(find(dialog, pyatspi.ROLE_RADIO_BUTTON, "1- Liste (Grid)"))
+    press(enabled_button(dialog, "Raporla"))
+    preview = tool.window("Ürün Listesi")
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Kapat"))
+    tool.window_gone(dialog)
+    return preview
+
+
 def fill_criterion(dialog, field_name, first, last=None):
     """The first criteria row of "Raporu Yenile": field_name typed into its field box,
     first into the box under "İlk Değer" and, when given, last under "Son Değer"."""

@@ -232,7 +232,7 @@ TEST_F(CiktiWindow, ShowReadsThisComputersSettings)
     WriteSetting("Rapor Tasarim", "Ekran Ciktisina Mudahale Edilemesin", "0");
     auto w = CreateForm<TTestCikti>();
     w->show();
-    EXPECT_EQ(w->windowTitle(), "Rapor Çiktisi");
+    EXPECT_EQ(w->windowTitle(), "Rapor Çıktısı");
     EXPECT_EQ(w->ESS->text(), "60");
     EXPECT_EQ(w->EFB->text(), "9");
     EXPECT_EQ(w->M->font().pointSize(), 9);   // not a number: 9
@@ -402,7 +402,7 @@ TEST_F(CiktiWindow, SetupShowsTheStoredValues)
     Program().ListOutputType = 3;
     auto setup = CreateForm<TFPrnSetup>();
     setup->show();
-    EXPECT_EQ(setup->windowTitle(), "Ekran ve Yazici Ayarlari");
+    EXPECT_EQ(setup->windowTitle(), "Ekran ve Yazıcı Ayarları");
     EXPECT_EQ(setup->DosSatS->currentText(), "47");
     EXPECT_EQ(setup->EkranFontName->text(), "Courier New");
     EXPECT_EQ(setup->WinFontSize->text(), "8");
