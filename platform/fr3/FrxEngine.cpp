@@ -887,6 +887,8 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 parts.push_back({cell, rect});
         }
     }
+    out.Objects.reserve(parts.size());
+    items.reserve(parts.size());
     for (const auto& [obj, place] : parts) {
         TFrxPreparedObject o;
         if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr))
@@ -1241,7 +1243,7 @@ void TFrxEngine::Place(TBandOutput& out, double left, double top)
 
 void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
 {
-    if (m_eventsHeld)
+    if (m_eventsHeld || !obj->HasEvents())
         return;
     const QString proc = obj->Prop(event);
     if (proc.isEmpty())
@@ -1658,6 +1660,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_fieldBindings.clear();
+    m_fieldBindingsAt.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
     m_useSnapshot.clear();
@@ -2601,10 +2604,17 @@ bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
         // A field of a bound dataset is found once a run and then read by its place.
         if (m_bindingsSeen != m_report.m_bindingsChanged) {
             m_fieldBindings.clear();
+            m_fieldBindingsAt.clear();
             m_bindingsSeen = m_report.m_bindingsChanged;
+        }
+        if (const auto at = m_fieldBindingsAt.find(parts.constData()); at != m_fieldBindingsAt.end()) {
+            value = FieldValue(at->second);
+            return true;
         }
         const auto bound = m_fieldBindings.find(parts);
         if (bound != m_fieldBindings.end()) {
+            if (m_fieldBindingsAt.size() < kMaxCached)
+                m_fieldBindingsAt.insert(parts.constData(), {parts, *bound});
             value = FieldValue(*bound);
             return true;
         }
