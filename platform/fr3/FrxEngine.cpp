@@ -522,6 +522,8 @@ QString TFrxEngine::MemoText(TView& v, QVariant* singleValue)
         else
             out += FrxValueToText(value, FormatSettings());
     }
+    if (!out.contains(QLatin1Char('\r')))
+        return out;
     return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -890,9 +892,12 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
     out.Objects.reserve(parts.size());
     items.reserve(parts.size());
     for (const auto& [obj, place] : parts) {
-        TFrxPreparedObject o;
-        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr))
+        // Laid out where it stays (room for every part is made above).
+        TFrxPreparedObject& o = out.Objects.emplace_back();
+        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr)) {
+            out.Objects.pop_back();
             continue;
+        }
         std::shared_ptr<TView> vp = View(obj);
         TView& v = *vp;
         if (m_dotMatrix)
@@ -904,13 +909,12 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 grown = grown || it.Height > it.Height0;
                 o.Rect.setHeight(it.Height0);
             }
-            pieces.push_back({out.Objects.size(), std::move(m_compositeParts)});
+            pieces.push_back({out.Objects.size() - 1, std::move(m_compositeParts)});
             m_compositeParts.clear();
         }
         if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
-        out.Objects.push_back(std::move(o));
     }
     // Objects below one that grew move down with it (shift mode "always"; "when
     // overlapped" only when they lie under it).
