@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -49,6 +51,30 @@ void FixedDigits(double value, int decimals, std::string& whole, std::string& fr
 {
     decimals = std::max(decimals, 0);
     const double magnitude = std::isfinite(value) ? std::fabs(value) : 0.0;
+
+    // Most amounts are whole multiples of the last decimal kept (12.50, 3.00): when the
+    // scaled value is a whole number below 10^15 it differs from the true one by at most
+    // one part in 2^53, less than half a unit of the fifteenth digit, so its digits are
+    // the ones the rounding below would give.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals < int(std::size(kPowers))) {
+        const double scaled = magnitude * kPowers[decimals];
+        if (scaled < 1e15 && scaled == std::floor(scaled)) {
+            char buf[24] = {};
+            const auto written = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(scaled));
+            std::string_view all(buf, size_t(written.ptr - buf));
+            const size_t dec = size_t(decimals);
+            if (all.size() <= dec) {
+                whole.assign("0");
+                fraction.assign(dec - all.size(), '0');
+                fraction.append(all);
+            } else {
+                whole.assign(all.substr(0, all.size() - dec));
+                fraction.assign(all.substr(all.size() - dec));
+            }
+            return;
+        }
+    }
 
     // Sixteen correctly rounded digits decide the fifteenth unless the sixteenth is a 5
     // (at most 4 or at least 6 tells on which side of half-way the rest lies, a carry

@@ -589,6 +589,8 @@ QString TFrxEngine::MemoText(TView& v, QVariant* singleValue)
         else
             out += FrxValueToText(value, FormatSettings());
     }
+    if (!out.contains(QLatin1Char('\r')))
+        return out;
     return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -954,10 +956,15 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 parts.push_back({cell, rect});
         }
     }
+    out.Objects.reserve(parts.size());
+    items.reserve(parts.size());
     for (const auto& [obj, place] : parts) {
-        TFrxPreparedObject o;
-        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr))
+        // Laid out where it stays (room for every part is made above).
+        TFrxPreparedObject& o = out.Objects.emplace_back();
+        if (!RenderView(obj, o, bandWidth, place ? &*place : nullptr)) {
+            out.Objects.pop_back();
             continue;
+        }
         std::shared_ptr<TView> vp = View(obj);
         TView& v = *vp;
         if (m_dotMatrix)
@@ -969,13 +976,12 @@ TFrxEngine::TBandOutput TFrxEngine::RenderBand(TFrxBand* band)
                 grown = grown || it.Height > it.Height0;
                 o.Rect.setHeight(it.Height0);
             }
-            pieces.push_back({out.Objects.size(), std::move(m_compositeParts)});
+            pieces.push_back({out.Objects.size() - 1, std::move(m_compositeParts)});
             m_compositeParts.clear();
         }
         if (stretched && v.Kind == TView::Memo && v.StretchMode == TView::TStretch::ActualHeight)
             it.Height = TextBoxHeight(*o.Style, o.Rect.width(), o.Text, o.Style == v.Style ? &*v.Metrics : nullptr);
         items.push_back(it);
-        out.Objects.push_back(std::move(o));
     }
     // Objects below one that grew move down with it (shift mode "always"; "when
     // overlapped" only when they lie under it).
@@ -1308,7 +1314,7 @@ void TFrxEngine::Place(TBandOutput& out, double left, double top)
 
 void TFrxEngine::FireEvent(TFrxObject* obj, const QString& event)
 {
-    if (m_eventsHeld)
+    if (m_eventsHeld || !obj->HasEvents())
         return;
     const QString proc = obj->Prop(event);
     if (proc.isEmpty())
@@ -1725,6 +1731,7 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     m_barcodesWarned.clear();
     m_fieldNames.clear();
     m_fieldBindings.clear();
+    m_fieldBindingsAt.clear();
     m_snapshots.clear();
     m_snapshotFields.clear();
     m_useSnapshot.clear();
@@ -2794,10 +2801,17 @@ bool TFrxEngine::ResolvePath(const QStringList& parts, QVariant& value)
         // A field of a bound dataset is found once a run and then read by its place.
         if (m_bindingsSeen != m_report.m_bindingsChanged) {
             m_fieldBindings.clear();
+            m_fieldBindingsAt.clear();
             m_bindingsSeen = m_report.m_bindingsChanged;
+        }
+        if (const auto at = m_fieldBindingsAt.find(parts.constData()); at != m_fieldBindingsAt.end()) {
+            value = FieldValue(at->second);
+            return true;
         }
         const auto bound = m_fieldBindings.find(parts);
         if (bound != m_fieldBindings.end()) {
+            if (m_fieldBindingsAt.size() < kMaxCached)
+                m_fieldBindingsAt.insert(parts.constData(), {parts, *bound});
             value = FieldValue(*bound);
             return true;
         }

@@ -276,6 +276,9 @@ private:
     QSet<const TFrxBand*> m_keeping;           // bands kept together being printed now
     QHash<IFrxDataset*, QHash<QString, int>> m_fieldNames;   // upper-cased name -> place
     QHash<QStringList, TFieldBinding> m_fieldBindings;           // by the path as written
+    // The same by the path's storage: an expression's path is read row after row, and
+    // the copy kept beside its binding keeps that storage from serving another path.
+    QHash<const QString*, std::pair<QStringList, TFieldBinding>> m_fieldBindingsAt;
     int m_bindingsSeen = -1;                                      // the report's m_bindingsChanged they were found under
     mutable QHash<QString, QString> m_upperNames;
     QHash<IFrxDataset*, QHash<QString, QVariant>> m_snapshots;

@@ -273,6 +273,8 @@ QString FrxFormatPattern(const QString& pattern, const QVariant& value, const TF
     }
     if (text.size() < width)
         text = leftAlign ? text.leftJustified(width) : text.rightJustified(width);
+    if (pct == 0 && i + 1 == pattern.size())   // the pattern is the one placeholder ("%2.2n")
+        return text;
     return pattern.left(pct) + text + pattern.mid(i + 1).replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 

@@ -205,6 +205,11 @@ const TFrxObject::TGeometry& TFrxObject::Geometry() const
         m_geometry.Width = NumProp(QStringLiteral("Width"));
         m_geometry.Height = NumProp(QStringLiteral("Height"));
         m_geometry.Visible = BoolProp(QStringLiteral("Visible"), true);
+        m_geometry.Name = Prop(QStringLiteral("Name"));
+        m_geometry.HasEvents = false;
+        for (const auto& p : m_props)
+            if (p.first.startsWith(QLatin1String("On")) && !p.second.isEmpty())
+                m_geometry.HasEvents = true;
         m_geometryKnown = true;
     }
     return m_geometry;
@@ -213,6 +218,7 @@ const TFrxObject::TGeometry& TFrxObject::Geometry() const
 void TFrxObject::SetProp(const QString& name, const QString& value)
 {
     m_geometryKnown = false;
+    ++m_revision;
     for (auto& p : m_props)
         if (p.first == name) {
             p.second = value;
@@ -224,6 +230,7 @@ void TFrxObject::SetProp(const QString& name, const QString& value)
 void TFrxObject::RemoveProp(const QString& name)
 {
     m_geometryKnown = false;
+    ++m_revision;
     m_props.removeIf([&](const QPair<QString, QString>& p) { return p.first == name; });
 }
 
@@ -408,13 +415,19 @@ QString TFrxBand::DataSetName() const
 
 QString TFrxMemoView::Text() const
 {
-    // Read for every row the memo prints.
+    // Read for every row the memo prints: looked up again only after a change.
+    if (m_textRevision == PropsRevision())
+        return m_text;
     static const QString names[] = {QStringLiteral("Text"), QStringLiteral("Memo.UTF8W"), QStringLiteral("Memo.UTF8"),
                                     QStringLiteral("Memo.Text"), QStringLiteral("Lines.Text")};
+    m_text.clear();
     for (const QString& name : names)
-        if (HasProp(name))
-            return Prop(name);
-    return QString();
+        if (HasProp(name)) {
+            m_text = Prop(name);
+            break;
+        }
+    m_textRevision = PropsRevision();
+    return m_text;
 }
 
 void TFrxMemoView::SetText(const QString& text)

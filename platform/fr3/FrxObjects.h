@@ -54,7 +54,8 @@ public:
 
     // The element name ("TfrxMemoView", "TfrxMasterData", "item", ...).
     QString ClassName() const { return m_className; }
-    QString Name() const { return Prop(QStringLiteral("Name")); }
+    // Read for every object printed: kept with the geometry until a property changes.
+    QString Name() const { return Geometry().Name; }
 
     // Attributes, matched by exact name as the file spells them.
     bool HasProp(const QString& name) const;
@@ -78,6 +79,12 @@ public:
     double Width() const { return Geometry().Width; }
     double Height() const { return Geometry().Height; }
     bool Visible() const { return Geometry().Visible; }
+    // Whether any "On..." property names a script routine: objects without one skip the
+    // look-up of each event as they print.
+    bool HasEvents() const { return Geometry().HasEvents; }
+    // Counts the changes of the properties: what is worked out from them is kept while
+    // it stays the same.
+    quint64 PropsRevision() const { return m_revision; }
     void SetVisible(bool visible) { SetBoolProp(QStringLiteral("Visible"), visible); }
 
     TFrxObject* Parent() const { return m_parent; }
@@ -106,6 +113,8 @@ private:
     struct TGeometry {
         double Left = 0, Top = 0, Width = 0, Height = 0;
         bool Visible = true;
+        bool HasEvents = false;
+        QString Name;
     };
     const TGeometry& Geometry() const;
 
@@ -113,6 +122,7 @@ private:
     QList<QPair<QString, QString>> m_props;
     mutable TGeometry m_geometry;
     mutable bool m_geometryKnown = false;
+    quint64 m_revision = 0;
     std::vector<std::unique_ptr<TFrxObject>> m_children;
     TFrxObject* m_parent = nullptr;
 };
@@ -159,6 +169,11 @@ public:
     QString Text() const;
     void SetText(const QString& text);
     bool IsDotMatrix() const { return ClassName() == QLatin1String("TfrxDMPMemoView"); }
+
+private:
+    // The text as last found among the properties, and the revision it was found at.
+    mutable QString m_text;
+    mutable quint64 m_textRevision = ~quint64(0);
 };
 
 class TFrxPictureView : public TFrxView {

@@ -220,12 +220,16 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
     bool textPen = false;
     for (const TFrxPreparedObject& o : page.Objects) {
         const TFrxDrawStyle& s = *o.Style;
-        QPen framePen(s.FrameColor, s.FrameWidth, s.FrameStyle);
-        framePen.setCapStyle(Qt::FlatCap);
+        // Made only for what has a frame or is a line: most texts have none.
+        auto framePen = [&s] {
+            QPen pen(s.FrameColor, s.FrameWidth, s.FrameStyle);
+            pen.setCapStyle(Qt::FlatCap);
+            return pen;
+        };
         switch (o.Kind) {
         case TFrxPreparedObject::TKind::Line:
             textPen = false;
-            painter.setPen(framePen);
+            painter.setPen(framePen());
             if (s.Diagonal || (o.Rect.width() != 0 && o.Rect.height() != 0))
                 painter.drawLine(o.Rect.topLeft(), o.Rect.bottomRight());
             else
@@ -233,7 +237,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
             continue;
         case TFrxPreparedObject::TKind::Shape:
             textPen = false;
-            painter.setPen(s.Frame ? framePen : QPen(Qt::NoPen));
+            painter.setPen(s.Frame ? framePen() : QPen(Qt::NoPen));
             painter.setBrush(s.Fill.isValid() ? QBrush(s.Fill) : QBrush(Qt::NoBrush));
             if (s.Ellipse)
                 painter.drawEllipse(o.Rect);
@@ -293,7 +297,7 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
         }
         if (s.Frame) {
             textPen = false;
-            painter.setPen(framePen);
+            painter.setPen(framePen());
             const QRectF& r = o.Rect;
             if (s.Frame & 1)
                 painter.drawLine(r.topLeft(), r.bottomLeft());

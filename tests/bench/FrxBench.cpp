@@ -1,8 +1,10 @@
 // Prepares a list layout (page header and footer with page totals, a group per 100
 // rows with sums, a numeric display format): alone over 1,000, 10,000 and 100,000 rows,
 // for the rate of rows per second at each size beside the rate a list is held to (ratio
-// above 1: faster), and over 10,000 rows written to PDF. Counters: rows or pages per
-// second, the peak resident memory of the process, the processors and the load average.
+// above 1: faster), and over 10,000 rows written to PDF (rows a second prepared and
+// written, and written alone, by the wall clock and by CPU time, beside the 12,000 a
+// second the PDF is held to). Counters: rows or pages per second, the peak resident
+// memory of the process, the processors and the load average.
 #include "BenchEnv.h"
 #include "FrxReport.h"
 
@@ -12,10 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
 constexpr double kFloorRowsPerSecond = 35000;
+constexpr double kFloorPdfRowsPerSecond = 12000;
 
 class TRows : public IFrxDataset {
 public:
@@ -120,23 +124,53 @@ void BM_FrxPrepareList(benchmark::State& state)
 }
 BENCHMARK(BM_FrxPrepareList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The CPU time of this thread: the steady figure on a shared machine.
+std::chrono::duration<double> threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 void BM_FrxListToPdf(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-    TRows rows;
+    const int rowCount = 10000;
+    TRows rows(rowCount);
     int pages = 0;
+    // Wall clock and CPU time of the whole (preparing and writing) and of the writing alone.
+    std::chrono::duration<double> wallAll{}, wallPdf{}, cpuAll{}, cpuPdf{};
     for (auto _ : state) {
+        const auto wall0 = std::chrono::steady_clock::now();
+        const auto cpu0 = threadCpu();
         TFrxReport fr;
         fr.LoadFromBytes(Layout());
         fr.SetDataset(QStringLiteral("frDB"), &rows);
         fr.Prepare();
+        const auto wall1 = std::chrono::steady_clock::now();
+        const auto cpu1 = threadCpu();
         fr.Export(TFrxExportKind::Pdf, pdf);
+        wallPdf += std::chrono::steady_clock::now() - wall1;
+        cpuPdf += threadCpu() - cpu1;
+        wallAll += std::chrono::steady_clock::now() - wall0;
+        cpuAll += threadCpu() - cpu0;
         pages = fr.PageCount();
     }
+    const double total = double(rowCount) * double(state.iterations());
+    auto rate = [total](std::chrono::duration<double> d) { return d.count() > 0 ? total / d.count() : 0; };
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    // Rows a second prepared and written, and written alone; by the wall clock and by CPU time.
+    state.counters["rows_per_s"] = rate(wallAll);
+    state.counters["pdf_rows_per_s"] = rate(wallPdf);
+    state.counters["rows_per_cpu_s"] = rate(cpuAll);
+    state.counters["pdf_rows_per_cpu_s"] = rate(cpuPdf);
+    // The floor for writing: 12,000 rows a second, prepared and written together.
+    state.counters["floor_rows_per_s"] = kFloorPdfRowsPerSecond;
+    state.counters["ratio"] = rate(wallAll) / kFloorPdfRowsPerSecond;
     state.counters["peak_rss_MiB"] = peakRssMiB();
+    bench::machineCounters(state);
 }
 BENCHMARK(BM_FrxListToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
