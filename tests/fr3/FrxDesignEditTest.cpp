@@ -419,6 +419,8 @@ TEST(FrxDesignEdit, PageSettingsTouchOnlyWhatChangedAndObjectsTakeThePagesKind)
     const QString code = doc.AddObject(QStringLiteral("MasterData1"), QStringLiteral("TfrxBarCodeView"), QRectF(0, 0, 96, 17));
     EXPECT_EQ(doc.Object(memo)->ClassName(), QStringLiteral("TfrxDMPMemoView"));
     EXPECT_EQ(doc.Object(dropped)->ClassName(), QStringLiteral("TfrxDMPMemoView"));
+    // A dropped field takes ten cells of one line of the grid.
+    EXPECT_EQ(QSizeF(doc.Object(dropped)->Width(), doc.Object(dropped)->Height()), QSizeF(96, 17));
     EXPECT_EQ(doc.Object(code)->ClassName(), QStringLiteral("TfrxBarCodeView"));
     TFrxDesignDocument paperDoc;
     const QString title = paperDoc.AddBand(paperDoc.Page(0), QStringLiteral("TfrxReportTitle"), 40);

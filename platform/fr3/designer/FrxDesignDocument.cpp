@@ -1,6 +1,7 @@
 #include "FrxDesignDocument.h"
 
 #include "FrxChartModel.h"
+#include "FrxPrepared.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -519,7 +520,13 @@ void TFrxDesignDocument::FillTable(TFrxObject* table, int columns, int rows)
 QString TFrxDesignDocument::DropField(const QString& bandName, const QString& dataset, const QString& field, const QPointF& at)
 {
     const QString text = QStringLiteral("[%1.\"%2\"]").arg(dataset, field);
-    return AddObject(bandName, QStringLiteral("TfrxMemoView"), QRectF(at, QSizeF(100, 18)),
+    // On a dot-matrix page: ten characters on one line of the grid.
+    TFrxObject* page = Band(bandName);
+    while (page && !page->IsPage())
+        page = page->Parent();
+    const bool dotMatrix = page && static_cast<TFrxPage*>(page)->IsDotMatrix();
+    const QSizeF size = dotMatrix ? QSizeF(10 * FrxGridMetrics().CharWidth, FrxGridMetrics().DesignLine) : QSizeF(100, 18);
+    return AddObject(bandName, QStringLiteral("TfrxMemoView"), QRectF(at, size),
                      {{QStringLiteral("DataSetName"), dataset}, {QStringLiteral("DataField"), field},
                       {QStringLiteral("Text"), text}});
 }
