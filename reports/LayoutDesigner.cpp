@@ -51,12 +51,14 @@ TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& start
 }
 
 TFrxDesigner* OpenStoredLayoutDesigner(const QString& title, const QByteArray& layout,
-                                       std::function<void(const QByteArray&)> save, const QMap<QString, QStringList>& fields)
+                                       std::function<void(const QByteArray&)> save, const QMap<QString, QStringList>& fields,
+                                       std::function<bool(TFrxReport&)> prepare)
 {
     if (!HaveWidgets())
         return nullptr;
     TFrxDesignerOptions o = Options(fields);
     o.Title = title;
     o.Save = std::move(save);
+    o.PrepareReport = std::move(prepare);
     return TFrxDesigner::Open(layout, std::move(o));
 }

@@ -20,7 +20,8 @@ TFrxDesignResult OpenLayoutDesigner(const QString& path, const QByteArray& start
                                     const QMap<QString, QStringList>& fields = {},
                                     std::function<bool(TFrxReport&)> prepare = {});
 // Opens the designer on a stored design; `save` writes it back (and throws to refuse).
-// Null without a widget application.
+// `prepare` as above. Null without a widget application.
 TFrxDesigner* OpenStoredLayoutDesigner(const QString& title, const QByteArray& layout,
                                        std::function<void(const QByteArray&)> save,
-                                       const QMap<QString, QStringList>& fields = {});
+                                       const QMap<QString, QStringList>& fields = {},
+                                       std::function<bool(TFrxReport&)> prepare = {});

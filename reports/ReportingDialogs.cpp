@@ -443,6 +443,15 @@ void TFReportingToolFilter::btnDesignClick()
 {
     if (!FDesigner)
         return;
+    // With "Özel Tasarım" chosen the design is the report's own layout: the layout
+    // designer opens on it, or on a new one ("Yeni Rapor") when the report has none,
+    // as the list forms' report choosers do; the dialog stays for the run after it.
+    if (OptionIndex() >= 0 && OptionTypes()[size_t(OptionIndex())] == TZnqReportTypes::tznqRTCustom) {
+        if (!ReportingDialogsHooks().DesignLayout)
+            throw EReportError(QStringLiteral("Rapor tasarımcısı bu kurulumda yok."));
+        ReportingDialogsHooks().DesignLayout(FDesigner);
+        return;
+    }
     if (!ReportingDialogsHooks().DesignReport || !ReportingDialogsHooks().RunReportById)
         throw EReportError(QStringLiteral("Rapor tasarım penceresi bu kurulumda yok."));
     const QString guid = FDesigner->ReportIdText();

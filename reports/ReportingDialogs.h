@@ -78,6 +78,9 @@ struct TReportingDialogsHooks {
     std::function<void(TZnqReportDesigner* designer, const QString& dbName)> DesignReport;
     // Runs a report again from its saved row.
     std::function<void(const QString& guid)> RunReportById;
+    // Opens the report's own ".fr3" layout ("Özel Tasarım") in the layout designer, a
+    // new layout when it has none yet; each save writes it to the report's row.
+    std::function<void(TZnqReportDesigner* designer)> DesignLayout;
 };
 TReportingDialogsHooks& ReportingDialogsHooks();
 

@@ -1,6 +1,8 @@
 #include "ReportingToolParts.h"
 
+#include "FastReport3.h"
 #include "FrameDesign.h"
+#include "FrxDDSetAdapter.h"
 #include "FrxReport.h"
 #include "GridView.h"
 #include "LayoutDesigner.h"
@@ -174,6 +176,47 @@ void InstallReportingToolParts()
         TFReportingToolMain::DesignReport(d, dbName);
     };
     dialogs.RunReportById = [](const QString& guid) { RunReportById(guid, nullptr, nullptr); };
+    dialogs.DesignLayout = [](TZnqReportDesigner* d) {
+        QPointer<TZnqReportDesigner> definition(d);
+        const bool fresh = d->FastReportDesign().size() < 10;
+        // Saved into the report's row at once: the report run next (its "Özel Tasarım")
+        // reads the layout from there.
+        auto save = [definition](const QByteArray& bytes) {
+            if (!definition)
+                throw EFrxError(QStringLiteral("Tasarımın ait olduğu rapor artık açık değil; tasarım kaydedilemedi."));
+            const QByteArray was = definition->FastReportDesign();
+            definition->FastReportDesign() = bytes;
+            try {
+                definition->SaveReport();
+            } catch (const std::exception& e) {
+                definition->FastReportDesign() = was;
+                throw EFrxError(QStringLiteral("Tasarım rapora kaydedilemedi: %1").arg(QString::fromUtf8(e.what())));
+            }
+        };
+        // The report's rows are "frDB" to the layout, as in the list forms' layouts, and
+        // "MasterDataSet" as in the layouts the tool builds.
+        QStringList fields;
+        try {
+            TDDSet* q = d->AdoQuery();
+            if (!q->Active())
+                d->PrepareAdoQuery();
+            fields = q->FieldNames();
+        } catch (const std::exception&) {
+            // A statement that does not run leaves the data tree empty; the preview says why.
+        }
+        auto prepare = [definition](TFrxReport& frx) {
+            if (!definition)
+                return false;
+            TFrxDDSetAdapter* rows = definition->FRDataSet();
+            frx.SetDataset(QStringLiteral("frDB"), rows);
+            frx.SetDataset(QStringLiteral("MasterDataSet"), rows);
+            return true;
+        };
+        const QString title = fresh ? QStringLiteral("Yeni Rapor (%1)").arg(d->ReportCaption()) : d->ReportCaption();
+        if (!OpenStoredLayoutDesigner(title, fresh ? TFFastReport3::StartingLayout() : d->FastReportDesign(), save,
+                                      {{QStringLiteral("frDB"), fields}}, prepare))
+            ShowMsg(QStringLiteral("Rapor tasarımcısı bu programda açılamaz."));
+    };
 
     // The preview.
     TReportPreviewHooks& preview = ReportPreviewHooks();

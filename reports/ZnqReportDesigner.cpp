@@ -653,7 +653,10 @@ TFrxDDSetAdapter* TZnqReportDesigner::FRDataSet()
 void TZnqReportDesigner::LoadFRDesign(TFrxReport& frx)
 {
     frx.LoadFromBytes(m_frDesign);
+    // The tool's own layouts name the rows "MasterDataSet"; one made in the layout
+    // designer from the criteria dialog names them "frDB", as the list forms' do.
     frx.SetDataset(QStringLiteral("MasterDataSet"), FRDataSet());
+    frx.SetDataset(QStringLiteral("frDB"), FRDataSet());
 }
 
 void TZnqReportDesigner::PreviewAsFastReport()

@@ -2,6 +2,7 @@
 // undo and redo walk the chain back and forth exactly, and what the designer makes is
 // what the engine prints.
 #include "FrxDesignDocument.h"
+#include "FrxExport.h"
 #include "FrxReport.h"
 #include "FrxTestSupport.h"
 
@@ -10,14 +11,6 @@
 #include <QSet>
 
 namespace {
-
-QStringList Diff(const QByteArray& a, const QByteArray& b)
-{
-    TFrxLayout la, lb;
-    la.Load(a);
-    lb.Load(b);
-    return FrxCompareLayouts(*la.Root(), *lb.Root());
-}
 
 QStringList BandClasses(TFrxDesignDocument& doc)
 {
@@ -157,13 +150,13 @@ TEST(FrxDesignEdit, UndoAndRedoWalkTheWholeChain)
     for (size_t i = states.size() - 1; i > 0; --i) {
         ASSERT_TRUE(doc.CanUndo()) << i;
         doc.Undo();
-        EXPECT_EQ(Diff(states[i - 1], doc.Save()), QStringList()) << "undo to " << i - 1;
+        EXPECT_EQ(FrxLayoutDiff(states[i - 1], doc.Save()), QStringList()) << "undo to " << i - 1;
     }
     EXPECT_FALSE(doc.CanUndo());
     for (size_t i = 1; i < states.size(); ++i) {
         ASSERT_TRUE(doc.CanRedo()) << i;
         doc.Redo();
-        EXPECT_EQ(Diff(states[i], doc.Save()), QStringList()) << "redo to " << i;
+        EXPECT_EQ(FrxLayoutDiff(states[i], doc.Save()), QStringList()) << "redo to " << i;
     }
     EXPECT_FALSE(doc.CanRedo());
     // A new change after an undo drops what could be redone.
@@ -215,7 +208,7 @@ TEST(FrxDesignEdit, CopyAndPasteBetweenTwoLayoutsRenamesTakenNames)
             names << o->Name();
         }
     to.Undo();
-    EXPECT_EQ(Diff(before, to.Save()), QStringList());
+    EXPECT_EQ(FrxLayoutDiff(before, to.Save()), QStringList());
     EXPECT_TRUE(to.Paste("<not a clipboard/>").isEmpty());
 }
 
@@ -311,6 +304,130 @@ TEST(FrxDesignEdit, AMemosTextIsSetWhereTheMemoKeepsIt)
     doc.SetProperty({band}, QStringLiteral("Condition"), QStringLiteral("frDB.\"GRUP\""));
     doc.SetProperty({band}, QStringLiteral("Condition"), QString());
     EXPECT_FALSE(doc.Band(band)->HasProp(QStringLiteral("Condition")));
+}
+
+} // namespace
+
+namespace {
+
+// A price list on a roll 80 mm wide without margins: a line for the name and the price, a
+// rule under it, with attributes and an element the designer does not know.
+const char* const kPriceRoll = R"FR3(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0">
+<Datasets><item DataSetName="frDB"/></Datasets>
+<TfrxReportPage Name="Page1" PaperWidth="80" PaperHeight="100" PaperSize="256" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0" Orientation="poPortrait" Tag="7">
+<TfrxMasterData Name="MasterData1" Left="0" Top="22" Width="302.36" Height="34" DataSetName="frDB" RowCount="0">
+<TfrxMemoView Name="Adi" Left="0" Top="0" Width="96" Height="17" Text="[frDB.&#34;ADI&#34;]" Font.Style="1" Hint="ad"/>
+<TfrxMemoView Name="Fiyat" Left="192" Top="0" Width="96" Height="17" HAlign="haRight" Text="[frDB.&#34;FIYAT&#34;]" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n"/>
+<TfrxLineView Name="Cizgi" Left="0" Top="17" Width="288" Height="0" Diagonal="True"/>
+<Notes Text="kasa"/>
+</TfrxMasterData>
+</TfrxReportPage>
+</TfrxReport>
+)FR3";
+
+QStringList ClassesOn(const TFrxPage* page)
+{
+    QStringList out{page->ClassName()};
+    for (TFrxObject* o : page->AllObjects())
+        if (o != page)
+            out << o->ClassName();
+    return out;
+}
+
+TEST(FrxDesignEdit, APageSwitchedToDotMatrixPrintsThePrintersTextAndSwitchesBackAsItWas)
+{
+    TFrxDesignDocument doc;
+    doc.Load(QByteArray(kPriceRoll));
+    const QByteArray paper = doc.Save();
+
+    TFrxPage* page = doc.SetDotMatrix(doc.Page(0), true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page, doc.Page(0));
+    EXPECT_EQ(ClassesOn(page), (QStringList{"TfrxDMPPage", "TfrxMasterData", "TfrxDMPMemoView", "TfrxDMPMemoView",
+                                            "TfrxDMPLineView", "Notes"}));
+    EXPECT_EQ(doc.UndoText(), QStringLiteral("Nokta vuruşlu sayfa"));
+    // Already on the grid: no further step.
+    doc.SetDotMatrix(page, true);
+    doc.Undo();
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(FrxLayoutDiff(paper, doc.Save()), QStringList());
+    doc.Redo();
+    const QByteArray dotMatrix = doc.Save();
+
+    // Saved and opened again it is a dot-matrix page with everything it held; the
+    // engine prints it as the printer's text, the price right-aligned in its ten cells.
+    TFrxDesignDocument reopened;
+    reopened.Load(dotMatrix);
+    ASSERT_TRUE(reopened.Page(0)->IsDotMatrix());
+    EXPECT_EQ(FrxLayoutDiff(dotMatrix, reopened.Save()), QStringList());
+    EXPECT_EQ(reopened.Object(QStringLiteral("Adi"))->Prop(QStringLiteral("Hint")), QStringLiteral("ad"));
+    EXPECT_EQ(reopened.Page(0)->Prop(QStringLiteral("Tag")), QStringLiteral("7"));
+    TFrxReport fr;
+    fr.LoadFromBytes(dotMatrix);
+    TFrxTestDataset rows({QStringLiteral("ADI"), QStringLiteral("FIYAT")},
+                         {{QStringLiteral("Çay"), 12.5}, {QStringLiteral("Kahve"), 1234.5}});
+    fr.SetDataset(QStringLiteral("frDB"), &rows);
+    ASSERT_TRUE(fr.Prepare());
+    ASSERT_EQ(fr.PreparedPages().size(), 1u);
+    EXPECT_TRUE(fr.PreparedPages()[0].DotMatrix);
+    const QByteArray rule(30, '-');
+    const QByteArray job = FrxDotMatrixJob(fr.PreparedPages(), {});
+    EXPECT_EQ(job, QByteArray("\x80" "ay") + QByteArray(22, ' ') + "12,50\r\n" + rule + "\r\n"
+                       + "Kahve" + QByteArray(17, ' ') + "1.234,50\r\n" + rule + "\r\n\f")
+        << job.toStdString();
+
+    // Switched back: the layout is the paper one it was, attribute for attribute; undo
+    // and redo walk the switch both ways.
+    page = doc.SetDotMatrix(doc.Page(0), false);
+    EXPECT_FALSE(page->IsDotMatrix());
+    EXPECT_EQ(FrxLayoutDiff(paper, doc.Save()), QStringList());
+    doc.Undo();
+    EXPECT_EQ(FrxLayoutDiff(dotMatrix, doc.Save()), QStringList());
+    doc.Redo();
+    EXPECT_EQ(FrxLayoutDiff(paper, doc.Save()), QStringList());
+    TFrxReport printed;
+    printed.LoadFromBytes(doc.Save());
+    printed.SetDataset(QStringLiteral("frDB"), &rows);
+    ASSERT_TRUE(printed.Prepare());
+    EXPECT_FALSE(printed.PreparedPages()[0].DotMatrix);
+}
+
+TEST(FrxDesignEdit, PageSettingsTouchOnlyWhatChangedAndObjectsTakeThePagesKind)
+{
+    TFrxDesignDocument doc;
+    doc.Load(QByteArray(kPriceRoll));
+    const QByteArray before = doc.Save();
+    // The values it has: no step, nothing written.
+    doc.SetPageProps(doc.Page(0), {{QStringLiteral("PaperWidth"), QStringLiteral("80")}, {QStringLiteral("LeftMargin"), QStringLiteral("0")}},
+                     QStringLiteral("Sayfa ayarları"), false);
+    EXPECT_FALSE(doc.CanUndo());
+    // One margin and the mode, one step.
+    TFrxPage* page = doc.SetPageProps(doc.Page(0), {{QStringLiteral("PaperWidth"), QStringLiteral("80")}, {QStringLiteral("LeftMargin"), QStringLiteral("5")}},
+                                      QStringLiteral("Sayfa ayarları"), true);
+    EXPECT_TRUE(page->IsDotMatrix());
+    doc.SetDotMatrix(page, false);
+    EXPECT_EQ(FrxLayoutDiff(before, doc.Save()), QStringList({"TfrxReport/TfrxReportPage[Page1]@LeftMargin: \"0\" -> \"5\""}));
+    doc.Undo();
+    doc.Undo();
+    EXPECT_EQ(FrxLayoutDiff(before, doc.Save()), QStringList());
+
+    // Placed or pasted, a text, line or shape is of the page's kind; others stay as they are.
+    page = doc.SetDotMatrix(doc.Page(0), true);
+    const QString memo = doc.AddObject(QStringLiteral("MasterData1"), QStringLiteral("TfrxMemoView"), QRectF(0, 0, 96, 17));
+    const QString dropped = doc.DropField(QStringLiteral("MasterData1"), QStringLiteral("frDB"), QStringLiteral("KOD"), QPointF(0, 0));
+    const QString code = doc.AddObject(QStringLiteral("MasterData1"), QStringLiteral("TfrxBarCodeView"), QRectF(0, 0, 96, 17));
+    EXPECT_EQ(doc.Object(memo)->ClassName(), QStringLiteral("TfrxDMPMemoView"));
+    EXPECT_EQ(doc.Object(dropped)->ClassName(), QStringLiteral("TfrxDMPMemoView"));
+    // A dropped field takes ten cells of one line of the grid.
+    EXPECT_EQ(QSizeF(doc.Object(dropped)->Width(), doc.Object(dropped)->Height()), QSizeF(96, 17));
+    EXPECT_EQ(doc.Object(code)->ClassName(), QStringLiteral("TfrxBarCodeView"));
+    TFrxDesignDocument paperDoc;
+    const QString title = paperDoc.AddBand(paperDoc.Page(0), QStringLiteral("TfrxReportTitle"), 40);
+    paperDoc.AddObject(title, QStringLiteral("TfrxShapeView"), QRectF(0, 0, 50, 20));
+    const QStringList pasted = doc.Paste(paperDoc.CopySelection(), QStringLiteral("MasterData1"));
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(doc.Object(pasted.front())->ClassName(), QStringLiteral("TfrxDMPShapeView"));
 }
 
 } // namespace

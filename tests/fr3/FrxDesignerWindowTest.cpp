@@ -3,11 +3,15 @@
 // file, the checks of expressions and script, and the preview (F5).
 #include "FrxDesignCanvas.h"
 #include "FrxDesigner.h"
+#include "FrxPrepared.h"
+#include "FrxTestSupport.h"
 #include "FrxPreview.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -346,6 +350,70 @@ TEST(FrxDesignerWindow, ADoubleClickedTableCellIsEditedInTheExpressionEditor)
     text->setPlainText(QStringLiteral("Toplam: [FORMATFLOAT('#,##0.00', 12.5)]"));
     buttons->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(dynamic_cast<TFrxMemoView*>(doc.Object(cellName))->Text(), QStringLiteral("Toplam: [FORMATFLOAT('#,##0.00', 12.5)]"));
+}
+
+} // namespace
+
+namespace {
+
+QDialog* PageSettingsDialog(TFrxDesigner& w)
+{
+    Action(&w, QStringLiteral("&Sayfa Ayarları..."))->trigger();
+    for (QDialog* d : w.findChildren<QDialog*>())
+        if (d->isVisible() && d->windowTitle() == QStringLiteral("Sayfa Ayarları"))
+            return d;
+    return nullptr;
+}
+
+// "Sayfa Ayarları" puts the page on the character grid and takes it off again: the page
+// then snaps what is placed on it to the grid's cells and lines, and a text placed is the
+// printer's own; a margin changed alone is all the layout's page gets.
+TEST(FrxDesignerWindow, PageSettingsSwitchThePageToTheCharacterGridAndBack)
+{
+    TFrxDesigner w(QByteArray(), TFrxDesignerOptions{});
+    TFrxDesignDocument& doc = w.Document();
+    const QString band = doc.AddBand(doc.Page(0), QStringLiteral("TfrxReportTitle"), 60);
+    const QByteArray paper = doc.Save();
+    TFrxDesignCanvas* canvas = w.Canvas();
+    EXPECT_EQ(canvas->GridSize(), QSizeF(4, 4));
+
+    QDialog* dlg = PageSettingsDialog(w);
+    ASSERT_NE(dlg, nullptr);
+    auto* dotMatrix = dlg->findChild<QCheckBox*>();
+    ASSERT_NE(dotMatrix, nullptr);
+    EXPECT_FALSE(dotMatrix->isChecked());
+    dotMatrix->setChecked(true);
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(doc.Page(0)->IsDotMatrix());
+    EXPECT_EQ(FrxLayoutDiff(paper, doc.Save()), QStringList{"TfrxReport/TfrxReportPage[Page1]: element TfrxReportPage became TfrxDMPPage"});
+    EXPECT_EQ(canvas->GridSize(), QSizeF(FrxGridMetrics().CharWidth, FrxGridMetrics().DesignLine));
+
+    Action(&w, QStringLiteral("Metin"))->trigger();
+    Click(canvas, canvas->BandRect(doc.Band(band)).topLeft() + QPointF(31, 20));
+    TFrxObject* memo = doc.Object(doc.Selection().front());
+    EXPECT_EQ(memo->ClassName(), QStringLiteral("TfrxDMPMemoView"));
+    EXPECT_NEAR(memo->Left(), 3 * FrxGridMetrics().CharWidth, 0.01);   // 31 px: the third cell
+    EXPECT_EQ(memo->Top(), FrxGridMetrics().DesignLine);                // 20 px: the second line
+    doc.Undo();
+
+    // Taken off the grid with a margin changed, in one step.
+    dlg = PageSettingsDialog(w);
+    ASSERT_NE(dlg, nullptr);
+    dotMatrix = dlg->findChild<QCheckBox*>();
+    ASSERT_TRUE(dotMatrix->isChecked());
+    dotMatrix->setChecked(false);
+    // Width, height, then the margins: left, right, top, bottom.
+    const QList<QDoubleSpinBox*> boxes = dlg->findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(boxes.size(), 6);
+    ASSERT_EQ(boxes[2]->value(), 10);
+    boxes[2]->setValue(15);
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(doc.Page(0)->IsDotMatrix());
+    EXPECT_EQ(FrxLayoutDiff(paper, doc.Save()), QStringList{"TfrxReport/TfrxReportPage[Page1]@LeftMargin: \"10\" -> \"15\""});
+    EXPECT_EQ(canvas->GridSize(), QSizeF(4, 4));
+    doc.Undo();
+    EXPECT_TRUE(doc.Page(0)->IsDotMatrix());
+    EXPECT_EQ(doc.Page(0)->LeftMarginMm(), 10);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Small layouts written by the tests, a dataset over rows held in memory, and text
 // extraction from prepared pages and PDF files.
+#include "FrxDesignDocument.h"
 #include "FrxReport.h"
 
 #include <QProcess>
@@ -104,6 +105,15 @@ inline QList<QStringList> FrxPageTexts(const TFrxReport& fr)
         out << list;
     }
     return out;
+}
+
+// How two layouts differ, one line a difference (none when they are the same).
+inline QStringList FrxLayoutDiff(const QByteArray& a, const QByteArray& b)
+{
+    TFrxLayout la, lb;
+    la.Load(a);
+    lb.Load(b);
+    return FrxCompareLayouts(*la.Root(), *lb.Root());
 }
 
 // A list as one readable text for comparisons.

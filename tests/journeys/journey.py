@@ -9,6 +9,7 @@ the journeys run beside the whole test suite on a loaded machine."""
 
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -329,6 +330,7 @@ class Program:
 
     def __init__(self, exe, args=(), cwd=None, env=None, name=None):
         self.name = name or os.path.basename(exe)
+        self.cwd = cwd  # the folder it runs in (a demo company's)
         self.log_path = os.path.join(os.environ.get("JOURNEY_WORK", tempfile.gettempdir()), self.name + ".log")
         self.log = open(self.log_path, "wb")
         e = dict(os.environ)
@@ -432,6 +434,14 @@ def product_list_grid(tool, window):
     press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Kapat"))
     tool.window_gone(dialog)
     return preview
+
+
+def demo_database(folder, name):
+    """A database of the demo company ("ZENKORA.db", the report store "ZOZIDEDORE.db"),
+    with the program's Turkish collation of texts."""
+    db = sqlite3.connect(os.path.join(folder, "DB", name))
+    db.create_collation("TRCI", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    return db
 
 
 def fill_criterion(dialog, field_name, first, last=None):

@@ -119,36 +119,20 @@ def layout_of(designer, band_name):
     return seen
 
 
-def main():
-    folder, exe = j.demo_folder("ordivex-grid-demo")
-    products = set_prices(folder)
-    p = j.start(exe, ["--level", "5"], cwd=folder)
-    form = p.window("Stok Kartları")
-    j.press_opening(j.enabled_button(form, "Yazdır"))
-
-    chooser = p.window("Rapor Seç")
-    j.check_looks(chooser)
-    j.press_opening(j.enabled_button(chooser, "Yeni Rapor"))
-    ask = p.window("Yeni Rapor")
-    j.check_looks(ask)
-    box = j.find(ask, pyatspi.ROLE_TEXT, lambda n: True, what="rapor adı kutusu")
-    j.enter_text(box, NAME)
-    j.keys("Return")
-    dismiss_notice(p, "tasarımcıda açıldı")
-
-    designer = designer_window(p)
-    j.check_looks(designer)
+def design_price_band(p, designer, fields):
+    """Adds a master data band over "frDB" from the "Bant" menu, drags the two fields
+    (a name and an amount) from the data tree onto it and gives the amount the money
+    format in "Görüntüleme Biçimi..."; the band's caption and what the designer then
+    shows of its objects."""
     bands_before = [n for n, a in page_items(designer) if j.role_of(a) == pyatspi.ROLE_SECTION]
-
-    # A master data band over the list ("frDB"), from the "Bant" menu.
     menu_item(designer, "Bant", "Bant Ekle", "Ana Veri")
     band = j.wait_for("yeni ana veri bandı", lambda: [n for n, a in page_items(designer) if j.role_of(a) == pyatspi.ROLE_SECTION
                                                       and n.startswith("Ana Veri") and n not in bands_before][0])
     j.check(band.endswith("(frDB)"), "yeni bant frDB üzerinde değil: %s" % band)
     band_name = band.split(" (")[0]
 
-    # The name and the price dragged from the data tree onto the band.
-    for field, left in (("ADI", 12), ("SFIYAT1", 300)):
+    # The name and the amount dragged from the data tree onto the band.
+    for field, left in zip(fields, (12, 300)):
         item = j.wait_for("veri ağacında %s" % field, lambda: j.tree_item(designer, field))
         target = [a for n, a in page_items(designer) if n == band][0]
         bx, by, bw, bh = j.extents(target)
@@ -158,11 +142,12 @@ def main():
 
     placed = layout_of(designer, band_name)
     texts = [t for n, t, k, f in placed]
-    j.check(texts == ['[frDB."ADI"]', '[frDB."SFIYAT1"]'], "bantta alanlar yok: %s" % placed)
+    wanted = ['[frDB."%s"]' % f for f in fields]
+    j.check(texts == wanted, "bantta alanlar yok: %s" % placed)
 
-    # The price gets the money format.
-    price = objects_on(designer, band_name)[1][1]
-    select(designer, price)
+    # The amount gets the money format.
+    amount = objects_on(designer, band_name)[1][1]
+    select(designer, amount)
     j.press(j.find(designer, pyatspi.ROLE_PUSH_BUTTON, "Görüntüleme Biçimi..."))
     fmt = p.window("Görüntüleme Biçimi")
     kind = j.find(fmt, pyatspi.ROLE_COMBO_BOX, lambda n: n != "Biçim", what="biçim türü kutusu")
@@ -174,26 +159,25 @@ def main():
     j.check_looks(fmt)
     j.press(j.find(fmt, pyatspi.ROLE_PUSH_BUTTON, "Tamam"))
     p.window_gone(fmt)
-    j.wait_for("fiyatın biçimi denetçide", lambda: inspector(designer).get("DisplayFormat.FormatStr") == MONEY
+    j.wait_for("tutarın biçimi denetçide", lambda: inspector(designer).get("DisplayFormat.FormatStr") == MONEY
                and inspector(designer).get("DisplayFormat.Kind") == "fkNumeric")
-    designed = layout_of(designer, band_name)
+    return band, layout_of(designer, band_name)
 
-    # Saved where the chooser keeps the list's reports.
+
+def save_design(designer):
+    """"Dosya" → "Kaydet": the title loses its unsaved mark."""
     menu_item(designer, "Dosya", "Kaydet")
     j.wait_for("başlıkta kaydedilmemiş işaret yok", lambda: not j.name_of(designer).endswith("*"))
-    path = os.path.join(folder, "RPRTSR", "FSTOKLISTE", NAME)
-    j.wait_for("kaydedilen tasarım %s" % path, lambda: os.path.exists(path))
-    saved = ET.parse(path).getroot()
-    memos = saved.findall(".//TfrxMasterData[@Name='%s']/TfrxMemoView" % band_name.split(": ")[-1])
-    j.check([(m.get("Text"), m.get("DisplayFormat.FormatStr")) for m in memos] ==
-            [('[frDB."ADI"]', None), ('[frDB."SFIYAT1"]', MONEY)], "kaydedilen bant: %s" % [m.attrib for m in memos])
 
-    # The preview (F5) over the list's rows, written as a PDF and read back.
+
+def preview_shows(p, designer, pdf, rows):
+    """The preview (F5) written as a PDF through "Dışa Aktar" and read back: each row
+    (a name and an amount, None for no amount) stands on a line with the amount in the
+    money format."""
     j.focus(j.find(designer, pyatspi.ROLE_CANVAS, "Tasarım sayfası"))
     j.keys("F5")
     preview = p.window(lambda t: t.startswith("Önizleme - "))
     j.check_looks(preview)
-    pdf = os.path.join(folder, "fiyatlar.pdf")
     known = [j.name_of(w) for w in p.windows()]
     j.press_opening(j.find(preview, None, "Dışa Aktar"))
     # The menu's first command, "PDF dosyası", by the keyboard.
@@ -214,7 +198,7 @@ def main():
     text = j.wait_for("PDF'in metni", lambda: subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
                                                                  timeout=j.LIMIT).stdout.decode("utf-8"))
     lines = text.splitlines()
-    for name, value in products:
+    for name, value in rows:
         # A long name wraps in its box: its first word stands on the row.
         first = name.split()[0]
         wanted = money(value) if value is not None else None
@@ -222,6 +206,41 @@ def main():
         j.check(row, "önizlemede \"%s\" %s ile yok:\n%s" % (name, wanted, text))
     j.keys("Escape")
     p.window_gone(preview)
+
+
+def main():
+    folder, exe = j.demo_folder("ordivex-grid-demo")
+    products = set_prices(folder)
+    p = j.start(exe, ["--level", "5"], cwd=folder)
+    form = p.window("Stok Kartları")
+    j.press_opening(j.enabled_button(form, "Yazdır"))
+
+    chooser = p.window("Rapor Seç")
+    j.check_looks(chooser)
+    j.press_opening(j.enabled_button(chooser, "Yeni Rapor"))
+    ask = p.window("Yeni Rapor")
+    j.check_looks(ask)
+    box = j.find(ask, pyatspi.ROLE_TEXT, lambda n: True, what="rapor adı kutusu")
+    j.enter_text(box, NAME)
+    j.keys("Return")
+    dismiss_notice(p, "tasarımcıda açıldı")
+
+    designer = designer_window(p)
+    j.check_looks(designer)
+    band, designed = design_price_band(p, designer, ("ADI", "SFIYAT1"))
+    band_name = band.split(" (")[0]
+
+    # Saved where the chooser keeps the list's reports.
+    save_design(designer)
+    path = os.path.join(folder, "RPRTSR", "FSTOKLISTE", NAME)
+    j.wait_for("kaydedilen tasarım %s" % path, lambda: os.path.exists(path))
+    saved = ET.parse(path).getroot()
+    memos = saved.findall(".//TfrxMasterData[@Name='%s']/TfrxMemoView" % band_name.split(": ")[-1])
+    j.check([(m.get("Text"), m.get("DisplayFormat.FormatStr")) for m in memos] ==
+            [('[frDB."ADI"]', None), ('[frDB."SFIYAT1"]', MONEY)], "kaydedilen bant: %s" % [m.attrib for m in memos])
+
+    # The preview (F5) over the list's rows, written as a PDF and read back.
+    preview_shows(p, designer, os.path.join(folder, "fiyatlar.pdf"), products)
 
     # Closed and opened again from the chooser: the same bands, objects and format.
     menu_item(designer, "Dosya", "Kapat")
@@ -240,4 +259,5 @@ def main():
     p.window_gone(again)
 
 
-j.run(main)
+if __name__ == "__main__":
+    j.run(main)

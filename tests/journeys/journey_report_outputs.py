@@ -14,7 +14,6 @@ Alt+F4 closes a report window (its tool bar's "Kapat" lies in the bar's overflow
 which the tree does not show)."""
 import os
 import re
-import sqlite3
 import subprocess
 
 import pyatspi
@@ -38,16 +37,9 @@ CUSTOM_DESIGN = (
     '</TfrxReportPage>\n</TfrxReport>\n')
 
 
-def database(folder, name):
-    """A database of the demo company, with the program's Turkish collation of texts."""
-    db = sqlite3.connect(os.path.join(folder, "DB", name))
-    db.create_collation("TRCI", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
-    return db
-
-
 def expected_rows(folder):
     """The products of the group ANA, as the report's criterion leaves them."""
-    db = database(folder, "ZENKORA.db")
+    db = j.demo_database(folder, "ZENKORA.db")
     try:
         return db.execute("SELECT STOKID, ADI, SATISKDV FROM STOK WHERE GRUP = 'ANA' ORDER BY STOKID").fetchall()
     finally:
@@ -57,7 +49,7 @@ def expected_rows(folder):
 def save_custom_design(folder):
     """The layout stored in the report's definition, as the designer's "Kaydet" stores it:
     the layout's bytes as text of the Turkish Windows code page."""
-    db = database(folder, "ZOZIDEDORE.db")
+    db = j.demo_database(folder, "ZOZIDEDORE.db")
     try:
         changed = db.execute("UPDATE RT_REPORTS SET FRDESIGN = ? WHERE TITLE = 'Ürün Listesi'", (CUSTOM_DESIGN.encode("utf-8").decode("cp1254"),))
         db.commit()

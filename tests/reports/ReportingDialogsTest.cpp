@@ -290,6 +290,28 @@ TEST_F(ReportingFilterDialog, DesignOpensTheToolThenRunsTheSavedReport)
     EXPECT_FALSE(TFReportingToolFilter::ShowFilterForm(&designer, frame, true));
     EXPECT_EQ(steps, QStringList({"design ZOZIDEDORE", "run " + designer.ReportIdText()}));
 
+    // With "Özel Tasarım" chosen it is the report's own layout that is designed, in the
+    // layout designer, and the dialog stays for the run after it.
+    steps.clear();
+    ReportingDialogsHooks().DesignLayout = [&](TZnqReportDesigner* d) {
+        EXPECT_EQ(d, &designer);
+        steps << "layout";
+    };
+    bool stayed = false;
+    sink.answer = [&](QDialog& d) {
+        auto& f = dynamic_cast<TFReportingToolFilter&>(d);
+        f.rbOptionGroup->button(3)->click();
+        EXPECT_EQ(f.OptionIndex(), 3);
+        EXPECT_EQ(f.OptionTypes()[3], TZnqReportTypes::tznqRTCustom);
+        f.btnDesign->click();
+        stayed = f.ModalResult() == mrNone;
+        f.btnClose->click();
+        return 0;
+    };
+    EXPECT_FALSE(TFReportingToolFilter::ShowFilterForm(&designer, frame, true));
+    EXPECT_EQ(steps, QStringList({"layout"}));
+    EXPECT_TRUE(stayed);
+
     // Without the tool's windows the user is told, and nothing runs.
     ReportingDialogsHooks() = {};
     sink.answer = [&](QDialog& d) {

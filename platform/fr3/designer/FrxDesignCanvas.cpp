@@ -218,8 +218,18 @@ void TFrxDesignCanvas::paintEvent(QPaintEvent*)
         p.setPen(selection.contains(band->Name()) ? QColor(0x20, 0x50, 0xC0) : QColor(0x60, 0x60, 0x60));
         p.drawText(QRectF(br.left() + 4, br.top() - 18, br.width() - 8, 18), Qt::AlignVCenter | Qt::AlignLeft,
                    BandCaption(band));
-        // The grid.
-        if (m_grid >= 4) {
+        // The grid: on a dot-matrix page its character grid, a faint rule under each
+        // line and a dot where each character's cell begins; else the square grid.
+        if (page->IsDotMatrix()) {
+            const TFrxGridMetrics& g = FrxGridMetrics();
+            p.setPen(QColor(0xE4, 0xE4, 0xEE));
+            for (double y = br.top() + g.DesignLine; y < br.bottom() - 0.5; y += g.DesignLine)
+                p.drawLine(QPointF(br.left(), y), QPointF(br.right(), y));
+            p.setPen(QColor(0xC8, 0xC8, 0xD4));
+            for (double y = br.top(); y < br.bottom() - 0.5; y += g.DesignLine)
+                for (double x = br.left(); x < br.right(); x += g.CharWidth)
+                    p.drawPoint(QPointF(x, y));
+        } else if (m_grid >= 4) {
             p.setPen(QColor(0xDD, 0xDD, 0xDD));
             for (double y = br.top(); y < br.bottom(); y += m_grid * 2)
                 for (double x = br.left(); x < br.right(); x += m_grid * 2)

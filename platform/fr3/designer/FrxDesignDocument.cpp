@@ -1,6 +1,7 @@
 #include "FrxDesignDocument.h"
 
 #include "FrxChartModel.h"
+#include "FrxPrepared.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -139,6 +140,44 @@ void SetMemoText(TFrxMemoView* memo, const QString& text)
             return;
         }
     memo->SetText(text);
+}
+
+// The element names objects have on a paper page and on a dot-matrix page.
+const std::pair<QLatin1StringView, QLatin1StringView> kDotMatrixClasses[] = {
+    {QLatin1StringView("TfrxReportPage"), QLatin1StringView("TfrxDMPPage")},
+    {QLatin1StringView("TfrxMemoView"), QLatin1StringView("TfrxDMPMemoView")},
+    {QLatin1StringView("TfrxLineView"), QLatin1StringView("TfrxDMPLineView")},
+    {QLatin1StringView("TfrxShapeView"), QLatin1StringView("TfrxDMPShapeView")},
+};
+
+QString ClassOnPage(const QString& className, bool dotMatrix)
+{
+    for (const auto& [paper, dmp] : kDotMatrixClasses)
+        if (className == (dotMatrix ? paper : dmp))
+            return dotMatrix ? dmp : paper;
+    return className;
+}
+
+// The object under its class on the other kind of page, with what it holds; an element
+// whose class stays is moved over as it is.
+std::unique_ptr<TFrxObject> Reclassed(std::unique_ptr<TFrxObject> obj, bool dotMatrix)
+{
+    const QString cls = ClassOnPage(obj->ClassName(), dotMatrix);
+    std::unique_ptr<TFrxObject> out = cls == obj->ClassName() ? nullptr : TFrxObject::Create(cls);
+    if (!out) {
+        std::vector<std::unique_ptr<TFrxObject>> kids;
+        while (!obj->Children().empty())
+            kids.push_back(obj->TakeChild(obj->Children().front().get()));
+        for (auto& k : kids)
+            obj->AddChild(Reclassed(std::move(k), dotMatrix));
+        return obj;
+    }
+    for (const auto& [name, value] : obj->Props())
+        out->SetProp(name, value);
+    out->SetInnerText(obj->InnerText());
+    while (!obj->Children().empty())
+        out->AddChild(Reclassed(obj->TakeChild(obj->Children().front().get()), dotMatrix));
+    return out;
 }
 
 bool IsBandClass(const QString& className)
@@ -301,14 +340,35 @@ void TFrxDesignDocument::SetSelection(const QStringList& names)
     emit SelectionChanged();
 }
 
-void TFrxDesignDocument::SetPageProps(TFrxPage* page, const QList<QPair<QString, QString>>& props, const QString& label)
+TFrxPage* TFrxDesignDocument::SetPageProps(TFrxPage* page, const QList<QPair<QString, QString>>& props, const QString& label,
+                                           std::optional<bool> dotMatrix)
 {
     if (!page)
-        return;
+        return nullptr;
+    QList<QPair<QString, QString>> changed;
+    for (const auto& pv : props)
+        if (!page->HasProp(pv.first) || page->Prop(pv.first) != pv.second)
+            changed << pv;
+    const bool switching = dotMatrix && *dotMatrix != page->IsDotMatrix();
+    if (changed.isEmpty() && !switching)
+        return page;
     Begin(label);
-    for (const auto& [n, v] : props)
+    for (const auto& [n, v] : changed)
         page->SetProp(n, v);
+    if (switching) {
+        TFrxObject* parent = page->Parent();
+        const int at = IndexIn(parent, page);
+        TFrxObject* added = parent->AddChild(Reclassed(parent->TakeChild(page), *dotMatrix));
+        MoveChildTo(parent, added, at);
+        page = static_cast<TFrxPage*>(added);
+    }
     Done();
+    return page;
+}
+
+TFrxPage* TFrxDesignDocument::SetDotMatrix(TFrxPage* page, bool on)
+{
+    return SetPageProps(page, {}, on ? QStringLiteral("Nokta vuruşlu sayfa") : QStringLiteral("Lazer sayfa"), on);
 }
 
 void TFrxDesignDocument::Restack(TFrxPage* page)
@@ -389,9 +449,15 @@ QString TFrxDesignDocument::AddObject(const QString& bandName, const QString& cl
     TFrxBand* band = Band(bandName);
     if (!band)
         throw EFrxError(QStringLiteral("Nesnenin konacağı bant yok: %1").arg(bandName));
+    // A text, line or shape is of the kind its page prints: the printer's own on a
+    // dot-matrix page, the ordinary one on paper.
+    TFrxObject* on = band;
+    while (on && !on->IsPage())
+        on = on->Parent();
+    const QString cls = on ? ClassOnPage(className, static_cast<TFrxPage*>(on)->IsDotMatrix()) : className;
     Begin(QStringLiteral("Nesne ekle"));
-    auto obj = TFrxObject::Create(className);
-    const QString name = FreeName(PrefixOf(className));
+    auto obj = TFrxObject::Create(cls);
+    const QString name = FreeName(PrefixOf(cls));
     obj->SetProp(QStringLiteral("Name"), name);
     obj->SetProp(QStringLiteral("Left"), Num(rect.left()));
     obj->SetProp(QStringLiteral("Top"), Num(rect.top()));
@@ -454,7 +520,13 @@ void TFrxDesignDocument::FillTable(TFrxObject* table, int columns, int rows)
 QString TFrxDesignDocument::DropField(const QString& bandName, const QString& dataset, const QString& field, const QPointF& at)
 {
     const QString text = QStringLiteral("[%1.\"%2\"]").arg(dataset, field);
-    return AddObject(bandName, QStringLiteral("TfrxMemoView"), QRectF(at, QSizeF(100, 18)),
+    // On a dot-matrix page: ten characters on one line of the grid.
+    TFrxObject* page = Band(bandName);
+    while (page && !page->IsPage())
+        page = page->Parent();
+    const bool dotMatrix = page && static_cast<TFrxPage*>(page)->IsDotMatrix();
+    const QSizeF size = dotMatrix ? QSizeF(10 * FrxGridMetrics().CharWidth, FrxGridMetrics().DesignLine) : QSizeF(100, 18);
+    return AddObject(bandName, QStringLiteral("TfrxMemoView"), QRectF(at, size),
                      {{QStringLiteral("DataSetName"), dataset}, {QStringLiteral("DataField"), field},
                       {QStringLiteral("Text"), text}});
 }
@@ -646,6 +718,9 @@ QStringList TFrxDesignDocument::Paste(const QByteArray& bytes, const QString& ba
         const bool band = item->IsBand();
         if (!band && !target)
             continue;
+        // Pasted from a page of the other kind: its texts, lines and shapes become this page's.
+        if (page)
+            item = Reclassed(std::move(item), page->IsDotMatrix());
         // Names stay unique in a layout: every taken name in the pasted tree is renamed.
         item->SetProp(QStringLiteral("Name"), m_layout.FindObject(item->Name()) || item->Name().isEmpty()
                                                   ? FreeName(PrefixOf(item->ClassName()))

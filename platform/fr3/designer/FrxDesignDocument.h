@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TFrxDesignDocument : public QObject {
@@ -61,8 +62,18 @@ public:
     void SetSelection(const QStringList& names);
 
     // --- changes (each one undo step) -------------------------------------------------
-    // Page: paper in mm, orientation, margins, any page property.
-    void SetPageProps(TFrxPage* page, const QList<QPair<QString, QString>>& props, const QString& label);
+    // Page: paper in mm, orientation, margins, any page property; a property that
+    // already has the value is left as it stands (no step at all when none changes).
+    // `dotMatrix`, when given, switches the page into or out of dot-matrix mode in the
+    // same step. Returns the page as it is after the change (a switched page is a new
+    // element in the old one's place).
+    TFrxPage* SetPageProps(TFrxPage* page, const QList<QPair<QString, QString>>& props, const QString& label,
+                           std::optional<bool> dotMatrix = std::nullopt);
+    // Puts the page on a dot-matrix printer's character grid (TfrxDMPPage) or back on
+    // paper (TfrxReportPage), as one step. Its texts, lines and shapes become the
+    // printer's kind of object or the ordinary kind again; every attribute and element
+    // stays, so switching back gives the layout as it was. Returns the page after it.
+    TFrxPage* SetDotMatrix(TFrxPage* page, bool on);
     // A band of that class after the last band of the page (or at `index` in the band
     // order); returns its name. Data bands get the dataset.
     QString AddBand(TFrxPage* page, const QString& className, double height = 20, const QString& dataset = QString(),

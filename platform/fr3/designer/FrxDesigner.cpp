@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
@@ -267,8 +268,6 @@ TFrxDesigner::TFrxDesigner(const QByteArray& layout, TFrxDesignerOptions options
     m_tabs = new QTabWidget;
     m_tabs->addTab(scroll, QStringLiteral("Tasarım"));
     setCentralWidget(m_tabs);
-    if (const TFrxPage* page = m_doc.Page(0); page && page->IsDotMatrix())
-        m_canvas->SetGrid(FrxGridMetrics().CharWidth);
 
     // What is selected comes into view: a band added below the page's end, an object
     // pasted far down.
@@ -383,10 +382,8 @@ void TFrxDesigner::BuildMenus()
     QAction* snap = edit->addAction(QStringLiteral("Izgaraya &Yasla"));
     snap->setCheckable(true);
     snap->setChecked(m_canvas->Grid() > 0);
-    connect(snap, &QAction::toggled, this, [this](bool on) {
-        const TFrxPage* page = m_canvas->CurrentPage();
-        m_canvas->SetGrid(!on ? 0 : page && page->IsDotMatrix() ? FrxGridMetrics().CharWidth : 4);
-    });
+    // On a dot-matrix page the snap goes to its character grid (the canvas's GridSize).
+    connect(snap, &QAction::toggled, this, [this](bool on) { m_canvas->SetGrid(on ? 4 : 0); });
     auto enableUndo = [this, undo, redo] {
         undo->setEnabled(m_doc.CanUndo());
         redo->setEnabled(m_doc.CanRedo());
@@ -425,17 +422,18 @@ void TFrxDesigner::BuildMenus()
     QToolBar* tools = addToolBar(QStringLiteral("Nesneler"));
     tools->setObjectName(QStringLiteral("Nesneler"));
     QMenu* objects = menuBar()->addMenu(QStringLiteral("&Nesne"));
-    const bool dotMatrix = m_doc.Page(0) && m_doc.Page(0)->IsDotMatrix();
+    // Texts, lines and shapes become the printer's own kind on a dot-matrix page as they
+    // are placed (the document's AddObject).
     struct TKind {
         const char* Caption;
         QString Class;
         QList<QPair<QString, QString>> Props;
     };
     const QList<TKind> objectKinds = {
-        {"Metin", dotMatrix ? QStringLiteral("TfrxDMPMemoView") : QStringLiteral("TfrxMemoView"), {}},
+        {"Metin", QStringLiteral("TfrxMemoView"), {}},
         {"Resim", QStringLiteral("TfrxPictureView"), {}},
-        {"Çizgi", dotMatrix ? QStringLiteral("TfrxDMPLineView") : QStringLiteral("TfrxLineView"), {{QStringLiteral("Diagonal"), QStringLiteral("True")}}},
-        {"Şekil", dotMatrix ? QStringLiteral("TfrxDMPShapeView") : QStringLiteral("TfrxShapeView"), {}},
+        {"Çizgi", QStringLiteral("TfrxLineView"), {{QStringLiteral("Diagonal"), QStringLiteral("True")}}},
+        {"Şekil", QStringLiteral("TfrxShapeView"), {}},
         {"Barkod", QStringLiteral("TfrxBarCodeView"), {{QStringLiteral("BarType"), QStringLiteral("bcCode128")}, {QStringLiteral("Text"), QStringLiteral("12345678")}}},
         {"Alt Rapor", QStringLiteral("TfrxSubreport"), {}},
         {"Tablo", QStringLiteral("TfrxTableObject"), {}},
@@ -1034,6 +1032,7 @@ void TFrxDesigner::PageSettings()
             break;
         }
     }
+    const int paperAtStart = paper->currentIndex();
     connect(paper, &QComboBox::currentIndexChanged, dlg, [=](int i) {
         if (kPapers[i].Width <= 0)
             return;
@@ -1054,8 +1053,11 @@ void TFrxDesigner::PageSettings()
     form->addRow(QStringLiteral("Sağ kenar"), right);
     form->addRow(QStringLiteral("Üst kenar"), top);
     form->addRow(QStringLiteral("Alt kenar"), bottom);
-    if (page->IsDotMatrix())
-        form->addRow(new QLabel(QStringLiteral("Nokta vuruşlu sayfa: nesneler karakter ızgarasına (inçte 10 karakter) yerleşir.")));
+    // A dot-matrix page prints as the printer's own text: its objects stand on the
+    // character grid (10 characters an inch), which the design page shows.
+    auto* dotMatrix = new QCheckBox(QStringLiteral("Nokta vuruşlu yazıcı sayfası (karakter ızgarası)"));
+    dotMatrix->setChecked(page->IsDotMatrix());
+    form->addRow(QString(), dotMatrix);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Vazgeç"));
@@ -1063,15 +1065,26 @@ void TFrxDesigner::PageSettings()
     connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
     const QString pageName = page->Name();
     connect(buttons, &QDialogButtonBox::accepted, dlg, [=, this] {
-        auto num = [](double v) { return QString::number(v, 'g', 10); };
-        QList<QPair<QString, QString>> props = {
-            {QStringLiteral("PaperWidth"), num(width->value())},  {QStringLiteral("PaperHeight"), num(height->value())},
-            {QStringLiteral("Orientation"), orientation->currentIndex() == 1 ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait")},
-            {QStringLiteral("LeftMargin"), num(left->value())},   {QStringLiteral("RightMargin"), num(right->value())},
-            {QStringLiteral("TopMargin"), num(top->value())},     {QStringLiteral("BottomMargin"), num(bottom->value())}};
-        const int p = paper->currentIndex();
-        props << qMakePair(QStringLiteral("PaperSize"), QString::number(kPapers[p].PaperSize));
-        m_doc.SetPageProps(dynamic_cast<TFrxPage*>(m_doc.Object(pageName)), props, QStringLiteral("Sayfa ayarları"));
+        auto* now = dynamic_cast<TFrxPage*>(m_doc.Object(pageName));
+        if (!now)
+            return dlg->reject();
+        // Only what the user changed is written: a value shown as it was stays as the
+        // layout spells it.
+        QList<QPair<QString, QString>> props;
+        const std::pair<const char*, QDoubleSpinBox*> numbers[] = {
+            {"PaperWidth", width}, {"PaperHeight", height}, {"LeftMargin", left},
+            {"RightMargin", right}, {"TopMargin", top},     {"BottomMargin", bottom}};
+        const double was[] = {now->PaperWidthMm(), now->PaperHeightMm(), now->LeftMarginMm(),
+                              now->RightMarginMm(), now->TopMarginMm(), now->BottomMarginMm()};
+        for (size_t i = 0; i < std::size(numbers); ++i)
+            if (std::abs(numbers[i].second->value() - was[i]) > 0.05)
+                props << qMakePair(QString::fromLatin1(numbers[i].first), QString::number(numbers[i].second->value(), 'g', 10));
+        if ((orientation->currentIndex() == 1) != now->Landscape())
+            props << qMakePair(QStringLiteral("Orientation"),
+                               orientation->currentIndex() == 1 ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
+        if (paper->currentIndex() != paperAtStart)
+            props << qMakePair(QStringLiteral("PaperSize"), QString::number(kPapers[paper->currentIndex()].PaperSize));
+        m_doc.SetPageProps(now, props, QStringLiteral("Sayfa ayarları"), dotMatrix->isChecked());
         dlg->accept();
     });
     dlg->open();
