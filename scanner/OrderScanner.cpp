@@ -480,7 +480,14 @@ void TOrderScanner::askServer(TPrintJournal& j)
 
 void TOrderScanner::settle()
 {
-    const QList<TPrintJournal::TEntry> open = m_journal->Unsettled();
+    // A part at a time: what a scan holds does not grow with the tickets an earlier one
+    // left waiting for their jobs, and the server's list of jobs is read for each part's
+    // own range of numbers.
+    m_journal->ForEachUnsettled([this](const QList<TPrintJournal::TEntry>& open) { settlePart(open); });
+}
+
+void TOrderScanner::settlePart(const QList<TPrintJournal::TEntry>& open)
+{
     QList<CupsSpool::TJobKey> asking, finishing;
     for (const TPrintJournal::TEntry& e : open) {
         if (!e.Sent)
@@ -598,6 +605,8 @@ void TOrderScanner::scanOrders()
     QStringList bills;
     for (q->First(); !q->Eof(); q->Next())
         bills << q->FieldByName("FISCOUNTER")->AsString();
+    // Only the numbers are kept while the bills print: the rows read go at once.
+    q->Close();
     for (const QString& n : bills) {
         if (n.isEmpty())
             continue;
@@ -950,12 +959,14 @@ void TOrderScanner::scanBills()
         "DEPART.KODU=DEPKODU AND DIRTY = 0 ";
     // The list holds the bills' numbers only: each bill's header is read when its turn
     // comes, so what a tick holds does not grow with the bills waiting.
-    const TQueryResult list = FSDM->DB->OpenQuery(
-        "SELECT ADISYON.FISCOUNTER FROM ADISYON,DEPART WHERE DEPART.KODU=DEPKODU AND DIRTY = 0 " + f +
-        " ORDER BY ADISYON.FISCOUNTER");
     QStringList bills;
-    for (int i = 0; i < list.rowCount(); ++i)
-        bills << list.value(i, 0).toString();
+    {
+        const TQueryResult list = FSDM->DB->OpenQuery(
+            "SELECT ADISYON.FISCOUNTER FROM ADISYON,DEPART WHERE DEPART.KODU=DEPKODU AND DIRTY = 0 " + f +
+            " ORDER BY ADISYON.FISCOUNTER");
+        for (int i = 0; i < list.rowCount(); ++i)
+            bills << list.value(i, 0).toString();
+    }   // the rows read go before the bills print
 
     for (const QString& n : bills) {
         try {
