@@ -291,6 +291,29 @@ void RequireModules()
     if (!FSDM || !FDM)
         throw std::runtime_error("Veri modülleri oluşturulamadı; tarama yapılamıyor.");
 }
+
+// The bills' numbers a query lists (none where the number is null), read a batch at a
+// time: a scan holds only the numbers while the bills print, not the rows read.
+QList<std::optional<qlonglong>> billNumbers(const QString& sql, int timeoutSeconds)
+{
+    QList<std::optional<qlonglong>> numbers;
+    const std::unique_ptr<TRowCursor> cursor = FSDM->DB->OpenCursor(sql, {}, timeoutSeconds);
+    QVector<QVector<QVariant>> rows;
+    for (bool more = true; more;) {
+        rows.clear();
+        more = cursor->Fetch(512, rows);
+        for (const QVector<QVariant>& row : std::as_const(rows)) {
+            const QVariant n = row.value(0);
+            numbers << (n.isNull() ? std::nullopt : std::optional<qlonglong>(n.toLongLong()));
+        }
+    }
+    return numbers;
+}
+
+QString billText(const std::optional<qlonglong>& bill)
+{
+    return bill ? QString::number(*bill) : QString();
+}
 } // namespace
 
 void TOrderScanner::ScanOrders()
@@ -480,7 +503,14 @@ void TOrderScanner::askServer(TPrintJournal& j)
 
 void TOrderScanner::settle()
 {
-    const QList<TPrintJournal::TEntry> open = m_journal->Unsettled();
+    // A part at a time: what a scan holds does not grow with the tickets an earlier one
+    // left waiting for their jobs, and the server's list of jobs is read for each part's
+    // own range of numbers.
+    m_journal->ForEachUnsettled([this](const QList<TPrintJournal::TEntry>& open) { settlePart(open); });
+}
+
+void TOrderScanner::settlePart(const QList<TPrintJournal::TEntry>& open)
+{
     QList<CupsSpool::TJobKey> asking, finishing;
     for (const TPrintJournal::TEntry& e : open) {
         if (!e.Sent)
@@ -590,17 +620,16 @@ void TOrderScanner::scanOrders()
         f += QStringLiteral(" AND MASANO NOT LIKE 'Z%' ");
     // Only bills whose unsent lines have a product: the same join the line load uses, so
     // a line without a product does not bring its bill back on every tick.
-    q->CommandText = "SELECT DISTINCT ADSSATIR.FISCOUNTER FROM ADSSATIR, STOK AS URUN WHERE "
-                     "ADSSATIR.STOKID=URUN.STOKID AND ISNULL(ADSSATIR.SIP,0)=0 AND ADSSATIR.FISCOUNTER IN "
-                     "(SELECT FISCOUNTER FROM ADISYON WHERE  " +
-                     f + ") ORDER BY ADSSATIR.FISCOUNTER";
-    q->Open();
-    QStringList bills;
-    for (q->First(); !q->Eof(); q->Next())
-        bills << q->FieldByName("FISCOUNTER")->AsString();
-    for (const QString& n : bills) {
-        if (n.isEmpty())
+    const QList<std::optional<qlonglong>> bills =
+        billNumbers("SELECT DISTINCT ADSSATIR.FISCOUNTER FROM ADSSATIR, STOK AS URUN WHERE "
+                    "ADSSATIR.STOKID=URUN.STOKID AND ISNULL(ADSSATIR.SIP,0)=0 AND ADSSATIR.FISCOUNTER IN "
+                    "(SELECT FISCOUNTER FROM ADISYON WHERE  " +
+                        f + ") ORDER BY ADSSATIR.FISCOUNTER",
+                    q->CommandTimeout);
+    for (const std::optional<qlonglong>& bill : bills) {
+        if (!bill)
             continue;
+        const QString n = billText(bill);
         try {
             PrintOrder(n);
         } catch (const EPrintingStopped&) {
@@ -950,14 +979,13 @@ void TOrderScanner::scanBills()
         "DEPART.KODU=DEPKODU AND DIRTY = 0 ";
     // The list holds the bills' numbers only: each bill's header is read when its turn
     // comes, so what a tick holds does not grow with the bills waiting.
-    const TQueryResult list = FSDM->DB->OpenQuery(
+    const QList<std::optional<qlonglong>> bills = billNumbers(
         "SELECT ADISYON.FISCOUNTER FROM ADISYON,DEPART WHERE DEPART.KODU=DEPKODU AND DIRTY = 0 " + f +
-        " ORDER BY ADISYON.FISCOUNTER");
-    QStringList bills;
-    for (int i = 0; i < list.rowCount(); ++i)
-        bills << list.value(i, 0).toString();
+            " ORDER BY ADISYON.FISCOUNTER",
+        FSDM->DB->CommandTimeout);
 
-    for (const QString& n : bills) {
+    for (const std::optional<qlonglong>& number : bills) {
+        const QString n = billText(number);
         try {
             const qlonglong bill = SqlNumber(n);
             if (Log)

@@ -105,6 +105,7 @@ private:
     // marked, one it never took is forgotten.
     TPrintJournal& journal();
     void settle();
+    void settlePart(const QList<TPrintJournal::TEntry>& open);
     // A job the server lost before it completed: its marks are taken back, so that it
     // prints again.
     void reprintLost(const TPrintJournal::TEntry& e);

@@ -2,6 +2,7 @@
 
 #include "HostInfo.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
@@ -153,6 +154,63 @@ QString markText(const QJsonObject& marks)
     return text + ranges.join(QLatin1Char(',')) + (cut ? QStringLiteral(" +") : QString());
 }
 
+// Reads the file from `from` on a piece at a time and gives each whole line (without its
+// end) with where it starts. end: where the reading stopped; the piece after the last
+// line end goes to rest. False (errno set) when a read failed.
+template <typename Line>
+bool readLines(int fd, qint64 from, Line line, qint64& end, QByteArray* rest = nullptr)
+{
+    QByteArray pending;   // the part of a line read so far
+    qint64 size = from, lineAt = from;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof(buf), size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            end = size;
+            return false;
+        }
+        if (n == 0)
+            break;
+        const qint64 chunkAt = size;
+        size += n;
+        qsizetype from = 0;
+        for (qsizetype e; (e = qsizetype(std::find(buf + from, buf + n, '\n') - buf)) < n; from = e + 1) {
+            if (pending.isEmpty()) {
+                line(QByteArray::fromRawData(buf + from, e - from), lineAt);
+            } else {
+                pending.append(buf + from, e - from);
+                line(pending, lineAt);
+                pending.clear();
+            }
+            lineAt = chunkAt + e + 1;
+        }
+        pending.append(buf + from, n - from);
+    }
+    end = size;
+    if (rest)
+        *rest = pending;
+    return true;
+}
+
+// The id a record names, read from its text without taking the record apart (a record's
+// keys are written in order, and none before "id" holds another object). Empty when it
+// cannot be read so: the record is then read whole.
+QByteArray idOf(const QByteArray& line)
+{
+    static const QByteArrayMatcher key(QByteArrayLiteral("\"id\":\""));
+    const qsizetype i = key.indexIn(line);
+    if (i < 0)
+        return {};
+    const qsizetype from = i + 6;
+    const qsizetype end = line.indexOf('"', from);
+    if (end < 0)
+        return {};
+    const QByteArray id = QByteArray::fromRawData(line.constData() + from, end - from);
+    return id.contains('\\') ? QByteArray() : id;
+}
+
 void syncFolderOf(const QString& path)
 {
     // A new or moved name must outlive a power cut as well as its content.
@@ -174,7 +232,7 @@ TPrintJournal::TPrintJournal(const QString& path)
         setAside(why);
     else if (m_size == 0)
         startNew();
-    else if (m_entries.isEmpty() && !m_hold.Active && m_size > m_headSize)
+    else if (m_entries.isEmpty() && !m_hold.Active && m_size > m_headSize && m_fileWaiting == 0)
         cutBack();
 }
 
@@ -205,26 +263,26 @@ void TPrintJournal::openFile(bool create)
 
 bool TPrintJournal::load(QString& why)
 {
-    // Read a piece at a time, each record as its line ends: a journal a long scan left
-    // waiting for its jobs is never held whole, nor searched from the start per record.
-    QHash<QString, TEntry> open;   // by id
-    QList<QString> order;          // ids as begun; settled ones are skipped at the end
+    // Read a piece at a time, each record as its line ends. The tickets begun in it are
+    // only counted: a journal a long scan left waiting for its jobs is read back a part at
+    // a time when it is gone through (ForEachUnsettled). Only the entries a release
+    // opened (what a person settled) are kept, with what they said.
+    QHash<QString, TEntry> released;          // by id
+    QList<QPair<QString, qint64>> order;      // ids as released, with where
+    qint64 begun = 0, done = 0;
     bool whole = true;
-    qint64 at = 0;
-    auto record = [&](const QByteArray& line) {
+    auto record = [&](const QByteArray& line, qint64 lineAt) {
         const QJsonObject r = unsealed(line);
-        const bool first = at == 0;
-        at += line.size() + 1;
         if (r.isEmpty()) {
             if (whole)
-                why = QStringLiteral("okunamayan kayıt var (%1. bayt)").arg(at - line.size());
+                why = QStringLiteral("okunamayan kayıt var (%1. bayt)").arg(lineAt + 1);
             whole = false;
             return;
         }
         if (r.contains(QLatin1String("journal"))) {
-            if (first) {
+            if (lineAt == 0) {
                 m_identity = r.value(QLatin1String("journal")).toString();
-                m_headSize = at;
+                m_headSize = line.size() + 1;
             }
             return;
         }
@@ -242,9 +300,9 @@ bool TPrintJournal::load(QString& why)
             if (r.value(QLatin1String("release")).toString() == QLatin1String("printed"))
                 for (TEntry e : std::as_const(m_hold.Entries)) {
                     e.Sent = true;   // marked by the next scan, not printed again
-                    if (!open.contains(e.Id)) {
-                        order.append(e.Id);
-                        open.insert(e.Id, e);
+                    if (!released.contains(e.Id)) {
+                        order.append({e.Id, lineAt});
+                        released.insert(e.Id, e);
                     }
                 }
             m_hold = THold();
@@ -253,60 +311,32 @@ bool TPrintJournal::load(QString& why)
         const QString id = r.value(QLatin1String("id")).toString();
         if (id.isEmpty())
             return;
-        const auto it = open.find(id);
         if (r.contains(QLatin1String("marks"))) {
-            if (it == open.end()) {
-                order.append(id);
-                TEntry e = entryOf(r);
-                e.At = at - line.size() - 1;
-                open.insert(id, e);
-            }
-        } else if (it != open.end()) {
-            if (r.value(QLatin1String("done")).toBool())
-                open.erase(it);
-            else if (r.value(QLatin1String("sent")).toBool())
-                it->Sent = true;
-            else if (r.value(QLatin1String("marked")).toBool()) {
-                it->Sent = it->Marked = true;
-                // Most of a long scan's tickets wait here for their jobs, and nearly all
-                // of them complete: what they say is read back only for one the server
-                // lost.
-                if (it->At >= 0) {
-                    it->What.clear();
-                    it->Marks = QJsonObject();
-                }
-            }
-            else if (r.contains(QLatin1String("job")))
-                it->JobId = r.value(QLatin1String("job")).toInt();
+            ++begun;
+            return;
         }
+        const bool isDone = r.value(QLatin1String("done")).toBool();
+        done += isDone;
+        const auto it = released.find(id);
+        if (it == released.end())
+            return;
+        if (isDone)
+            released.erase(it);
+        else if (r.value(QLatin1String("sent")).toBool())
+            it->Sent = true;
+        else if (r.value(QLatin1String("marked")).toBool())
+            it->Sent = it->Marked = true;
+        else if (r.contains(QLatin1String("job")))
+            it->JobId = r.value(QLatin1String("job")).toInt();
     };
-    QByteArray pending;   // the part of a line read so far
     qint64 size = 0;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::pread(m_fd, buf, sizeof(buf), size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = QStringLiteral("okunamadı (%1)").arg(systemError());
-            return false;
-        }
-        if (n == 0)
-            break;
-        size += n;
-        qsizetype from = 0;
-        for (qsizetype end; (end = qsizetype(std::find(buf + from, buf + n, '\n') - buf)) < n; from = end + 1) {
-            if (pending.isEmpty()) {
-                record(QByteArray::fromRawData(buf + from, end - from));
-            } else {
-                pending.append(buf + from, end - from);
-                record(pending);
-                pending.clear();
-            }
-        }
-        pending.append(buf + from, n - from);
+    QByteArray pending;
+    const bool read = readLines(m_fd, 0, record, size, &pending);
+    m_size = m_loadedSize = size;
+    if (!read) {
+        why = QStringLiteral("okunamadı (%1)").arg(systemError());
+        return false;
     }
-    m_size = size;
     m_new = size == 0;
     // Nothing is written but whole lines: a piece after the last line end is a record
     // that was cut, and what it said is not known.
@@ -314,14 +344,248 @@ bool TPrintJournal::load(QString& why)
         why = QStringLiteral("son kaydı yarım kalmış");
         whole = false;
     }
-    for (const QString& id : std::as_const(order)) {
-        const auto it = open.constFind(id);
-        if (it != open.constEnd()) {
+    for (const auto& [id, at] : std::as_const(order)) {
+        const auto it = released.constFind(id);
+        if (it != released.constEnd()) {
             m_entries.append(*it);
-            open.erase(it);   // an id begun again after it was settled comes once
+            m_releasedAt.insert(id, at);
+            released.erase(it);
         }
     }
+    // Nothing begun is nothing waiting; as many settles as begins most likely settled all,
+    // which the count tells (the journal is cut back then).
+    if (begun == 0)
+        m_fileWaiting = 0;
+    else if (whole && done >= begun)
+        fileWaiting();
     return whole;
+}
+
+qint64 TPrintJournal::readPart(qint64 from, qsizetype limit, const QString& only, QList<TEntry>& part, bool& ok) const
+{
+    part.clear();
+    if (m_fd < 0 || from >= m_loadedSize)
+        return m_loadedSize;
+    const QByteArray onlyKey = only.toUtf8();
+    QList<TEntry> begun;
+    QList<bool> live;
+    QHash<QByteArray, qsizetype> open;   // id: its place in begun while it is open
+    qint64 next = m_loadedSize;
+    bool collecting = true;
+    auto record = [&](const QByteArray& line, qint64 at) {
+        if (at >= m_loadedSize)
+            collecting = false;   // begun since the opening: held in memory
+        // Most records are of other tickets: known as such by their id alone.
+        const QByteArray key = idOf(line);
+        if (!key.isEmpty()) {
+            const bool wanted = only.isEmpty() ? open.contains(key) : key == onlyKey;
+            if (!wanted && !(collecting && only.isEmpty() && line.contains("\"marks\":")))
+                return;
+        }
+        const QJsonObject r = unsealed(line);
+        const QString id = r.value(QLatin1String("id")).toString();
+        if (id.isEmpty() || (!only.isEmpty() && id != only))
+            return;
+        const QByteArray idKey = id.toUtf8();
+        const auto it = open.find(idKey);
+        if (r.contains(QLatin1String("marks"))) {
+            if (it != open.end()) {
+                m_again.insert(at);   // begun again while open: the first one stands
+                return;
+            }
+            if (!collecting || m_again.contains(at))
+                return;
+            TEntry e = entryOf(r);
+            e.At = at;
+            open.insert(idKey, begun.size());
+            begun.append(e);
+            live.append(true);
+            if (only.isEmpty() && begun.size() >= limit) {
+                collecting = false;
+                next = at + line.size() + 1;
+            }
+            return;
+        }
+        if (it == open.end())
+            return;
+        TEntry& e = begun[*it];
+        if (r.value(QLatin1String("done")).toBool()) {
+            live[*it] = false;
+            open.erase(it);
+        } else if (r.value(QLatin1String("sent")).toBool()) {
+            e.Sent = true;
+        } else if (r.value(QLatin1String("marked")).toBool()) {
+            e.Sent = e.Marked = true;
+            // Most of a long scan's tickets wait here for their jobs, and nearly all of
+            // them complete: what they say is read back only for one the server lost.
+            e.What.clear();
+            e.Marks = QJsonObject();
+            if (at >= m_loadedSize)
+                live[*it] = false;   // marked since the opening: the next opening follows it
+        } else if (r.contains(QLatin1String("job"))) {
+            e.JobId = r.value(QLatin1String("job")).toInt();
+        }
+    };
+    qint64 end = 0;
+    if (!readLines(m_fd, from, record, end))
+        ok = false;
+    for (qsizetype i = 0; i < begun.size(); ++i)
+        if (live.at(i) && !m_unwritten.contains(begun.at(i).Id))
+            part.append(begun.at(i));
+    return next;
+}
+
+qint64 TPrintJournal::partAt(qint64 from, qsizetype limit, QList<TEntry>& part, qsizetype& fromFile, bool& ok) const
+{
+    const qint64 next = m_fileWaiting == 0 ? m_loadedSize : readPart(from, limit, QString(), part, ok);
+    if (m_fileWaiting == 0)
+        part.clear();
+    fromFile = part.size();
+    // The entries a release in the file opened take their places among them.
+    for (const TEntry& e : m_entries) {
+        const auto at = m_releasedAt.constFind(e.Id);
+        if (at == m_releasedAt.constEnd() || *at < from || *at >= next)
+            continue;
+        const auto after = std::find_if(part.cbegin(), part.cend(), [&](const TEntry& p) {
+            return !m_releasedAt.contains(p.Id) ? p.At > *at : m_releasedAt.value(p.Id) > *at;
+        });
+        part.insert(after - part.cbegin(), e);
+    }
+    return next;
+}
+
+bool TPrintJournal::eachPart(qsizetype size, const std::function<void(const QList<TEntry>&, qsizetype)>& visit) const
+{
+    for (qint64 from = 0;;) {
+        QList<TEntry> part;
+        qsizetype fromFile = 0;
+        bool ok = true;
+        const qint64 next = partAt(from, size, part, fromFile, ok);
+        if (!ok)
+            return false;
+        visit(part, fromFile);
+        if (next >= m_loadedSize)
+            return true;
+        from = next;
+    }
+}
+
+QList<TPrintJournal::TEntry> TPrintJournal::unsettled(bool& ok) const
+{
+    QList<TEntry> all;
+    qsizetype fromFile = 0;
+    ok = eachPart(kPartSize, [&](const QList<TEntry>& part, qsizetype n) {
+        for (TEntry e : part) {
+            const auto kept = m_part.constFind(e.Id);   // as this opening left it
+            all.append(kept == m_part.constEnd() ? e : *kept);
+        }
+        fromFile += n;
+    });
+    if (!ok)
+        return all;
+    m_fileWaiting = fromFile;
+    for (const TEntry& e : m_entries)
+        if (!m_releasedAt.contains(e.Id))
+            all.append(e);
+    return all;
+}
+
+QList<TPrintJournal::TEntry> TPrintJournal::Unsettled() const
+{
+    bool ok = true;
+    const QList<TEntry> all = unsettled(ok);
+    if (!ok)
+        fail(QStringLiteral("okunamadı"));
+    return all;
+}
+
+qsizetype TPrintJournal::fileWaiting() const
+{
+    if (m_fileWaiting < 0) {
+        qsizetype n = 0;
+        if (eachPart(kPartSize, [&](const QList<TEntry>&, qsizetype fromFile) { n += fromFile; }))
+            m_fileWaiting = n;
+    }
+    return m_fileWaiting;
+}
+
+void TPrintJournal::ForEachUnsettled(const std::function<void(const QList<TEntry>&)>& visit, qsizetype partSize)
+{
+    struct TEndPart {
+        TPrintJournal& j;
+        ~TEndPart()
+        {
+            j.m_part.clear();
+            j.m_inPart = false;
+        }
+    } endPart{*this};
+    m_part.clear();
+    qsizetype left = 0;
+    const bool ok = eachPart(std::max<qsizetype>(1, partSize), [&](const QList<TEntry>& part, qsizetype) {
+        for (const TEntry& e : part)
+            if (!m_releasedAt.contains(e.Id))
+                m_part.insert(e.Id, e);
+        m_inPart = true;
+        if (!part.isEmpty())
+            visit(part);
+        m_inPart = false;
+        left += m_part.size();   // those neither marked nor settled
+        m_part.clear();
+    });
+    if (!ok)
+        fail(QStringLiteral("okunamadı"));
+    m_fileWaiting = left;
+    QList<TEntry> recent;
+    for (const TEntry& e : std::as_const(m_entries))
+        if (!m_releasedAt.contains(e.Id))
+            recent.append(e);
+    for (qsizetype i = 0; i < recent.size(); i += std::max<qsizetype>(1, partSize))
+        visit(recent.mid(i, std::max<qsizetype>(1, partSize)));
+    if (m_entries.isEmpty() && m_marked == 0 && !m_hold.Active && m_fileWaiting == 0 && m_size > m_headSize)
+        cutBack();
+}
+
+TPrintJournal::TWhere TPrintJournal::locate(const QString& id, TEntry*& entry)
+{
+    for (TEntry& e : m_entries)
+        if (e.Id == id) {
+            entry = &e;
+            return TWhere::Memory;
+        }
+    auto it = m_part.find(id);
+    if (it == m_part.end()) {
+        // Outside a part an entry of the file is read back when asked for by its id.
+        if (m_inPart || m_fileWaiting == 0)
+            return TWhere::Nowhere;
+        QList<TEntry> found;
+        bool ok = true;
+        readPart(0, 0, id, found, ok);
+        if (found.isEmpty())
+            return TWhere::Nowhere;
+        it = m_part.insert(id, found.last());
+    }
+    entry = &*it;
+    return TWhere::File;
+}
+
+void TPrintJournal::fileEntryDone(const QString& id)
+{
+    // Counted while it still stands in the file, when the count is not known yet.
+    if (m_fileWaiting < 0 && !m_inPart)
+        fileWaiting();
+    if (m_fileWaiting > 0)
+        --m_fileWaiting;
+    m_part.remove(id);
+}
+
+void TPrintJournal::forgetFileEntries()
+{
+    m_loadedSize = m_size;
+    m_fileWaiting = 0;
+    m_again.clear();
+    m_unwritten.clear();
+    m_part.clear();
+    m_releasedAt.clear();
 }
 
 void TPrintJournal::setAside(const QString& reason)
@@ -331,7 +595,8 @@ void TPrintJournal::setAside(const QString& reason)
         why = QStringLiteral("dosyanın yerinde bir klasör var");
     // What the readable records held stays held, with what an earlier hold held.
     QList<TEntry> held = m_hold.Entries;
-    for (const TEntry& e : std::as_const(m_entries))
+    bool readable = true;
+    for (const TEntry& e : unsettled(readable))
         held.append(wholeOrAsIs(e));
     QString aside = m_path + QStringLiteral(".Bozuk-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
@@ -350,6 +615,7 @@ void TPrintJournal::setAside(const QString& reason)
         ::close(m_fd);
     m_fd = -1;
     m_entries.clear();
+    m_releasedAt.clear();
     m_hold = THold();
     m_identity.clear();
     m_headSize = 0;
@@ -372,13 +638,15 @@ void TPrintJournal::startNew()
         fail(QStringLiteral("yazılamıyor"));
     m_headSize = m_size;
     m_new = true;
+    forgetFileEntries();
 }
 
 void TPrintJournal::cutBack()
 {
-    if (m_headSize > 0 && ::ftruncate(m_fd, m_headSize) == 0)
+    if (m_headSize > 0 && ::ftruncate(m_fd, m_headSize) == 0) {
         m_size = m_headSize;
-    else if (m_headSize == 0)
+        forgetFileEntries();
+    } else if (m_headSize == 0)
         startNew();   // a journal written before it had an identity
 }
 
@@ -395,9 +663,14 @@ void TPrintJournal::writeHold()
 
 void TPrintJournal::HoldMissing(const QString& why)
 {
-    for (const TEntry& e : std::as_const(m_entries))
+    for (const TEntry& e : Unsettled())
         m_hold.Entries.append(Whole(e));
     m_entries.clear();
+    // What the file began is held now, not settled by this opening.
+    m_releasedAt.clear();
+    m_part.clear();
+    m_loadedSize = m_headSize;
+    m_fileWaiting = 0;
     m_hold.Active = true;
     m_hold.Why = why;
     writeHold();
@@ -432,7 +705,7 @@ bool TPrintJournal::Release(bool printed)
             m_entries.append(e);
         }
     m_hold = THold();
-    if (m_entries.isEmpty() && m_marked == 0)
+    if (m_entries.isEmpty() && m_marked == 0 && fileWaiting() == 0)
         cutBack();
     return true;
 }
@@ -542,48 +815,65 @@ TPrintJournal::TEntry TPrintJournal::Begin(const QString& what, const QJsonObjec
 
 void TPrintJournal::Created(const QString& id, int jobId)
 {
-    for (TEntry& e : m_entries)
-        if (e.Id == id) {
-            if (!append({{QStringLiteral("id"), id}, {QStringLiteral("job"), jobId}}, true))
-                throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
-                                           .arg(QDir::toNativeSeparators(m_path), systemError(), e.What));
-            e.JobId = jobId;
-        }
+    TEntry* e = nullptr;
+    if (locate(id, e) == TWhere::Nowhere)
+        return;
+    if (!append({{QStringLiteral("id"), id}, {QStringLiteral("job"), jobId}}, true))
+        throw EPrintingStopped(QStringLiteral("Yazdırma günlüğü yazılamıyor (%1): %2; %3 ve sonrası yazdırılmadı")
+                                   .arg(QDir::toNativeSeparators(m_path), systemError(), e->What));
+    e->JobId = jobId;
 }
 
 void TPrintJournal::Sent(const QString& id)
 {
-    for (TEntry& e : m_entries)
-        if (e.Id == id && !e.Sent) {
-            e.Sent = true;
-            append({{QStringLiteral("id"), id}, {QStringLiteral("sent"), true}}, false);
-        }
+    TEntry* e = nullptr;
+    if (locate(id, e) == TWhere::Nowhere || e->Sent)
+        return;
+    e->Sent = true;
+    append({{QStringLiteral("id"), id}, {QStringLiteral("sent"), true}}, false);
 }
 
 void TPrintJournal::Marked(const QString& id)
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
-    if (it == m_entries.end() || it->Marked)
+    TEntry* e = nullptr;
+    const TWhere where = locate(id, e);
+    if (where == TWhere::Nowhere || e->Marked)
         return;
-    append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false);
     // Nothing more is done with it while this journal is open: the next opening reads it
     // back and follows its job. Only its count stays, so that what a scan holds does not
     // grow with the tickets it printed.
-    m_entries.erase(it);
+    if (where == TWhere::Memory) {
+        m_entries.removeAt(e - m_entries.data());
+        m_releasedAt.remove(id);
+    } else {
+        fileEntryDone(id);
+    }
+    if (!append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false) && where == TWhere::File)
+        m_unwritten.insert(id);   // the file still shows it waiting to be marked
     ++m_marked;
 }
 
 void TPrintJournal::Settle(const QString& id)
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const TEntry& e) { return e.Id == id; });
-    if (it == m_entries.end())
+    TEntry* e = nullptr;
+    const TWhere where = locate(id, e);
+    if (where == TWhere::Nowhere)
         return;
-    m_entries.erase(it);
+    if (where == TWhere::Memory) {
+        m_entries.removeAt(e - m_entries.data());
+        m_releasedAt.remove(id);
+    } else {
+        fileEntryDone(id);
+    }
+    // Whether the file still holds entries of its own is known once it was gone through
+    // (in a part it is not: what is left is cut back at the end of it).
+    const bool nothingLeft = m_entries.isEmpty() && m_marked == 0 && !m_hold.Active &&
+                             (m_fileWaiting >= 0 || m_inPart ? m_fileWaiting == 0 : fileWaiting() == 0);
     // A settle that is lost settles again: marks already in change nothing.
-    if (m_entries.isEmpty() && m_marked == 0 && !m_hold.Active)
+    if (nothingLeft)
         cutBack();
-    else
-        append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false);
+    else if (!append({{QStringLiteral("id"), id}, {QStringLiteral("done"), true}}, false) && where == TWhere::File)
+        m_unwritten.insert(id);
 }
 
 QString TPrintJournal::JobNamePrefix(const QString& journalPath)

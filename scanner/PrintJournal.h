@@ -27,10 +27,13 @@
 // that names it and keeps the entries its readable records held; the scanner adds the
 // tickets the printer server still knows by their jobs' names (HoldAlso). While the hold
 // stands nothing prints; a person settles it (Release) once the printers were looked at.
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // The scan cannot go on printing safely: a ticket would print twice or be lost. Ends
@@ -95,8 +98,17 @@ public:
     void HoldAlso(const QList<TEntry>& found);
     // The entries not settled yet, oldest first, but for those marked since the journal
     // was opened: they wait for their jobs to complete, which the next opening follows.
-    // Those already marked come without their What and Marks (see TEntry::At).
-    QList<TEntry> Unsettled() const { return m_entries; }
+    // Those already marked come without their What and Marks (see TEntry::At). Read from
+    // the file at each call (a journal a long scan left holds many), so that nothing of
+    // them is kept while the journal is open. Raises EPrintingStopped when the file
+    // cannot be read.
+    QList<TEntry> Unsettled() const;
+    // The same entries, a part of at most partSize at a time, each part read from the
+    // file as it is reached: what a journal holds at once does not grow with the tickets
+    // waiting in it. Created, Sent, Marked and Settle act on the part's entries as on any.
+    // Raises EPrintingStopped when the file cannot be read.
+    static constexpr qsizetype kPartSize = 1000;
+    void ForEachUnsettled(const std::function<void(const QList<TEntry>&)>& visit, qsizetype partSize = kPartSize);
     // The entry with its What and Marks, read back from its opening record when they were
     // left out. Raises EPrintingStopped when the record cannot be read.
     TEntry Whole(const TEntry& e) const;
@@ -142,6 +154,30 @@ public:
     QString HoldText() const;
 
 private:
+    // The entries begun in the file from `from` on, before the opening's end, at most
+    // limit of them (only: the one of that id, however many), each as the whole file
+    // tells it now. Gives where the next part starts (m_loadedSize: none is left); ok is
+    // cleared when the file could not be read to its end.
+    qint64 readPart(qint64 from, qsizetype limit, const QString& only, QList<TEntry>& part, bool& ok) const;
+    // A part of the unsettled entries from `from` on: those begun in the file, with those a
+    // release in the file opened among them in the file's order (fromFile: how many of
+    // them were begun in the file). Gives where the next part starts.
+    qint64 partAt(qint64 from, qsizetype limit, QList<TEntry>& part, qsizetype& fromFile, bool& ok) const;
+    // Each part in turn (fromFile as partAt gives it); false when the file could not be read.
+    bool eachPart(qsizetype size, const std::function<void(const QList<TEntry>&, qsizetype fromFile)>& visit) const;
+    // Every unsettled entry; ok cleared (and those read so far given) when the file
+    // could not be read.
+    QList<TEntry> unsettled(bool& ok) const;
+    // How many entries begun in the file are still unsettled (counted once, then kept).
+    qsizetype fileWaiting() const;
+    // Where the entry of that id is kept: in memory, in the part being gone through (an
+    // entry begun in the file, read back when asked for outside a part), or nowhere.
+    enum class TWhere { Nowhere, Memory, File };
+    TWhere locate(const QString& id, TEntry*& entry);
+    // An entry begun in the file is marked or settled.
+    void fileEntryDone(const QString& id);
+    // The file was cut or begun again: no entry of the opening is left in it.
+    void forgetFileEntries();
     bool append(const QJsonObject& record, bool sync);
     // Fills in What and Marks from the entry's opening record: false when it cannot be read.
     bool readWhole(TEntry& e) const;
@@ -164,6 +200,20 @@ private:
     QString m_identity;
     bool m_new = false;
     THold m_hold;
+    // Entries held in memory: those begun or released since the opening, and those a
+    // release in the file opened (m_releasedAt: where that release stands). The many a
+    // long scan leaves waiting in the file are read from it a part at a time instead.
     QList<TEntry> m_entries;
+    QHash<QString, qint64> m_releasedAt;
     qsizetype m_marked = 0;   // entries marked since the opening, waiting in the file only
+    qint64 m_loadedSize = 0;  // the file's end at the opening: entries begun before it are read from it
+    // Entries begun in the file and not settled, once known (-1: not counted yet).
+    mutable qsizetype m_fileWaiting = -1;
+    // Opening records of an id still open (a second begin of it), left out of the parts.
+    mutable QSet<qint64> m_again;
+    // Entries of the file marked or settled here whose record could not be written: left
+    // out of the parts (the next opening settles them again).
+    QSet<QString> m_unwritten;
+    QHash<QString, TEntry> m_part;   // the entries of the file's part being gone through
+    bool m_inPart = false;
 };

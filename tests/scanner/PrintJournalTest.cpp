@@ -108,6 +108,87 @@ TEST_F(PrintJournalTest, MarkedTicketsWaitInTheFileWhateverIsSettledAfterThem)
     }
 }
 
+// The tickets a long scan left are gone through a part at a time, in the order they
+// were begun: what is settled or marked in one part is gone from the later ones and
+// from the journal, what is left waits for the next opening, and once the last is
+// settled the file is cut back.
+TEST_F(PrintJournalTest, WaitingTicketsAreGoneThroughAPartAtATime)
+{
+    QStringList begun, unsent;
+    qint64 emptySize = 0;
+    {
+        TPrintJournal j(path());
+        emptySize = QFileInfo(path()).size();
+        for (int t = 1; t <= 23; ++t) {
+            const QString id = j.Begin(QString("%1 Nolu Sipariş").arg(t), lines({t})).Id;
+            begun << id;
+            j.Created(id, 100 + t);
+            if (t % 7 == 0) {
+                unsent << id;   // the program stopped before the server took it whole
+                continue;
+            }
+            j.Sent(id);
+            j.Marked(id);
+        }
+    }
+    struct TPass {
+        const char* what;
+        qsizetype partSize;
+        std::function<void(TPrintJournal&, const TPrintJournal::TEntry&, int)> act;
+        QStringList leftAfter;   // in order
+    };
+    QStringList odd;   // the waiting ones at even places are settled first
+    for (int i = 0; i < begun.size(); ++i)
+        if (!unsent.contains(begun[i]) && i % 2 == 1)
+            odd << begun[i];
+    const TPass passes[] = {
+        {"settled and marked in parts of 4", 4,
+         [&](TPrintJournal& j, const TPrintJournal::TEntry& e, int i) {
+             if (!e.Sent) {
+                 EXPECT_EQ(e.Marks, lines({i + 1})) << "what an unmarked ticket says comes with it";
+                 j.Sent(e.Id);
+                 j.Marked(e.Id);
+             } else if (i % 2 == 0) {
+                 j.Settle(e.Id);
+             }
+         },
+         odd},
+        {"the rest settled in one part", 100, [](TPrintJournal& j, const TPrintJournal::TEntry& e, int) { j.Settle(e.Id); },
+         {}},
+    };
+    for (const TPass& p : passes) {
+        SCOPED_TRACE(p.what);
+        TPrintJournal j(path());
+        const QList<TPrintJournal::TEntry> before = j.Unsettled();
+        QStringList seen;
+        j.ForEachUnsettled(
+            [&](const QList<TPrintJournal::TEntry>& part) {
+                EXPECT_LE(part.size(), p.partSize);
+                for (const TPrintJournal::TEntry& e : part) {
+                    seen << e.Id;
+                    const int i = int(begun.indexOf(e.Id));
+                    ASSERT_GE(i, 0);
+                    EXPECT_EQ(e.JobId, 101 + i);
+                    if (&p == passes)
+                        EXPECT_EQ(e.Marked, !unsent.contains(e.Id));
+                    p.act(j, e, i);
+                }
+            },
+            p.partSize);
+        QStringList all;
+        for (const TPrintJournal::TEntry& e : before)
+            all << e.Id;
+        EXPECT_EQ(seen, all) << "every one once, in the order begun";
+        QStringList left;
+        for (const TPrintJournal::TEntry& e : j.Unsettled())
+            left << e.Id;
+        EXPECT_EQ(left, p.leftAfter) << "those marked here wait for the next opening";
+    }
+    EXPECT_EQ(QFileInfo(path()).size(), emptySize) << "cut back once the last was settled";
+    TPrintJournal j(path());
+    EXPECT_TRUE(j.Unsettled().isEmpty());
+}
+
 // A journal set aside or found missing holds its waiting tickets with what they said, so
 // that the hold names them and a release marks them.
 TEST_F(PrintJournalTest, AHoldKeepsWhatWaitingTicketsSaid)
