@@ -178,7 +178,7 @@ void TFStdAdo::buildRecordPage()
     KYaz = button(TSR, buttons, "KYaz", QStringLiteral("Kaydet ve Ya&zdır"));
     BitBtn22 = button(TSR, buttons, "BitBtn22", QStringLiteral("Satır &Sil  "));
     page->addLayout(buttons);
-    PC->addTab(TSR, QStringLiteral("Kayit"));
+    PC->addTab(TSR, QStringLiteral("Kayıt"));
 
     connect(BtnKaydet, &QPushButton::clicked, this, guarded([this] { BtnKaydetClick(); }));
     connect(BtnVazgec, &QPushButton::clicked, this, guarded([this] { BtnVazgecClick(); }));

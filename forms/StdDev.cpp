@@ -211,7 +211,7 @@ TFStdDev::TFStdDev(QWidget* parent) : TFormML(parent), TStdListForm(TKind::StdDe
     panelLayout->addWidget(LC, 1);
     panelLayout->addWidget(cxStdRGrid, 1);
     recordLayout->addWidget(Panel3, 1);
-    PC->addTab(TSR, QStringLiteral("Kayit"));
+    PC->addTab(TSR, QStringLiteral("Kayıt"));
 
     TSD = new QWidget(PC);
     TSD->setObjectName(QStringLiteral("TSD"));

@@ -180,7 +180,7 @@ TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2,
         printer = Program().CurrentPrinterName;
     if (ReadSetting(QStringLiteral("Yazdir"), QStringLiteral("Siparis Yazici Adini Goster"), QStringLiteral("0"))
         == QLatin1String("1"))
-        ShowMsg(QStringLiteral("Grup Yazicisi:") + printer);
+        ShowMsg(QStringLiteral("Grup Yazıcısı: ") + printer);
     job.Ready = TPrintOutcome::Printed(printer);
     job.Send = [host, printer, layoutName](const TJobHandover& handover) {
         try {

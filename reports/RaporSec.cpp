@@ -177,7 +177,7 @@ void TFRaporSec::FormShow()
     TFSimple::FormShow();
     RFLB->setFocus();
     setup_altdizin = QDir(AppPaths::AppDir()).relativeFilePath(m_folder);
-    BtnGuncelle->setToolTip(setup_altdizin + QStringLiteral(" Dizinindeki dosyalar gunceller."));
+    BtnGuncelle->setToolTip(setup_altdizin + QStringLiteral(" dizinindeki dosyaları günceller."));
     m_perFile = PrinterPinnedPerReport();
     printerForSelected(true);
     TasPanel->setVisible(Program().UserLevel >= 5);

@@ -197,10 +197,10 @@ TFCikti::TFCikti(QWidget* parent)
     M->setObjectName(QStringLiteral("M"));
     M->setAcceptRichText(false);
     M->setLineWrapMode(QTextEdit::NoWrap);
-    M->setToolTip(QStringLiteral("Sag tus menüsü ile fontu degistirebilirsiniz."));
+    M->setToolTip(QStringLiteral("Sağ tuş menüsü ile fontu değiştirebilirsiniz."));
     M->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
-    QAction* fontAction = PopupMenu1->addAction(QStringLiteral("Fontu Degistir"));
+    QAction* fontAction = PopupMenu1->addAction(QStringLiteral("Fontu Değiştir"));
     connect(fontAction, &QAction::triggered, this, [this] { ToolButton9Click(); });
     connect(M, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->exec(M->viewport()->mapToGlobal(pos)); });
@@ -468,7 +468,7 @@ TPrintOutcome TFCikti::ToolButton4Click()
 
 void TFCikti::ExcelBilgi()
 {
-    ShowMsg(QStringLiteral("Filitreleme Ekranindayken Cikti Turu Olarak Excel Seciniz"));
+    ShowMsg(QStringLiteral("Filtreleme Ekranındayken Çıktı Türü Olarak Excel Seçiniz"));
 }
 
 void TFCikti::ToolButton11Click()

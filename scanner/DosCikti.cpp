@@ -27,7 +27,7 @@ TFDosCikti::TFDosCikti(QWidget* parent)
     setWindowTitle(QStringLiteral("Yazıcı Seçimi"));
     setModal(true);
 
-    Label1 = new QLabel(QStringLiteral("Lütfen &Yaziciyi Seçiniz :"), this);
+    Label1 = new QLabel(QStringLiteral("Lütfen &Yazıcıyı Seçiniz :"), this);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);

@@ -714,7 +714,7 @@ bool TFStdFtp::FTPdenVersiyonYukle(const QString& Ahost, const QString& Ausernam
 bool FtpDownloadFiles(const QString& fileList, const QString& defaultSubFolder)
 {
     if (!AskOperationPassword(kDownloadPasswordOp, QString()))
-        throw std::runtime_error("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.");
+        throw std::runtime_error("Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı.");
     const QStringList entries = FtpSplitFileList(fileList);
     if (!ConfirmMsg(QStringLiteral("ftp sitesinden dosyalar indirilecek. Emin misiniz?") + u'\n' + fileList))
         return true;
@@ -757,7 +757,7 @@ bool FtpDownloadFiles(const QString& fileList, const QString& defaultSubFolder)
 bool FtpUploadFiles(const QString& fileList, const QString& defaultSubFolder)
 {
     if (!AskOperationPassword(kUploadPasswordOp, QString()))
-        throw std::runtime_error("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı.");
+        throw std::runtime_error("Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı.");
     const QStringList entries = FtpSplitFileList(fileList);
     if (!ConfirmMsg(QString::fromUtf8("ftp sitesine dosyalar yüklecek. Emin misiniz?") + u'\n' + fileList))
         return true;

@@ -343,7 +343,7 @@ TEST_F(Fr3RunnerTest, PrinterResolution)
     // The printer box names the printer when asked.
     WriteSetting("Yazdir", "Siparis Yazici Adini Goster", "1");
     EXPECT_TRUE(RunFr3Report("T.fr3", nullptr, nullptr, nullptr, nullptr, false, "").IsPrinted());
-    EXPECT_EQ(sink.texts(), QStringList{"Grup Yazicisi:KASA"});
+    EXPECT_EQ(sink.texts(), QStringList{"Grup Yazıcısı: KASA"});
     settle();
     EXPECT_EQ(f->cups()->jobs("KASA").size(), 3);
     EXPECT_EQ(f->cups()->jobs("SOGUK").size(), 1);

@@ -254,7 +254,7 @@ TEST_F(RunnerTest, ListRunnerOutputDecisions)
         EXPECT_EQ(sink.previews.size(), c.previews);
         EXPECT_EQ(sink.dialogs.contains("TFRSor"), c.choice != 0);
         if (c.aborts)
-            EXPECT_TRUE(sink.lastText().contains("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."));
+            EXPECT_TRUE(sink.lastText().contains("Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı."));
         // Whatever the path: controls back on, title gone, no host left.
         EXPECT_FALSE(FSDM->q->ControlsDisabled());
         EXPECT_TRUE(Program().ReportTitle.isEmpty());

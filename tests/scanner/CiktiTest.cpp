@@ -282,7 +282,7 @@ TEST_F(CiktiWindow, KeysActWithoutAltOnly)
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
     EXPECT_TRUE(w->FormKeyDown(&plain));
     ASSERT_EQ(sink.count(), 1);
-    EXPECT_EQ(sink.lastText(), "Filitreleme Ekranindayken Cikti Turu Olarak Excel Seciniz");
+    EXPECT_EQ(sink.lastText(), "Filtreleme Ekranındayken Çıktı Türü Olarak Excel Seçiniz");
 }
 
 TEST_F(CiktiWindow, LineCountBox)

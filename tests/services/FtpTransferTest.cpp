@@ -434,8 +434,8 @@ TEST_F(FtpTransferTest, WrongOperationPasswordIsRefused)
         std::function<bool()> call;
         const char* error;
     } cases[] = {
-        {[] { return FtpDownloadFiles("FR3\\ADISYON.FR3", ""); }, "Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."},
-        {[] { return FtpUploadFiles("FR3\\UP.FR3", ""); }, "Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."},
+        {[] { return FtpDownloadFiles("FR3\\ADISYON.FR3", ""); }, "Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı."},
+        {[] { return FtpUploadFiles("FR3\\UP.FR3", ""); }, "Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı."},
         {[] { return FtpDownloadDirectory("FR3", "FR3"); }, "Dizin Indirme Yetkiniz Sistemde Bulunamadı."},
     };
     for (const auto& c : cases) {
