@@ -118,16 +118,10 @@ public:
         const QTextLine line = (*it)->lineAt(0);
         const qreal height = line.height();
         qreal yoff = 0, xoff = 0;
-        if (flags & Qt::AlignBottom) {
+        if (flags & Qt::AlignBottom)
             yoff = r.height() - height;
-        } else if (flags & Qt::AlignVCenter) {
+        else if (flags & Qt::AlignVCenter)
             yoff = (r.height() - height) / 2;
-            if (painter.transform().type() <= QTransform::TxScale) {
-                const qreal scale = painter.transform().m22();
-                if (scale != 0)
-                    yoff = -qRound(-yoff * scale) / scale;
-            }
-        }
         if (flags & Qt::AlignRight)
             xoff = r.width() - line.horizontalAdvance();
         else if (flags & Qt::AlignHCenter)
