@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <QTextLayout>
 
 #include <cups/cups.h>
 
@@ -42,33 +43,6 @@ QPair<int, int> Span(const TFrxPreparedPages& pages, TFrxPageRange range)
     return {from - 1, to - 1};
 }
 
-// Paints the pages onto a paged device (PDF writer or printer) that is already set up.
-void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int first, int last, int copies)
-{
-    QPainter painter;
-    bool begun = false;
-    for (int copy = 0; copy < copies; ++copy)
-        for (int i = first; i <= last; ++i) {
-            const TFrxPreparedPage& page = pages[size_t(i)];
-            device.setPageLayout(LayoutOf(page));
-            if (!begun) {
-                if (!painter.begin(&device))
-                    throw EFrxError(QStringLiteral("Çıktı başlatılamadı."));
-                begun = true;
-            } else if (!device.newPage()) {
-                throw EFrxError(QStringLiteral("Yeni sayfa başlatılamadı."));
-            }
-            painter.save();
-            const double scale = device.logicalDpiX() / 96.0;
-            painter.scale(scale, device.logicalDpiY() / 96.0);
-            FrxPaintPage(painter, page);
-            painter.restore();
-        }
-    if (begun && !painter.end())
-        throw EFrxError(QStringLiteral("Çıktı tamamlanamadı."));
-}
-
-
 // Dot-matrix text: every character in its cell of the grid and every line on its line
 // of the grid, as the printer's own character generator would put them. What lies
 // outside the object's cells is not printed, as with any other text object.
@@ -91,6 +65,88 @@ void PaintGridText(QPainter& painter, const QRectF& rect, const TFrxDrawStyle& s
         }
     }
 }
+
+// One-line texts laid out once for a whole output. A list repeats most of its texts
+// (captions, labels, rates, group headings), and laying a text out (itemising and
+// shaping it) costs more than writing it. A cached layout is placed and drawn the way
+// QPainter::drawText places one line in a rectangle, so that the output is the same
+// as drawing the text afresh.
+class TTextLayouts {
+public:
+    // Draws `text` in `r` (the object less its gaps) if it is one line that can be
+    // taken from the cache; false leaves it to drawText.
+    bool Draw(QPainter& painter, const TFrxDrawStyle* style, const QRectF& r, int flags, const QString& text)
+    {
+        // Right-to-left text (or a painter set to it) turns alignments and trailing spaces round.
+        if ((flags & (Qt::AlignJustify | Qt::TextJustificationForced)) || painter.layoutDirection() == Qt::RightToLeft)
+            return false;
+        const QFont& font = painter.font();
+        if (font.underline() || font.strikeOut() || font.overline() || text.endsWith(QLatin1Char(' ')))
+            return false;
+        for (const QChar c : text)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar(0x9c) || c == QLatin1Char('\n') || c.isSurrogate()
+                || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+                return false;
+        const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+        const TKey key{text, style, wrap ? qMax<qreal>(0, r.width()) : -1.0, bool(flags & Qt::TextWrapAnywhere)};
+        auto it = Layouts.find(key);
+        if (it == Layouts.end()) {
+            if (Layouts.size() >= MaxLayouts)
+                Layouts.clear();
+            auto layout = std::make_unique<QTextLayout>(text, font);
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            if (flags & Qt::TextWrapAnywhere)
+                option.setWrapMode(QTextOption::WrapAnywhere);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            if (line.isValid()) {
+                line.setLineWidth(wrap ? key.Width : qreal(0x01000000));
+                line.setPosition(QPointF(0., 0.));
+            }
+            layout->endLayout();
+            // A text that wraps after all is drawn by drawText, as before.
+            if (layout->lineCount() != 1 || layout->lineAt(0).textLength() != text.size())
+                layout.reset();
+            it = Layouts.insert(key, std::shared_ptr<QTextLayout>(std::move(layout)));
+        }
+        if (!*it)
+            return false;
+        const QTextLine line = (*it)->lineAt(0);
+        const qreal height = line.height();
+        qreal yoff = 0, xoff = 0;
+        if (flags & Qt::AlignBottom)
+            yoff = r.height() - height;
+        else if (flags & Qt::AlignVCenter)
+            yoff = (r.height() - height) / 2;
+        if (flags & Qt::AlignRight)
+            xoff = r.width() - line.horizontalAdvance();
+        else if (flags & Qt::AlignHCenter)
+            xoff = (r.width() - line.horizontalAdvance()) / 2;
+        line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+        return true;
+    }
+
+private:
+    struct TKey {
+        QString Text;
+        const TFrxDrawStyle* Style;
+        qreal Width;  // the line's width when the text may wrap, else -1
+        bool Anywhere;
+        bool operator==(const TKey& o) const
+        {
+            return Style == o.Style && Width == o.Width && Anywhere == o.Anywhere && Text == o.Text;
+        }
+    };
+    friend size_t qHash(const TKey& k, size_t seed) { return qHashMulti(seed, k.Text, k.Style, k.Width, k.Anywhere); }
+    static constexpr qsizetype MaxLayouts = 4096;
+    QHash<TKey, std::shared_ptr<QTextLayout>> Layouts;
+};
+
+void PaintPage(QPainter& painter, const TFrxPreparedPage& page, TTextLayouts* layouts);
 
 } // namespace
 
@@ -186,6 +242,13 @@ const TFrxGridMetrics& FrxGridMetrics()
 }
 
 void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
+{
+    PaintPage(painter, page, nullptr);
+}
+
+namespace {
+
+void PaintPage(QPainter& painter, const TFrxPreparedPage& page, TTextLayouts* layouts)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QPaintDevice* device = painter.device();
@@ -290,7 +353,9 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
                                      flags, o.Text);
                     painter.restore();
                 } else {
-                    painter.drawText(o.Rect.adjusted(s.GapX, s.GapY, -s.GapX, -s.GapY), flags, o.Text);
+                    const QRectF inner = o.Rect.adjusted(s.GapX, s.GapY, -s.GapX, -s.GapY);
+                    if (!layouts || !(flags & Qt::TextDontClip) || !layouts->Draw(painter, &s, inner, flags, o.Text))
+                        painter.drawText(inner, flags, o.Text);
                 }
             }
             break;
@@ -310,6 +375,35 @@ void FrxPaintPage(QPainter& painter, const TFrxPreparedPage& page)
         }
     }
 }
+
+// Paints the pages onto a paged device (PDF writer or printer) that is already set up.
+void PaintPages(QPagedPaintDevice& device, const TFrxPreparedPages& pages, int first, int last, int copies)
+{
+    QPainter painter;
+    TTextLayouts layouts;
+    bool begun = false;
+    for (int copy = 0; copy < copies; ++copy)
+        for (int i = first; i <= last; ++i) {
+            const TFrxPreparedPage& page = pages[size_t(i)];
+            device.setPageLayout(LayoutOf(page));
+            if (!begun) {
+                if (!painter.begin(&device))
+                    throw EFrxError(QStringLiteral("Çıktı başlatılamadı."));
+                begun = true;
+            } else if (!device.newPage()) {
+                throw EFrxError(QStringLiteral("Yeni sayfa başlatılamadı."));
+            }
+            painter.save();
+            const double scale = device.logicalDpiX() / 96.0;
+            painter.scale(scale, device.logicalDpiY() / 96.0);
+            PaintPage(painter, page, &layouts);
+            painter.restore();
+        }
+    if (begun && !painter.end())
+        throw EFrxError(QStringLiteral("Çıktı tamamlanamadı."));
+}
+
+} // namespace
 
 void FrxExportPdf(const TFrxPreparedPages& pages, const QString& path, const QString& title, TFrxPageRange range,
                   TFrxPdfVersion version)

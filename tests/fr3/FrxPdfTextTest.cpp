@@ -1,8 +1,13 @@
 // Texts in the PDF: one that fits its object is drawn whole, one longer than its object
-// is cut at the object's edge, not drawn over its neighbours.
+// is cut at the object's edge, not drawn over its neighbours; a text drawn from a layout
+// kept for the whole output lies exactly where drawing it afresh puts it.
 #include "FrxTestSupport.h"
 
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,62 @@ TEST(FrxPdfTextTest, ATextIsCutAtItsObjectsEdgeOnly)
     EXPECT_EQ(inked(0, 50, 30, 48), 0);
     EXPECT_GT(inked(0, 60, 60, 78), 20);        // a wrapped text's first line
     EXPECT_EQ(inked(0, 60, 79, 100), 0);        // and none below its object
+}
+
+// The words of a PDF with where pdftotext finds them, to the thousandth of a point.
+QStringList WordBoxes(const QString& pdf)
+{
+    QProcess words;
+    words.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!words.waitForFinished(120000))
+        return {};
+    QStringList boxes;
+    for (const QString& line : QString::fromUtf8(words.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QLatin1String("<word")))
+            boxes << line.trimmed();
+    return boxes;
+}
+
+TEST(FrxPdfTextTest, ATextLaidOutOnceLiesWhereDrawingItAfreshPutsIt)
+{
+    // Every alignment, each text twice (the second drawn from the first one's layout),
+    // beside a text that wraps and one that is cut, which are drawn afresh.
+    QString memos;
+    int n = 0;
+    double top = 0;
+    for (const char* va : {"vaTop", "vaCenter", "vaBottom"})
+        for (const char* ha : {"haLeft", "haCenter", "haRight"}) {
+            const QString attrs = QStringLiteral("HAlign=\"%1\" VAlign=\"%2\"").arg(QLatin1String(ha), QLatin1String(va));
+            for (const double left : {0.0, 250.0})
+                memos += FrxMemo(QStringLiteral("M%1").arg(++n), QStringLiteral("Şişli 1.234,50"), left, top, 150.3, 27.7, attrs);
+            memos += FrxMemo(QStringLiteral("W%1").arg(n), QStringLiteral("Ağır ölçüler iki satıra sarılır"), 500, top, 110, 40, attrs);
+            memos += FrxMemo(QStringLiteral("K%1").arg(n), QStringLiteral("Çok uzun bir metin burada kesilir"), 620, top, 60, 18,
+                             attrs + QStringLiteral(" WordWrap=\"False\""));
+            top += 45;
+        }
+    TFrxReport fr;
+    fr.LoadFromBytes(FrxLayout(FrxBand(QStringLiteral("TfrxReportTitle"), QStringLiteral("Baslik"), 0, top, memos)));
+    ASSERT_TRUE(fr.Prepare());
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("bir.pdf"));
+    fr.Export(TFrxExportKind::Pdf, exported);
+
+    // The same page painted object by object, each text through drawText.
+    const TFrxPreparedPage& page = fr.PreparedPages().front();
+    const QString fresh = dir.filePath(QStringLiteral("iki.pdf"));
+    {
+        QPdfWriter writer(fresh);
+        writer.setResolution(300);
+        const double w = page.WidthMm, h = page.HeightMm;
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                         w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPainter painter(&writer);
+        painter.scale(writer.logicalDpiX() / 96.0, writer.logicalDpiY() / 96.0);
+        FrxPaintPage(painter, page);
+    }
+    const QStringList boxes = WordBoxes(exported);
+    EXPECT_GE(boxes.size(), 9 * 2 * 2);
+    EXPECT_EQ(boxes.join(QLatin1Char('\n')).toStdString(), WordBoxes(fresh).join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace
