@@ -2827,10 +2827,16 @@ bool TFrxEngine::ObjectMethod(TFrxObject* obj, const QStringList& member, const 
     QStringList upper;
     for (const QString& m : member)
         upper << m.toUpper();
-    if (auto* memo = dynamic_cast<TFrxMemoView*>(obj); memo && upper.size() == 2
-                                                        && (upper[0] == QLatin1String("LINES") || upper[0] == QLatin1String("MEMO"))) {
-        // The memo's lines as the script library's string lists have them.
-        QStringList lines = FrxMemoLines(memo->Text());
+    // The lines of a memo, of a dialog page's memo control, and the items of its lists,
+    // as the script library's string lists have them.
+    auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+    QString listProp;
+    if (upper.size() == 2 && IsDialogObject(obj))
+        listProp = upper[0] == QLatin1String("ITEMS") ? QStringLiteral("Items.Text")
+                   : upper[0] == QLatin1String("LINES") ? ControlTextProp(obj) : QString();
+    if ((memo || !listProp.isEmpty()) && upper.size() == 2
+        && (!listProp.isEmpty() || upper[0] == QLatin1String("LINES") || upper[0] == QLatin1String("MEMO"))) {
+        QStringList lines = FrxMemoLines(memo ? memo->Text() : obj->Prop(listProp));
         const QString& op = upper[1];
         auto text = [&](int i) { return FrxValueToText(args.value(i), FormatSettings()); };
         value = QVariant();
@@ -2860,8 +2866,11 @@ bool TFrxEngine::ObjectMethod(TFrxObject* obj, const QStringList& member, const 
         } else {
             return false;
         }
-        memo->SetText(lines.join(QLatin1String("\r\n")));
-        ObjectChanged(memo);
+        if (memo)
+            memo->SetText(lines.join(QLatin1String("\r\n")));
+        else
+            obj->SetProp(listProp, lines.join(QLatin1String("\r\n")));
+        ObjectChanged(obj);
         return true;
     }
     if (dynamic_cast<TFrxPictureView*>(obj) && args.size() == 1

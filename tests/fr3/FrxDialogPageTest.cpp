@@ -169,8 +169,8 @@ TEST_F(FrxDialogPageTest, CancellingLeavesNoReport)
     EXPECT_EQ(FrxJoin(FrxPageTexts(fr).value(0)), "Şube=Merkez Tarih=15.03.2023 iptaller Ödeme=Kredi Kartı/1");
 }
 
-// A script sets and reads the controls' properties with their own types, and a page it
-// hides is not shown.
+// A script sets and reads the controls' properties with their own types, fills a list's
+// items, and a page it hides is not shown.
 TEST_F(FrxDialogPageTest, ScriptReadsAndWritesControls)
 {
     fr.SetScriptText(kScript.left(kScript.lastIndexOf(QStringLiteral("begin\nend."))) + QStringLiteral(
@@ -178,13 +178,16 @@ TEST_F(FrxDialogPageTest, ScriptReadsAndWritesControls)
         "  Edit1.Text := 'Şişli';\n"
         "  DateEdit1.Date := EncodeDate(2025, 1, 2);\n"
         "  CheckBox1.Checked := not CheckBox1.Checked;\n"
-        "  ComboBox1.ItemIndex := 0;\n"
+        "  ComboBox1.Items.Clear;\n"
+        "  ComboBox1.Items.Add('Veresiye');\n"
+        "  ComboBox1.Items.Add('Nakit');\n"
+        "  ComboBox1.ItemIndex := ComboBox1.Items.IndexOf('nakit') + ComboBox1.Items.Count - 2;\n"
         "  Edit1.Enabled := False;\n"
         "  if not Edit1.Enabled then DialogPage1.Visible := False;\n"
         "end."));
     fr.SetDialogs(TFrxDialogs::Show);   // nothing to show: the script hid the page
     ASSERT_TRUE(fr.Prepare());
-    EXPECT_EQ(FrxJoin(FrxPageTexts(fr).value(0)), "Şube=Şişli Tarih=02.01.2025 iptalsiz Ödeme=Nakit/0");
+    EXPECT_EQ(FrxJoin(FrxPageTexts(fr).value(0)), "Şube=Şişli Tarih=02.01.2025 iptalsiz Ödeme=Nakit/1");
     EXPECT_TRUE(dialogWarnings().isEmpty());
 }
 
