@@ -11,14 +11,6 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 
-bool HasScreen()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
 bool WindowsCanBeAnswered()
 {
     return CurrentMessageSink() != nullptr || HasScreen();

@@ -2,11 +2,10 @@
 // What the start-up needs to end well where nobody sits at the screen: whether a window
 // that waits for a person can be answered, the database-selection dialog for a company
 // connection that has no database, and the text a failed start stops with.
+#include "Screen.h"
+
 #include <QString>
 
-// Whether the program has a screen a person looks at: not the off-screen or minimal
-// platform (a server, a headless till).
-bool HasScreen();
 // Whether a window that waits for a person is answered: a message sink answers it (the
 // unattended scope, a test), or there is a screen.
 bool WindowsCanBeAnswered();

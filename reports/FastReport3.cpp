@@ -17,6 +17,7 @@
 #include "SqlGuard.h"
 #include "SqlHelpers.h"
 #include "TextLayoutText.h"
+#include "Unattended.h"
 #include "Translate.h"
 
 #include <QApplication>
@@ -326,6 +327,8 @@ void TFFastReport3::frPrintReport()
 bool TFFastReport3::PrepareReport()
 {
     frBeginDoc();
+    // Work nobody waits at prepares with what the layout's dialog pages hold.
+    fr.SetDialogs(RunningUnattended() ? TFrxDialogs::Never : TFrxDialogs::Auto);
     return fr.Prepare();
 }
 

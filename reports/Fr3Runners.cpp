@@ -139,7 +139,8 @@ TTicketJob prepareFr3Report(const QString& layoutName, TDDSet* ds1, TDDSet* ds2,
     if (!printerName.isEmpty())
         h.fr.SetPrinterName(printerName);
     if (!h.PrepareReport()) {
-        job.Ready = TPrintOutcome::Failed(QStringLiteral("%1 hazırlanamadı").arg(layoutName));
+        // The person closed a dialog page of the layout without confirming it.
+        job.Ready = TPrintOutcome::Cancelled();
         return job;
     }
 

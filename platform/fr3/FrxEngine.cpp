@@ -2,8 +2,10 @@
 
 #include "FrxBarcode.h"
 #include "FrxComposite.h"
+#include "FrxDialogPage.h"
 #include "FrxObjects.h"
 #include "FrxReport.h"
+#include "Screen.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -172,20 +174,6 @@ int FrameMask(const QString& v)
     return mask;
 }
 
-// A memo's text as lines, as a string list holds it: no lines when empty, and a line
-// break at the end opens no further line.
-QStringList MemoLines(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 // Lines, Memo, Lines.Strings, Memo.Strings: the members of a memo that index its lines.
 bool IsLinesPath(const QStringList& member)
 {
@@ -207,6 +195,89 @@ qsizetype LineIndex(const QVariant& index, qsizetype count, bool append)
 QString StoredName(const QString& prop)
 {
     return prop.compare(QLatin1String("FillColor"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Color") : prop;
+}
+
+// The properties of a dialog page's controls a script reads with their own types: a
+// checked box is a Boolean, a date edit's date a date, a list's choice a number.
+bool IsDialogObject(const TFrxObject* obj)
+{
+    return FrxIsDialogControl(obj) || obj->ClassName() == QLatin1String("TfrxDialogPage");
+}
+
+// The property a control keeps its text in: a memo control its lines.
+QString ControlTextProp(const TFrxObject* obj)
+{
+    return obj->ClassName() == QLatin1String("TfrxMemoControl") ? QStringLiteral("Lines.Text") : QStringLiteral("Text");
+}
+
+QStringList ControlItems(const TFrxObject* obj)
+{
+    return FrxMemoLines(obj->Prop(QStringLiteral("Items.Text")));
+}
+
+bool DialogProperty(const TFrxObject* obj, const QString& u, QVariant& value)
+{
+    if (!IsDialogObject(obj))
+        return false;
+    if (u == QLatin1String("CHECKED")) {
+        value = obj->BoolProp(QStringLiteral("Checked"), false);
+    } else if (u == QLatin1String("ENABLED")) {
+        value = obj->BoolProp(QStringLiteral("Enabled"), true);
+    } else if (u == QLatin1String("DATE")) {
+        bool ok = false;
+        const double days = obj->Prop(QStringLiteral("Date")).toDouble(&ok);
+        value = ok ? FrxNumberToDateTime(days).date() : QDate::currentDate();
+    } else if (u == QLatin1String("ITEMINDEX")) {
+        value = qint64(obj->NumProp(QStringLiteral("ItemIndex"), -1));
+    } else if (u == QLatin1String("MODALRESULT")) {
+        value = qint64(FrxModalResult(obj->Prop(QStringLiteral("ModalResult"))));
+    } else if (u == QLatin1String("ITEMS") || u == QLatin1String("ITEMS.TEXT")) {
+        value = obj->Prop(QStringLiteral("Items.Text"));
+    } else if (u == QLatin1String("ITEMS.COUNT")) {
+        value = qint64(ControlItems(obj).size());
+    } else if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("LINES")) {
+        QString text = obj->Prop(ControlTextProp(obj));
+        // A list that only chooses shows the item chosen.
+        if (text.isEmpty() && obj->HasProp(QStringLiteral("ItemIndex")))
+            text = ControlItems(obj).value(int(obj->NumProp(QStringLiteral("ItemIndex"), -1)));
+        value = text;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool AssignDialogProperty(TFrxObject* obj, const QString& u, const QVariant& value, const TFrxFormatSettings& format)
+{
+    if (!IsDialogObject(obj))
+        return false;
+    if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("LINES")) {
+        const QString text = FrxValueToText(value, format);
+        obj->SetProp(ControlTextProp(obj), text);
+        if (obj->ClassName() == QLatin1String("TfrxComboBoxControl"))
+            obj->SetNumProp(QStringLiteral("ItemIndex"), ControlItems(obj).indexOf(text));
+    } else if (u == QLatin1String("DATE")) {
+        QDateTime dt;
+        if (value.typeId() == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        else if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else
+            dt = FrxNumberToDateTime(FrxToDouble(value));
+        obj->SetProp(QStringLiteral("Date"), QString::number(FrxDateTimeToNumber(dt), 'g', 15));
+    } else if (u == QLatin1String("CHECKED") || u == QLatin1String("ENABLED")) {
+        obj->SetBoolProp(u == QLatin1String("CHECKED") ? QStringLiteral("Checked") : QStringLiteral("Enabled"), FrxToBool(value));
+    } else if (u == QLatin1String("ITEMINDEX") || u == QLatin1String("MODALRESULT")) {
+        const int n = FrxIsNumber(value) ? int(FrxToDouble(value)) : FrxModalResult(value.toString());
+        obj->SetNumProp(u == QLatin1String("ITEMINDEX") ? QStringLiteral("ItemIndex") : QStringLiteral("ModalResult"), n);
+        if (obj->ClassName() == QLatin1String("TfrxComboBoxControl"))
+            obj->SetProp(QStringLiteral("Text"), ControlItems(obj).value(n));
+    } else if (u == QLatin1String("ITEMS") || u == QLatin1String("ITEMS.TEXT")) {
+        obj->SetProp(QStringLiteral("Items.Text"), FrxValueToText(value, format));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // What a view's property is when the layout leaves it at its default.
@@ -1505,6 +1576,28 @@ void TFrxEngine::AddOutline(TFrxBand* band, double top)
     m_page->Outline.push_back({text, m_outlineLevels.value(band, 0), top});
 }
 
+// The dialog pages in layout order, each to be confirmed before the report goes on;
+// false when the person cancelled one. Nobody to ask: the controls keep their values.
+bool TFrxEngine::RunDialogPages(const QList<TFrxObject*>& dialogPages)
+{
+    const bool show = m_report.m_dialogs == TFrxDialogs::Show || (m_report.m_dialogs == TFrxDialogs::Auto && HasScreen());
+    for (TFrxObject* page : dialogPages) {
+        if (!page->Visible())
+            continue;
+        if (!show) {
+            Warn(QStringLiteral("%1: diyalog sayfası gösterilmedi (ekrana bakan yok); denetimler tasarımdaki değerleriyle kullanıldı.")
+                     .arg(page->Name()));
+            continue;
+        }
+        if (!FrxRunDialogPage(page, [this](TFrxObject* obj, const QString& event) { FireEvent(obj, event); }))
+            return false;
+        ObjectChanged(page);
+        for (TFrxObject* o : page->AllObjects())
+            ObjectChanged(o);
+    }
+    return true;
+}
+
 // An object, band or page the engine cannot print, named once in the warnings with
 // what it holds, so that nothing leaves the report without a word.
 void TFrxEngine::WarnNotPrinted(const TFrxObject* obj)
@@ -1758,9 +1851,12 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     } guard{*this};
 
     TFrxLayout& layout = m_report.m_layout;
+    QList<TFrxObject*> dialogPages;
     for (const auto& c : layout.Root()->Children())
-        if (c->ClassName().endsWith(QLatin1String("Page")) && !c->IsPage() && c->ClassName() != QLatin1String("TfrxDataPage"))
-            WarnNotPrinted(c.get());  // a dialog page: nothing here shows dialogs while a report prepares
+        if (c->ClassName() == QLatin1String("TfrxDialogPage"))
+            dialogPages << c.get();
+        else if (c->ClassName().endsWith(QLatin1String("Page")) && !c->IsPage() && c->ClassName() != QLatin1String("TfrxDataPage"))
+            WarnNotPrinted(c.get());
     // Pages a subreport object prints in place are no pages of their own.
     QHash<TFrxPage*, QList<const TFrxObject*>> subreportsOf;
     for (TFrxObject* o : layout.Root()->AllObjects())
@@ -1781,6 +1877,8 @@ bool TFrxEngine::Run(TFrxPreparedPages& pages)
     OpenLayoutQueries();
 
     m_report.m_script.RunMain(*this);
+    if (!RunDialogPages(dialogPages))
+        return false;
     FireEvent(layout.Root(), QStringLiteral("OnStartReport"));
     // A page the layout hides and the script shows as the report starts prints in its
     // place among the others.
@@ -2657,13 +2755,15 @@ bool TFrxEngine::ObjectProperty(TFrxObject* obj, const QStringList& path, QVaria
     }
     auto* memo = dynamic_cast<TFrxMemoView*>(obj);
     const QString u = prop.toUpper();
+    if (DialogProperty(obj, u, value))
+        return true;
     if (u0 == QLatin1String("VISIBLE")) {
         value = obj->Visible();
     } else if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("MEMO.TEXT")
                || (memo && (u == QLatin1String("LINES") || u == QLatin1String("MEMO")))) {
         value = memo ? memo->Text() : obj->Prop(QStringLiteral("Text"));
     } else if (memo && (u == QLatin1String("LINES.COUNT") || u == QLatin1String("MEMO.COUNT"))) {
-        value = qint64(MemoLines(memo->Text()).size());
+        value = qint64(FrxMemoLines(memo->Text()).size());
     } else if (u0 == QLatin1String("LEFT") || u0 == QLatin1String("TOP") || u0 == QLatin1String("WIDTH")
                || u0 == QLatin1String("HEIGHT")) {
         value = obj->NumProp(path[0].left(1).toUpper() + path[0].mid(1).toLower());
@@ -2705,7 +2805,7 @@ bool TFrxEngine::IndexedProperty(const QStringList& path, const QVariantList& in
     auto* memo = path.size() >= 2 && indices.size() == 1 ? dynamic_cast<TFrxMemoView*>(m_report.m_layout.FindObject(path[0])) : nullptr;
     if (!memo || !IsLinesPath(path.mid(1)))
         return false;
-    const QStringList lines = MemoLines(memo->Text());
+    const QStringList lines = FrxMemoLines(memo->Text());
     value = lines[LineIndex(indices[0], lines.size(), false)];
     return true;
 }
@@ -2715,7 +2815,7 @@ bool TFrxEngine::AssignIndexed(const QStringList& path, const QVariantList& indi
     auto* memo = path.size() >= 2 && indices.size() == 1 ? dynamic_cast<TFrxMemoView*>(m_report.m_layout.FindObject(path[0])) : nullptr;
     if (!memo || !IsLinesPath(path.mid(1)))
         return false;
-    QStringList lines = MemoLines(memo->Text());
+    QStringList lines = FrxMemoLines(memo->Text());
     lines[LineIndex(indices[0], lines.size(), false)] = FrxValueToText(value, FormatSettings());
     memo->SetText(lines.join(QLatin1String("\r\n")));
     ObjectChanged(memo);
@@ -2727,10 +2827,16 @@ bool TFrxEngine::ObjectMethod(TFrxObject* obj, const QStringList& member, const 
     QStringList upper;
     for (const QString& m : member)
         upper << m.toUpper();
-    if (auto* memo = dynamic_cast<TFrxMemoView*>(obj); memo && upper.size() == 2
-                                                        && (upper[0] == QLatin1String("LINES") || upper[0] == QLatin1String("MEMO"))) {
-        // The memo's lines as the script library's string lists have them.
-        QStringList lines = MemoLines(memo->Text());
+    // The lines of a memo, of a dialog page's memo control, and the items of its lists,
+    // as the script library's string lists have them.
+    auto* memo = dynamic_cast<TFrxMemoView*>(obj);
+    QString listProp;
+    if (upper.size() == 2 && IsDialogObject(obj))
+        listProp = upper[0] == QLatin1String("ITEMS") ? QStringLiteral("Items.Text")
+                   : upper[0] == QLatin1String("LINES") ? ControlTextProp(obj) : QString();
+    if ((memo || !listProp.isEmpty()) && upper.size() == 2
+        && (!listProp.isEmpty() || upper[0] == QLatin1String("LINES") || upper[0] == QLatin1String("MEMO"))) {
+        QStringList lines = FrxMemoLines(memo ? memo->Text() : obj->Prop(listProp));
         const QString& op = upper[1];
         auto text = [&](int i) { return FrxValueToText(args.value(i), FormatSettings()); };
         value = QVariant();
@@ -2760,8 +2866,11 @@ bool TFrxEngine::ObjectMethod(TFrxObject* obj, const QStringList& member, const 
         } else {
             return false;
         }
-        memo->SetText(lines.join(QLatin1String("\r\n")));
-        ObjectChanged(memo);
+        if (memo)
+            memo->SetText(lines.join(QLatin1String("\r\n")));
+        else
+            obj->SetProp(listProp, lines.join(QLatin1String("\r\n")));
+        ObjectChanged(obj);
         return true;
     }
     if (dynamic_cast<TFrxPictureView*>(obj) && args.size() == 1
@@ -2966,6 +3075,10 @@ bool TFrxEngine::Assign(const QStringList& path, const QVariant& value)
         return false;
     const QString prop = StoredName(path.mid(1).join(QLatin1Char('.')));
     const QString u = prop.toUpper();
+    if (AssignDialogProperty(obj, u, value, FormatSettings())) {
+        ObjectChanged(obj);
+        return true;
+    }
     if (u == QLatin1String("TEXT") || u == QLatin1String("LINES.TEXT") || u == QLatin1String("MEMO.TEXT")) {
         auto* memo = dynamic_cast<TFrxMemoView*>(obj);
         if (!memo)

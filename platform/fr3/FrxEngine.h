@@ -26,7 +26,7 @@ public:
     explicit TFrxEngine(TFrxReport& report);
     ~TFrxEngine() override;
 
-    // Lays the report out; false when the progress callback cancelled.
+    // Lays the report out; false when the progress callback or a dialog page cancelled.
     bool Run(TFrxPreparedPages& pages);
     // Drops what was worked out from the layout (after a load or a change).
     void Invalidate();
@@ -231,6 +231,7 @@ private:
         int Index = -1;
     };
     QVariant FieldValue(TFieldBinding& binding);
+    bool RunDialogPages(const QList<TFrxObject*>& dialogPages);
     bool ObjectProperty(TFrxObject* obj, const QStringList& path, QVariant& value);
     // A method of a layout object the script calls (Memo1.Lines.Add('x'),
     // Picture1.LoadFromFile('logo.png')); false when the engine has no such method.

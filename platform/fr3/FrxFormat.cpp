@@ -439,3 +439,15 @@ QString TFrxDisplayFormat::Apply(const QVariant& value, const TFrxFormatSettings
     }
     return FrxValueToText(value, fs);
 }
+
+QStringList FrxMemoLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}

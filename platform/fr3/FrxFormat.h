@@ -5,6 +5,7 @@
 // (kind, format text, decimal and thousand separators).
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 struct TFrxFormatSettings {
@@ -41,3 +42,7 @@ struct TFrxDisplayFormat {
 
 // The plain text of a value, as an expression in a memo shows it.
 QString FrxValueToText(const QVariant& value, const TFrxFormatSettings& fs);
+
+// A memo's text as lines, as a string list holds it: no lines when empty, and a line
+// break at the end opens no further line.
+QStringList FrxMemoLines(const QString& text);

@@ -13,7 +13,7 @@
 //
 // Failures throw EFrxError: a layout that cannot be read (encrypted ones included),
 // an expression that does not evaluate, a printer that is not there. Prepare returns
-// false only when the progress callback cancelled it.
+// false only when it was cancelled (the progress callback, a dialog page not confirmed).
 //
 // The modal preview is a dialog the caller runs through the program's modal dialog
 // routine; Design writes the layout and opens it in a text editor, and says where.
@@ -41,6 +41,11 @@ class TFrxEngine;
 // When the engine may open a bound dataset that is not open: "frDB" is bound with
 // Never (the caller opened it, or it stays empty), the other links open on need.
 enum class TFrxDatasetOpen { OnNeed, Never };
+
+// Whether the layout's dialog pages are shown to a person as the report prepares. Auto
+// shows them where a person looks at the screen; Never (work nobody waits at) keeps the
+// values the layout stores in their controls and says so once in the warnings.
+enum class TFrxDialogs { Auto, Show, Never };
 
 using TFrxFunction = std::function<QVariant(const QVariantList& args)>;
 // The values of a layout query's parameters, by name: bound to the SQL's ":NAME"
@@ -134,6 +139,10 @@ public:
     QVariant RunScript(const QString& scriptText, const QString& resultVariable);
 
     // --- run ------------------------------------------------------------------
+    void SetDialogs(TFrxDialogs dialogs) { m_dialogs = dialogs; }
+    TFrxDialogs Dialogs() const { return m_dialogs; }
+    // False when it was cancelled: by the progress callback, or by the person who closed
+    // a dialog page without "OK" (then nothing was prepared and nothing is to be said).
     bool Prepare();
     int PageCount() const { return int(m_pages ? m_pages->size() : 0); }
     const TFrxPreparedPages& PreparedPages() const;
@@ -184,6 +193,7 @@ private:
     QSet<QString> m_warned;
     TFrxFormatSettings m_format;
     TFrxDotMatrixOptions m_dotMatrix;
+    TFrxDialogs m_dialogs = TFrxDialogs::Auto;
     std::shared_ptr<TFrxPreparedPages> m_pages;
     std::unique_ptr<TFrxEngine> m_engine;
 };

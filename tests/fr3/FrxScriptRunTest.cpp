@@ -178,7 +178,7 @@ TEST(FrxScriptRunTest, WhatCannotBePrintedIsNamedOnce)
          QStringLiteral("<TfrxVerticalBand Name=\"Dikey1\" Left=\"0\" Top=\"300\" Width=\"50\" Height=\"50\">%1</TfrxVerticalBand>")
              .arg(Memo("Gizli", QStringLiteral("gizli"))),
          {}, "Dikey1"},
-        {"a dialog page", {}, QStringLiteral("<TfrxDialogPage Name=\"Dialog1\"><TfrxButtonControl Name=\"Tamam\"/></TfrxDialogPage>"),
+        {"a dialog page nobody is there to answer", {}, QStringLiteral("<TfrxDialogPage Name=\"Dialog1\"><TfrxButtonControl Name=\"Tamam\"/></TfrxDialogPage>"),
          "Dialog1"},
         {"a picture that does not decode",
          QStringLiteral("<TfrxPictureView Name=\"Resim1\" Left=\"0\" Top=\"400\" Width=\"50\" Height=\"50\" Picture.PropData=\"0A0B0C0D0E\"/>"),
