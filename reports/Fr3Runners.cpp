@@ -332,7 +332,7 @@ void FillShiftObjects(TFFastReport3& host)
 void DesignAfterPassword(TFFastReport3& host, const QString& path)
 {
     if (!AskOperationPassword(QStringLiteral("FR Rapor Tasarım"), QString()))
-        AbortWithMessage(QStringLiteral("Tasarım Degistirme Yetkiniz Sistemde Bulunamadı."));
+        AbortWithMessage(QStringLiteral("Tasarım Değiştirme Yetkiniz Sistemde Bulunamadı."));
     EndWaitCursor();
     host.Design(path);
 }

@@ -22,7 +22,7 @@ class QPushButton;
 // Downloads the ";"-separated files (each relative to the program folder, optionally
 // with its folder: "FR3\ADISYON.FR3"; entries without one go to the default folder)
 // after the operation password "İnternetten Güncelleme Şifreniz" and a confirmation.
-// A refused password raises std::runtime_error "Tasarım Degistirme Yetkiniz Sistemde
+// A refused password raises std::runtime_error "Tasarım Değiştirme Yetkiniz Sistemde
 // Bulunamadı.". Entries whose file name contains "SIL_" are left out. The transfer
 // window stays open (and is reused by the next call). False only when the connect
 // failed; declining the confirmation gives true.
