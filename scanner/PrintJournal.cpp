@@ -833,6 +833,16 @@ void TPrintJournal::Sent(const QString& id)
     append({{QStringLiteral("id"), id}, {QStringLiteral("sent"), true}}, false);
 }
 
+void TPrintJournal::forget(const QString& id, TWhere where, TEntry* entry)
+{
+    if (where == TWhere::Memory) {
+        m_entries.removeAt(entry - m_entries.data());
+        m_releasedAt.remove(id);
+    } else {
+        fileEntryDone(id);
+    }
+}
+
 void TPrintJournal::Marked(const QString& id)
 {
     TEntry* e = nullptr;
@@ -842,12 +852,7 @@ void TPrintJournal::Marked(const QString& id)
     // Nothing more is done with it while this journal is open: the next opening reads it
     // back and follows its job. Only its count stays, so that what a scan holds does not
     // grow with the tickets it printed.
-    if (where == TWhere::Memory) {
-        m_entries.removeAt(e - m_entries.data());
-        m_releasedAt.remove(id);
-    } else {
-        fileEntryDone(id);
-    }
+    forget(id, where, e);
     if (!append({{QStringLiteral("id"), id}, {QStringLiteral("marked"), true}}, false) && where == TWhere::File)
         m_unwritten.insert(id);   // the file still shows it waiting to be marked
     ++m_marked;
@@ -859,12 +864,7 @@ void TPrintJournal::Settle(const QString& id)
     const TWhere where = locate(id, e);
     if (where == TWhere::Nowhere)
         return;
-    if (where == TWhere::Memory) {
-        m_entries.removeAt(e - m_entries.data());
-        m_releasedAt.remove(id);
-    } else {
-        fileEntryDone(id);
-    }
+    forget(id, where, e);
     // Whether the file still holds entries of its own is known once it was gone through
     // (in a part it is not: what is left is cut back at the end of it).
     const bool nothingLeft = m_entries.isEmpty() && m_marked == 0 && !m_hold.Active &&

@@ -176,6 +176,8 @@ private:
     TWhere locate(const QString& id, TEntry*& entry);
     // An entry begun in the file is marked or settled.
     void fileEntryDone(const QString& id);
+    // Lets go of a ticket found by locate(), wherever it was held.
+    void forget(const QString& id, TWhere where, TEntry* entry);
     // The file was cut or begun again: no entry of the opening is left in it.
     void forgetFileEntries();
     bool append(const QJsonObject& record, bool sync);
